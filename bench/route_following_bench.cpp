@@ -33,6 +33,7 @@
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/collections/Vector.h"
@@ -260,17 +261,15 @@ public:
     std::uint64_t voices = 0;
 };
 
-class SteadySpeed final : public app::FixHistoryAccess, public app::FixProcessorAccess {
+class SteadySpeed final : public app::testing::FakeVehiclePosition, public app::FixProcessorAccess {
 public:
-    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
-    void holdSnapshot(bool) override {}
     bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
     float averageSpeed(std::int32_t) override { return static_cast<float>(kSpeedKmh); }
 };
 
 class FollowingApplication final : public app::testing::QuietApplication {
 public:
-    app::FixHistoryAccess* fixHistoryAccess() const override { return speed; }
+    app::VehiclePosition* vehiclePosition() const override { return speed; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return speed; }
     app::SoundModule* soundModule() const override { return sounds; }
     void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) {

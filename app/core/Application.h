@@ -24,6 +24,7 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/modules/ModuleTable.h"
+#include "app/position/VehiclePosition.h"
 #include "app/startup/StartupOptions.h"
 #include "base/collections/Vector.h"
 #include "base/memory/Memory.h"
@@ -168,7 +169,7 @@ public:
     TrafficCounters* trafficStats();
     // The seams of the fix history and the last position store; null while
     // the member is missing or offers none.
-    virtual FixHistoryAccess* fixHistoryAccess() const { return nullptr; }
+    virtual VehiclePosition* vehiclePosition() const { return nullptr; }
     virtual LastPositionAccess* lastPositionAccess() const { return nullptr; }
     // The fix processor's seam; null while it is missing.
     virtual FixProcessorAccess* fixProcessorAccess() const { return nullptr; }

@@ -54,36 +54,6 @@ public:
     virtual bool buildAtlas(const os::Vector<os::String>& locations) = 0;
 };
 
-// The two heading fields of the fix history's matched position record, each
-// valid when its flag is set.
-struct MatchedHeadings {
-    static constexpr std::uint32_t kFirstHeading = 0x08;
-    static constexpr std::uint32_t kSecondHeading = 0x20;
-
-    std::uint32_t flags = 0;
-    float firstHeading = 0.0f;
-    float secondHeading = 0.0f;
-};
-
-// The history of GPS fixes, as the redraw, the "here" actions and the route
-// options ask it.
-class FixHistoryAccess : public Service {
-public:
-    // The headings of the matched position record, with the fields asked
-    // for in the mask (the flags above); a history that keeps no headings
-    // answers none.  May throw os::Exception.
-    virtual MatchedHeadings matchedHeadings(std::uint32_t fields) {
-        (void)fields;
-        return {};
-    }
-    // The latest position matched to a road, in map units; false while
-    // there is no valid one.
-    virtual bool matchedPosition(std::int32_t& x, std::int32_t& y) = 0;
-    // While held, every request for the latest matched position gets the
-    // one taken when the hold began, so that a frame sees one position.
-    virtual void holdSnapshot(bool hold) = 0;
-};
-
 // The store of the last position, as new route options and route starts ask
 // it.
 class LastPositionAccess : public Service {
@@ -100,6 +70,9 @@ class FixProcessorAccess : public Service {
 public:
     // The last fix's position in map units; false when it has no valid one.
     virtual bool lastFixPosition(std::int32_t& x, std::int32_t& y) = 0;
+    // The position state (1: the position is lost); a processor that keeps
+    // none answers 1.
+    virtual std::int32_t positionState() const { return 1; }
     // The current speed, km/h; a processor that keeps none answers 0.
     virtual float currentSpeed() { return 0.0f; }
     // The current heading, degrees clockwise from north; a processor that

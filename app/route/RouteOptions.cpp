@@ -41,17 +41,16 @@ bool jamsInUse(bool userChoice) {
 // fix history leaves the options' heading as it was.
 void takeMatchedHeading(RouteOptions& options) {
     Application* application = Application::instance();
-    FixHistoryAccess* history = application != nullptr ? application->fixHistoryAccess() : nullptr;
+    VehiclePosition* history = application != nullptr ? application->vehiclePosition() : nullptr;
     if (history == nullptr) return;
     try {
-        const MatchedHeadings h =
-            history->matchedHeadings(MatchedHeadings::kSecondHeading | MatchedHeadings::kFirstHeading);
-        if ((h.flags & MatchedHeadings::kSecondHeading) != 0) {
+        const MatchedFix h = history->matchedFix(MatchedFix::kRouteHeading | MatchedFix::kHeading);
+        if ((h.flags & MatchedFix::kRouteHeading) != 0) {
             options.headingKnown = true;
-            options.heading = h.secondHeading;
-        } else if ((h.flags & MatchedHeadings::kFirstHeading) != 0) {
+            options.heading = h.routeHeading;
+        } else if ((h.flags & MatchedFix::kHeading) != 0) {
             options.headingKnown = true;
-            options.heading = h.firstHeading;
+            options.heading = h.heading;
         }
     } catch (const os::Exception&) {
         // The heading of the last fix, or none, stays.

@@ -16,6 +16,7 @@
 #include "app/modules/TrafficSource.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "app/route/Vehicles.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/system/Exception.h"
@@ -234,19 +235,9 @@ TEST(RouteOptionsTest, HeadingClassComparesTheSegmentsBearingWithTheHeadingWitho
 
 // --- what the records ask of the rest of the program ---
 
-class FakeFixHistory final : public FixHistoryAccess {
+class FakeFixHistory final : public testing::FakeVehiclePosition {
 public:
-    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
-    void holdSnapshot(bool) override {}
-    MatchedHeadings matchedHeadings(std::uint32_t fields) override {
-        askedFields = fields;
-        if (throws) throw os::IOException(u"no history");
-        return headings;
-    }
-
-    MatchedHeadings headings;
-    bool throws = false;
-    std::uint32_t askedFields = 0;
+    MatchedFix& headings = fix;
 };
 
 class FakeLastPosition final : public LastPositionAccess {
@@ -266,10 +257,10 @@ public:
 class SeamApp final : public app::testing::QuietApplication {
 public:
     void onExit() override {}
-    FixHistoryAccess* fixHistoryAccess() const override { return history; }
+    VehiclePosition* vehiclePosition() const override { return history; }
     LastPositionAccess* lastPositionAccess() const override { return lastPosition; }
 
-    FixHistoryAccess* history = nullptr;
+    VehiclePosition* history = nullptr;
     LastPositionAccess* lastPosition = nullptr;
 };
 
@@ -551,8 +542,8 @@ TEST_F(RouteOptionsSettingsTest, TheMatchedHeadingReplacesTheLastFixesAndAFailin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         history.headings.flags = c.flags;
-        history.headings.firstHeading = 100.0f;
-        history.headings.secondHeading = 200.0f;
+        history.headings.heading = 100.0f;
+        history.headings.routeHeading = 200.0f;
         history.throws = c.throws;
         last.known = c.lastKnown;
         const RouteOptions options = RouteOptions::fromSettings();

@@ -11,6 +11,7 @@
 
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietMapWindow.h"
 #include "app/uri/UriCommands.h"
 #include "base/system/Exception.h"
@@ -108,7 +109,7 @@ public:
     bool planning = false;
 };
 
-class FakePosition final : public LastPositionSource {
+class FakePosition final : public FakeVehiclePosition {
 public:
     os::Point lastKnownPosition() override { return position; }
     os::Point position;

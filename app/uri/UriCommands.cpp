@@ -8,6 +8,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
 #include "app/modules/ModuleTable.h"
+#include "app/position/VehiclePosition.h"
 #include "app/uri/LinkText.h"
 #include "app/uri/PushMessages.h"
 #include "base/collections/Vector.h"

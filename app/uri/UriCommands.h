@@ -29,6 +29,7 @@ class EventDispatcher;
 namespace app {
 
 class MapWindow;
+class VehiclePosition;
 class ModuleTable;
 struct ApplicationReadyEvent;
 struct MapOpenedEvent;
@@ -47,13 +48,6 @@ public:
     virtual ~RouteCalcStatus() = default;
     virtual std::int32_t commandState() = 0;
     virtual bool isPlanning() = 0;
-};
-
-class LastPositionSource {
-public:
-    virtual ~LastPositionSource() = default;
-    // Map units; {0, 0} when nothing is known.
-    virtual os::Point lastKnownPosition() = 0;
 };
 
 // A user's waypoint as far as the links use it.
@@ -140,7 +134,8 @@ struct UriCommandServices {
     MapWindow* mapWindow = nullptr;
     // Null while the route calculation module does not exist.
     RouteCalcStatus* routeCalc = nullptr;
-    LastPositionSource* lastPosition = nullptr;
+    // The links that say "here" take its last known position.
+    VehiclePosition* lastPosition = nullptr;
     WaypointStoreAccess* waypoints = nullptr;
     DispatchClient* dispatch = nullptr;
     // Null: no one can agree, so no link configures the dispatch client.

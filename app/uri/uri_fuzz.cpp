@@ -14,6 +14,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietMapWindow.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
@@ -53,7 +54,7 @@ private:
 };
 
 class Everything final : public app::testing::QuietMapWindow,
-                         public app::LastPositionSource,
+                         public app::testing::FakeVehiclePosition,
                          public app::WaypointStoreAccess,
                          public app::DispatchClient,
                          public app::DispatchConfirmation,

@@ -13,6 +13,7 @@
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "gps/pipeline/FixFollowers.h"
+#include "gps/pipeline/GpsFixProcessor.h"
 #include "render/view/MapViewport.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
@@ -150,18 +151,17 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
     if (changed) tellFixFollowers(&FixFollower::onPositionChanged);
 }
 
-bool FixHistory::processorHasPosition() {
-    app::FixProcessorAccess* processor = environment_.processor;
-    if (processor == nullptr) {
-        app::Application* application =
-            environment_.application != nullptr ? environment_.application : app::Application::instance();
-        processor = application != nullptr ? application->fixProcessorAccess() : nullptr;
-    }
-    if (processor == nullptr) return false;
-    GpsFix fix;
-    processor->publishedFix(fix);
-    return (fix.flags & GpsFix::FIX_POSITION) != 0;
+app::Application* FixHistory::application() const {
+    return environment_.application != nullptr ? environment_.application : app::Application::instance();
 }
+
+app::FixProcessorAccess* FixHistory::processor() const {
+    if (environment_.processor != nullptr) return environment_.processor;
+    app::Application* a = application();
+    return a != nullptr ? a->fixProcessorAccess() : nullptr;
+}
+
+bool FixHistory::processorHasPosition() { return (currentFixFlags() & GpsFix::FIX_POSITION) != 0; }
 
 void FixHistory::reset() {
     os::MutexLock hold(lock_);
@@ -593,21 +593,21 @@ app::RoutePrediction FixHistory::predictAlongRoute() {
     return prediction;
 }
 
-app::MatchedHeadings FixHistory::matchedHeadings(std::uint32_t fields) {
-    const MatchedPosition record = getMatchedPosition(fields);
-    app::MatchedHeadings headings;
-    headings.flags = record.flags & (MatchedPosition::kHeading | MatchedPosition::kRouteHeading);
-    headings.firstHeading = record.heading;
-    headings.secondHeading = record.routeHeading;
-    return headings;
-}
-
-bool FixHistory::matchedPosition(std::int32_t& x, std::int32_t& y) {
-    const MatchedPosition record = getMatchedPosition(MatchedPosition::kPosition);
-    if ((record.flags & MatchedPosition::kPosition) == 0) return false;
-    x = record.position.x;
-    y = record.position.y;
-    return true;
+app::MatchedFix FixHistory::matchedFix(std::uint32_t fields) {
+    app::MatchedFix out;
+    MatchedPosition record;
+    try {
+        record = getMatchedPosition(fields);
+    } catch (const os::Exception&) {
+        // No matched position this time: the asker goes on without one.
+        return out;
+    }
+    out.position = record.position;
+    out.heading = record.heading;
+    out.routeHeading = record.routeHeading;
+    out.flags = record.flags &
+                (app::MatchedFix::kPosition | app::MatchedFix::kHeading | app::MatchedFix::kRouteHeading);
+    return out;
 }
 
 void FixHistory::holdSnapshot(bool hold) {
@@ -619,6 +619,40 @@ void FixHistory::holdSnapshot(bool hold) {
     } catch (const os::Exception&) {
         // The frame goes without the snapshot: each layer asks for itself.
     }
+}
+
+os::Point FixHistory::lastKnownPosition() {
+    app::LastPositionAccess* store = environment_.lastPosition;
+    if (store == nullptr) {
+        app::Application* a = application();
+        store = a != nullptr ? a->lastPositionAccess() : nullptr;
+    }
+    os::Point out{0, 0};
+    if (store != nullptr) store->lastKnownPosition(out.x, out.y);
+    return out;
+}
+
+std::int32_t FixHistory::fixProcessorMode() {
+    const app::FixProcessorAccess* fixes = processor();
+    // Without a processor there is no position to continue.
+    return fixes != nullptr ? fixes->positionState() : GpsFixProcessor::kLost;
+}
+
+std::uint32_t FixHistory::currentFixFlags() {
+    app::FixProcessorAccess* fixes = processor();
+    if (fixes == nullptr) return 0;
+    GpsFix fix;
+    fixes->publishedFix(fix);
+    return fix.flags;
+}
+
+bool FixHistory::gpsConnected() {
+    app::GpsController* controller = environment_.gps;
+    if (controller == nullptr) {
+        app::Application* a = application();
+        controller = a != nullptr ? a->gpsController() : nullptr;
+    }
+    return controller != nullptr && controller->isHubRunning();
 }
 
 }  // namespace gps

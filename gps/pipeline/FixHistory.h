@@ -16,6 +16,7 @@
 
 #include "app/core/Services.h"
 #include "app/fixdispatch/FixListener.h"
+#include "app/position/VehiclePosition.h"
 #include "base/datetime/DateTime.h"
 #include "base/geometry/Geometry.h"
 #include "base/threads/Mutex.h"
@@ -23,7 +24,8 @@
 
 namespace app {
 class Application;
-}
+class GpsController;
+}  // namespace app
 
 namespace gps {
 
@@ -55,9 +57,13 @@ struct FixHistoryEnvironment {
     app::Application* application = nullptr;
     RouteFollowing* route = nullptr;
     app::FixProcessorAccess* processor = nullptr;
+    // Where the last known position is kept, and the GPS controller whose
+    // hub tells whether GPS is on.
+    app::LastPositionAccess* lastPosition = nullptr;
+    app::GpsController* gps = nullptr;
 };
 
-class FixHistory final : public app::FixHistory, public app::FixHistoryAccess {
+class FixHistory final : public app::FixHistory, public app::VehiclePosition, public app::Service {
 public:
     // At or below this (km/h) the vehicle stands: its heading is kept and
     // nothing is extrapolated.
@@ -93,11 +99,15 @@ public:
     bool matchFlag() override;
     app::RoutePrediction predictAlongRoute() override;
 
-    // --- app::FixHistoryAccess -----------------------------------------------------------------
-    app::MatchedHeadings matchedHeadings(std::uint32_t fields) override;
-    bool matchedPosition(std::int32_t& x, std::int32_t& y) override;
+    // --- app::VehiclePosition -------------------------------------------------------------------
+    // getMatchedPosition's record; none when it cannot be worked out.
+    app::MatchedFix matchedFix(std::uint32_t fields) override;
     // The frame snapshot: taken when held, dropped when released.
     void holdSnapshot(bool hold) override;
+    os::Point lastKnownPosition() override;
+    std::int32_t fixProcessorMode() override;
+    std::uint32_t currentFixFlags() override;
+    bool gpsConnected() override;
 
     // --- For tests ------------------------------------------------------------------------------
     const std::vector<RoutePolylinePoint>& followerPoints() const { return points_; }
@@ -120,6 +130,9 @@ private:
     void update(const os::Point& position, float heading, bool headingValid, float speed, bool speedValid,
                 const os::DateTime& time, bool timeValid);
     bool processorHasPosition();
+    // The environment's, else the application's.
+    app::Application* application() const;
+    app::FixProcessorAccess* processor() const;
     bool currentLocked(os::Point& position, float& heading, float& speed, bool& speedValid,
                        bool& headingValid);
     MatchedPosition computeMatch(std::uint32_t bits);

@@ -72,7 +72,7 @@ public:
     float recentSpeed() const;
     float shortSpeed() const;
     float smoothedHeading() const;
-    std::int32_t positionState() const;
+    std::int32_t positionState() const override;
     app::GpsFix publishedFix() const;
     // The satellites' time now: the device's UTC time less clockOffsetMs.
     os::DateTime gpsTime() const;

@@ -538,7 +538,7 @@ bool RouteManager::makeStartPoint(app::RoutePlanPoint& out) {
 }
 
 bool RouteManager::matchedPosition(app::Application& application, os::Point& out) {
-    app::FixHistoryAccess* history = application.fixHistoryAccess();
+    app::VehiclePosition* history = application.vehiclePosition();
     if (history == nullptr) return false;
     try {
         return history->matchedPosition(out.x, out.y);

@@ -15,6 +15,7 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -104,16 +105,18 @@ public:
     std::vector<app::SoundItem> voices;
 };
 
-class ManagerPositions final : public app::FixHistoryAccess,
+class ManagerPositions final : public app::testing::FakeVehiclePosition,
                                public app::LastPositionAccess,
                                public app::FixProcessorAccess {
 public:
-    bool matchedPosition(std::int32_t& x, std::int32_t& y) override {
-        x = matched.x;
-        y = matched.y;
-        return matchedValid;
+    app::MatchedFix matchedFix(std::uint32_t fields) override {
+        if (matchedValid)
+            place(matched);
+        else
+            unplace();
+        return FakeVehiclePosition::matchedFix(fields);
     }
-    void holdSnapshot(bool) override {}
+    os::Point lastKnownPosition() override { return last; }
     bool lastHeading(float&) override { return false; }
     void lastKnownPosition(std::int32_t& x, std::int32_t& y) override {
         x = last.x;
@@ -132,7 +135,7 @@ class ManagerApplication final : public app::testing::QuietApplication {
 public:
     explicit ManagerApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
 
-    app::FixHistoryAccess* fixHistoryAccess() const override { return positions; }
+    app::VehiclePosition* vehiclePosition() const override { return positions; }
     app::LastPositionAccess* lastPositionAccess() const override { return positions; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return positions; }
     app::SoundModule* soundModule() const override { return sounds; }

@@ -221,7 +221,7 @@ void RouteCalcModule::fillCurrentPosition(app::RoutePlanPoint& point) {
         bool matched = false;
         std::int32_t x = 0;
         std::int32_t y = 0;
-        if (app::FixHistoryAccess* history = application_.fixHistoryAccess()) {
+        if (app::VehiclePosition* history = application_.vehiclePosition()) {
             try {
                 matched = history->matchedPosition(x, y);
             } catch (const os::Exception&) {

@@ -12,12 +12,12 @@
 
 namespace guidance::testing {
 
-bool SetMatchedPosition::matchedPosition(std::int32_t& x, std::int32_t& y) {
-    if (throws) throw os::IOException(u"fix history unreadable");
-    if (!matched) return false;
-    x = position.x;
-    y = position.y;
-    return true;
+app::MatchedFix SetMatchedPosition::matchedFix(std::uint32_t fields) {
+    app::MatchedFix out = FakeVehiclePosition::matchedFix(fields);
+    if (!matched) return out;
+    out.position = position;
+    out.flags |= app::MatchedFix::kPosition;
+    return out;
 }
 
 PlanningApplication::PlanningApplication() {

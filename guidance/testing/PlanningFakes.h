@@ -17,6 +17,7 @@
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
 #include "guidance/calc/RouteCalcService.h"
@@ -41,12 +42,10 @@ public:
 };
 
 // The matched position, or an os::Exception when throws is set.
-class SetMatchedPosition final : public app::FixHistoryAccess {
+class SetMatchedPosition final : public app::testing::FakeVehiclePosition {
 public:
-    bool matchedPosition(std::int32_t& x, std::int32_t& y) override;
-    void holdSnapshot(bool) override {}
+    app::MatchedFix matchedFix(std::uint32_t fields) override;
     bool matched = false;
-    bool throws = false;
     os::Point position{0, 0};
 };
 
@@ -75,7 +74,7 @@ public:
     ~PlanningApplication() override;
 
     app::SoundModule* soundModule() const override { return &sounds; }
-    app::FixHistoryAccess* fixHistoryAccess() const override { return &history; }
+    app::VehiclePosition* vehiclePosition() const override { return &history; }
     app::LastPositionAccess* lastPositionAccess() const override { return &lastPosition; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return &processor; }
     // Runs the status commands of the calculation's progress lines and

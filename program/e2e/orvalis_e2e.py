@@ -1395,6 +1395,138 @@ def write_drive_log(tool, town, lines, begin, stop, folder):
     return log_path, sentences
 
 
+# --- The vehicle's marker -------------------------------------------------------------------------------------
+
+
+# The vehicle stands at the town's centre: the view is stored centred on it, so that the vehicle, which the map
+# follows, stands on the view's anchor, the middle of a north-up window.
+MARKER_AT = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+# The marker lies within this many pixels of its point, and shows at least so many pixels of its colours.
+MARKER_REACH = 16
+MARKER_PIXELS = 12
+MARKER_FIXES = 600
+MARKER_SENTENCE_DELAY = 0.2
+
+
+def nmea(body):
+    checksum = 0
+    for character in body:
+        checksum ^= ord(character)
+    return f"${body}*{checksum:02X}\r\n"
+
+
+def nmea_minutes(value, degree_digits):
+    degrees = int(abs(value))
+    return f"{degrees:0{degree_digits}d}{(abs(value) - degrees) * 60:07.4f}"
+
+
+def nmea_fixes(path, points, knots=0.5, heading=45.0):
+    """An RMC and a GGA a second at each (longitude, latitude) of points, north and east of the zero meridian."""
+    lines = []
+    for i, (longitude, latitude) in enumerate(points):
+        clock = f"{12 + i // 3600:02d}{i // 60 % 60:02d}{i % 60:02d}.00"
+        where = f"{nmea_minutes(latitude, 2)},N,{nmea_minutes(longitude, 3)},E"
+        lines.append(nmea(f"GPRMC,{clock},A,{where},{knots:.1f},{heading:.1f},010526,,,A"))
+        lines.append(nmea(f"GPGGA,{clock},{where},1,08,0.9,50.0,M,40.0,M,,"))
+    with open(path, "w", encoding="ascii", newline="") as out:
+        out.write("".join(lines))
+
+
+def skin_colours(executable, names):
+    """The day skin's colours of the names (colours, and the colours of pens), as (red, green, blue)."""
+    import zipfile  # only the marker case reads the package
+    with zipfile.ZipFile(os.path.join(os.path.dirname(executable), SKIN_FILE)) as package:
+        skin = next(name for name in package.namelist() if name.endswith("/day.skin"))
+        text = package.read(skin).decode("utf-8")
+    found = {}
+    for line in text.splitlines():
+        words = line.split()
+        if len(words) >= 2 and words[0] in names and words[1].startswith("0x"):
+            value = int(words[1], 16)
+            found[words[0]] = ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+    check(set(found) == set(names), f"the day skin has no colour for {sorted(set(names) - set(found))}")
+    return found
+
+
+def marker_like(pixel, colours):
+    """The pixel is one of the colours, or one darkened by the marker's light (each channel by the same
+    factor)."""
+    for colour in colours:
+        if all(abs(p - c) <= 12 for p, c in zip(pixel, colour)):
+            return True
+        factors = [p / c for p, c in zip(pixel, colour) if c >= 32]
+        if len(factors) == 3 and max(factors) - min(factors) <= 0.06 and 0.3 <= min(factors) <= 1.0:
+            return True
+    return False
+
+
+def marker_pixels(pixels, colours, around, reach):
+    """The marker-like pixels within reach of around, and those of the free map area further off."""
+    near = far = 0
+    x0, y0, x1, y1 = MAP_FREE
+    for y in range(y0, y1):
+        row = y * SCREEN_WIDTH * 3
+        for x in range(x0, x1):
+            i = row + x * 3
+            if not marker_like(pixels[i:i + 3], colours):
+                continue
+            if abs(x - around[0]) <= reach and abs(y - around[1]) <= reach:
+                near += 1
+            else:
+                far += 1
+    return near, far
+
+
+def case_vehicle_marker(executable, shots):
+    """GPS fixes replayed through gpsd put the vehicle's marker, in the skin's colours, on the replayed position:
+    none is drawn before the first fix, and the map around it shows no marker colour."""
+    missing = missing_tools(("gpsfake", "gpsd"))
+    check(not missing, f"{', '.join(missing)} missing: run scripts/setup.sh")
+    x, y = DEMO_ROUTE_FROM
+    settings = accepted_settings()
+    settings.update({"MapXc": 2 * x, "MapYc": 2 * y, "MapZoom": 4, "MapView": 0, "MapOrientation": 0})
+    root = make_root(settings)
+    # A vehicle creeping north-east from the point, a few centimetres a second.
+    start = (x / drive_route.UNITS_PER_DEGREE, y / drive_route.UNITS_PER_DEGREE)
+    log_path = os.path.join(root, "standing.nmea")
+    nmea_fixes(log_path, [(start[0] + i * 1e-7, start[1] + i * 1e-7) for i in range(MARKER_FIXES)])
+    names = ("PosCursor", "PosCursorNoGPSColor")
+    colours = list(skin_colours(executable, names).values())
+    port = free_port()
+    environment = {"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"}
+    log = Log(root)
+    programs = []
+    replay = None
+    with running(shots, "vehicle-marker", programs):
+        try:
+            program, _ = start_on_map(executable, root, "marker", log, programs, environment=environment)
+            before, _ = settled_rgb(b"")
+            screenshot(shots, "vehicle-marker-1-no-fix")
+            near, far = marker_pixels(before, colours, MARKER_AT, MARKER_REACH)
+            check(near < MARKER_PIXELS, f"{near} marker pixels at the anchor before any fix")
+            with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
+                replay = subprocess.Popen(["gpsfake", "-q", "-c", str(MARKER_SENTENCE_DELAY), "-P", str(port),
+                                           log_path], stdout=replay_out, stderr=subprocess.STDOUT,
+                                          stdin=subprocess.DEVNULL)
+            deadline = time.monotonic() + STAGE_TIMEOUT
+            while True:
+                shown = screen_rgb()
+                near, far = marker_pixels(shown, colours, MARKER_AT, MARKER_REACH)
+                if near >= MARKER_PIXELS:
+                    break
+                check(program.running(), f"the program ended\n{tail(program.stderr(), 40)}")
+                check(time.monotonic() < deadline,
+                      f"no marker at {MARKER_AT} within {STAGE_TIMEOUT} s of the replay ({near} pixels)")
+                time.sleep(0.3)
+            screenshot(shots, "vehicle-marker-2-fix")
+            print(f"the marker shows {near} pixels about {MARKER_AT}, {far} of its colours elsewhere on the map")
+            check(far < MARKER_PIXELS, f"{far} pixels of the marker's colours away from the vehicle")
+            stop_cleanly(program, "the program")
+        finally:
+            end_replay(replay)
+    shutil.rmtree(root, ignore_errors=True)
+
+
 # The road nodes the drives' route runs between, in the demo town (make_demo_atlas --seed 1) in map units: the
 # route takes three well spaced turns (right, left, right) and is clearly cheaper than any other, and from its
 # second half a road leaves it whose cheapest way on to the route's last edge keeps off the route.  The drives
@@ -1600,9 +1732,9 @@ def standalone_main(doc, run, shots=True, needs_display=True, tools=(), demo_atl
 CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "damaged-skin": case_damaged_skin,
          "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
          "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
-         "route-restore": case_route_restore, "cursor-go": case_cursor_go}
+         "route-restore": case_route_restore, "cursor-go": case_cursor_go, "vehicle-marker": case_vehicle_marker}
 # The cases that play on the demo atlas.
-ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go")
+ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker")
 
 
 def main():

@@ -236,7 +236,7 @@ void Navigator::createSettingListeners() {
 
 std::int32_t Navigator::hereLocation(os::Point& point, bool useMatchedPosition) {
     if (useMatchedPosition) {
-        if (app::FixHistoryAccess* history = memberSeams_.fixHistory.fixHistory;
+        if (app::VehiclePosition* history = memberSeams_.fixHistory.vehiclePosition;
             history != nullptr && history->matchedPosition(point.x, point.y))
             return 1;
     }

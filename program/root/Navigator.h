@@ -87,7 +87,7 @@ public:
     // The battery monitor the navigator built, null where its subsystem
     // built none.
     app::BatteryMonitor* battery() const { return memberSeams_.batteryMonitor.batteryMonitor; }
-    app::FixHistoryAccess* fixHistoryAccess() const override { return memberSeams_.fixHistory.fixHistory; }
+    app::VehiclePosition* vehiclePosition() const override { return memberSeams_.fixHistory.vehiclePosition; }
     app::LastPositionAccess* lastPositionAccess() const override {
         return memberSeams_.lastPositionStore.lastPosition;
     }

@@ -8,7 +8,6 @@
 #include "app/window/NativeWindow.h"
 #include "base/text/String.h"
 #include "gps/GeoidSeparation.h"
-#include "gps/pipeline/PipelinePositionSource.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/skin/SkinServices.h"
@@ -19,7 +18,6 @@
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
-#include "render/view/PositionSource.h"
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
@@ -104,12 +102,6 @@ public:
     }
 };
 
-// The map view's position: the live navigator's fix pipeline.
-gps::PipelinePositionSource& pipelinePosition() {
-    static gps::PipelinePositionSource source;
-    return source;
-}
-
 NavigatorSceneWindow& sceneWindow() {
     static NavigatorSceneWindow window;
     return window;
@@ -150,8 +142,6 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
-    // The map view draws the position of the GPS subsystem's fix pipeline.
-    render::PositionSource::setCurrent(&pipelinePosition());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -199,7 +189,6 @@ void uninstallProgramSeams() {
     map::RoutingJams::install(nullptr);
     map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
-    if (render::PositionSource::current() == &pipelinePosition()) render::PositionSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

@@ -41,7 +41,6 @@
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
-#include "gps/pipeline/PipelinePositionSource.h"
 #include "gps/screens/GpsSettingsPage.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/SdlDibPresenter.h"
@@ -72,7 +71,6 @@
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "render/frame/FrameSeams.h"
-#include "render/view/PositionSource.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
@@ -514,15 +512,15 @@ void checkEverySeam(Verdict& verdict) {
             Navigator* navigator = Navigator::instance();
             auto* processor = dynamic_cast<gps::GpsFixProcessor*>(navigator->fixProcessorAccess());
             auto* store = dynamic_cast<gps::LastPositionStore*>(navigator->lastPositionAccess());
-            auto* history = dynamic_cast<gps::FixHistory*>(navigator->fixHistoryAccess());
+            auto* history = dynamic_cast<gps::FixHistory*>(navigator->vehiclePosition());
             verdict.check(processor != nullptr && store != nullptr && history != nullptr,
                           "the fix processor, the last position store and the fix history are built");
             app::FixDispatcher* dispatcher = navigator->fixDispatcher();
             verdict.check(dispatcher != nullptr && dispatcher->fixHistory() == history,
                           "the fix dispatcher asks the fix history about the route");
-            verdict.check(dynamic_cast<gps::PipelinePositionSource*>(render::PositionSource::current()) !=
-                              nullptr,
-                          "the map view draws the fix pipeline's position");
+            app::VehiclePosition* drawn = screens::MapServices::current().vehiclePosition();
+            verdict.check(drawn != nullptr && drawn == static_cast<app::VehiclePosition*>(history),
+                          "the map view draws the fix history's position");
             if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr)
                 return;
             // The dashboard's gauge groups hang from the fix processor's
@@ -554,8 +552,8 @@ void checkEverySeam(Verdict& verdict) {
             std::int32_t x = 0, y = 0;
             verdict.check(history->matchedPosition(x, y) && y == os::geo::degreesToUnits(41.9f),
                           "the fix history holds the position");
-            verdict.check((render::PositionSource::current()->latestMatchedFix().flags &
-                           render::MatchedFix::kValid) != 0,
+            verdict.check(drawn != nullptr && drawn->matchedFix().hasPosition() &&
+                              drawn->lastKnownPosition().x == os::geo::degreesToUnits(12.5f),
                           "the map view sees it");
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kFastStream);
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kCompleteStream);

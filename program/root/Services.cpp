@@ -320,7 +320,7 @@ void Navigator::terminate(std::int32_t code) {
 }
 
 void Navigator::redraw(bool force) {
-    app::FixHistoryAccess* history = started_ ? memberSeams_.fixHistory.fixHistory : nullptr;
+    app::VehiclePosition* history = started_ ? memberSeams_.fixHistory.vehiclePosition : nullptr;
     if (history == nullptr) {
         app::Application::redraw(force);
         return;

@@ -12,6 +12,7 @@
 #include "app/route/RouteOptions.h"
 #include "app/servertalk/RandomStartTcpSocket.h"
 #include "app/testing/EmptyMaps.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
@@ -80,19 +81,16 @@ private:
     Log& log_;
 };
 
-class FakeHistory final : public app::FixHistoryAccess {
+class FakeHistory final : public app::testing::FakeVehiclePosition, public app::Service {
 public:
-    bool matchedPosition(std::int32_t& x, std::int32_t& y) override {
-        if (!valid) return false;
-        x = 7;
-        y = 8;
-        return true;
+    app::MatchedFix matchedFix(std::uint32_t fields) override {
+        if (valid)
+            place(os::Point{7, 8});
+        else
+            unplace();
+        return FakeVehiclePosition::matchedFix(fields);
     }
-    void holdSnapshot(bool hold) override { holds.push_back(hold); }
-    app::MatchedHeadings matchedHeadings(std::uint32_t) override { return headings; }
     bool valid = true;
-    std::vector<bool> holds;
-    app::MatchedHeadings headings;
 };
 
 class FakeLastPosition final : public app::LastPositionAccess {
@@ -654,8 +652,8 @@ TEST_F(ServicesTest, RouteOptionsTakeTheirHeadingsThroughTheNavigatorsSeams) {
     EXPECT_EQ(fresh.heading, 30.0f);
 
     auto history = std::make_unique<FakeHistory>();
-    history->headings.flags = app::MatchedHeadings::kSecondHeading;
-    history->headings.secondHeading = 123.0f;
+    history->fix.flags = app::MatchedFix::kRouteHeading;
+    history->fix.routeHeading = 123.0f;
     Access::setFixHistory(*navigator, std::move(history));
     const app::RouteOptions snapshot = app::RouteOptions::fromSettings();
     EXPECT_TRUE(snapshot.headingKnown);

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/core/Services.h"
+#include "app/position/VehiclePosition.h"
 
 namespace app {
 struct ApplicationFactories;
@@ -288,7 +289,7 @@ struct TalkConnectionGround {
 // the member offers none.
 struct Seams {
     app::FixListener* fixListener = nullptr;
-    app::FixHistoryAccess* fixHistory = nullptr;
+    app::VehiclePosition* vehiclePosition = nullptr;
     // The fix history's matching to the route, which the fix dispatcher asks.
     app::FixHistory* routeMatching = nullptr;
     app::LastPositionAccess* lastPosition = nullptr;
@@ -326,7 +327,7 @@ private:
         Seams seams;
         if (made == nullptr) return seams;
         if constexpr (std::is_base_of_v<app::FixListener, T>) seams.fixListener = made;
-        if constexpr (std::is_base_of_v<app::FixHistoryAccess, T>) seams.fixHistory = made;
+        if constexpr (std::is_base_of_v<app::VehiclePosition, T>) seams.vehiclePosition = made;
         if constexpr (std::is_base_of_v<app::FixHistory, T>) seams.routeMatching = made;
         if constexpr (std::is_base_of_v<app::LastPositionAccess, T>) seams.lastPosition = made;
         if constexpr (std::is_base_of_v<app::FixProcessorAccess, T>) seams.fixProcessor = made;

@@ -15,6 +15,7 @@
 #include "app/monitors/MemoryMonitor.h"
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "program/glue/GpsTimeHolder.h"
@@ -172,7 +173,7 @@ TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
     ASSERT_NE(plain.object, nullptr);
     const Seams none = plain.seams;
     for (const void* seam :
-         {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.fixHistory),
+         {static_cast<const void*>(none.fixListener), static_cast<const void*>(none.vehiclePosition),
           static_cast<const void*>(none.fixProcessor), static_cast<const void*>(none.atlas),
           static_cast<const void*>(none.batteryMonitor), static_cast<const void*>(none.lastFixTime),
           static_cast<const void*>(none.routeManager), static_cast<const void*>(none.lastPosition)})
@@ -187,29 +188,27 @@ TEST_F(SubsystemsTest, TheProgramsMembersComeWithTheSeamsOfTheirClass) {
 // A member whose class offers two seams gets both, each at its own base of
 // the one object; one handed over as a bare service offers none, and an
 // empty one neither.
-class HistoryWithListener final : public app::FixHistoryAccess, public app::FixListener {
-public:
-    bool matchedPosition(std::int32_t&, std::int32_t&) override { return false; }
-    void holdSnapshot(bool) override {}
-};
+class HistoryWithListener final : public app::testing::FakeVehiclePosition,
+                                  public app::FixListener,
+                                  public app::Service {};
 
 TEST(SubsystemsMember, TakesEverySeamOfTheMadeClassAndNoneOfABareService) {
     auto made = std::make_unique<HistoryWithListener>();
     HistoryWithListener* object = made.get();
     const Member both(std::move(made));
     EXPECT_EQ(both.object.get(), object);
-    EXPECT_EQ(both.seams.fixHistory, static_cast<app::FixHistoryAccess*>(object));
+    EXPECT_EQ(both.seams.vehiclePosition, static_cast<app::VehiclePosition*>(object));
     EXPECT_EQ(both.seams.fixListener, static_cast<app::FixListener*>(object));
     EXPECT_EQ(both.seams.fixProcessor, nullptr);
 
     const Member bare(std::unique_ptr<app::Service>(std::make_unique<HistoryWithListener>()));
     EXPECT_NE(bare.object, nullptr);
-    EXPECT_EQ(bare.seams.fixHistory, nullptr);
+    EXPECT_EQ(bare.seams.vehiclePosition, nullptr);
     EXPECT_EQ(bare.seams.fixListener, nullptr);
 
     const Member empty(std::unique_ptr<HistoryWithListener>{});
     EXPECT_EQ(empty.object, nullptr);
-    EXPECT_EQ(empty.seams.fixHistory, nullptr);
+    EXPECT_EQ(empty.seams.vehiclePosition, nullptr);
     EXPECT_EQ(empty.seams.fixListener, nullptr);
 }
 

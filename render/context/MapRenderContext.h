@@ -43,6 +43,10 @@ class GLState;
 class Painter;
 }  // namespace graphics
 
+namespace app {
+class VehiclePosition;
+}
+
 namespace os {
 class UnitPreferences;
 }
@@ -181,6 +185,10 @@ public:
 
     void setInteractive(bool on) { interactive_ = on; }
     bool interactive() const { return interactive_ != 0; }
+    // The vehicle position the frame draws and places labels around; null
+    // while the frame has none (a map without GPS).
+    void setVehicle(app::VehiclePosition* vehicle) { vehicle_ = vehicle; }
+    app::VehiclePosition* vehicle() const { return vehicle_; }
     void setShowJams(bool on) { showJams_ = on; }
     bool fullDetail() const;
     bool jamsVisible() const;
@@ -655,6 +663,7 @@ private:
     MapDrawState* drawState_ = nullptr;
     std::uint8_t objectsDrawn_ = 0;
     std::uint8_t interactive_ = 0;
+    app::VehiclePosition* vehicle_ = nullptr;
     std::uint8_t showJams_ = 0;
     RenderQualityGovernor quality_;
     std::uint8_t polylinePending_ = 0;

@@ -400,6 +400,21 @@ graphics::RouteStyle Skin::pen(std::uint32_t index) const {
     return index < pens_.size() ? pens_[index] : graphics::RouteStyle{};
 }
 
+graphics::RouteStyleColours Skin::routeStyle() const {
+    graphics::RouteStyleColours style;
+    style.markerOutline1 = colour(kColorPositionOutline1);
+    style.markerOutline2 = colour(kColorPositionOutline2);
+    style.missingFixFill = colour(kColorPositionNoGps);
+    return style;
+}
+
+graphics::MarkerStyle Skin::marker() const {
+    const graphics::RouteStyle cursor = pen(kPenPositionCursor);
+    // The pen's width is the marker's size specification: pixels, a map
+    // length, and which of them counts.
+    return graphics::MarkerStyle{cursor.colour, cursor.width.first, cursor.width.second, cursor.width.flags};
+}
+
 // --- GL tables -----------------------------------------------------------------------------------
 
 void Skin::fogAt(float scale, std::int32_t& nearPercent, std::int32_t& farPercent, Color& color,

@@ -57,6 +57,10 @@ public:
     static constexpr std::uint32_t kColorBackgroundMap = 1;
     static constexpr std::uint32_t kPenRouteManeuver1 = 0;
     static constexpr std::uint32_t kPenRouteManeuver2 = 1;
+    static constexpr std::uint32_t kPenPositionCursor = 2;
+    static constexpr std::uint32_t kColorPositionOutline1 = 12;
+    static constexpr std::uint32_t kColorPositionOutline2 = 13;
+    static constexpr std::uint32_t kColorPositionNoGps = 37;
     static constexpr std::uint32_t kDefaultFontId = 4;  // "Font"
     // The 3D objects the package may hold, in the order they are kept.
     static constexpr std::uint32_t kModelCount = 3;
@@ -330,8 +334,13 @@ public:
     std::uint8_t caretWidth() const override { return 2; }
     std::uint8_t scaleValue() const override { return 1; }
     graphics::ToolBarStyle toolBarStyle() const override { return {}; }
-    graphics::RouteStyleColours routeStyle() const override { return {}; }
-    graphics::MarkerStyle marker() const override { return {}; }
+    // The position marker's outlines and its fill without a good fix are the
+    // skin's PosCursorOutlineColor1, PosCursorOutlineColor2 and
+    // PosCursorNoGPSColor; the file names no colours for the guidance
+    // pictures, which keep theirs.
+    graphics::RouteStyleColours routeStyle() const override;
+    // The "PosCursor" pen: its colour fills the marker, its width sizes it.
+    graphics::MarkerStyle marker() const override;
     std::uint8_t needleParameter() const override { return 0; }
     graphics::Color colourSetLead(std::int32_t) const override { return 0; }
     std::int32_t horizontalMargin() const override;

@@ -119,6 +119,34 @@ TEST_P(DefaultPackageSkin, EveryFontStyleAndObjectLoads) {
     }
 }
 
+// The position marker takes its fill and size from the "PosCursor" pen and
+// its outlines and no-GPS fill from the colours named for it, as parsed.
+TEST_P(DefaultPackageSkin, ThePositionMarkerIsTheSkinsPositionCursor) {
+    const bool night = GetParam();
+    graphics::SkinProvider& provider = package_->resources();
+    graphics::SkinData parsed;
+    {
+        const std::unique_ptr<os::InputStream> file(provider.openSkinFile(!night));
+        ASSERT_NE(file, nullptr);
+        skin::SkinFileParser(*file, provider.poiNumbers()).parseInto(parsed);
+    }
+    ASSERT_GT(parsed.routeStyles.size(), Skin::kPenPositionCursor);
+    const graphics::RouteStyle cursor = parsed.routeStyles[Skin::kPenPositionCursor];
+    auto skin = build(night);
+    ASSERT_NE(skin, nullptr);
+    const graphics::MarkerStyle marker = skin->marker();
+    EXPECT_EQ(marker.fill, cursor.colour);
+    EXPECT_EQ(marker.pixels, cursor.width.first);
+    EXPECT_EQ(marker.mapLength, cursor.width.second);
+    EXPECT_EQ(marker.mode, cursor.width.flags);
+    EXPECT_GT(marker.pixels, 1) << "a marker of a single pixel cannot be seen";
+    const graphics::RouteStyleColours route = skin->routeStyle();
+    EXPECT_EQ(route.markerOutline1, skin->colour(Skin::kColorPositionOutline1));
+    EXPECT_EQ(route.markerOutline2, skin->colour(Skin::kColorPositionOutline2));
+    EXPECT_EQ(route.missingFixFill, skin->colour(Skin::kColorPositionNoGps));
+    EXPECT_NE(route.missingFixFill, marker.fill) << "a lost fix must look different";
+}
+
 INSTANTIATE_TEST_SUITE_P(DayAndNight, DefaultPackageSkin, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Night" : "Day";

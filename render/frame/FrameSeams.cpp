@@ -15,7 +15,6 @@ namespace render {
 namespace {
 
 MapScreenHost* gScreenHost = nullptr;
-VehicleFix* gVehicleFix = nullptr;
 RoutePainters* gRoutePainters = nullptr;
 TrackModule* gTrackModule = nullptr;
 OnlinePoiService* gOnlinePois = nullptr;
@@ -70,9 +69,6 @@ MapScreenHost& MapScreenHost::current() {
     return gScreenHost ? *gScreenHost : plain;
 }
 void MapScreenHost::install(MapScreenHost* host) { gScreenHost = host; }
-
-VehicleFix* VehicleFix::installed() { return gVehicleFix; }
-void VehicleFix::install(VehicleFix* fix) { gVehicleFix = fix; }
 
 RoutePainters* RoutePainters::installed() { return gRoutePainters; }
 void RoutePainters::install(RoutePainters* painters) { gRoutePainters = painters; }

@@ -1,6 +1,6 @@
 // What the frame driver asks of the parts of the program that sit above the
-// map drawing: the map screen (its draw flags, background, messages, vehicle
-// position and cursor), the route painters and markers, the track and
+// map drawing: the map screen (its draw flags, background, messages and the
+// position image), the route painters and markers, the track and
 // waypoint module, the online points of interest and the map view's
 // object-type filters.  Each is installed once by the code that owns it;
 // while one is absent the frame draws nothing for it, and the map screen's
@@ -24,7 +24,6 @@ class ObjectTypeSet;
 
 namespace render {
 
-class CursorHook;
 class MapRenderContext;
 
 // --- The map screen -------------------------------------------------------------------------------
@@ -47,11 +46,6 @@ public:
     virtual bool busy() const { return false; }
     // The frame is reported complete even with labels left to place.
     virtual bool forcesComplete() const { return false; }
-    // The position cursor painter the road rows call at the vehicle's height.
-    virtual CursorHook* positionCursor() { return nullptr; }
-    // The vehicle position in screen pixels; false when it is off screen or
-    // there is none.
-    virtual bool vehicleOnScreen(const MapRenderContext&, os::Point&) const { return false; }
     // The position image of the tilted view ("arr.png" of the skin images);
     // null while no image cache is set up.
     virtual os::RefPtr<graphics::Bitmap> positionImage() const;
@@ -59,21 +53,6 @@ public:
     // The installed host, else the plain one (never null).
     static MapScreenHost& current();
     static void install(MapScreenHost* host);
-};
-
-// --- The receiver -----------------------------------------------------------------------------------
-
-class VehicleFix {
-public:
-    virtual ~VehicleFix() = default;
-    // The GPS controller's source hub is connected.
-    virtual bool gpsConnected() const = 0;
-    // The height of the matched vehicle position (its third word).
-    virtual std::int32_t matchedHeight() const = 0;
-
-    // Null while none is installed: not connected.
-    static VehicleFix* installed();
-    static void install(VehicleFix* fix);
 };
 
 // --- Routes -----------------------------------------------------------------------------------------

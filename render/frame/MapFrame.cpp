@@ -4,6 +4,7 @@
 #include <bit>
 #include <exception>
 
+#include "app/position/VehiclePosition.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/MapUnits.h"
 #include "base/memory/MemoryPressure.h"
@@ -17,14 +18,28 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/PooledPolyline.h"
 #include "render/draw/Skin.h"
+#include "render/draw/SkinRoadRows.h"
 #include "render/draw/SkinStores.h"
 #include "render/frame/PointLabel.h"
 #include "render/view/PolylineStore.h"
+#include "render/view/PositionMarker.h"
 #include "settings/Settings.h"
 
 namespace render {
 
 namespace {
+
+// The vehicle's marker, as the tilted view's road rows draw it at its height.
+class PositionCursor final : public CursorHook {
+public:
+    explicit PositionCursor(app::VehiclePosition* vehicle) : vehicle_(vehicle) {}
+    void drawCursor(graphics::Painter& painter, MapRenderContext& ctx, os::Rect& covered) override {
+        if (vehicle_ != nullptr) PositionMarker::draw(painter, ctx, *vehicle_, covered);
+    }
+
+private:
+    app::VehiclePosition* vehicle_;
+};
 
 std::uint32_t gFrameCount = 0;
 // A map failed to decode in the frame that runs: no more label passes.
@@ -259,13 +274,17 @@ std::uint32_t MapFrame::drawRoadsAndOverlays(MapRenderContext& ctx, JamOverlay* 
             if (painters) painters->drawRoutePointLabels(ctx);
         }
         MapScreenHost& host = MapScreenHost::current();
-        const VehicleFix* fix = VehicleFix::installed();
-        const bool connected = fix && fix->gpsConnected();
-        const std::int32_t height = fix ? fix->matchedHeight() : 0;
+        app::VehiclePosition* vehicle = ctx.vehicle();
+        const bool connected = vehicle != nullptr && vehicle->gpsConnected();
+        const std::int32_t height = connected ? vehicle->matchedFix(app::MatchedFix::kAll).height : 0;
         Skin* skin = ctx.skin();
-        if (withRoutes && connected && skin) skin->setCursorHook(height, host.positionCursor());
+        // The road rows draw the marker between the rows of its height, so
+        // that a bridge above the vehicle covers it; drawing the roads
+        // clears the hook again, before the cursor goes.
+        PositionCursor cursor(vehicle);
+        if (withRoutes && connected && skin) skin->setCursorHook(height, &cursor);
         os::Point at{0, 0};
-        const bool onScreen = host.vehicleOnScreen(ctx, at);
+        const bool onScreen = vehicle != nullptr && PositionMarker::screenPoint(ctx, *vehicle, at);
         std::uint8_t covered = 0;
         if (onScreen && skin) {
             skin->setProbe(at, &covered);
@@ -446,6 +465,7 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
     if (request.dualClip) ctx.setDualClipRects(request.dualA, request.dualB);
     ctx.begin(request.painter, request.drawRect, *request.view, request.skin, request.screen,
               request.drawState, request.isMain, true);
+    ctx.setVehicle(request.vehicle);
     RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
     RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime) = 0;
     ctx.beginDraw();

@@ -23,6 +23,10 @@ namespace graphics {
 class Painter;
 }
 
+namespace app {
+class VehiclePosition;
+}
+
 namespace map {
 class Map;
 }
@@ -63,6 +67,8 @@ struct FrameRequest {
     // A frame of the exposed strips of a pan keeps what the painter holds
     // (the window copies the rest of the previous image over it).
     bool fillBackground = true;
+    // The vehicle whose marker the frame draws; null: none.
+    app::VehiclePosition* vehicle = nullptr;
 };
 
 class MapFrame {

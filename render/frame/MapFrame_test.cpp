@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Exception.h"
@@ -632,19 +633,8 @@ TEST_F(MapFrameTest, RouteLinesSkipEmptyRoutesAndHiddenLines) {
 // its bottom centre; not while the receiver is off, nor on the ground when
 // no raised road covers the cursor.
 TEST_F(MapFrameTest, TheTiltedViewShowsThePositionImageWhereRoadsHideTheCursor) {
-    class Fix final : public VehicleFix {
-    public:
-        bool gpsConnected() const override { return connected; }
-        std::int32_t matchedHeight() const override { return height; }
-        bool connected = true;
-        std::int32_t height = -1;
-    };
     class Vehicle final : public MapScreenHost {
     public:
-        bool vehicleOnScreen(const MapRenderContext&, os::Point& out) const override {
-            out = os::Point{100, 90};
-            return true;
-        }
         os::RefPtr<graphics::Bitmap> positionImage() const override { return image; }
         os::RefPtr<graphics::Bitmap> image;
     };
@@ -653,11 +643,12 @@ TEST_F(MapFrameTest, TheTiltedViewShowsThePositionImageWhereRoadsHideTheCursor) 
     vehicle.image = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(6, 4));
     vehicle.image->fillRect(os::Rect(0, 0, 6, 4), kArrow);
     MapScreenHost::install(&vehicle);
-    Fix fix;
-    VehicleFix::install(&fix);
     testing::RecordedScene scene;
     MapViewport tilted = SkinnedFrame::halfView();
     tilted.setTilt(SkinnedFrame::kSize, 25);
+    // The vehicle stands in the middle of the view, without a heading.
+    app::testing::FakeVehiclePosition fix;
+    fix.place(tilted.center);
     struct Case {
         bool connected;
         std::int32_t height;
@@ -667,26 +658,28 @@ TEST_F(MapFrameTest, TheTiltedViewShowsThePositionImageWhereRoadsHideTheCursor) 
          {Case{true, -1, true}, Case{false, -1, false}, Case{true, 0, false}, Case{true, 5, false}}) {
         SCOPED_TRACE(::testing::Message() << c.connected << " " << c.height);
         fix.connected = c.connected;
-        fix.height = c.height;
+        fix.fix.height = c.height;
         frame_.open(nullptr, tilted);
         ASSERT_TRUE(frame_.ctx.is3D());
-        const std::uint32_t ground = graphics::testing::nativeAt(frame_.painter, 100, 89);
+        frame_.ctx.setVehicle(&fix);
+        const os::Point p = frame_.ctx.viewport().mapToScreenClipped(tilted.center, nullptr);
+        const std::uint32_t ground = graphics::testing::nativeAt(frame_.painter, p.x, p.y - 1);
         MapFrame::drawRoadsAndOverlays(frame_.ctx, nullptr, nullptr, true);
         frame_.close();
         const auto at = [&](std::int32_t x, std::int32_t y) {
-            return graphics::testing::nativeAt(frame_.painter, x, y);
+            return graphics::testing::nativeAt(frame_.painter, p.x + x, p.y + y);
         };
-        EXPECT_EQ(at(100, 89) == kArrow, c.shown);
+        EXPECT_EQ(at(0, -1) == kArrow, c.shown);
         if (!c.shown) continue;
-        // Columns 97..102, rows 86..89.
-        EXPECT_EQ(at(97, 86), kArrow);
-        EXPECT_EQ(at(102, 89), kArrow);
-        EXPECT_EQ(at(96, 89), ground);
-        EXPECT_EQ(at(103, 89), ground);
-        EXPECT_EQ(at(100, 90), ground);
-        EXPECT_EQ(at(100, 85), ground);
+        // Six columns about the point, the four rows above it.
+        EXPECT_EQ(at(-3, -4), kArrow);
+        EXPECT_EQ(at(2, -1), kArrow);
+        EXPECT_EQ(at(-4, -1), ground);
+        EXPECT_EQ(at(3, -1), ground);
+        EXPECT_EQ(at(0, 0), ground);
+        EXPECT_EQ(at(0, -5), ground);
     }
-    VehicleFix::install(nullptr);
+    MapScreenHost::install(nullptr);
 }
 
 // Which tracks a frame draws: the active one, else the loaded ones that are

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "app/position/VehiclePosition.h"
 #include "base/system/IntMath.h"
 #include "graphics/pictures/MarkerGeometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/view/MapViewport.h"
 #include "map/formats/MapRenderContext.h"
-#include "render/view/PositionSource.h"
 
 namespace render {
 
@@ -38,19 +38,19 @@ struct Position {
     float heading = 0;
 };
 
-bool currentPosition(Position& out) {
-    const PositionSource* source = PositionSource::current();
-    if (source == nullptr) return false;
-    const MatchedFix fix = source->latestMatchedFix();
-    if ((fix.flags & MatchedFix::kValid) != 0) {
-        out.map = Point{fix.x, fix.y};
-        out.altitude = fix.altitude;
+bool currentPosition(app::VehiclePosition& vehicle, Position& out) {
+    const app::MatchedFix fix = vehicle.matchedFix(app::MatchedFix::kAll);
+    if (fix.hasPosition()) {
+        out.map = fix.position;
+        out.altitude = fix.height;
         out.fromFix = true;
-        out.headingValid = (fix.flags & MatchedFix::kHeadingValid) != 0;
-        out.heading = fix.heading;
+        // The marker points along the route's heading, and is a disc
+        // without one.
+        out.headingValid = (fix.flags & app::MatchedFix::kRouteHeading) != 0;
+        out.heading = fix.routeHeading;
         return true;
     }
-    const Point last = source->lastKnownPosition();
+    const Point last = vehicle.lastKnownPosition();
     if (last.x == 0 && last.y == 0) return false;
     out.map = last;
     return true;
@@ -188,12 +188,13 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     return arrow;
 }
 
-void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContext& frame, Rect& dirty) {
+void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContext& frame,
+                          app::VehiclePosition& vehicle, Rect& dirty) {
     dirty = Rect(1, 1, 0, 0);
     Position pos;
-    if (!currentPosition(pos)) return;
+    if (!currentPosition(vehicle, pos)) return;
     const graphics::MapViewport& viewport = frame.viewport();
-    applyOverride(pos.map.x, pos.map.y, viewport);
+    applyOverride(pos.map.x, pos.map.y, viewport, vehicle);
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     // The marker's size and colours are the skin's: without one there is
     // nothing to draw with.
@@ -201,9 +202,8 @@ void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContex
     const graphics::MarkerStyle style = skin->marker();
     const graphics::RouteStyleColours route = skin->routeStyle();
     const std::int32_t size = markerSize(viewport, style);
-    const PositionSource* source = PositionSource::current();
     const Color fill =
-        (source->currentFixFlags() & kGoodFixFlags) == kGoodFixFlags ? style.fill : route.missingFixFill;
+        (vehicle.currentFixFlags() & kGoodFixFlags) == kGoodFixFlags ? style.fill : route.missingFixFill;
 
     const std::int64_t reach = pos.headingValid ? kArrowReach : kDiscReach;
     const std::int32_t halfWidth =
@@ -224,25 +224,26 @@ void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContex
     }
 }
 
-bool PositionMarker::hasPosition() {
+bool PositionMarker::hasPosition(app::VehiclePosition& vehicle) {
     Position pos;
-    return currentPosition(pos);
+    return currentPosition(vehicle, pos);
 }
 
-bool PositionMarker::screenPoint(const map::MapRenderContext& frame, Point& out) {
+bool PositionMarker::screenPoint(const map::MapRenderContext& frame, app::VehiclePosition& vehicle,
+                                 Point& out) {
     Position pos;
-    if (!currentPosition(pos)) return false;
+    if (!currentPosition(vehicle, pos)) return false;
     if (!frame.isPointVisible(pos.map)) return false;
     out = frame.viewport().mapToScreenClipped(pos.map, pos.headingValid ? &pos.altitude : nullptr);
     return true;
 }
 
-bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, os::Point3& out,
-                                  std::int32_t& heading, bool& hasHeading) {
+bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, app::VehiclePosition& vehicle,
+                                  os::Point3& out, std::int32_t& heading, bool& hasHeading) {
     Position pos;
-    if (!currentPosition(pos)) return false;
+    if (!currentPosition(vehicle, pos)) return false;
     std::int32_t x = pos.map.x, y = pos.map.y;
-    applyOverride(x, y, viewport);
+    applyOverride(x, y, viewport, vehicle);
     if (!viewport.visibleMapRect().containsPoint(Point{x, y})) return false;
     out.x = x;
     out.y = y;
@@ -252,10 +253,10 @@ bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, os::Poi
     return true;
 }
 
-void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport) {
+void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport,
+                                   app::VehiclePosition& vehicle) {
     if (!viewport.overrideActive()) return;
-    const PositionSource* source = PositionSource::current();
-    if (source != nullptr && source->fixProcessorMode() == 1) return;
+    if (vehicle.fixProcessorMode() == 1) return;
     const Point p = viewport.overridePoint();
     x = p.x;
     y = p.y;

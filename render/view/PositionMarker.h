@@ -19,6 +19,10 @@ namespace map {
 class MapRenderContext;
 }
 
+namespace app {
+class VehiclePosition;
+}
+
 namespace render {
 
 class PositionMarker {
@@ -34,22 +38,27 @@ public:
         graphics::Color facets[4] = {0, 0, 0, 0};
     };
 
+    // Each question is asked of the vehicle position the frame was given.
+    //
     // Draws the marker and sets dirty to the pixels it covered, {1, 1, 0, 0}
     // when nothing was drawn.
-    static void draw(graphics::Painter& painter, const map::MapRenderContext& frame, os::Rect& dirty);
+    static void draw(graphics::Painter& painter, const map::MapRenderContext& frame,
+                     app::VehiclePosition& vehicle, os::Rect& dirty);
     // A valid matched fix, or a last known position other than (0, 0).
-    static bool hasPosition();
+    static bool hasPosition(app::VehiclePosition& vehicle);
     // The position's whole-pixel screen point; false without a position or
     // when the frame does not show it.
-    static bool screenPoint(const map::MapRenderContext& frame, os::Point& out);
+    static bool screenPoint(const map::MapRenderContext& frame, app::VehiclePosition& vehicle,
+                            os::Point& out);
     // The position for a view with the override applied, and its heading in
     // whole degrees (the view's rotation + 90 without a valid one); false
     // without a position or when the view's screen does not show it.
-    static bool viewPosition(const graphics::MapViewport& viewport, os::Point3& out, std::int32_t& heading,
-                             bool& hasHeading);
+    static bool viewPosition(const graphics::MapViewport& viewport, app::VehiclePosition& vehicle,
+                             os::Point3& out, std::int32_t& heading, bool& hasHeading);
     // The viewport's override point replaces (x, y) while its flag is set,
     // unless the fix processor runs in mode 1.
-    static void applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport);
+    static void applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport,
+                              app::VehiclePosition& vehicle);
 
     // The marker size in pixels from the skin's size record.
     static std::int32_t markerSize(const graphics::MapViewport& viewport, const graphics::MarkerStyle& style);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/testing/FakeVehiclePosition.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/FakeSkin.h"
@@ -13,7 +14,6 @@
 #include "map/formats/MapRenderContext.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
-#include "render/testing/FakePositionSource.h"
 #include "render/testing/ViewFixtures.h"
 
 namespace render {
@@ -30,6 +30,18 @@ constexpr Color kMissingFill = 0xFF8080FFu;  // pink
 constexpr Color kOutline1 = 0xFF202020u;
 constexpr Color kOutline2 = 0xFFFFFFFFu;
 constexpr std::uint32_t kGoodFix = 0x103;
+
+// The matched fix at (x, y) and the height, pointing along the heading.
+app::MatchedFix fixAt(std::int32_t x, std::int32_t y, std::int32_t height, float heading,
+                      std::uint32_t flags) {
+    app::MatchedFix fix;
+    fix.position = Point{x, y};
+    fix.height = height;
+    fix.heading = heading;
+    fix.routeHeading = heading;
+    fix.flags = flags;
+    return fix;
+}
 
 class FakeFrame : public map::MapRenderContext {
 public:
@@ -94,47 +106,40 @@ protected:
         route.markerOutline2 = kOutline2;
         route.missingFixFill = kMissingFill;
         skin.setRouteStyle(route);
-        source().fix = MatchedFix{0, 0, 0, 0.0f, MatchedFix::kValid | MatchedFix::kHeadingValid};
+        source().fix = fixAt(0, 0, 0, 0.0f, app::MatchedFix::kPosition | app::MatchedFix::kRouteHeading);
         source().currentFlags = kGoodFix;
     }
 
-    testing::FakePositionSource& source() { return position_.source(); }
+    app::testing::FakeVehiclePosition& source() { return position_; }
     Rect draw() {
         Rect dirty(-5, -5, -5, -5);
-        PositionMarker::draw(page_, frame_, dirty);
+        PositionMarker::draw(page_, frame_, source(), dirty);
         return dirty;
     }
 
     graphics::testing::ScopedSkin skin_;
-    testing::ScopedPositionSource position_;
+    app::testing::FakeVehiclePosition position_;
     graphics::testing::FlatViewport view_;
     graphics::Bitmap page_;
     FakeFrame frame_;
 };
 
 TEST_F(PositionMarkerTest, NoPositionDrawsNothing) {
-    source().fix.flags = MatchedFix::kHeadingValid;  // not valid
+    source().fix.flags = app::MatchedFix::kRouteHeading;  // not valid
     source().lastKnown = Point{0, 0};
-    EXPECT_FALSE(PositionMarker::hasPosition());
+    EXPECT_FALSE(PositionMarker::hasPosition(source()));
     EXPECT_EQ(draw(), Rect(1, 1, 0, 0));
     EXPECT_EQ(countChanged(page_, Rect(0, 0, 0, 0), false), 0);
     Point screen{7, 7};
-    EXPECT_FALSE(PositionMarker::screenPoint(frame_, screen));
+    EXPECT_FALSE(PositionMarker::screenPoint(frame_, source(), screen));
     os::Point3 at{1, 2, 3};
     std::int32_t heading = 0;
     bool hasHeading = false;
-    EXPECT_FALSE(PositionMarker::viewPosition(view_, at, heading, hasHeading));
+    EXPECT_FALSE(PositionMarker::viewPosition(view_, source(), at, heading, hasHeading));
 
     // The last known position stands in for a missing fix.
     source().lastKnown = Point{5, 0};
-    EXPECT_TRUE(PositionMarker::hasPosition());
-
-    // Without any source installed there is no position at all.
-    PositionSource* installed = PositionSource::current();
-    PositionSource::setCurrent(nullptr);
-    EXPECT_FALSE(PositionMarker::hasPosition());
-    EXPECT_EQ(draw(), Rect(1, 1, 0, 0));
-    PositionSource::setCurrent(installed);
+    EXPECT_TRUE(PositionMarker::hasPosition(source()));
 }
 
 TEST_F(PositionMarkerTest, SizeModes) {
@@ -251,9 +256,9 @@ TEST_F(PositionMarkerTest, NothingDrawnOutsideTheFrame) {
         std::int32_t half;  // k * S: 1.25 * 20 or 2/3 * 20
     };
     for (const Case& c : {Case{true, 25}, Case{false, 13}}) {
-        source().fix.flags = MatchedFix::kValid | (c.heading ? MatchedFix::kHeadingValid : 0);
-        source().fix.x = 40;
-        source().fix.y = -30;
+        source().fix.flags = app::MatchedFix::kPosition | (c.heading ? app::MatchedFix::kRouteHeading : 0);
+        source().fix.position.x = 40;
+        source().fix.position.y = -30;
         frame_.rectVisible = false;
         EXPECT_EQ(draw(), Rect(1, 1, 0, 0));
         EXPECT_EQ(frame_.askedRect, Rect(40 - c.half, -30 - c.half, 40 + c.half, -30 + c.half));
@@ -266,7 +271,7 @@ TEST_F(PositionMarkerTest, NothingDrawnOutsideTheFrame) {
 }
 
 TEST_F(PositionMarkerTest, DiscWithoutHeading) {
-    source().fix.flags = MatchedFix::kValid;
+    source().fix.flags = app::MatchedFix::kPosition;
     // d = 2 * 20 / 3 = 13 around (100, 100).
     const Rect dirty = draw();
     EXPECT_EQ(dirty, Rect(87, 87, 114, 114));
@@ -304,34 +309,34 @@ TEST_F(PositionMarkerTest, OverrideReplacesThePositionUnlessTheProcessorRunsInMo
         view_.overrideOn = c.on;
         source().mode = c.mode;
         std::int32_t x = 3, y = 4;
-        PositionMarker::applyOverride(x, y, view_);
+        PositionMarker::applyOverride(x, y, view_, source());
         EXPECT_EQ((Point{x, y}), c.result) << c.on << " " << c.mode;
     }
     // Drawing follows the override: the disc lands at (50, 40) on the page.
-    source().fix.flags = MatchedFix::kValid;
+    source().fix.flags = app::MatchedFix::kPosition;
     view_.overrideOn = true;
     source().mode = 0;
     EXPECT_EQ(draw(), Rect(37, 27, 64, 54));
 }
 
 TEST_F(PositionMarkerTest, ScreenPointHandsOverTheAltitudeWithAHeading) {
-    source().fix = MatchedFix{10, 20, 7, 45.0f, MatchedFix::kValid | MatchedFix::kHeadingValid};
+    source().fix = fixAt(10, 20, 7, 45.0f, app::MatchedFix::kPosition | app::MatchedFix::kRouteHeading);
     view_.altitudeLifts = true;
     Point screen;
-    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, source(), screen));
     EXPECT_TRUE(view_.lastAltitudeGiven);
     EXPECT_EQ(screen, (Point{110, 73}));
-    source().fix.flags = MatchedFix::kValid;
-    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
+    source().fix.flags = app::MatchedFix::kPosition;
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, source(), screen));
     EXPECT_FALSE(view_.lastAltitudeGiven);
     EXPECT_EQ(screen, (Point{110, 80}));
     // The last known position when the fix is not valid.
     source().fix.flags = 0;
     source().lastKnown = Point{-30, 0};
-    ASSERT_TRUE(PositionMarker::screenPoint(frame_, screen));
+    ASSERT_TRUE(PositionMarker::screenPoint(frame_, source(), screen));
     EXPECT_EQ(screen, (Point{70, 100}));
     frame_.pointVisible = false;
-    EXPECT_FALSE(PositionMarker::screenPoint(frame_, screen));
+    EXPECT_FALSE(PositionMarker::screenPoint(frame_, source(), screen));
 }
 
 TEST_F(PositionMarkerTest, ViewPositionWithHeading) {
@@ -346,9 +351,9 @@ TEST_F(PositionMarkerTest, ViewPositionWithHeading) {
     view_.rotationDegrees = 12.7f;
     const Case cases[] = {
         // The fix's three words and its heading, truncated.
-        {MatchedFix::kValid | MatchedFix::kHeadingValid, {0, 0}, true, {10, 20, 7}, 45, true},
+        {app::MatchedFix::kPosition | app::MatchedFix::kRouteHeading, {0, 0}, true, {10, 20, 7}, 45, true},
         // Without a valid heading: the view's rotation + 90.
-        {MatchedFix::kValid, {0, 0}, true, {10, 20, 7}, 102, false},
+        {app::MatchedFix::kPosition, {0, 0}, true, {10, 20, 7}, 102, false},
         // The last known position keeps z as it was.
         {0, {-30, 5}, true, {-30, 5, 99}, 102, false},
         {0, {0, 0}, false, {1, 2, 99}, -1, false},
@@ -357,12 +362,12 @@ TEST_F(PositionMarkerTest, ViewPositionWithHeading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        source().fix = MatchedFix{10, 20, 7, 45.9f, c.flags};
+        source().fix = fixAt(10, 20, 7, 45.9f, c.flags);
         source().lastKnown = c.lastKnown;
         os::Point3 at{1, 2, 99};
         std::int32_t heading = -1;
         bool hasHeading = false;
-        EXPECT_EQ(PositionMarker::viewPosition(view_, at, heading, hasHeading), c.result);
+        EXPECT_EQ(PositionMarker::viewPosition(view_, source(), at, heading, hasHeading), c.result);
         EXPECT_EQ(at, c.at);
         EXPECT_EQ(heading, c.heading);
         EXPECT_EQ(hasHeading, c.hasHeading);
@@ -380,19 +385,20 @@ TEST_F(PositionMarkerTest, MarkersForLooking) {
         view.tiltDegrees = row == 0 ? 90 : 35;
         for (std::int32_t i = 0; i < 5; ++i) {
             view.anchor = Point{40 + i * 80, 50 + row * 90};
-            source().fix = MatchedFix{0, 0, 0, headings[i], MatchedFix::kValid | MatchedFix::kHeadingValid};
+            source().fix =
+                fixAt(0, 0, 0, headings[i], app::MatchedFix::kPosition | app::MatchedFix::kRouteHeading);
             Rect dirty;
-            PositionMarker::draw(sheet, frame, dirty);
+            PositionMarker::draw(sheet, frame, source(), dirty);
             EXPECT_FALSE(dirty.isNull());
         }
     }
-    source().fix.flags = MatchedFix::kValid;
+    source().fix.flags = app::MatchedFix::kPosition;
     for (std::int32_t i = 0; i < 2; ++i) {
         view.tiltDegrees = i == 0 ? 90 : 35;
         view.anchor = Point{40 + i * 80, 210};
         source().currentFlags = i == 0 ? kGoodFix : 0;
         Rect dirty;
-        PositionMarker::draw(sheet, frame, dirty);
+        PositionMarker::draw(sheet, frame, source(), dirty);
         EXPECT_FALSE(dirty.isNull());
     }
     graphics::testing::saveForLooking(sheet, "position_marker_arrows_flat_tilted_discs");
@@ -410,12 +416,12 @@ TEST_F(PositionMarkerTest, DrawsThroughTheMapViewsRenderContext) {
     ctx.begin(&sheet, screenRectOf(screen), view, nullptr, screen, nullptr, false, false);
     ctx.beginDraw();
 
-    source().fix = MatchedFix{view.center.x, view.center.y, 0, 0.0f, MatchedFix::kValid};
+    source().fix = fixAt(view.center.x, view.center.y, 0, 0.0f, app::MatchedFix::kPosition);
     Point at{0, 0};
-    ASSERT_TRUE(PositionMarker::screenPoint(ctx, at));
+    ASSERT_TRUE(PositionMarker::screenPoint(ctx, source(), at));
     EXPECT_EQ(at, (Point{240, 204}));
     Rect dirty;
-    PositionMarker::draw(sheet, ctx, dirty);
+    PositionMarker::draw(sheet, ctx, source(), dirty);
     EXPECT_TRUE(dirty.contains(Point{240, 204}));
     EXPECT_GT(countChanged(sheet, dirty, true), 0);
     // The outer ring lies one pixel beyond the dirty rectangle.
@@ -424,9 +430,9 @@ TEST_F(PositionMarkerTest, DrawsThroughTheMapViewsRenderContext) {
 
     // A fix the frame does not show draws nothing.
     const Rect clip = ctx.frameClipRect();
-    source().fix.x = clip.x1 + (clip.x1 - clip.x0);
-    EXPECT_FALSE(PositionMarker::screenPoint(ctx, at));
-    PositionMarker::draw(sheet, ctx, dirty);
+    source().fix.position.x = clip.x1 + (clip.x1 - clip.x0);
+    EXPECT_FALSE(PositionMarker::screenPoint(ctx, source(), at));
+    PositionMarker::draw(sheet, ctx, source(), dirty);
     EXPECT_EQ(dirty, Rect(1, 1, 0, 0));
     ctx.endFrame();
 }

@@ -1,5 +1,5 @@
 // What the map screen draws over the map and picks under a tap besides the
-// map itself: the markers, the vehicle marker, the dispatch vehicles, the
+// map itself: the markers, the dispatch vehicles, the
 // friends, the waypoints in 2D and 3D, the weather, the road events, the
 // cursor card's picture and the popups over the map (road events, friends,
 // vehicles, objects).  The map window calls these in the order of its frame
@@ -42,8 +42,6 @@ public:
     virtual void beginOverlays(render::MapRenderContext&) {}
     // The map screen's markers; at most once a frame.
     virtual void drawMarkers(render::MapRenderContext&) {}
-    // The vehicle's position marker of the top-down view, while GPS is on.
-    virtual void drawVehicleMarker(render::MapRenderContext&) {}
     virtual void drawDispatchVehicles(render::MapRenderContext&) {}
     // With the friends service off only the friend markers are cleared.
     virtual void drawFriends(render::MapRenderContext&, bool /*serviceEnabled*/) {}

@@ -34,6 +34,11 @@ bool MapServices::gpsSwitchedOn() const {
     return gps != nullptr && gps->isHubRunning();
 }
 
+app::VehiclePosition* MapServices::vehiclePosition() const {
+    app::Application* application = app::Application::instance();
+    return application != nullptr ? application->vehiclePosition() : nullptr;
+}
+
 bool MapServices::soundMuted() const { return settings::Settings::instance().SoundMute.get(); }
 
 bool MapServices::clockFormat24H() const { return settings::Settings::instance().ClockFormat24H.get(); }

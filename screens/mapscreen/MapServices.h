@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+namespace app {
+class VehiclePosition;
+}
+
 namespace os {
 struct Point;
 }
@@ -111,6 +115,9 @@ public:
     virtual std::int32_t nextDayNightMode() const;
     // The GPS controller has the GPS on; false without a controller.
     virtual bool gpsSwitchedOn() const;
+    // The vehicle position the map draws its marker from; null while the
+    // GPS pipeline is not built.
+    virtual app::VehiclePosition* vehiclePosition() const;
 
     // --- Sound ------------------------------------------------------------------------------
     // The speed gauge's warning on speeding: a plain tone, or the spoken

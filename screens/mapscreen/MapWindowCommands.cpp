@@ -49,7 +49,7 @@ void invert(os::BoolSetting& setting) { setting.set(!setting.get()); }
 // Whether the GPS gives a position now: the latest fix, matched to the road.
 bool hasGpsPosition() {
     app::Application* application = app::Application::instance();
-    app::FixHistoryAccess* history = application ? application->fixHistoryAccess() : nullptr;
+    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
     if (history == nullptr) return false;
     std::int32_t x = 0, y = 0;
     try {

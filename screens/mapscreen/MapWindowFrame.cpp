@@ -8,7 +8,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/position/VehiclePosition.h"
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/display/gl/GLState.h"
@@ -20,8 +20,10 @@
 #include "render/draw/SkinHolder.h"
 #include "render/frame/MapFrame.h"
 #include "render/gl/MapDrawStateGL.h"
+#include "render/view/PositionMarker.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapOverlays.h"
+#include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
@@ -190,9 +192,14 @@ void MapWindow::drawOverlays(render::MapRenderContext& ctx) {
             markersDrawn_ = 1;
             overlays.drawMarkers(ctx);
         }
-        app::Application* application = app::Application::instance();
-        app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
-        if (gps != nullptr && gps->isHubRunning()) overlays.drawVehicleMarker(ctx);
+        // The vehicle's marker while GPS is on; the tilted view's road rows
+        // draw it between the roads of its height instead.
+        app::VehiclePosition* vehicle = ctx.vehicle();
+        graphics::Painter* painter = ctx.framePainter();
+        if (vehicle != nullptr && painter != nullptr && vehicle->gpsConnected()) {
+            os::Rect covered;
+            render::PositionMarker::draw(*painter, ctx, *vehicle, covered);
+        }
         overlays.drawDispatchVehicles(ctx);
         overlays.drawFriends(ctx, friends);
     } else {
@@ -365,6 +372,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         request.isMain = true;
         request.drawState = sceneForFrame();
         request.busy = moving;
+        request.vehicle = MapServices::current().vehiclePosition();
         if (routePainters_) request.routes = &routePainters_->frameRoutes();
         ctx_->setInteractive(moving);
         complete = render::MapFrame::runFrame(*ctx_, request);

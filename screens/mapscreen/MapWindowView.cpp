@@ -94,7 +94,7 @@ bool MapWindow::isFreeMap() {
     if (manualRotation_ || !card_.hidden()) return true;
     if (!gpsOn()) return false;
     app::Application* application = app::Application::instance();
-    app::FixHistoryAccess* history = application ? application->fixHistoryAccess() : nullptr;
+    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
     std::int32_t x = 0, y = 0;
     if (history == nullptr || !history->matchedPosition(x, y)) return false;
     return !theSettings().KeepVisible.get() || browsing_;
@@ -144,7 +144,7 @@ void MapWindow::toggleOrientation() { setOrientation(theSettings().MapOrientatio
 
 void MapWindow::onPositionTimer() {
     app::Application* application = app::Application::instance();
-    app::FixHistoryAccess* history = application ? application->fixHistoryAccess() : nullptr;
+    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
     std::int32_t x = 0, y = 0;
     const bool valid = history != nullptr && history->matchedPosition(x, y);
     if (followPending_) {

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/PositionSimulation.h"
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -107,6 +109,51 @@ TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {
     const graphics::Color sky = page_.target->pixel32(kWidth / 2, 2)[0];
     const graphics::Color ground = page_.target->pixel32(kWidth / 2, kHeight - 2)[0];
     EXPECT_NE(sky, ground);
+}
+
+// While GPS is on the vehicle's marker stands on its matched position, in
+// the top-down view over the map and in the tilted view between the road
+// rows; with GPS off nothing is drawn for it.  Both views go to look/
+// (map_window_vehicle_marker_*.png).
+TEST_F(MapWindowOnTown, TheVehicleMarkerStandsOnTheMatchedPositionWhileGpsIsOn) {
+    class VehicleServices final : public MapServices {
+    public:
+        app::VehiclePosition* vehiclePosition() const override { return &vehicle; }
+        mutable app::testing::FakeVehiclePosition vehicle;
+    };
+    VehicleServices services;
+    MapServices::install(&services);
+    settings::Settings::instance().SmoothZoom.set(false);
+    for (const std::int32_t tilted : {0, 1}) {
+        SCOPED_TRACE(tilted ? "tilted" : "top-down");
+        window_->setMapView(tilted);
+        const os::Point at = window_->view().center;
+        services.vehicle.place(at);
+        services.vehicle.fix.flags |= app::MatchedFix::kRouteHeading;
+        services.vehicle.fix.routeHeading = 45.0f;
+        services.vehicle.currentFlags = 0x103;
+        graphics::Painter off{graphics::Argb32, kWidth, kHeight};
+        for (const bool on : {false, true}) {
+            services.vehicle.connected = on;
+            window_->markMapDirty();
+            frame();
+            frame();
+            if (!on) graphics::Painter::blitRect(page_, off, 0, 0, kWidth, kHeight, 0, 0);
+        }
+        graphics::testing::saveForLooking(page_, tilted ? "map_window_vehicle_marker_tilted"
+                                                        : "map_window_vehicle_marker_top_down");
+        const os::Point p = window_->frameView().mapToScreenClipped(at, nullptr);
+        std::int32_t near = 0, far = 0;
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                if (page_.target->pixel32(x, y)[0] == off.target->pixel32(x, y)[0]) continue;
+                (std::abs(x - p.x) <= 40 && std::abs(y - p.y) <= 40 ? near : far) += 1;
+            }
+        }
+        EXPECT_GT(near, 40) << "no marker about (" << p.x << ", " << p.y << ")";
+        EXPECT_EQ(far, 0) << "the marker drew away from its position";
+    }
+    MapServices::install(nullptr);
 }
 
 // With the GL scene lit and models drawn out to the street level, the tilted
@@ -490,7 +537,6 @@ public:
 
     void beginOverlays(render::MapRenderContext&) override { log += "begin "; }
     void drawMarkers(render::MapRenderContext&) override { log += "markers "; }
-    void drawVehicleMarker(render::MapRenderContext&) override { log += "vehicle "; }
     void drawDispatchVehicles(render::MapRenderContext&) override { log += "dispatch "; }
     void drawFriends(render::MapRenderContext&, bool enabled) override {
         log += enabled ? "friends " : "nofriends ";

@@ -187,7 +187,7 @@ public:
     const app::RouteDescription* pendingCalculation() override {
         return calculating ? &calculation : nullptr;
     }
-    app::MatchedHeadings matchedHeadings(std::uint32_t) override { return headings; }
+    app::MatchedFix matchedFix(std::uint32_t) override { return headings; }
     bool positionLost() override { return lost; }
     float heading() override { return fixHeading; }
     std::uint32_t routeLength() override { return hasRoute ? length : 0; }
@@ -229,7 +229,7 @@ public:
     os::Point start{0, 0};
     bool calculating = false;
     app::RouteDescription calculation;
-    app::MatchedHeadings headings;
+    app::MatchedFix headings;
     bool lost = false;
     float fixHeading = 0.0f;
     std::uint32_t length = 0;

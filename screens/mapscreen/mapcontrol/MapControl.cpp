@@ -5,6 +5,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
+#include "app/position/VehiclePosition.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/Clock.h"
@@ -18,6 +19,7 @@
 #include "render/frame/FrameSeams.h"
 #include "render/frame/MapFrame.h"
 #include "render/labels/TiledLabelLayout.h"
+#include "render/view/PositionMarker.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -321,7 +323,12 @@ void MapControl::drawFrame(graphics::Painter& target) {
     else
         markers_->clear();
     ControlDispatch::current().drawLayer(own, ctx);
-    if (MapServices::current().gpsSwitchedOn()) MapOverlays::current().drawVehicleMarker(ctx);
+    if (MapServices& services = MapServices::current(); services.gpsSwitchedOn()) {
+        if (app::VehiclePosition* vehicle = services.vehiclePosition()) {
+            os::Rect covered;
+            render::PositionMarker::draw(*painter_, ctx, *vehicle, covered);
+        }
+    }
 
     updateBalloon();
     if (OverlayPanel* balloon = manager_->current()) balloon->reposition(view_);

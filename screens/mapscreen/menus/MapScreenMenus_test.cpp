@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
 #include "base/system/Geo.h"
@@ -53,21 +54,22 @@ public:
 };
 
 // The fix history's matched position: there or not.
-class FixedHistory final : public app::FixHistoryAccess {
+class FixedHistory final : public app::testing::FakeVehiclePosition {
 public:
-    bool matchedPosition(std::int32_t& x, std::int32_t& y) override {
-        x = 1000;
-        y = 2000;
-        return valid;
+    app::MatchedFix matchedFix(std::uint32_t fields) override {
+        if (valid)
+            place(os::Point{1000, 2000});
+        else
+            unplace();
+        return FakeVehiclePosition::matchedFix(fields);
     }
-    void holdSnapshot(bool) override {}
 
     bool valid = false;
 };
 
 class CardApplication final : public app::testing::QuietApplication {
 public:
-    app::FixHistoryAccess* fixHistoryAccess() const override { return &history; }
+    app::VehiclePosition* vehiclePosition() const override { return &history; }
     mutable FixedHistory history;
     CardApplication() {
         auto routes = std::make_unique<PlannedRoutes>();

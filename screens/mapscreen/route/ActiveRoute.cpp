@@ -20,7 +20,7 @@ public:
     bool pendingPoint(app::RoutePlanPoint&) override { return false; }
     bool makeStartPoint(app::RoutePlanPoint&) override { return false; }
     const app::RouteDescription* pendingCalculation() override { return nullptr; }
-    app::MatchedHeadings matchedHeadings(std::uint32_t) override { return {}; }
+    app::MatchedFix matchedFix(std::uint32_t) override { return {}; }
     bool positionLost() override { return true; }
     float heading() override { return 0.0f; }
     std::uint32_t routeLength() override { return 0; }
@@ -93,9 +93,9 @@ const app::RouteDescription* RouteManagerRoute::pendingCalculation() {
     return module->plan().points.size() != 0 ? &module->plan() : nullptr;
 }
 
-app::MatchedHeadings RouteManagerRoute::matchedHeadings(std::uint32_t fields) {
-    app::FixHistoryAccess* history = application_.fixHistoryAccess();
-    return history != nullptr ? history->matchedHeadings(fields) : app::MatchedHeadings{};
+app::MatchedFix RouteManagerRoute::matchedFix(std::uint32_t fields) {
+    app::VehiclePosition* history = application_.vehiclePosition();
+    return history != nullptr ? history->matchedFix(fields) : app::MatchedFix{};
 }
 
 bool RouteManagerRoute::positionLost() {

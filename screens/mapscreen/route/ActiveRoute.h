@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "app/core/Services.h"
+#include "app/position/VehiclePosition.h"
 #include "app/route/RouteManager.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
@@ -57,7 +57,7 @@ public:
 
     // --- The position -----------------------------------------------------------------------
     // The headings of the matched position record, the fields of the mask.
-    virtual app::MatchedHeadings matchedHeadings(std::uint32_t fields) = 0;
+    virtual app::MatchedFix matchedFix(std::uint32_t fields) = 0;
     // The fix processor has lost the position.
     virtual bool positionLost() = 0;
     // The heading the fix processor keeps, degrees clockwise from north.
@@ -107,7 +107,7 @@ public:
     bool pendingPoint(app::RoutePlanPoint& out) override;
     bool makeStartPoint(app::RoutePlanPoint& out) override;
     const app::RouteDescription* pendingCalculation() override;
-    app::MatchedHeadings matchedHeadings(std::uint32_t fields) override;
+    app::MatchedFix matchedFix(std::uint32_t fields) override;
     bool positionLost() override;
     float heading() override;
     std::uint32_t routeLength() override;

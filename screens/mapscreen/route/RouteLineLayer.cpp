@@ -157,7 +157,7 @@ std::int32_t RouteLineLayer::makeDirectLine(std::int32_t kind, const os::Point3&
 }
 
 bool RouteLineLayer::projectOnRoute(const os::Point3& p, const PolylineRecord& record, std::int32_t factor,
-                                    const app::MatchedHeadings& matched, os::Point3& out) {
+                                    const app::MatchedFix& matched, os::Point3& out) {
     if (record.count < 2 || record.points3d < 0 || record.points2d != -1) return false;
     const os::Point3 a = render::pointAt(record, 0);
     const os::Point3 b = render::pointAt(record, 1);
@@ -175,12 +175,12 @@ bool RouteLineLayer::projectOnRoute(const os::Point3& p, const PolylineRecord& r
     if (t < 0) return false;
     bool hasHeading = false;
     float heading = 0.0f;
-    if ((matched.flags & app::MatchedHeadings::kSecondHeading) != 0) {
+    if ((matched.flags & app::MatchedFix::kRouteHeading) != 0) {
         hasHeading = true;
-        heading = matched.secondHeading;
-    } else if ((matched.flags & app::MatchedHeadings::kFirstHeading) != 0) {
+        heading = matched.routeHeading;
+    } else if ((matched.flags & app::MatchedFix::kHeading) != 0) {
         hasHeading = true;
-        heading = matched.firstHeading;
+        heading = matched.heading;
     }
     if (hasHeading) {
         std::int32_t sine = 0, cosine = 0;
@@ -380,7 +380,7 @@ void RouteLineLayer::drawRoutePlan(const render::MapViewport& view, RouteLineRen
         plan.legs().front()->remainingPart(view, from, to, pieces_, status, nullptr);
         previous = os::Point3{from.x, from.y, 0};
     }
-    const app::MatchedHeadings matched = route_.matchedHeadings(kMatchedFields);
+    const app::MatchedFix matched = route_.matchedFix(kMatchedFields);
 
     bool anyGeometry = false;
     auto target = plan.plan().begin();

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "app/core/Services.h"
+#include "app/position/VehiclePosition.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "render/view/PolylineStore.h"
@@ -129,7 +129,7 @@ public:
     // matched heading points against the segment.  factor: the view's
     // cosine of the latitude, Q15.  False when p is not placed.
     static bool projectOnRoute(const os::Point3& p, const render::PolylineRecord& record, std::int32_t factor,
-                               const app::MatchedHeadings& matched, os::Point3& out);
+                               const app::MatchedFix& matched, os::Point3& out);
     // Moves the moved point along the line from the fixed one so that they
     // lie that many metres apart.  The flat form scales y by the view's
     // factor (Q15) so the length is measured on the ground.

@@ -67,6 +67,15 @@ protected:
     RouteLineLayer layer{route};
 };
 
+// The matched fix with the two headings and the flags that make them valid.
+app::MatchedFix heads(std::uint32_t flags, float heading, float routeHeading) {
+    app::MatchedFix fix;
+    fix.flags = flags;
+    fix.heading = heading;
+    fix.routeHeading = routeHeading;
+    return fix;
+}
+
 TEST_F(RouteLineTest, RecordsTakeTheirKindsStyleUnlessDirectOrCarryingTraffic) {
     struct Case {
         const char* name;
@@ -99,14 +108,14 @@ TEST_F(RouteLineTest, TheSnapIsOnePointFiveMetresAndTheProjectionTwentySquared) 
 }
 
 TEST_F(RouteLineTest, APositionComesOntoTheFirstSegmentOnlyNearItAndAlongIt) {
-    constexpr std::uint32_t kFirst = app::MatchedHeadings::kFirstHeading;
-    constexpr std::uint32_t kSecond = app::MatchedHeadings::kSecondHeading;
+    constexpr std::uint32_t kFirst = app::MatchedFix::kHeading;
+    constexpr std::uint32_t kSecond = app::MatchedFix::kRouteHeading;
     struct Case {
         const char* name;
         std::vector<os::Point3> segment;
         os::Point3 position;
         std::int32_t factor;
-        app::MatchedHeadings headings;
+        app::MatchedFix headings;
         bool placed;
         os::Point3 at;
     };
@@ -118,14 +127,20 @@ TEST_F(RouteLineTest, APositionComesOntoTheFirstSegmentOnlyNearItAndAlongIt) {
         {"20 m away", east, {0, 1072, 0}, 32768, {}, false, {}},
         {"behind the first point", east, {-500, 300, 0}, 32768, {}, false, {}},
         {"beyond the second point", {{0, 0, 0}, {400, 0, 0}}, {600, 300, 0}, 32768, {}, true, {400, 0, 0}},
-        {"heading along", east, {500, 300, 0}, 32768, {kSecond, 0.0f, 90.0f}, true, {500, 0, 0}},
-        {"heading against", east, {500, 300, 0}, 32768, {kSecond, 0.0f, 270.0f}, false, {}},
-        {"the first heading alone, against", east, {500, 300, 0}, 32768, {kFirst, -90.0f, 0.0f}, false, {}},
+        {"heading along", east, {500, 300, 0}, 32768, heads(kSecond, 0.0f, 90.0f), true, {500, 0, 0}},
+        {"heading against", east, {500, 300, 0}, 32768, heads(kSecond, 0.0f, 270.0f), false, {}},
+        {"the first heading alone, against",
+         east,
+         {500, 300, 0},
+         32768,
+         heads(kFirst, -90.0f, 0.0f),
+         false,
+         {}},
         {"the route's heading wins",
          east,
          {500, 300, 0},
          32768,
-         {kFirst | kSecond, 270.0f, 90.0f},
+         heads(kFirst | kSecond, 270.0f, 90.0f),
          true,
          {500, 0, 0}},
         {"heights are interpolated",
@@ -316,12 +331,12 @@ TEST_F(RouteLineTest, APositionBesideTheRouteIsLedToTheFootAlongItsHeadingOnly) 
     driven.behindReversed = true;
     route.driven.push_back(&driven);
 
-    route.headings = {app::MatchedHeadings::kSecondHeading, 0.0f, 90.0f};
+    route.headings = heads(app::MatchedFix::kRouteHeading, 0.0f, 90.0f);
     layer.drawActiveRoute(view, lines);
     EXPECT_EQ(lines.take(), (Lines{"begin", "274v:(300,536)(300,0)", "274v:(300,536)(0,536)(-3000,536)",
                                    "end", "begin", "273:(300,0)(10000,0)", "end", "272:(10000,0)(10000,0)"}));
 
-    route.headings = {app::MatchedHeadings::kSecondHeading, 0.0f, 270.0f};
+    route.headings = heads(app::MatchedFix::kRouteHeading, 0.0f, 270.0f);
     layer.drawActiveRoute(view, lines);
     EXPECT_EQ(lines.take(),
               (Lines{"begin", "274v:(300,536)(0,536)(-3000,536)", "end", "begin", "273:(300,536)(0,0)",
