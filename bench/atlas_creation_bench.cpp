@@ -34,7 +34,7 @@
 #include "map/atlas/AtlasCreation.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/VectorMapClasses.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

@@ -38,14 +38,14 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TypeCodeRanges.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/PackedTableHeaderWriter.h"
+#include "mapwriter/RasterTextureWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/PackedTableHeaderWriter.h"
-#include "tools/mapwriter/RasterTextureWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
 
 namespace map {
 namespace {

@@ -23,8 +23,8 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

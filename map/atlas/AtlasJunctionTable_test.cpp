@@ -27,8 +27,8 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
-#include "tools/mapwriter/JunctionTableWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/JunctionTableWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace junctiontable {

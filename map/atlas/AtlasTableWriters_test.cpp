@@ -17,7 +17,7 @@
 #include "map/atlas/IndexTextTables.h"
 #include "map/atlas/SubAtlasIndex.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

@@ -19,8 +19,8 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingTileWriter.h"
 
 namespace map {
 namespace borderlinks {

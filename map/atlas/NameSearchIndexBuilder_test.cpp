@@ -24,8 +24,8 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

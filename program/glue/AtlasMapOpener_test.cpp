@@ -18,8 +18,8 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
+#include "mapwriter/AtlasIndexWriter.h"
 #include "program/testing/WrittenMaps.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace program {
 namespace {

@@ -17,9 +17,9 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 #include "routing/multimap/AtlasRouting.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace routing::multimap {
 namespace {

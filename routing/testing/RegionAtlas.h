@@ -20,6 +20,7 @@
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "mapwriter/Utf8Text.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -32,7 +33,6 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace routing::testing {
 

@@ -42,6 +42,7 @@
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
+#include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
@@ -54,7 +55,6 @@
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
 
