@@ -31,8 +31,8 @@
 #include "bench/RatioReporter.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/VectorMapClasses.h"
 #include "mapwriter/SmallMapWriter.h"
 

@@ -1,4 +1,4 @@
-#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 
 #include <algorithm>
 #include <array>
@@ -29,14 +29,15 @@
 #include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/AtlasMapEntry.h"
-#include "map/atlas/AtlasTableWriters.h"
-#include "map/atlas/BorderNodeLinks.h"
 #include "map/atlas/IndexTextTables.h"
 #include "map/atlas/MapDiscovery.h"
-#include "map/atlas/ModelsIndexWriter.h"
-#include "map/atlas/NameSearchIndexBuilder.h"
 #include "map/atlas/SubAtlasIndex.h"
 #include "map/atlas/SubtypeTable.h"
+#include "map/atlas/indexwriter/AtlasTableWriters.h"
+#include "map/atlas/indexwriter/BorderNodeLinks.h"
+#include "map/atlas/indexwriter/IndexSectionWriters.h"
+#include "map/atlas/indexwriter/ModelsIndexWriter.h"
+#include "map/atlas/indexwriter/NameSearchIndexBuilder.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapOutlineReader.h"

@@ -1,4 +1,4 @@
-#include "map/atlas/NameSearchIndexBuilder.h"
+#include "map/atlas/indexwriter/NameSearchIndexBuilder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include "base/system/Exception.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasIndexLayout.h"
-#include "map/atlas/TextSearchIndex.h"
+#include "map/atlas/indexwriter/TextSearchIndex.h"
 #include "map/formats/Map.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/indexes/ObjectKindIndex.h"

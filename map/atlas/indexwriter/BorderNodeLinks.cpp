@@ -1,4 +1,4 @@
-#include "map/atlas/BorderNodeLinks.h"
+#include "map/atlas/indexwriter/BorderNodeLinks.h"
 
 #include <algorithm>
 #include <limits>

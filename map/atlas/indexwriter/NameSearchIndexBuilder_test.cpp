@@ -1,4 +1,4 @@
-#include "map/atlas/NameSearchIndexBuilder.h"
+#include "map/atlas/indexwriter/NameSearchIndexBuilder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasIndexLayout.h"
-#include "map/atlas/TextSearchIndex.h"
+#include "map/atlas/indexwriter/TextSearchIndex.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/BorrowedSource.h"

@@ -1,4 +1,4 @@
-#include "map/atlas/AtlasTableWriters.h"
+#include "map/atlas/indexwriter/AtlasTableWriters.h"
 
 #include "base/datetime/DateTime.h"
 #include "base/files/File.h"

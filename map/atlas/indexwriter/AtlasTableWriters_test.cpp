@@ -1,4 +1,4 @@
-#include "map/atlas/AtlasTableWriters.h"
+#include "map/atlas/indexwriter/AtlasTableWriters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "map/atlas/ModelsIndexWriter.h"
+#include "map/atlas/indexwriter/ModelsIndexWriter.h"
 
 #include <gtest/gtest.h>
 
