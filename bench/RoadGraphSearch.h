@@ -28,7 +28,7 @@
 #include "map/sections/DirectedEdgeView.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "bench/RatioReporter.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/VectorMapClasses.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/testing/SearchAtlas.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
 
 namespace {
 

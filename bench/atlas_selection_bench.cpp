@@ -33,8 +33,8 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CellGridContext.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

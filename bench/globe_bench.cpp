@@ -25,7 +25,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/view/MapViewport.h"
 #include "map/formats/GlobeTexture.h"
-#include "tools/mapwriter/RasterTextureWriter.h"
+#include "mapwriter/RasterTextureWriter.h"
 
 namespace {
 

@@ -42,6 +42,7 @@
 #include "bench/RouteStateGraph.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/testing/GraphSectionMaps.h"
+#include "mapwriter/GraphRecordWriter.h"
 #include "routing/search/BidirectionalSearch.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/PathSearch.h"
@@ -50,7 +51,6 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace {
 

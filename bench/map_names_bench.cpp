@@ -35,9 +35,9 @@
 #include "bench/RatioReporter.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/formats/indexes/MapContentReader.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "map/formats/MapFileLocation.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/MapObject.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "bench/RatioReporter.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
-#include "tools/mapwriter/SpatialIndexWriter.h"
+#include "mapwriter/SpatialIndexWriter.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "base/text/String.h"
 #include "bench/RatioReporter.h"
 #include "map/formats/decoding/TinsData.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace {
 

@@ -56,6 +56,7 @@
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
@@ -72,7 +73,6 @@
 #include "tools/demoatlas/OsmImport.h"
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/Utf8Text.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/MapnikStyle.h"
 

@@ -179,8 +179,13 @@ set(ORVALIS_STD_PCH_HEADERS
   <string_view> <thread> <utility> <vector>)
 add_library(orvalis_lib_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
 target_precompile_headers(orvalis_lib_pch PRIVATE ${ORVALIS_STD_PCH_HEADERS})
-# orvalis_library_units(<lib> [<pch target>]): the tools' libraries, compiled
-# with the tools' options, take a header of those options (tools/).
+# The libraries beside the product (the map file writer, the tools') start
+# from the same headers, compiled with the tools' options.
+add_library(orvalis_tool_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibPch.cpp)
+target_compile_options(orvalis_tool_pch PRIVATE ${ORVALIS_TOOL_CXX_OPTIONS})
+target_precompile_headers(orvalis_tool_pch PRIVATE ${ORVALIS_STD_PCH_HEADERS})
+# orvalis_library_units(<lib> [<pch target>]): the libraries beside the
+# product, compiled with the tools' options, take orvalis_tool_pch.
 function(orvalis_library_units lib)
   set(pch orvalis_lib_pch)
   if(ARGC GREATER 1)

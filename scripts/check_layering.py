@@ -45,6 +45,7 @@ class Table:
         self.shown = shown or path
         self.order = []          # area names, lowest first
         self.area_allows = {}    # area -> set of areas
+        self.apart = set()       # areas that are no part of the product
         self.grants = []         # Rows: globs -> areas or "any"
         self.groups = {}         # group -> header globs
         self.callers = []        # Rows: globs -> groups
@@ -62,9 +63,16 @@ class Table:
             if area in self.area_allows:
                 self._error(line, f"area {area} has two rows")
             allows = set()
+            if "apart" in right:
+                if len(right) != 1:
+                    self._error(line, f"{area} stands apart and so may include no other area")
+                self.apart.add(area)
+                right = []
             for word in right:
                 if word == "below":
-                    allows.update(self.order)
+                    allows.update(a for a in self.order if a not in self.apart)
+                elif word in self.apart:
+                    self._error(line, f"{word} stands apart from the product: only [grants] may name it")
                 elif word in self.order:
                     allows.add(word)
                 else:

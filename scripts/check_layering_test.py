@@ -74,13 +74,24 @@ CASES = {
     # Programs beside the product.
     "bench/raster_bench.cpp": [('"device/Device.h"', None), ('"graphics/testing/SurfaceBuilder.h"', None), ("<unistd.h>", None)],
     "tools/make_skin.cpp": [('"skin/Skin.h"', None), ("<dirent.h>", None)],
-    # The map tests and their fixtures make their files with the writer beside
-    # the product; the readers themselves never see it.
-    "map/formats/Strings_test.cpp": [('"tools/mapwriter/BitSink.h"', None)],
+    # The map tests and their fixtures make their files with the writer, which
+    # stands apart from the product; the readers themselves never see it, nor
+    # does any other area's code through "below".
+    "map/formats/Strings_test.cpp": [('"mapwriter/BitSink.h"', None), ('"tools/demoatlas/Town.h"', None)],
     "map/formats/Strings.cpp": [
-        ('"tools/mapwriter/BitSink.h"', 'map may not include tools ("tools/mapwriter/BitSink.h"); only map/testing/ may')
+        ('"mapwriter/BitSink.h"', 'map may not include mapwriter ("mapwriter/BitSink.h"); only map/testing/ may'),
+        ('"tools/demoatlas/Town.h"', 'map may not include tools ("tools/demoatlas/Town.h"); only map/testing/ may'),
     ],
-    "map/testing/HandMadeIndex.cpp": [('"tools/mapwriter/BitSink.h"', None)],
+    "map/testing/HandMadeIndex.cpp": [('"mapwriter/BitSink.h"', None)],
+    "program/root/Navigator.cpp": [('"mapwriter/BitSink.h"', 'program may not include mapwriter ("mapwriter/BitSink.h"); only program/testing/ may')],
+    "device/Device_test.cpp": [('"mapwriter/BitSink.h"', 'device may not include mapwriter ("mapwriter/BitSink.h")')],
+    # The writer itself includes nothing of ours but its own files.
+    "mapwriter/BitSink.cpp": [
+        ('"mapwriter/BitSink.h"', None),
+        ("<vector>", None),
+        ('"base/text/String.h"', 'mapwriter may not include base ("base/text/String.h")'),
+        ('"platform/FileSystem.h"', 'mapwriter may not include platform ("platform/FileSystem.h")'),
+    ],
     # Not checked: build trees and git's folder.
     "build/dev/generated.cpp": [('"device/Device.h"', None), ("<unistd.h>", None)],
     "build-asan/generated.cpp": [('"device/Device.h"', None)],
@@ -145,6 +156,8 @@ class LayeringCheckTest(unittest.TestCase):
             (head + "[grants]\ngraphics/display/*: platfrom\n", 6, '"platfrom" is no area'),
             (head + "[grants]\nbase/x/*: graphics\n", 6, "upward"),
             (head + "[grants]\nbase/x/*: tools\n", 6, '"tools" is no area'),
+            ("[areas]\nwriter: apart\nplatform:\nbase: platform writer\n", 4, "writer stands apart"),
+            ("[areas]\nplatform:\nwriter: apart platform\n", 3, "writer stands apart"),
             (head + "[system headers]\nfd: unistd.h\n[system callers]\nbase/File.cpp: fds\n", 8, '"fds"'),
             (head + "[grants]\nbase/x/* platform\ngraphics/y/*: base\n", 6, "without a colon"),
             (head + "[layers]\n", 5, "unknown section"),

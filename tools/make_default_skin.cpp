@@ -20,9 +20,9 @@
 
 #include "app/route/LaneImages.h"
 #include "graphics/skin/ImageSpec.h"
+#include "mapwriter/SkinModelWriter.h"
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
-#include "tools/mapwriter/SkinModelWriter.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/SkinArt.h"
 

@@ -15,8 +15,8 @@
 #include "map/MapExceptions.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/MapListWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapListWriter.h"
 
 namespace map {
 namespace {

@@ -25,9 +25,9 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 #ifdef ORVALIS_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>

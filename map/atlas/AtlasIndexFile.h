@@ -1,8 +1,8 @@
 // The atlas index file, section by section: the one reader that the atlas,
 // its groups, the freshness checks and the sub-atlas merge open over an
-// index file (or over the index inside a ".ym7" atlas file), and the
-// writers of the sections that atlas creation writes itself (header, entry
-// table, outline blocks, graph stamp table, trailer).
+// index file (or over the index inside a ".ym7" atlas file).  The writers of
+// the sections that atlas creation writes itself are in
+// indexwriter/IndexSectionWriters.h.
 //
 // Every position stored in an index counts from the start of its header, so
 // the reader works on a window of the source that starts there.  Index files
@@ -23,13 +23,11 @@
 
 namespace os {
 class InputStream;
-class OutputStream;
 class StreamSource;
 }  // namespace os
 
 namespace map {
 
-class GraphTableReader;
 class MapFileHeader;
 
 // Where a map's graph stamp word lies in the index; both 0 for a map that
@@ -201,37 +199,5 @@ public:
 private:
     std::uint32_t value_ = kStart;
 };
-
-// --- Writers of the sections that atlas creation writes itself. ---
-// Each returns the position at which its section starts; the ones the
-// layout aligns pad the stream to a multiple of 4 first.
-
-// The header at the stream's position (the start: creation writes it first
-// with every position 0, the completion flag clear).
-void writeIndexHeader(os::OutputStream& stream, const AtlasIndexHeader& header);
-// The last step of creation: sets the completion flag in header, rewrites
-// the header at position 0 and returns the stream to where it stood.
-void finishIndexHeader(os::OutputStream& stream, AtlasIndexHeader& header);
-
-std::uint32_t writeEntryTable(os::OutputStream& stream, const std::vector<AtlasIndexEntry>& entries);
-
-// The outline block of a map, from the map's outline reader (positioned on
-// its first ring), with the entry's coordinate precision; fills the entry's
-// outline position, ring count, base and widths.  Throws
-// MapFormatException for a point outside what the widths can hold.
-std::uint32_t writeOutlineBlock(os::OutputStream& stream, GraphTableReader& outline, AtlasIndexEntry& entry);
-
-// Its own position, then a slot per map.
-std::uint32_t writeGraphStampTable(os::OutputStream& stream, const std::vector<AtlasGraphStampSlot>& slots);
-
-// A merged sub-atlas as the trailer keys it.
-struct SubAtlasStamp {
-    os::String relativePath;  // its folder or file, relative to the atlas folder
-    std::uint32_t stamp = 0;  // its index stamp
-};
-
-// A key per sub-atlas in merge order (subAtlasTrailerKey), then their
-// count; a single 0 without sub-atlases.
-std::uint32_t writeTrailer(os::OutputStream& stream, const std::vector<SubAtlasStamp>& subAtlases);
 
 }  // namespace map

@@ -22,8 +22,8 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/testing/AtlasFixtures.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

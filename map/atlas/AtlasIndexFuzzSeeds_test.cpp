@@ -10,7 +10,7 @@
 
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
 
 namespace map {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/text/String.h"
 #include "map/atlas/AtlasFileRecord.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

@@ -19,16 +19,16 @@
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
-#include "map/atlas/BorderNodeLinks.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
+#include "map/atlas/indexwriter/BorderNodeLinks.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
-#include "tools/mapwriter/JunctionTableWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/JunctionTableWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace junctiontable {

@@ -13,7 +13,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/atlas/AtlasFileRecord.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

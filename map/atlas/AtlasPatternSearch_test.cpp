@@ -33,10 +33,10 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/GroupNameTableWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/GroupNameTableWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace map {
 namespace {

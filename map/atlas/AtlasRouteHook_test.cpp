@@ -13,7 +13,7 @@
 #include "map/formats/Map.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/AtlasFixtures.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
 
 namespace map {
 namespace {

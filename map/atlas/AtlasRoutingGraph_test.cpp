@@ -14,8 +14,8 @@
 #include "map/atlas/Atlas.h"
 #include "map/sections/TGraph.h"
 #include "map/testing/AtlasFixtures.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

@@ -17,9 +17,9 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/AtlasTmcTableWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasTmcTableWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace map {
 namespace {

@@ -13,7 +13,7 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CountingSource.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

@@ -24,11 +24,11 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/ModelsIndexWriter.h"
-#include "tools/mapwriter/PackedTableHeaderWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/PackedTableHeaderWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

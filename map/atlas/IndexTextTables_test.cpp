@@ -10,7 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/IndexTextWriter.h"
+#include "mapwriter/IndexTextWriter.h"
 
 namespace map {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/IndexTextWriter.h"
+#include "mapwriter/IndexTextWriter.h"
 
 namespace map {
 namespace {

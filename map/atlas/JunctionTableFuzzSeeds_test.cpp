@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/JunctionTableWriter.h"
+#include "mapwriter/JunctionTableWriter.h"
 
 namespace map {
 namespace junctiontableseeds {

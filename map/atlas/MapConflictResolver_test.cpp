@@ -14,7 +14,7 @@
 #include "map/atlas/AtlasGroups.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/IndexGroupHost.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
 
 namespace map {
 namespace {

@@ -15,8 +15,8 @@
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/MapListWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapListWriter.h"
 
 namespace map {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexWriter.h"
 
 namespace map {
 namespace {

@@ -11,7 +11,7 @@
 #include "map/atlas/SubtypeTable.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

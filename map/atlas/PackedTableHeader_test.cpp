@@ -7,7 +7,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/PackedTableHeaderWriter.h"
+#include "mapwriter/PackedTableHeaderWriter.h"
 
 namespace map {
 namespace {

@@ -12,9 +12,9 @@
 #include "map/atlas/MapDiscovery.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/PackedTableHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/PackedTableHeaderWriter.h"
 
 namespace map {
 namespace {

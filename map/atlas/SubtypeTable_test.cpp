@@ -10,7 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

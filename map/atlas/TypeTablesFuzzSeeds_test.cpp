@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map {
 namespace {

@@ -24,7 +24,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/FuzzDeviceRoot.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

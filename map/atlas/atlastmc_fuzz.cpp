@@ -25,7 +25,7 @@
 #include "map/formats/Map.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/testing/FuzzDeviceRoot.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/atlas/ModelsIndex.h"
-#include "map/atlas/ModelsIndexWriter.h"
+#include "map/atlas/indexwriter/ModelsIndexWriter.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSteps.h"
 #include "map/testing/PlainRenderContext.h"

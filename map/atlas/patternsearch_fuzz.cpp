@@ -26,7 +26,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/MapObjectSources.h"
 #include "map/testing/FuzzDeviceRoot.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "map/formats/MapFormatDetectors.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzDeviceRoot.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "map/testing/GeometryCoderSet.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "map/testing/LineQueueContext.h"
-#include "tools/mapwriter/GroupGeometryWriter.h"
+#include "mapwriter/GroupGeometryWriter.h"
 
 namespace map {
 namespace {

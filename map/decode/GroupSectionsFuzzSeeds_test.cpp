@@ -13,9 +13,9 @@
 #include "map/decode/GroupCodes.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GroupSectionFixture.h"
+#include "mapwriter/GroupSectionWriter.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
 
 namespace map {
 namespace {

@@ -12,8 +12,8 @@
 #include "base/system/Exception.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/LeafRecordWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

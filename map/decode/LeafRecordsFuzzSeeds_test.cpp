@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/LeafRecordWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

@@ -11,7 +11,7 @@
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/LeafDrawingContext.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/TinsVersion0Writer.h"
+#include "mapwriter/TinsVersion0Writer.h"
 
 namespace map {
 namespace {

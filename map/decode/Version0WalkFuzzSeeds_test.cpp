@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/TinsVersion0Writer.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsVersion0Writer.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

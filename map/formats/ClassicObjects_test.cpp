@@ -27,8 +27,8 @@
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

@@ -33,7 +33,7 @@
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace map {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 #include "base/text/String.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

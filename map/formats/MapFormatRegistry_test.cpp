@@ -23,7 +23,7 @@
 #include "map/formats/MapFormatDetectors.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map {
 namespace {

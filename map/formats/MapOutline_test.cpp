@@ -24,7 +24,7 @@
 #include "map/testing/PointDrawingContext.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

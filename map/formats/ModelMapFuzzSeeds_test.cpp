@@ -10,9 +10,9 @@
 
 #include "map/testing/DrawingData.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/KindIndexWriter.h"
-#include "tools/mapwriter/ModelMapWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/KindIndexWriter.h"
+#include "mapwriter/ModelMapWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

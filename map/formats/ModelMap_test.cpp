@@ -26,12 +26,12 @@
 #include "map/testing/RecordingWalkContext.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/FieldCoderWriter.h"
-#include "tools/mapwriter/KindIndexWriter.h"
-#include "tools/mapwriter/ModelMapWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/FieldCoderWriter.h"
+#include "mapwriter/KindIndexWriter.h"
+#include "mapwriter/ModelMapWriter.h"
+#include "mapwriter/StringSectionWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

@@ -17,7 +17,7 @@
 #include "map/testing/OutlineMaps.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/RasterTextureWriter.h"
+#include "mapwriter/ByteSink.h"
+#include "mapwriter/RasterTextureWriter.h"
 
 namespace map {
 namespace {

@@ -17,7 +17,7 @@
 #include "map/formats/GlobeTexture.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/RasterTextureWriter.h"
+#include "mapwriter/RasterTextureWriter.h"
 
 namespace map {
 namespace {

@@ -16,9 +16,9 @@
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/RoadObjectWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/RoadObjectWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace edgequeries {

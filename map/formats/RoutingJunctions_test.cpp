@@ -8,7 +8,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

@@ -13,7 +13,7 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

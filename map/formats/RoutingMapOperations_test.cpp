@@ -17,8 +17,8 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/KindIndexWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/KindIndexWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

@@ -19,7 +19,7 @@
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/RoutingMaps.h"
-#include "tools/mapwriter/RoadObjectWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
-#include "tools/mapwriter/StreetReferenceWriter.h"
+#include "mapwriter/RoadObjectWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
+#include "mapwriter/StreetReferenceWriter.h"
 
 namespace map {
 namespace {

@@ -23,9 +23,9 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TestStreetGrid.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
-#include "tools/mapwriter/StreetReferenceWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/RoutingMapWriter.h"
+#include "mapwriter/StreetReferenceWriter.h"
 
 namespace map {
 namespace {

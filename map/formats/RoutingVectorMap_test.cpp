@@ -14,7 +14,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map {
 namespace {

@@ -16,7 +16,7 @@
 #include "map/formats/objects/SearchItem.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace map {
 namespace {

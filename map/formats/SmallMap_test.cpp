@@ -29,7 +29,7 @@
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace map {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/SpatialIndexWriter.h"
+#include "mapwriter/SpatialIndexWriter.h"
 
 namespace map {
 namespace {

@@ -18,7 +18,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
-#include "tools/mapwriter/SpatialIndexWriter.h"
+#include "mapwriter/SpatialIndexWriter.h"
 
 namespace map {
 namespace {

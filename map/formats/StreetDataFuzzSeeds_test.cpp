@@ -11,11 +11,11 @@
 
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/StreetDataWriter.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/ByteSink.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/StreetDataWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

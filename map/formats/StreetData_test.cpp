@@ -10,7 +10,7 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "tools/mapwriter/BitSink.h"
+#include "mapwriter/BitSink.h"
 
 namespace map {
 namespace {

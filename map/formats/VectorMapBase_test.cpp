@@ -22,9 +22,9 @@
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

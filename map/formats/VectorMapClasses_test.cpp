@@ -19,7 +19,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

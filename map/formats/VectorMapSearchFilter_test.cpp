@@ -16,9 +16,9 @@
 #include "map/testing/TestVectorMap.h"
 #include "map/testing/TypeCodeRanges.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/KindIndexWriter.h"
-#include "tools/mapwriter/TrieWriter.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/KindIndexWriter.h"
+#include "mapwriter/TrieWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

@@ -28,9 +28,9 @@
 #include "map/testing/ObjectMap.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/StreetDataWriter.h"
-#include "tools/mapwriter/TmcTableWriter.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/StreetDataWriter.h"
+#include "mapwriter/TmcTableWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/SampleDictionary.h"
-#include "tools/mapwriter/AttributeDictionaryWriter.h"
+#include "mapwriter/AttributeDictionaryWriter.h"
 
 namespace map {
 namespace {

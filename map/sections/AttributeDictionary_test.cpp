@@ -13,8 +13,8 @@
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/SampleDictionary.h"
-#include "tools/mapwriter/AttributeDictionaryWriter.h"
-#include "tools/mapwriter/BitSink.h"
+#include "mapwriter/AttributeDictionaryWriter.h"
+#include "mapwriter/BitSink.h"
 
 namespace map {
 namespace {

@@ -10,8 +10,8 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "map/formats/decoding/DataLimits.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
 
 namespace map {
 namespace {

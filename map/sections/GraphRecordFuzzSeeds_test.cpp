@@ -19,7 +19,7 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphFuzzInput.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
 
 namespace map {
 namespace {

@@ -24,8 +24,8 @@
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/GraphRecordWriter.h"
 
 namespace map {
 namespace {

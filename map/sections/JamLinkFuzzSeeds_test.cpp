@@ -9,7 +9,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "map/sections/JamLinkTables.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/JamLinkTableWriter.h"
+#include "mapwriter/JamLinkTableWriter.h"
 
 namespace map {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "map/MapExceptions.h"
-#include "tools/mapwriter/JamLinkTableWriter.h"
+#include "mapwriter/JamLinkTableWriter.h"
 
 namespace map {
 namespace {

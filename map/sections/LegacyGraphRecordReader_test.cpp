@@ -20,8 +20,8 @@
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/LegacyEdges.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/LegacyGraphRecordWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
+#include "mapwriter/LegacyGraphRecordWriter.h"
+#include "mapwriter/StringSectionWriter.h"
 
 namespace map {
 namespace {

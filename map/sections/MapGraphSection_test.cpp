@@ -13,9 +13,9 @@
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/LegacyEdges.h"
 #include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
-#include "tools/mapwriter/GraphTablesWriter.h"
-#include "tools/mapwriter/LegacyGraphRecordWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
+#include "mapwriter/GraphTablesWriter.h"
+#include "mapwriter/LegacyGraphRecordWriter.h"
 
 namespace map {
 namespace {

@@ -15,8 +15,8 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/JamLinkTableWriter.h"
-#include "tools/mapwriter/OverlayPacketWriter.h"
+#include "mapwriter/JamLinkTableWriter.h"
+#include "mapwriter/OverlayPacketWriter.h"
 
 namespace map {
 

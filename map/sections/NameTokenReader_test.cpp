@@ -12,7 +12,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/text/SearchPattern.h"
 #include "map/formats/indexes/MapContentReader.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace map {
 namespace {

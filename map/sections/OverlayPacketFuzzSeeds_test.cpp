@@ -8,7 +8,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "map/sections/OverlayPackets.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/OverlayPacketWriter.h"
+#include "mapwriter/OverlayPacketWriter.h"
 
 namespace map {
 namespace {

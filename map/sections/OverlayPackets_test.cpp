@@ -14,8 +14,8 @@
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
-#include "tools/mapwriter/OverlayPacketWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
+#include "mapwriter/OverlayPacketWriter.h"
 
 namespace map {
 namespace {

@@ -17,9 +17,9 @@
 #include "map/MapExceptions.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/RoadGraphWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/RoadGraphWriter.h"
 
 namespace map {
 namespace {

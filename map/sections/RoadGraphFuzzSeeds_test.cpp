@@ -15,7 +15,7 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/GraphFuzzInput.h"
-#include "tools/mapwriter/RoadGraphWriter.h"
+#include "mapwriter/RoadGraphWriter.h"
 
 namespace map {
 namespace {

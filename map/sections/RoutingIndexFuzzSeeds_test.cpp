@@ -12,8 +12,8 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/RoutingIndexWriter.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/RoutingIndexWriter.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace map {
 namespace {

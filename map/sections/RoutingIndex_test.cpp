@@ -13,7 +13,7 @@
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/RoutingIndexWriter.h"
+#include "mapwriter/RoutingIndexWriter.h"
 
 namespace map {
 namespace {

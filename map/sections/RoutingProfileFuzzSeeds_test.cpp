@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/RoutingProfileWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/ByteSink.h"
+#include "mapwriter/RoutingProfileWriter.h"
 
 namespace map {
 namespace {

@@ -15,8 +15,8 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/RoutingNetworks.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
-#include "tools/mapwriter/RoadGraphWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
+#include "mapwriter/RoadGraphWriter.h"
 
 namespace map {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/streams/Stream.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/RoutingProfileWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/RoutingProfileWriter.h"
 
 namespace map {
 namespace {

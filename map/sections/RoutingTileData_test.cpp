@@ -14,7 +14,7 @@
 #include "base/system/IntMath.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
+#include "mapwriter/RoutingTileWriter.h"
 
 namespace map {
 namespace {

@@ -11,8 +11,8 @@
 #include "map/sections/RoutingTileData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/OverviewTileWriter.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
+#include "mapwriter/OverviewTileWriter.h"
+#include "mapwriter/RoutingTileWriter.h"
 
 namespace map {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/String.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/MapHeaderWriter.h"
 
 namespace map::testing {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/ModelMapWriter.h"
+#include "mapwriter/ModelMapWriter.h"
 
 namespace map::testing {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "map/formats/decoding/TinsData.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/GroupSectionWriter.h"
+#include "mapwriter/LeafRecordWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map::testing {
 

@@ -7,9 +7,9 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/StringSectionWriter.h"
 
 namespace map::testing {
 namespace {

@@ -20,7 +20,7 @@
 #include "map/sections/MapSectionContext.h"
 #include "map/sections/RoadGraphData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/RoadGraphWriter.h"
+#include "mapwriter/RoadGraphWriter.h"
 
 namespace map::testing {
 

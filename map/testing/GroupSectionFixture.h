@@ -21,7 +21,7 @@
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
+#include "mapwriter/GroupSectionWriter.h"
 
 namespace map::testing {
 

@@ -1,7 +1,7 @@
 #include "map/testing/HandMadeIndex.h"
 
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/ByteSink.h"
 
 namespace map::testing {
 

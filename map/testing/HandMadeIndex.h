@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/PrefixCodeWriter.h"
 
 namespace map::testing {
 

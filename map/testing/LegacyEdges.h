@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tools/mapwriter/LegacyGraphRecordWriter.h"
+#include "mapwriter/LegacyGraphRecordWriter.h"
 
 namespace map::testing {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "map/formats/Map.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/mapwriter/GraphRecordWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
 
 namespace map::testing {
 

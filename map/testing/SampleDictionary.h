@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tools/mapwriter/AttributeDictionaryWriter.h"
+#include "mapwriter/AttributeDictionaryWriter.h"
 
 namespace map::testing {
 

@@ -15,8 +15,8 @@
 #include "map/atlas/Atlas.h"
 #include "map/formats/Map.h"
 #include "map/testing/AtlasFixtures.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/SmallMapWriter.h"
 
 namespace map::testing {
 

@@ -21,9 +21,9 @@
 #include "map/formats/MapFormatRegistry.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/TypeIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/TypeIndexWriter.h"
 
 namespace map::testing {
 

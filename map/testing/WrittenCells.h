@@ -19,7 +19,7 @@
 #include "map/testing/GeometryCoderSet.h"
 #include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/GroupSectionFixture.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
+#include "mapwriter/GroupSectionWriter.h"
 
 namespace map::testing {
 

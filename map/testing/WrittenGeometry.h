@@ -13,7 +13,7 @@
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/GeometryCoderSet.h"
 #include "map/testing/GroupObjectDoubles.h"
-#include "tools/mapwriter/GroupGeometryWriter.h"
+#include "mapwriter/GroupGeometryWriter.h"
 
 namespace map::testing {
 

@@ -15,9 +15,9 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/text/String.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/StringSectionWriter.h"
 
 namespace map::testing {
 

@@ -10,9 +10,9 @@
 #include "base/threads/Progress.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/AtlasMapEntry.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 
 namespace program {
 

@@ -11,7 +11,7 @@
 #include "base/text/String.h"
 #include "base/threads/StatusFlags.h"
 #include "base/threads/Thread.h"
-#include "map/atlas/AtlasCreation.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 
 namespace map {
 class AtlasContent;

@@ -13,8 +13,8 @@
 #include "map/formats/MapFormatDetectors.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "mapwriter/AtlasIndexWriter.h"
 #include "program/testing/WrittenMaps.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace program {
 namespace {

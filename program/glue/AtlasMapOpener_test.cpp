@@ -13,13 +13,13 @@
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
+#include "mapwriter/AtlasIndexWriter.h"
 #include "program/testing/WrittenMaps.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace program {
 namespace {

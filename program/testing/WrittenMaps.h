@@ -10,9 +10,9 @@
 #include "map/atlas/Atlas.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
-#include "tools/mapwriter/ModelMapWriter.h"
-#include "tools/mapwriter/SmallMapWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/ModelMapWriter.h"
+#include "mapwriter/SmallMapWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace program::testing {
 

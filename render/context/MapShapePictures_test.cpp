@@ -16,11 +16,11 @@
 #include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "map/decode/MapPainter.h"
+#include "mapwriter/GroupSectionWriter.h"
 #include "render/context/MapRenderContext.h"
 #include "render/testing/ShapeMaps.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/testing/SkinnedFrame.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
 
 namespace render {
 

@@ -18,10 +18,10 @@
 #include "graphics/text/FontCache.h"
 #include "graphics/text/GlyphFont.h"
 #include "map/formats/decoding/TinsData.h"
+#include "mapwriter/TinsWriter.h"
 #include "render/draw/BrushStrip.h"
 #include "render/testing/SkinDataBuilder.h"
 #include "render/view/MapViewport.h"
-#include "tools/mapwriter/TinsWriter.h"
 
 namespace render {
 namespace {

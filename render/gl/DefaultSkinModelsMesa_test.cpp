@@ -17,6 +17,7 @@
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/decode/MapPainter.h"
+#include "mapwriter/SkinModelWriter.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
@@ -25,7 +26,6 @@
 #include "render/testing/GLFrameScene.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
-#include "tools/mapwriter/SkinModelWriter.h"
 
 namespace render {
 namespace {

@@ -17,8 +17,8 @@
 #include "map/testing/DrawingData.h"
 #include "map/testing/GroupSectionFixture.h"
 #include "map/testing/LeafDrawingContext.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
+#include "mapwriter/GroupSectionWriter.h"
+#include "mapwriter/LeafRecordWriter.h"
 
 namespace render {
 

@@ -24,12 +24,12 @@
 #include "map/sections/TGraph.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/RoutingMaps.h"
+#include "mapwriter/AtlasIndexWriter.h"
 #include "routing/graph/TGraphFile.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingGraphOutput.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
 
 namespace routing {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/JamLinkTableWriter.h"
-#include "tools/mapwriter/JamPacketWriter.h"
+#include "mapwriter/JamLinkTableWriter.h"
+#include "mapwriter/JamPacketWriter.h"
 
 namespace routing {
 namespace {

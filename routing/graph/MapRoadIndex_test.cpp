@@ -29,10 +29,10 @@
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TestRingWalker.h"
 #include "map/testing/TestRoadSpatialIndex.h"
+#include "mapwriter/GraphRecordWriter.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "base/geometry/FixedTrig.h"
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/RoadSpatialIndexWriter.h"
 #include "routing/graph/RoadSpatialIndexFile.h"
-#include "tools/mapwriter/RoadSpatialIndexWriter.h"
 
 namespace routing {
 namespace {

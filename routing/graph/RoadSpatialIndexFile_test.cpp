@@ -10,7 +10,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Geo.h"
 #include "map/MapExceptions.h"
-#include "tools/mapwriter/RoadSpatialIndexWriter.h"
+#include "mapwriter/RoadSpatialIndexWriter.h"
 
 namespace routing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/RoadSpatialIndexWriter.h"
+#include "mapwriter/RoadSpatialIndexWriter.h"
 
 namespace routing {
 namespace {

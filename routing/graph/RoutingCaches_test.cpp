@@ -8,11 +8,11 @@
 #include "map/sections/RoutingProfile.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/RoutingNetworks.h"
+#include "mapwriter/GraphRecordWriter.h"
 #include "routing/graph/ElementAttributes.h"
 #include "routing/graph/LruIntMap.h"
 #include "routing/graph/SharedGraphSection.h"
 #include "routing/graph/TGraphFile.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
 namespace {

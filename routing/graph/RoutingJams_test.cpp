@@ -19,9 +19,9 @@
 #include "map/MapExceptions.h"
 #include "map/sections/MapJamsReader.h"
 #include "map/testing/TestMap.h"
+#include "mapwriter/JamLinkTableWriter.h"
+#include "mapwriter/JamPacketWriter.h"
 #include "routing/graph/RoutingJamReceiver.h"
-#include "tools/mapwriter/JamLinkTableWriter.h"
-#include "tools/mapwriter/JamPacketWriter.h"
 
 namespace routing {
 namespace {

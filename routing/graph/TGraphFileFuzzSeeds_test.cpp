@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 #include "routing/testing/GraphImageSeed.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing {
 namespace {

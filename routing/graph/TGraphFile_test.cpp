@@ -14,7 +14,7 @@
 #include "map/sections/AttributeDictionary.h"
 #include "map/sections/RoutingProfile.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing {
 namespace {

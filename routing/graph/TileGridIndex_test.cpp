@@ -9,8 +9,8 @@
 #include "base/streams/Stream.h"
 
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/RoadSpatialIndexWriter.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
+#include "mapwriter/RoadSpatialIndexWriter.h"
+#include "mapwriter/RoutingTileWriter.h"
 
 namespace routing {
 namespace {

@@ -8,8 +8,8 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/memory/MemoryPressure.h"
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/OverviewDataWriter.h"
 #include "routing/testing/FakeAtlas.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
 
 namespace routing::multimap {
 namespace {

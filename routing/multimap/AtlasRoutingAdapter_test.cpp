@@ -9,17 +9,17 @@
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/atlas/AtlasMapTable.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/RoutingMaps.h"
+#include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 #include "routing/multimap/AtlasRouting.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
 
 namespace routing::multimap {
 namespace {

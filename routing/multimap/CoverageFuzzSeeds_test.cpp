@@ -11,7 +11,7 @@
 #include "map/atlas/AtlasIndexLayout.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasIndexWriter.h"
 
 namespace routing::multimap {
 namespace {

@@ -11,11 +11,11 @@
 #include "app/route/RouteOptions.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/OverviewDataWriter.h"
+#include "mapwriter/OverviewTileWriter.h"
+#include "mapwriter/RoutingTileWriter.h"
 #include "routing/multimap/OverviewTileKeys.h"
 #include "routing/testing/ListedJunctions.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
-#include "tools/mapwriter/OverviewTileWriter.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace routing::multimap {
 namespace {

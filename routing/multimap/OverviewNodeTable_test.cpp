@@ -13,7 +13,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
+#include "mapwriter/OverviewDataWriter.h"
 
 namespace routing::multimap {
 namespace {

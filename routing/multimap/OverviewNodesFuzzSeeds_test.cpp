@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
+#include "mapwriter/OverviewDataWriter.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::multimap {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 #include "routing/testing/GraphImageSeed.h"
 #include "routing/testing/RestrictedGraphFile.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::multimap {
 namespace {

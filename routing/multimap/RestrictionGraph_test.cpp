@@ -13,12 +13,12 @@
 #include "app/route/RouteOptions.h"
 #include "map/MapExceptions.h"
 #include "map/testing/TestMap.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 #include "routing/graph/TGraphFile.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/RestrictionRules.h"
 #include "routing/testing/RestrictedGraphFile.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::multimap {
 namespace {

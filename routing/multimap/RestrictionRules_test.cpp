@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "map/testing/TestMap.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 #include "routing/graph/TGraphFile.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::multimap {
 namespace {

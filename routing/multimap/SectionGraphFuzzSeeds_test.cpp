@@ -9,7 +9,7 @@
 
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/RoutingMaps.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace routing::multimap {
 namespace {

@@ -15,13 +15,13 @@
 #include "guidance/route/Maneuver.h"
 #include "map/testing/GraphSectionMaps.h"
 #include "map/testing/RoutingNetworks.h"
+#include "mapwriter/GraphRecordWriter.h"
 #include "render/testing/ViewFixtures.h"
 #include "routing/graph/SharedGraphSection.h"
 #include "routing/graph/TGraphFile.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/EngineRouteIterators.h"
 #include "routing/testing/RouteElementItems.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
+#include "mapwriter/RouteStreamWriter.h"
 #include "routing/route/RouteElementStore.h"
 #include "routing/testing/FakeRouteSection.h"
-#include "tools/mapwriter/RouteStreamWriter.h"
 
 namespace routing {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/RouteStreamWriter.h"
+#include "mapwriter/RouteStreamWriter.h"
 
 namespace routing {
 namespace {

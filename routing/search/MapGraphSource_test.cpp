@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "map/testing/GraphSectionMaps.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
-#include "tools/mapwriter/GraphTablesWriter.h"
+#include "mapwriter/GraphRecordWriter.h"
+#include "mapwriter/GraphTablesWriter.h"
 
 namespace routing {
 namespace {

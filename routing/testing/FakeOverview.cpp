@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
+#include "mapwriter/OverviewDataWriter.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
 #include "routing/multimap/InMapCost.h"
 #include "routing/multimap/MapSearchGraph.h"
 #include "routing/testing/FakeAtlas.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
 
 namespace routing::testing {
 

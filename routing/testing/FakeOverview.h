@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/OverviewTileWriter.h"
 #include "routing/multimap/OverviewGraphData.h"
-#include "tools/mapwriter/OverviewTileWriter.h"
 
 namespace routing::multimap {
 class AtlasRouteState;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::testing {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "mapwriter/GraphRecordWriter.h"
 #include "routing/search/BidirectionalSearch.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace routing::testing {
 

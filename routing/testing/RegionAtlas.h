@@ -14,12 +14,13 @@
 #include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/AtlasMapTable.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/MapFileLocation.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/InstalledVectorMapClasses.h"
+#include "mapwriter/Utf8Text.h"
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CostAdjusters.h"
@@ -32,7 +33,6 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace routing::testing {
 

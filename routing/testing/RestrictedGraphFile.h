@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 
 namespace routing::testing {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "mapwriter/GraphRecordWriter.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
 #include "routing/testing/FakeRoadGraph.h"
 #include "routing/testing/ReferenceSearch.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
 
 namespace map {
 class RoadGraphSection;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/mapwriter/BitSink.h"
+#include "mapwriter/BitSink.h"
 
 namespace map::demo {
 

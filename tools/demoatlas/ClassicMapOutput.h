@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mapwriter/SmallMapWriter.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/SmallMapWriter.h"
 
 namespace map::demo {
 

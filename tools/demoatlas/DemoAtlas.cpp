@@ -25,10 +25,10 @@
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasContent.h"
-#include "map/atlas/AtlasCreation.h"
 #include "map/atlas/AtlasJunctionTable.h"
 #include "map/atlas/AtlasResultList.h"
 #include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapTypes.h"
 #include "map/formats/RoutingVectorMap.h"
@@ -42,6 +42,7 @@
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
+#include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
@@ -54,7 +55,6 @@
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
 

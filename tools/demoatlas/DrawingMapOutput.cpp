@@ -7,14 +7,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "mapwriter/BitSink.h"
+#include "mapwriter/GroupSectionWriter.h"
+#include "mapwriter/LeafRecordWriter.h"
+#include "mapwriter/ModelMapWriter.h"
+#include "mapwriter/StringSectionWriter.h"
+#include "mapwriter/TinsWriter.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/GroupSectionWriter.h"
-#include "tools/mapwriter/LeafRecordWriter.h"
-#include "tools/mapwriter/ModelMapWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
-#include "tools/mapwriter/TinsWriter.h"
 
 namespace map::demo {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "mapwriter/MapHeaderWriter.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
 
 namespace map::demo {
 

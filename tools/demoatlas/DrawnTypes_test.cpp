@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/mapwriter/Utf8Text.h"
+#include "mapwriter/Utf8Text.h"
 
 namespace map::demo {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/mapwriter/RasterTextureWriter.h"
+#include "mapwriter/RasterTextureWriter.h"
 
 namespace map::demo {
 

@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "mapwriter/Utf8Text.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo {
 

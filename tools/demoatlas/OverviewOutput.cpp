@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
+#include "mapwriter/OverviewDataWriter.h"
+#include "mapwriter/OverviewTileWriter.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
-#include "tools/mapwriter/OverviewDataWriter.h"
-#include "tools/mapwriter/OverviewTileWriter.h"
 
 namespace map::demo {
 

@@ -4,7 +4,7 @@
 // in each town's routing map), and per routing map its overview graph data,
 // a routing tile ("YRTR", version 4) between the map's border nodes.
 //
-// The tile (tools/mapwriter/OverviewTileWriter.h): one node per border
+// The tile (mapwriter/OverviewTileWriter.h): one node per border
 // node of the map, in local id order, keyed by the local id; from each
 // border node an edge to every other border node a car reaches inside the
 // map, its length the shortest length in metres inside the map, its cost
@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "mapwriter/RoutingTileWriter.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace map::demo {
 

@@ -20,12 +20,12 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/testing/TempFolder.h"
 #include "map/testing/BorrowedSource.h"
+#include "mapwriter/RoutingTileWriter.h"
 #include "routing/multimap/OverviewGraphData.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
-#include "tools/mapwriter/RoutingTileWriter.h"
 
 namespace map::demo {
 namespace {

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "mapwriter/MapHeaderWriter.h"
+#include "mapwriter/RoutingGraphFileWriter.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
-#include "tools/mapwriter/MapHeaderWriter.h"
-#include "tools/mapwriter/RoutingGraphFileWriter.h"
 
 namespace map::demo {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace map::demo {
 

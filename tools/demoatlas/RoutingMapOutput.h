@@ -31,10 +31,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "mapwriter/GraphRecordWriter.h"
+#include "mapwriter/RoutingProfileWriter.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/GraphRecordWriter.h"
-#include "tools/mapwriter/RoutingProfileWriter.h"
 
 namespace map::demo {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/mapwriter/Utf8Text.h"
+#include "mapwriter/Utf8Text.h"
 
 namespace map::demo::generator_test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mapwriter/SkinModelWriter.h"
 #include "skin/testing/SkinTextWriter.h"
-#include "tools/mapwriter/SkinModelWriter.h"
 
 namespace skin::maker {
 

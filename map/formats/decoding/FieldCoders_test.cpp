@@ -11,8 +11,8 @@
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/FieldCoderWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/FieldCoderWriter.h"
 
 namespace map {
 namespace {

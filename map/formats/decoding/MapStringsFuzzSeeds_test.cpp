@@ -21,10 +21,10 @@
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/ByteSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/StringSectionWriter.h"
 
 namespace map {
 namespace {

@@ -16,9 +16,9 @@
 #include "map/MapExceptions.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
-#include "tools/mapwriter/StringSectionWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/StringSectionWriter.h"
 
 namespace map {
 namespace {

@@ -20,8 +20,8 @@
 #include "base/system/Exception.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
 
 namespace map {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/text/LocalizedNames.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

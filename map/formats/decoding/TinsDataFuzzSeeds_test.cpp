@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

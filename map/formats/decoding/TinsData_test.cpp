@@ -10,7 +10,7 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

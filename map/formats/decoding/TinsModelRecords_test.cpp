@@ -9,7 +9,7 @@
 #include "base/system/Exception.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

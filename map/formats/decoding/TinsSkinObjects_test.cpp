@@ -16,7 +16,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/LeafDrawingContext.h"
-#include "tools/mapwriter/SkinModelWriter.h"
+#include "mapwriter/SkinModelWriter.h"
 
 namespace map {
 namespace {

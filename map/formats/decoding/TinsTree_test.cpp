@@ -13,7 +13,7 @@
 #include "base/testing/RefusingHeap.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/TinsWriter.h"
+#include "mapwriter/TinsWriter.h"
 
 namespace map {
 namespace {

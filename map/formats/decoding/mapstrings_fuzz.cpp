@@ -20,8 +20,8 @@
 #include "map/formats/decoding/MapStrings.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
 #include "map/testing/BorrowedSource.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/PrefixCodeWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/PrefixCodeWriter.h"
 
 namespace {
 

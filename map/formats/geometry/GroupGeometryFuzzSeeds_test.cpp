@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/GroupGeometryWriter.h"
+#include "mapwriter/GroupGeometryWriter.h"
 
 namespace map {
 namespace {

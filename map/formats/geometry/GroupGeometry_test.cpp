@@ -11,7 +11,7 @@
 
 #include "base/system/Exception.h"
 #include "map/testing/GeometryCoderSet.h"
-#include "tools/mapwriter/GroupGeometryWriter.h"
+#include "mapwriter/GroupGeometryWriter.h"
 
 namespace map::writer {
 void PrintTo(const GeometryPoint& p, std::ostream* o) { *o << "(" << p.x << "," << p.y << "," << p.z << ")"; }

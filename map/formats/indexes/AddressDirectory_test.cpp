@@ -17,7 +17,7 @@
 #include "map/testing/TestMap.h"
 #include "map/testing/TestVectorMap.h"
 #include "map/testing/WrittenMapTexts.h"
-#include "tools/mapwriter/VectorMapWriter.h"
+#include "mapwriter/VectorMapWriter.h"
 
 namespace map {
 namespace {

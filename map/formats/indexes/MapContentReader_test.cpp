@@ -21,8 +21,8 @@
 #include "map/MapExceptions.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/HandMadeIndex.h"
-#include "tools/mapwriter/BitSink.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/BitSink.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace map {
 namespace {

@@ -15,7 +15,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/indexes/MapContentReader.h"
 #include "map/testing/HandMadeIndex.h"
-#include "tools/mapwriter/TrieWriter.h"
+#include "mapwriter/TrieWriter.h"
 
 namespace map {
 namespace {

@@ -14,7 +14,7 @@
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/KindIndexWriter.h"
+#include "mapwriter/KindIndexWriter.h"
 
 namespace map {
 

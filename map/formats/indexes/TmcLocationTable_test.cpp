@@ -15,7 +15,7 @@
 #include "map/MapExceptions.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
-#include "tools/mapwriter/TmcTableWriter.h"
+#include "mapwriter/TmcTableWriter.h"
 
 namespace map {
 namespace {

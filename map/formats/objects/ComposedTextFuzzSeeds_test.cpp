@@ -14,7 +14,7 @@
 #include "base/text/String.h"
 #include "map/formats/objects/ComposedText.h"
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/ByteSink.h"
+#include "mapwriter/ByteSink.h"
 
 namespace map {
 namespace {

@@ -13,7 +13,7 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "map/MapExceptions.h"
-#include "tools/mapwriter/ByteSink.h"
+#include "mapwriter/ByteSink.h"
 
 namespace map {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/HandleRecordWriter.h"
+#include "mapwriter/HandleRecordWriter.h"
 
 namespace map {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/ObjectMap.h"
-#include "tools/mapwriter/HandleRecordWriter.h"
+#include "mapwriter/HandleRecordWriter.h"
 
 namespace map {
 namespace {

@@ -12,7 +12,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/ObjectRecordTable.h"
 #include "map/testing/ObjectMap.h"
-#include "tools/mapwriter/ObjectRecordTableWriter.h"
+#include "mapwriter/ObjectRecordTableWriter.h"
 
 namespace map {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/ByteSink.h"
-#include "tools/mapwriter/ObjectRecordTableWriter.h"
+#include "mapwriter/ByteSink.h"
+#include "mapwriter/ObjectRecordTableWriter.h"
 
 namespace map {
 namespace {

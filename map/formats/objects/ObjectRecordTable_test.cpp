@@ -9,7 +9,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "map/MapExceptions.h"
-#include "tools/mapwriter/ObjectRecordTableWriter.h"
+#include "mapwriter/ObjectRecordTableWriter.h"
 
 namespace map {
 namespace {

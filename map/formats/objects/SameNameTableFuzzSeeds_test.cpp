@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "tools/mapwriter/SameNameTableWriter.h"
+#include "mapwriter/SameNameTableWriter.h"
 
 namespace map {
 namespace {

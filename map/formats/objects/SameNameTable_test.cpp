@@ -13,7 +13,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/testing/ObjectMap.h"
-#include "tools/mapwriter/SameNameTableWriter.h"
+#include "mapwriter/SameNameTableWriter.h"
 
 namespace map {
 namespace {

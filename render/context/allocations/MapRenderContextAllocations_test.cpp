@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tools/mapwriter/GroupSectionWriter.h"
+#include "mapwriter/GroupSectionWriter.h"
 
 #include "base/testing/CountedAllocations.h"
 #include "graphics/raster/core/Painter.h"

@@ -10,7 +10,7 @@
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/RoutingNetworks.h"
 #include "map/testing/TestRoadSpatialIndex.h"
-#include "tools/mapwriter/RoutingMapWriter.h"
+#include "mapwriter/RoutingMapWriter.h"
 
 namespace screens {
 namespace {

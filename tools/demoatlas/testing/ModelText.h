@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mapwriter/Utf8Text.h"
 #include "tools/demoatlas/TownModel.h"
-#include "tools/mapwriter/Utf8Text.h"
 
 namespace map::demo::testing {
 
