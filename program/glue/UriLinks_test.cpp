@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/system/Geo.h"
 #include "program/glue/LinkHandlers.h"
+#include "program/glue/LinkServices.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/NavigatorOnScreen.h"
@@ -75,6 +77,58 @@ TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
 
     send(u"orvalis.api://page/show/map");
     EXPECT_EQ(linkLog, (app::testing::Log{"front"}));
+}
+
+// The product's link commands act on the navigator's map window as it is
+// when they run: nothing before there is one or after it went, the window
+// itself while it is there; and with neither the route calculation nor the
+// fix history built they see no planner and no position.
+TEST(UriLinksProduct, TheCommandsReachTheMapWindowTheNavigatorHoldsWhenTheyRun) {
+    testing::NavigatorOnScreen screen;
+    Navigator& navigator = screen.navigator;
+    LinkServices links(navigator);
+    app::testing::Log linkLog;
+    app::testing::FakeUriMessages messages;
+    app::testing::FakeSource source{linkLog};
+    auto queue = makeUriQueue(navigator, messages, &source, links.services());
+    queue->start();
+    app::testing::EmptyMapOpener opener;
+    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
+    ASSERT_TRUE(maps->open(u"atlas", 1033, 1033));
+    navigator.modules().enter(std::move(maps));
+    app::ApplicationReadyEvent ready;
+    navigator.events().dispatch(ready);
+    messages.deliver();
+    linkLog.clear();
+    const auto send = [&](const char16_t* text) {
+        source.send(text);
+        messages.deliver();
+    };
+
+    app::testing::FakeMapWindow window{linkLog};
+    EXPECT_FALSE(links.services().mapWindow->exists()) << "no map window yet";
+    send(u"orvalis.api://page/show/map");
+    EXPECT_TRUE(linkLog.empty());
+    navigator.setMapWindow(&window);
+    EXPECT_TRUE(links.services().mapWindow->exists());
+    send(u"orvalis.api://page/show/map");
+    EXPECT_EQ(linkLog, (app::testing::Log{"front"}));
+    window.present = false;
+    EXPECT_FALSE(links.services().mapWindow->exists()) << "the window's own answer counts";
+    navigator.setMapWindow(nullptr);
+    linkLog.clear();
+    send(u"orvalis.api://page/show/map");
+    EXPECT_TRUE(linkLog.empty()) << "the window went";
+
+    EXPECT_EQ(links.services().routeCalc->commandState(), 0);
+    EXPECT_FALSE(links.services().routeCalc->isPlanning());
+    app::VehiclePosition& position = *links.services().lastPosition;
+    EXPECT_FALSE(position.matchedFix(app::MatchedFix::kAll).hasPosition());
+    EXPECT_EQ(position.lastKnownPosition(), (os::Point{0, 0}));
+    EXPECT_FALSE(position.gpsConnected());
+    queue->stop();
+    queue.reset();
+    navigator.modules().destroy<app::CurrentMapModule>();
 }
 
 // Without a link source, start-up builds no queue, and starting and

@@ -25,6 +25,7 @@
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
+#include "program/glue/LinkServices.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
@@ -193,7 +194,8 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
         if (source == nullptr) return nullptr;
         uriNavigator_ = &navigator;
-        return makeUriQueue(navigator, uriMessages_, source, uriServices_);
+        linkServices_ = std::make_unique<LinkServices>(navigator);
+        return makeUriQueue(navigator, uriMessages_, source, linkServices_->services());
     }
     default:
         return nullptr;

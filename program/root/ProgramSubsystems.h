@@ -25,6 +25,8 @@ class RouteManager;
 
 namespace program {
 
+class LinkServices;
+
 class ProgramSubsystems final : public Subsystems {
 public:
     ProgramSubsystems();
@@ -68,10 +70,11 @@ private:
     Navigator* gpsNavigator_ = nullptr;
     // Where the FM transmitter module finds the sound and music events.
     std::unique_ptr<app::FmSoundSources> fmSources_;
-    // The link queue posts through the live application; its commands find
-    // none of the subsystems they act on in the program yet.
+    // The link queue posts through the live application; its commands act
+    // on the navigator's map window, route calculation and vehicle position
+    // as they are when a command runs.
     app::ApplicationUriMessages uriMessages_;
-    app::UriCommandServices uriServices_;
+    std::unique_ptr<LinkServices> linkServices_;
     Navigator* uriNavigator_ = nullptr;
     // The navigator whose module table holds the route calculation service.
     Navigator* routingNavigator_ = nullptr;
