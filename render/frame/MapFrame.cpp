@@ -513,6 +513,8 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
     const std::uint32_t elapsed = os::getTickCount() - ctx.frameStartTick();
     ctx.endFrame();
     ctx.clearDualClip();
+    // The position is the frame's: the next one is handed its own.
+    ctx.setVehicle(nullptr);
     ctx.quality().update(elapsed);
     return complete;
 }
