@@ -2,7 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "gps/controller/GpsController.h"
-#include "gps/screens/GpsAutodetectDialog.h"
+#include "screens/gps/GpsAutodetectDialog.h"
 #include "gps/serial/ComGpsSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
@@ -27,7 +27,7 @@ bool ControllerGpsSettings::isGpsOn() { return controller_.isHubRunning(); }
 void ControllerGpsSettings::toggleGps() { controller_.toggle(); }
 
 void ControllerGpsSettings::runAutodetectInteractive() {
-    gps::runGpsAutodetectInteractive(hub_, &controller_, &application_);
+    screens::runGpsAutodetectInteractive(hub_, &controller_, &application_);
 }
 
 bool ControllerGpsSettings::isBluetoothOn() {
@@ -47,7 +47,7 @@ void ProgramMapSettingsDialogs::showGpsSettings() {
     gps::GpsSourceHub* hub = controller != nullptr ? controller->hub().hub() : nullptr;
     if (hub == nullptr) return;
     ControllerGpsSettings services(*controller, *hub, *navigator);
-    gps::showGpsSettings(services);
+    screens::showGpsSettings(services);
 }
 
 ProgramMapSettingsDialogs& ProgramMapSettingsDialogs::instance() {

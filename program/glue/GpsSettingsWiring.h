@@ -3,7 +3,7 @@
 // real source hub.
 #pragma once
 
-#include "gps/screens/GpsSettingsPage.h"
+#include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"
 
 namespace app {
@@ -20,7 +20,7 @@ namespace program {
 // The page's view of the program's GPS: the hub the controller connects,
 // the controller's switch, the interactive autodetection (the controller
 // holds the GPS meanwhile) and the serial receivers' Bluetooth radio.
-class ControllerGpsSettings final : public gps::GpsSettingsServices {
+class ControllerGpsSettings final : public screens::GpsSettingsServices {
 public:
     ControllerGpsSettings(gps::GpsController& controller, gps::GpsSourceHub& hub,
                           app::ApplicationBase& application);

@@ -42,7 +42,7 @@
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
 #include "gps/pipeline/PipelinePositionSource.h"
-#include "gps/screens/GpsSettingsPage.h"
+#include "screens/gps/GpsSettingsPage.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -652,7 +652,7 @@ void checkEverySeam(Verdict& verdict) {
     ui::Rect mapButton;
     waitOnApplication(
         [&] {
-            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            auto* dialog = dynamic_cast<screens::GpsSettingsDlg*>(Navigator::instance()->topWindow());
             if (dialog == nullptr || dialog->rightButton == nullptr) return false;
             mapButton = dialog->rightButton->bounds();
             return true;
@@ -660,7 +660,7 @@ void checkEverySeam(Verdict& verdict) {
         "the GPS settings dialog");
     onApplication(
         [&] {
-            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            auto* dialog = dynamic_cast<screens::GpsSettingsDlg*>(Navigator::instance()->topWindow());
             gps::GpsController* controller = programGpsController(*Navigator::instance());
             verdict.check(dialog != nullptr && dialog->page() != nullptr && controller != nullptr,
                           "the dialog holds the page, and the program its controller");

@@ -24,10 +24,8 @@ class ComposedText;
 }  // namespace map
 
 namespace screens {
-struct ObjectInfo;
-}  // namespace screens
 
-namespace gps {
+struct ObjectInfo;
 
 // The program's own vector, so that a list that cannot grow says so by its
 // result rather than by an exception the walk would have to catch.
@@ -62,4 +60,4 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
 // the user's address order.
 void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out);
 
-}  // namespace gps
+}  // namespace screens

@@ -27,7 +27,7 @@ class FileButton;
 class SwitchRow;
 }  // namespace screens
 
-namespace gps {
+namespace screens {
 
 class GpsSettingsPage;
 
@@ -36,7 +36,7 @@ class GpsSettingsPage;
 class GpsSettingsServices {
 public:
     virtual ~GpsSettingsServices() = default;
-    virtual GpsSourceHub& sourceHub() = 0;
+    virtual gps::GpsSourceHub& sourceHub() = 0;
     // Whether the GPS connection is on.
     virtual bool isGpsOn() = 0;
     // The GPS controller's switch, as the GPS button uses it.
@@ -74,9 +74,9 @@ public:
 
     void handleEvent(ui::UIEvent& event) override;
 
-    const GpsSourceConfigList& configurations() const { return configs_; }
+    const gps::GpsSourceConfigList& configurations() const { return configs_; }
     // The configuration behind an option of the source list, null for none.
-    const GpsSourceConfig* configurationOfOption(std::int32_t option) const;
+    const gps::GpsSourceConfig* configurationOfOption(std::int32_t option) const;
 
     ui::ImageButton* autodetectButton() const { return autodetect_; }
     ui::LabeledRow* sourceRow() const { return sourceRow_; }
@@ -122,7 +122,7 @@ private:
     ui::SettingChoiceButton* playRate_ = nullptr;
     ui::SettingChoiceButton* start_ = nullptr;
     screens::SwitchRow* loop_ = nullptr;
-    GpsSourceConfigList configs_;
+    gps::GpsSourceConfigList configs_;
     // The configuration of each option of the source list: a configuration
     // whose source is gone has no option.
     std::vector<std::uint32_t> optionConfigs_;
@@ -141,4 +141,4 @@ private:
 // Builds the dialog and runs it modally on the running application.
 void showGpsSettings(GpsSettingsServices& services);
 
-}  // namespace gps
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "gps/screens/GpsAutodetectDialog.h"
+#include "screens/gps/GpsAutodetectDialog.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@
 #include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/TextLabel.h"
 
-namespace gps {
+namespace screens {
 
 namespace {
 
@@ -86,16 +86,16 @@ private:
         std::int32_t code_;
     };
 
-    GpsSourceHub& hub_;
+    gps::GpsSourceHub& hub_;
     os::ProgressBase* progress_;
-    GpsSourceConfig& found_;
-    GpsSourceConfigList& results_;
+    gps::GpsSourceConfig& found_;
+    gps::GpsSourceConfigList& results_;
     bool automatic_;
     app::ApplicationBase* application_;
     std::shared_ptr<Link> link_;
 };
 
-GpsAutodetectDlg::GpsAutodetectDlg(GpsSourceHub& hub, bool automatic, app::ApplicationBase* application)
+GpsAutodetectDlg::GpsAutodetectDlg(gps::GpsSourceHub& hub, bool automatic, app::ApplicationBase* application)
     : StdDlg({u"GPS settings autodetect", nullptr}, true, true, false, false),
       hub_(hub),
       application_(application != nullptr ? application : app::ApplicationBase::instance()),
@@ -202,7 +202,7 @@ void GpsAutodetectDlg::showResult() {
         detailLine_->setText(os::tr(u"Cancelled by user."));
         return;
     }
-    PositionSource* source = hub_.findSource(foundConfig_.sourceName);
+    gps::PositionSource* source = hub_.findSource(foundConfig_.sourceName);
     if (source == nullptr || source->isSimulation()) {
         resultLine_->setText(os::tr(u"GPS was not found!"));
         setColour(resultLine_, skinColour(kErrorsColour));
@@ -228,10 +228,10 @@ void GpsAutodetectDlg::applyResults(bool setSource) {
     settings::Settings& options = settings::Settings::instance();
     options.registry().beginUpdate();
     os::SettingsUpdateGuard batch(options.registry());
-    options.GpsDetectedSources.set(joinDescriptions(hub_, results_, os::String(u";"), false));
+    options.GpsDetectedSources.set(gps::joinDescriptions(hub_, results_, os::String(u";"), false));
     if (setSource && foundConfig_.kind != 0)
         options.GpsSource.set(static_cast<std::uint32_t>(foundConfig_.kind));
-    if (foundConfig_.kind == kSourceComPorts) applyConfigToSettings(foundConfig_, ProtocolMatch::ByKey);
+    if (foundConfig_.kind == gps::kSourceComPorts) gps::applyConfigToSettings(foundConfig_, gps::ProtocolMatch::ByKey);
 }
 
 void GpsAutodetectDlg::onAccept() {
@@ -305,7 +305,7 @@ void GpsAutodetectDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command)
     StdDlg::onWidgetCommand(widget, command);
 }
 
-void runGpsAutodetectInteractive(GpsSourceHub& hub, app::GpsController* controller,
+void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsController* controller,
                                  app::ApplicationBase* application) {
     if (application == nullptr) application = app::ApplicationBase::instance();
     if (application == nullptr) return;
@@ -317,7 +317,7 @@ void runGpsAutodetectInteractive(GpsSourceHub& hub, app::GpsController* controll
     if (controller != nullptr) controller->switchOffOrResume(kRequestAutodetect);
 }
 
-void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application,
+void runGpsAutodetectAuto(gps::GpsSourceHub& hub, app::ApplicationBase* application,
                           GpsAutodetectDlg::Tell unattended) {
     if (application == nullptr) application = app::ApplicationBase::instance();
     if (application == nullptr) return;
@@ -326,4 +326,4 @@ void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application,
     application->runModal(&dialog);
 }
 
-}  // namespace gps
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "gps/screens/GpsAutodetectDialog.h"
+#include "screens/gps/GpsAutodetectDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 #include "ui/layouts/TextLabel.h"
 #include "ui/testing/NinePatchBuilder.h"
 
-namespace gps {
+namespace screens {
 namespace {
 
 settings::Settings& options() { return settings::Settings::instance(); }
@@ -40,14 +40,14 @@ constexpr graphics::Color kText = 0xFF202020u;
 
 // A source whose search the test scripts.  Its describe tells entries apart
 // by their port.
-class ScriptedSource final : public PositionSource {
+class ScriptedSource final : public gps::PositionSource {
 public:
     ScriptedSource(std::int32_t kind, bool simulation) : kind_(kind), simulation_(simulation) {}
-    os::String name() const override { return sourceKindName(kind_); }
+    os::String name() const override { return gps::sourceKindName(kind_); }
     bool isSimulation() override { return simulation_; }
     std::int32_t searchSteps() override { return 1; }
-    bool search(os::ProgressBase* progress, GpsSourceConfig& result, std::int32_t&, std::int32_t,
-                GpsSourceConfigList& found, bool) override {
+    bool search(os::ProgressBase* progress, gps::GpsSourceConfig& result, std::int32_t&, std::int32_t,
+                gps::GpsSourceConfigList& found, bool) override {
         searching.store(true);
         // Holds on until the dialog cancels: the search is still running
         // when the left button is pressed.
@@ -56,11 +56,11 @@ public:
         if (!finds) return false;
         result.kind = kind_;
         result.port = port;
-        GpsSourceConfig entry = result;
+        gps::GpsSourceConfig entry = result;
         found.pushBack(entry);
         return true;
     }
-    os::String describe(const GpsSourceConfig& config, bool) override {
+    os::String describe(const gps::GpsSourceConfig& config, bool) override {
         return os::String::format(u"%ls:%d", name(), config.port);
     }
     bool finds = false;
@@ -74,11 +74,11 @@ private:
 };
 
 template <int Slot>
-class ScriptedProvider final : public GpsSourceProvider {
+class ScriptedProvider final : public gps::GpsSourceProvider {
 public:
     ScriptedProvider(std::int32_t kind, bool simulation, ScriptedSource** made)
         : kind_(kind), simulation_(simulation), made_(made) {}
-    PositionSource* createSource() override {
+    gps::PositionSource* createSource() override {
         *made_ = new ScriptedSource(kind_, simulation_);
         return *made_;
     }
@@ -122,10 +122,10 @@ protected:
 
         // Provider order is search order: the system's GPS, the serial
         // receivers, the demo track.
-        hub.addProvider(new ScriptedProvider<0>(kSourceGpsApi, false, &gpsApi));
-        hub.addProvider(new ScriptedProvider<1>(kSourceComPorts, false, &comPorts));
-        hub.addProvider(new ScriptedProvider<2>(kSourceDemoTrack, true, &demo));
-        PositionSource* listed[4];
+        hub.addProvider(new ScriptedProvider<0>(gps::kSourceGpsApi, false, &gpsApi));
+        hub.addProvider(new ScriptedProvider<1>(gps::kSourceComPorts, false, &comPorts));
+        hub.addProvider(new ScriptedProvider<2>(gps::kSourceDemoTrack, true, &demo));
+        gps::PositionSource* listed[4];
         std::uint32_t count = 4;
         hub.listSources(listed, count);
         comPorts->port = 1;
@@ -156,7 +156,7 @@ protected:
     graphics::testing::ScopedSkin skin_;
     ui::testing::FixtureImageCache cache_;
     ui::WidgetFrames frames_;
-    GpsSourceHub hub{app};
+    gps::GpsSourceHub hub{app};
     ScriptedSource* gpsApi = nullptr;
     ScriptedSource* comPorts = nullptr;
     ScriptedSource* demo = nullptr;
@@ -182,17 +182,17 @@ TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
     };
     const Case cases[] = {
         {"automatic with a receiver found accepts itself", true, true, false, "", "", true, false,
-         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, kSourceComPorts,
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, gps::kSourceComPorts,
          "COM ports:1;Demo track:-1"},
         {"interactive with a receiver found waits for Ok", false, true, false, "", "", true, false,
          "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, false, -1, ""},
         {"interactive, Ok stores", false, true, false, "", "right", true, false,
-         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, kSourceComPorts,
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, gps::kSourceComPorts,
          "COM ports:1;Demo track:-1"},
         {"nothing found: Ok is no way out", false, false, false, "", "right", false, false,
          "GPS was not found!", "Please try again.", kErrors, false, -1, ""},
         {"nothing found, left with no list stored stores the other sources", false, false, false, "", "left",
-         false, false, "GPS was not found!", "Please try again.", kErrors, true, kSourceDemoTrack,
+         false, false, "GPS was not found!", "Please try again.", kErrors, true, gps::kSourceDemoTrack,
          "Demo track:-1"},
         {"left after a search while a list is stored stores nothing", false, true, false, "COM ports:3",
          "left", true, false, "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses,
@@ -240,7 +240,7 @@ TEST_F(GpsAutodetectDlgTest, AcceptingASerialReceiverEnablesOnlyItsPort) {
     dialog.create();
     finish(dialog);
     ASSERT_TRUE(dialog.closed);
-    EXPECT_EQ(dialog.foundConfig().kind, kSourceComPorts);
+    EXPECT_EQ(dialog.foundConfig().kind, gps::kSourceComPorts);
     for (std::uint32_t port = 0; port < 20; ++port)
         EXPECT_EQ(options().Enable_COM.getAt(port, true), port == 1) << port;
 }
@@ -261,7 +261,7 @@ TEST_F(GpsAutodetectDlgTest, LeavingDuringTheSearchStopsItBeforeStoring) {
     EXPECT_FALSE(dialog.isSearching());
     EXPECT_TRUE(dialog.closed);
     EXPECT_EQ(utf8(options().GpsDetectedSources.get()), "Operating system (GPS API):7;COM ports:1");
-    EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), kSourceGpsApi);
+    EXPECT_EQ(static_cast<std::int32_t>(options().GpsSource.get()), gps::kSourceGpsApi);
     // The result the thread posted on its way out finds a closed dialog.
     pump();
     EXPECT_EQ(utf8(dialog.resultLine()->text()), "");
@@ -339,9 +339,9 @@ TEST_F(GpsAutodetectDlgTest, UnattendedTheOutcomeIsToldAndAnswered) {
     };
     const Case cases[] = {
         {"a receiver found is taken", true, "Your GPS settings were successfully detected! COM ports:1",
-         ui::StdDlg::kAccepted, kSourceComPorts, "COM ports:1;Demo track:-1"},
+         ui::StdDlg::kAccepted, gps::kSourceComPorts, "COM ports:1;Demo track:-1"},
         {"nothing found leaves as the left button does", false, "GPS was not found! Please try again.",
-         ui::StdDlg::kRejected, kSourceDemoTrack, "Demo track:-1"},
+         ui::StdDlg::kRejected, gps::kSourceDemoTrack, "Demo track:-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,4 +386,4 @@ TEST_F(GpsAutodetectDlgTest, TheDrawnDialogShowsTheDetectedReceiver) {
 }
 
 }  // namespace
-}  // namespace gps
+}  // namespace screens

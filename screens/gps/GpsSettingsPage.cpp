@@ -1,10 +1,10 @@
-#include "gps/screens/GpsSettingsPage.h"
+#include "screens/gps/GpsSettingsPage.h"
 
 #include "app/base/ApplicationBase.h"
 #include "app/content/ContentFolders.h"
 #include "base/text/Translate.h"
 #include "gps/demo/TrackReader.h"
-#include "gps/screens/FileFormatChoosers.h"
+#include "screens/gps/FileFormatChoosers.h"
 #include "gps/source/GpsSourceHub.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/dialogs/SettingRows.h"
@@ -16,7 +16,7 @@
 #include "ui/layouts/BoxLayout.h"
 #include "ui/lists/ScrollView.h"
 
-namespace gps {
+namespace screens {
 
 namespace img = graphics::img;
 
@@ -68,9 +68,9 @@ public:
         if (option < 0 || static_cast<std::uint32_t>(option) >= list_.valueCount()) return;
         settings::Settings::instance().GpsSource.set(
             static_cast<std::uint32_t>(list_.valueAt(static_cast<std::uint32_t>(option))));
-        const GpsSourceConfig* config = page_.configurationOfOption(option);
-        if (config != nullptr && config->kind == kSourceComPorts)
-            applyConfigToSettings(*config, ProtocolMatch::ByName);
+        const gps::GpsSourceConfig* config = page_.configurationOfOption(option);
+        if (config != nullptr && config->kind == gps::kSourceComPorts)
+            gps::applyConfigToSettings(*config, gps::ProtocolMatch::ByName);
     }
     void addListener(os::SettingListener* listener) override {
         settings::Settings& s = settings::Settings::instance();
@@ -155,7 +155,7 @@ GpsSettingsPage::~GpsSettingsPage() {
     configs_.shrinkToFit();
 }
 
-const GpsSourceConfig* GpsSettingsPage::configurationOfOption(std::int32_t option) const {
+const gps::GpsSourceConfig* GpsSettingsPage::configurationOfOption(std::int32_t option) const {
     if (option < 0 || static_cast<std::size_t>(option) >= optionConfigs_.size()) return nullptr;
     const std::uint32_t index = optionConfigs_[static_cast<std::size_t>(option)];
     return index < configs_.size() ? &configs_[index] : nullptr;
@@ -167,7 +167,7 @@ void GpsSettingsPage::readDetectedSources() {
         configs_.resize(0);
         return;
     }
-    parseDetectedSources(services_.sourceHub(), stored, configs_);
+    gps::parseDetectedSources(services_.sourceHub(), stored, configs_);
 }
 
 void GpsSettingsPage::buildSourceSelection() {
@@ -192,9 +192,9 @@ void GpsSettingsPage::buildSourceSelection() {
 
         sourceList_ = new GpsSourceList(*this);
         sourceList_->setFlags(kFillWidth);
-        GpsSourceHub& hub = services_.sourceHub();
+        gps::GpsSourceHub& hub = services_.sourceHub();
         for (std::uint32_t i = 0; i < configs_.size(); ++i) {
-            PositionSource* source = hub.findSource(configs_[i].sourceName);
+            gps::PositionSource* source = hub.findSource(configs_[i].sourceName);
             if (source == nullptr) continue;
             sourceList_->addOption(source->describe(configs_[i], true), configs_[i].kind, 0);
             optionConfigs_.push_back(i);
@@ -223,11 +223,11 @@ void GpsSettingsPage::buildSourceOptions() {
     if (sourceList_ != nullptr && sourceList_->optionCount() != 0) {
         const std::int32_t current = sourceList_->currentIndex();
         const std::int32_t kind = sourceList_->valueAt(static_cast<std::uint32_t>(current < 0 ? 0 : current));
-        if (kind == kSourceComPorts || kind == kSourceGpsApi)
+        if (kind == gps::kSourceComPorts || kind == gps::kSourceGpsApi)
             addSerialOptions(kind);
-        else if (kind == kSourceDemoTrack)
+        else if (kind == gps::kSourceDemoTrack)
             addDemoTrackOptions();
-        else if (kind == kSourceAndroidLog)
+        else if (kind == gps::kSourceAndroidLog)
             addAndroidLogOptions();
     }
     relayoutUp();
@@ -238,8 +238,8 @@ void GpsSettingsPage::addSerialOptions(std::int32_t kind) {
     optionsGrid_ = new ui::GridLayout(nullptr, 0, 2 * ui::skinLogPixel(), kFillWidth);
     auto* checks = new ui::SettingOptionList(nullptr, os::String(), false);
     checks->setFlags(kFillWidth);
-    if (kind == kSourceComPorts &&
-        services_.sourceHub().findSource(sourceKindName(kSourceComPorts)) != nullptr &&
+    if (kind == gps::kSourceComPorts &&
+        services_.sourceHub().findSource(gps::sourceKindName(gps::kSourceComPorts)) != nullptr &&
         services_.isBluetoothOn()) {
         checks->addOption(os::tr(u"Turn on Bluetooth before connection"), 0, 0);
         checks->addBinding(new ui::ValueSettingBinding<os::BoolSetting>(s.AutoTurnOnBT));
@@ -341,7 +341,7 @@ void GpsSettingsPage::runAutodetect() {
 
 void GpsSettingsPage::chooseTrackFile() {
     os::String path = trackFile_->path();
-    if (chooseFileToOpen(os::String(u"DemoTrack"), path, trackFormatRegistry())) trackFile_->setPath(path);
+    if (chooseFileToOpen(os::String(u"DemoTrack"), path, gps::trackFormatRegistry())) trackFile_->setPath(path);
 }
 
 void GpsSettingsPage::chooseLogFile() {
@@ -382,4 +382,4 @@ void showGpsSettings(GpsSettingsServices& services) {
     application->runModal(&dialog);
 }
 
-}  // namespace gps
+}  // namespace screens

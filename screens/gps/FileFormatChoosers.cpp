@@ -1,4 +1,4 @@
-#include "gps/screens/FileFormatChoosers.h"
+#include "screens/gps/FileFormatChoosers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "screens/mapscreen/NamePair.h"
 #include "screens/mapscreen/cards/CardServices.h"
 
-namespace gps {
+namespace screens {
 
 bool collectFormats(const os::FormatList& registry, FormatPointers& formats) {
     // A push that fails leaves the list as it was; a later one may still fit.
@@ -79,4 +79,4 @@ void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& ou
     screens::formatNamePair(item.street, house, out);
 }
 
-}  // namespace gps
+}  // namespace screens

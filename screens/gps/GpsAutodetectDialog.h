@@ -27,8 +27,10 @@ class TextLabel;
 }  // namespace ui
 
 namespace gps {
-
 class GpsSourceHub;
+}  // namespace gps
+
+namespace screens {
 
 class GpsAutodetectDlg : public ui::StdDlg {
 public:
@@ -48,7 +50,7 @@ public:
 
     // The search posts its result through application; null means the
     // running one.
-    GpsAutodetectDlg(GpsSourceHub& hub, bool automatic, app::ApplicationBase* application = nullptr);
+    GpsAutodetectDlg(gps::GpsSourceHub& hub, bool automatic, app::ApplicationBase* application = nullptr);
     ~GpsAutodetectDlg() override;
 
     // What a run nobody watches is told of the outcome, one line.
@@ -105,8 +107,8 @@ public:
     ui::ProgressBar* progressBar() const { return progressBar_; }
     ui::ImageButton* leftButton() const { return leftButton_; }
     ui::ImageButton* rightButton() const { return rightButton_; }
-    const GpsSourceConfig& foundConfig() const { return foundConfig_; }
-    const GpsSourceConfigList& results() const { return results_; }
+    const gps::GpsSourceConfig& foundConfig() const { return foundConfig_; }
+    const gps::GpsSourceConfigList& results() const { return results_; }
 
 private:
     class SearchThread;
@@ -120,14 +122,14 @@ private:
     // The outcome told, then the focused button's answer.
     void answerForNobody();
 
-    GpsSourceHub& hub_;
+    gps::GpsSourceHub& hub_;
     app::ApplicationBase* application_;
     bool automatic_;
     bool found_ = false;
     bool cancelled_ = false;
     bool started_ = false;
-    GpsSourceConfig foundConfig_;
-    GpsSourceConfigList results_;
+    gps::GpsSourceConfig foundConfig_;
+    gps::GpsSourceConfigList results_;
     std::unique_ptr<os::Progress> progress_;
     std::unique_ptr<SearchThread> thread_;
     // What the posted result reaches the dialog through; cleared when the
@@ -144,11 +146,11 @@ private:
 
 // From the GPS settings: holds the GPS (the controller's hold of the
 // search), runs the dialog interactively and ends the hold.
-void runGpsAutodetectInteractive(GpsSourceHub& hub, app::GpsController* controller,
+void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsController* controller,
                                  app::ApplicationBase* application = nullptr);
 // When no source is configured yet; the callers see to the connection.
 // With unattended, nobody watches the run (GpsAutodetectDlg::answerUnattended).
-void runGpsAutodetectAuto(GpsSourceHub& hub, app::ApplicationBase* application = nullptr,
+void runGpsAutodetectAuto(gps::GpsSourceHub& hub, app::ApplicationBase* application = nullptr,
                           GpsAutodetectDlg::Tell unattended = {});
 
-}  // namespace gps
+}  // namespace screens

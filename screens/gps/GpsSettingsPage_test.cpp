@@ -3,7 +3,7 @@
 // of the receivers (kinds 1 and 2) and of the demo track (kind 3), and a look
 // at the page in the default skin for each of the three kinds
 // (gps_settings_page_kind1.png to _kind3.png).
-#include "gps/screens/GpsSettingsPage.h"
+#include "screens/gps/GpsSettingsPage.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@
 #include "ui/layouts/TextLabel.h"
 #include "ui/testing/Gestures.h"
 
-namespace gps {
+namespace screens {
 namespace {
 
 using os::testing::toUtf8;
@@ -49,22 +49,22 @@ using os::testing::toUtf8;
 // The serial receiver writes "<name>: COM<port>, protocol <name>" and reads
 // port and protocol name back, as its one-line form carries them; the
 // others describe themselves by their name alone.
-class PageTestSource final : public PositionSource {
+class PageTestSource final : public gps::PositionSource {
 public:
     explicit PageTestSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
-    os::String describe(const GpsSourceConfig& config, bool displayForm) override {
-        if (sourceKindOf(name_) != kSourceComPorts) return PositionSource::describe(config, displayForm);
+    os::String describe(const gps::GpsSourceConfig& config, bool displayForm) override {
+        if (gps::sourceKindOf(name_) != gps::kSourceComPorts) return gps::PositionSource::describe(config, displayForm);
         return os::String::format(displayForm ? u"%ls: COM%d,\nprotocol %ls" : u"%ls: COM%d, protocol %ls",
                                   name_, config.port, config.protocolName);
     }
-    bool parseDetected(const os::String& text, GpsSourceConfig& config) override {
+    bool parseDetected(const os::String& text, gps::GpsSourceConfig& config) override {
         const int com = text.findString(os::String(u"COM"), name_.length());
         if (com >= 0) config.port = text.substr(static_cast<std::uint32_t>(com) + 3).toInt();
         const int protocol = text.findString(os::String(u"protocol "));
         if (protocol >= 0)
             text.substr(static_cast<std::uint32_t>(protocol) + 9)
-                .copyTo(config.protocolName, GpsSourceConfig::kProtocolNameSize);
+                .copyTo(config.protocolName, gps::GpsSourceConfig::kProtocolNameSize);
         return true;
     }
 
@@ -73,10 +73,10 @@ private:
 };
 
 template <int Slot>
-class PageTestProvider final : public GpsSourceProvider {
+class PageTestProvider final : public gps::GpsSourceProvider {
 public:
     explicit PageTestProvider(const char16_t* name) : name_(name) {}
-    PositionSource* createSource() override { return new PageTestSource(name_); }
+    gps::PositionSource* createSource() override { return new PageTestSource(name_); }
 
 private:
     const char16_t* name_;
@@ -84,8 +84,8 @@ private:
 
 class FakeServices final : public GpsSettingsServices {
 public:
-    explicit FakeServices(GpsSourceHub& hub) : hub_(hub) {}
-    GpsSourceHub& sourceHub() override { return hub_; }
+    explicit FakeServices(gps::GpsSourceHub& hub) : hub_(hub) {}
+    gps::GpsSourceHub& sourceHub() override { return hub_; }
     bool isGpsOn() override { return gpsOn; }
     void toggleGps() override {
         ++toggles;
@@ -105,7 +105,7 @@ public:
     std::function<void()> autodetect;
 
 private:
-    GpsSourceHub& hub_;
+    gps::GpsSourceHub& hub_;
 };
 
 class ScriptedPicker final : public screens::FilePicker {
@@ -129,12 +129,12 @@ public:
     std::vector<std::string> rows;
 };
 
-class OneFormat final : public TrackFormats {
+class OneFormat final : public gps::TrackFormats {
 public:
     OneFormat() {
         list.add(new os::FileType(os::TrText{u"GPX", nullptr}, os::String(u"*.gpx"), os::String(u"gpx")));
     }
-    std::unique_ptr<TrackReader> open(const os::String&) override { return nullptr; }
+    std::unique_ptr<gps::TrackReader> open(const os::String&) override { return nullptr; }
     const os::FormatList& formats() override { return list; }
     os::FormatList list;
 };
@@ -190,7 +190,7 @@ protected:
     }
     ~GpsSettingsPageTest() override {
         page_.reset();
-        installTrackFormats(nullptr);
+        gps::installTrackFormats(nullptr);
         app::testing::dropSettings();
     }
 
@@ -251,7 +251,7 @@ protected:
 
     static SharedDefaultSkin* skin_;
     os::testing::FakeApplication application_;
-    GpsSourceHub hub_{application_};
+    gps::GpsSourceHub hub_{application_};
     FakeServices services_{hub_};
     std::unique_ptr<GpsSettingsPage> page_;
 };
@@ -377,7 +377,7 @@ TEST_F(GpsSettingsPageTest, TrackFileButtonChoosesAmongTheTrackFormats) {
     EXPECT_TRUE(picker.runs.empty());
 
     OneFormat formats;
-    installTrackFormats(&formats);
+    gps::installTrackFormats(&formats);
     ui::testing::click(page_.get(), page.trackFileButton());
     EXPECT_EQ(picker.runs, std::vector<std::string>{"DemoTrack at " + start + " with 2 rows"});
     EXPECT_EQ(toUtf8(options().GpsDemoTrack.get()), "\\Tracks\\drive.gpx");
@@ -451,7 +451,7 @@ TEST_F(GpsSettingsPageTest, WithoutAStoredChoiceTheAutodetectionRunsFirst) {
         store(c.stored, c.source);
         services_.autodetect = [&c] {
             if (c.detected != nullptr)
-                store(c.detected, sourceKindOf(os::String(c.detected).substr(0, 9)) == 1 ? 1 : 3);
+                store(c.detected, gps::sourceKindOf(os::String(c.detected).substr(0, 9)) == 1 ? 1 : 3);
         };
         GpsSettingsPage& page = open();
         EXPECT_EQ(services_.autodetections, 1);
@@ -524,4 +524,4 @@ TEST_F(GpsSettingsPageTest, LooksOfTheThreeSourceKinds) {
 }
 
 }  // namespace
-}  // namespace gps
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "gps/screens/FileFormatChoosers.h"
+#include "screens/gps/FileFormatChoosers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "screens/mapscreen/cards/CardServices.h"
 #include "settings/Settings.h"
 
-namespace gps {
+namespace screens {
 namespace {
 
 using os::testing::toUtf8;
@@ -224,4 +224,4 @@ TEST(FileDlgWithoutPicker, NothingCanBeChosen) {
 }
 
 }  // namespace
-}  // namespace gps
+}  // namespace screens
