@@ -1,4 +1,4 @@
-#include "ui/lists/MapButtonListAdapter.h"
+#include "screens/settings/MapButtonListAdapter.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"
 
-namespace ui {
+namespace screens {
 
 namespace img = graphics::img;
 using app::MapButtonGroup;
@@ -23,11 +23,11 @@ MapButtonListAdapter::MapButtonListAdapter() {
     const app::MapButtonAvailability& availability = app::MapButtons::availability();
     for (const MapButtonGroup* group : app::mapButtonGroups) {
         if (!app::MapButtons::isOffered(*group, availability)) continue;
-        TreeListNode* node = addNode(root(), std::make_unique<TreeListNode>(group->id));
+        ui::TreeListNode* node = addNode(root(), std::make_unique<ui::TreeListNode>(group->id));
         selections_[group->id].load(group->id);
         if (group->stateCount < 2) continue;
         for (std::uint32_t i = 0; i < group->stateCount; ++i)
-            addNode(*node, std::make_unique<TreeListNode>(nodeId(group->id, group->states[i].id)));
+            addNode(*node, std::make_unique<ui::TreeListNode>(nodeId(group->id, group->states[i].id)));
     }
     clear();
 }
@@ -35,13 +35,13 @@ MapButtonListAdapter::MapButtonListAdapter() {
 MapButtonListAdapter::~MapButtonListAdapter() = default;
 
 const MapButtonGroup* MapButtonListAdapter::groupAt(std::int32_t row) const {
-    const TreeListNode* node = nodeAt(row);
+    const ui::TreeListNode* node = nodeAt(row);
     if (node == nullptr || node->id < 0) return nullptr;
     return app::MapButtons::findGroup(node->id & 0xFFFF);
 }
 
 std::int32_t MapButtonListAdapter::positionAt(std::int32_t row) const {
-    const TreeListNode* node = nodeAt(row);
+    const ui::TreeListNode* node = nodeAt(row);
     if (node == nullptr || node->id < 0) return -1;
     return (node->id >> kStateShift) - 1;
 }
@@ -60,7 +60,7 @@ const graphics::ImageSpec* MapButtonListAdapter::leadingImage() {
 }
 
 const graphics::ImageSpec* MapButtonListAdapter::checkImage(bool pressed) {
-    const TreeListNode* node = nodeAt(currentIndex());
+    const ui::TreeListNode* node = nodeAt(currentIndex());
     if (node == nullptr || node->children().empty()) return nullptr;
     if (node->expanded) return pressed ? &img::kPoiGroupTreeUnfoldP : &img::kPoiGroupTreeUnfold;
     return pressed ? &img::kPoiGroupTreeFoldP : &img::kPoiGroupTreeFold;
@@ -100,7 +100,7 @@ const graphics::ImageSpec* MapButtonListAdapter::innerFrame() {
 
 void MapButtonListAdapter::drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     if (measureOnly || canvas == nullptr) {
-        rect.y1 = std::max(rect.y1, rect.y0 + skinFontHeight(kTreeLabelFont));
+        rect.y1 = std::max(rect.y1, rect.y0 + ui::skinFontHeight(kTreeLabelFont));
         return;
     }
     const std::int32_t row = currentIndex();
@@ -122,4 +122,4 @@ void MapButtonListAdapter::drawText(graphics::Canvas* canvas, graphics::Rect& re
                         background.colours[1], graphics::TextRange(text), flags);
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -1,22 +1,22 @@
-#include "ui/settings/MapButtonsDlg.h"
+#include "screens/settings/MapButtonsDlg.h"
 
 #include "app/base/ApplicationBase.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/window/Window.h"
+#include "screens/settings/MapButtonListAdapter.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/lists/ListView.h"
-#include "ui/lists/MapButtonListAdapter.h"
 
-namespace ui {
+namespace screens {
 
 MapButtonsDlg::MapButtonsDlg()
-    : StdDlg({u"Map buttons", nullptr}, true, true, false, false),
+    : ui::StdDlg({u"Map buttons", nullptr}, true, true, false, false),
       adapter_(std::make_unique<MapButtonListAdapter>()) {
-    auto* grid = new GridLayout(contentWidget(), 0, 0, Widget::kFillBoth);
-    list_ = new SimpleListView(nullptr, adapter_.get());
-    list_->setFlags(Widget::kFillBoth);
+    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
+    list_ = new ui::SimpleListView(nullptr, adapter_.get());
+    list_->setFlags(ui::Widget::kFillBoth);
     grid->addWidget(list_, 0, 0);
 
     setButtonBar(false, false);
@@ -38,15 +38,15 @@ void MapButtonsDlg::show(app::ApplicationBase* application) {
     application->runModal(&dlg);
 }
 
-void MapButtonsDlg::onWidgetCommand(Widget* widget, Command& command) {
-    StdDlg::onWidgetCommand(widget, command);
-    if (command.id == ListView::kActivateCommand) {
+void MapButtonsDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    ui::StdDlg::onWidgetCommand(widget, command);
+    if (command.id == ui::ListView::kActivateCommand) {
         // The list's one command whose value is the row, not the sender.
         adapter_->toggleRow(static_cast<std::int32_t>(command.value));
         adapter_->postChanged();
         return;
     }
-    if (command.id != ClickableImage::kClickCommand) return;
+    if (command.id != ui::ClickableImage::kClickCommand) return;
     if (widget != leftButton_ && widget != rightButton_) return;
     // Whichever button it was, the choices are kept.
     applyChoices();
@@ -64,4 +64,4 @@ void MapButtonsDlg::applyChoices() {
     for (std::int32_t id = 0; id < app::kMapButtonGroupCount; ++id) adapter_->selection(id)->apply();
 }
 
-}  // namespace ui
+}  // namespace screens

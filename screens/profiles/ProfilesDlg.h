@@ -23,9 +23,12 @@ class ProfileHost;
 }
 
 namespace ui {
-
 class ImageButton;
 class ListView;
+}  // namespace ui
+
+namespace screens {
+
 class ProfilesDlg;
 
 // The dialogs the screen opens, which the dialogs above the toolkit provide.
@@ -44,7 +47,7 @@ struct ProfileDialogs {
 };
 
 // The names as shown, sorted, with the current profile marked.
-class ProfileListModel : public SettingsListAdapter {
+class ProfileListModel : public ui::SettingsListAdapter {
 public:
     std::int32_t count() override { return static_cast<std::int32_t>(names_.size()); }
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
@@ -60,7 +63,7 @@ private:
 
 // No marker on the current profile's row (its text keeps the same indent);
 // Delete and Edit go to the screen.
-class ProfileRowRenderer : public ListRowRenderer {
+class ProfileRowRenderer : public ui::ListRowRenderer {
 public:
     ProfileRowRenderer(ProfileListModel& model, ProfilesDlg& owner);
     void drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
@@ -74,7 +77,7 @@ private:
     ProfilesDlg& owner_;
 };
 
-class ProfilesDlg : public StdDlg {
+class ProfilesDlg : public ui::StdDlg {
 public:
     // The screen closed because the settings were reset or the interface
     // language changed.
@@ -87,7 +90,7 @@ public:
     // interface language, so the caller builds its screens again.
     static bool run(settings::Settings& settings, app::profile::ProfileHost& host, ProfileDialogs dialogs);
 
-    void onWidgetCommand(Widget* widget, Command& command) override;
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
 
     // Fills the list again and selects the current profile.
     void reload();
@@ -103,11 +106,11 @@ public:
     bool languageChanged() const { return languageChanged_; }
     ProfileListModel& model() { return *model_; }
     ProfileRowRenderer& renderer() { return *renderer_; }
-    ListView* list() const { return list_; }
-    ImageButton* backButton() const { return backButton_; }
-    ImageButton* addButton() const { return addButton_; }
-    ImageButton* resetButton() const { return resetButton_; }
-    ImageButton* editButton() const { return editButton_; }
+    ui::ListView* list() const { return list_; }
+    ui::ImageButton* backButton() const { return backButton_; }
+    ui::ImageButton* addButton() const { return addButton_; }
+    ui::ImageButton* resetButton() const { return resetButton_; }
+    ui::ImageButton* editButton() const { return editButton_; }
 
 private:
     void error(const os::String& text);
@@ -125,13 +128,13 @@ private:
     // The view listens to the model and the renderer: both outlive it.
     std::unique_ptr<ProfileListModel> model_;
     std::unique_ptr<ProfileRowRenderer> renderer_;
-    ListView* list_ = nullptr;
-    ImageButton* backButton_ = nullptr;
-    ImageButton* addButton_ = nullptr;
-    ImageButton* resetButton_ = nullptr;
-    ImageButton* editButton_ = nullptr;
+    ui::ListView* list_ = nullptr;
+    ui::ImageButton* backButton_ = nullptr;
+    ui::ImageButton* addButton_ = nullptr;
+    ui::ImageButton* resetButton_ = nullptr;
+    ui::ImageButton* editButton_ = nullptr;
     bool editMode_ = false;
     bool languageChanged_ = false;
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -12,13 +12,13 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/profiles/ProfilesDlg.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/lists/ListView.h"
-#include "ui/profiles/ProfilesDlg.h"
 
-namespace skin {
+namespace screens {
 namespace {
 
 constexpr std::int32_t kWidth = 800;
@@ -33,7 +33,7 @@ public:
     void reopenMaps() override {}
 };
 
-class ProfilesLook : public testing::DefaultSkinLook {
+class ProfilesLook : public skin::testing::DefaultSkinLook {
 protected:
     ProfilesLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 };
@@ -48,7 +48,7 @@ TEST_F(ProfilesLook, TheCurrentProfileHasNoMarkerInEditMode) {
         ASSERT_TRUE(registry.saveProfile(os::String(name)));
     }
     NoHost host;
-    ui::ProfilesDlg dlg(settings, host, {});
+    ProfilesDlg dlg(settings, host, {});
     dlg.setEditMode(true);
     dlg.setScreenSize(kWidth, kHeight);
     dlg.show();
@@ -80,4 +80,4 @@ TEST_F(ProfilesLook, TheCurrentProfileHasNoMarkerInEditMode) {
 }
 
 }  // namespace
-}  // namespace skin
+}  // namespace screens

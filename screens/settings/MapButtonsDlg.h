@@ -14,12 +14,15 @@ class ApplicationBase;
 }
 
 namespace ui {
-
 class ImageButton;
-class MapButtonListAdapter;
 class SimpleListView;
+}  // namespace ui
 
-class MapButtonsDlg : public StdDlg {
+namespace screens {
+
+class MapButtonListAdapter;
+
+class MapButtonsDlg : public ui::StdDlg {
 public:
     // The title button kinds: Back on the left, the map on the right.
     static constexpr std::int32_t kLeftKind = 1;
@@ -33,21 +36,21 @@ public:
     // gets when it comes up, stays reachable through app::Window.)
     static void show(app::ApplicationBase* application = nullptr);
 
-    void onWidgetCommand(Widget* widget, Command& command) override;
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
 
     MapButtonListAdapter& adapter() { return *adapter_; }
-    SimpleListView* list() const { return list_; }
-    ImageButton* leftButton() const { return leftButton_; }
-    ImageButton* rightButton() const { return rightButton_; }
+    ui::SimpleListView* list() const { return list_; }
+    ui::ImageButton* leftButton() const { return leftButton_; }
+    ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
     // Writes every offered button's choice to its setting.
     void applyChoices();
 
     std::unique_ptr<MapButtonListAdapter> adapter_;
-    SimpleListView* list_ = nullptr;
-    ImageButton* leftButton_ = nullptr;
-    ImageButton* rightButton_ = nullptr;
+    ui::SimpleListView* list_ = nullptr;
+    ui::ImageButton* leftButton_ = nullptr;
+    ui::ImageButton* rightButton_ = nullptr;
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -2,7 +2,7 @@
 // taps and the two title buttons write to the settings, and the way back to
 // the map, run modally through the window layer with real taps.  Drawn with
 // fixture pictures, it is saved as map_buttons_dialog.png in the look folder.
-#include "ui/settings/MapButtonsDlg.h"
+#include "screens/settings/MapButtonsDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +21,19 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/settings/MapButtonListAdapter.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/lists/ListView.h"
-#include "ui/lists/MapButtonListAdapter.h"
 #include "ui/testing/NinePatchBuilder.h"
 
-namespace ui {
+namespace screens {
 namespace {
 
 namespace img = graphics::img;
-using testing::NinePatchBuilder;
+using ui::testing::NinePatchBuilder;
 
 constexpr graphics::Color kShownLook = 0xFF20C020u;
 constexpr graphics::Color kHiddenLook = 0xFFC02020u;
@@ -45,12 +45,12 @@ class MapButtonsDlgPictures {
 public:
     MapButtonsDlgPictures() : frames_(cache_) {
         graphics::FrameServices::setCurrent(&frames_);
-        Toolkit::setImageCache(&cache_);
+        ui::Toolkit::setImageCache(&cache_);
         graphics::testing::FakeSkin& skin = skin_.skin();
         skin.iconMarker = 0xFF303030u;  // the dialog background
         skin.setFont(MapButtonListAdapter::kTreeLabelFont, skin.getFont(12, 0, 1, 0));
-        skin.setFont(BaseDlg::kTitleFont, skin.getFont(24, 0, 1, 0));
-        skin.setFont(BaseDlg::kTitleButtonFont, skin.getFont(12, 0, 1, 0));
+        skin.setFont(ui::BaseDlg::kTitleFont, skin.getFont(24, 0, 1, 0));
+        skin.setFont(ui::BaseDlg::kTitleButtonFont, skin.getFont(12, 0, 1, 0));
 
         cache_.add(img::kDlgTitle.named.id, NinePatchBuilder(40, 30, 0xFF505060u)
                                                 .stretchColumns(10, 20)
@@ -88,7 +88,7 @@ public:
         }
     }
     ~MapButtonsDlgPictures() {
-        Toolkit::setImageCache(nullptr);
+        ui::Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
     }
 
@@ -105,8 +105,8 @@ private:
     }
 
     graphics::testing::ScopedSkin skin_;
-    testing::FixtureImageCache cache_;
-    WidgetFrames frames_;
+    ui::testing::FixtureImageCache cache_;
+    ui::WidgetFrames frames_;
 };
 
 class Offers final : public app::MapButtonAvailability {
@@ -188,28 +188,28 @@ protected:
     static void activate(MapButtonsDlg& dlg, std::int32_t nodeId) {
         const std::int32_t row = rowOf(dlg.adapter(), nodeId);
         ASSERT_GE(row, 0) << nodeId;
-        Command command(ListView::kActivateCommand, static_cast<std::intptr_t>(row));
-        dlg.onWidgetCommand(reinterpret_cast<Widget*>(command.value), command);
+        ui::Command command(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(row));
+        dlg.onWidgetCommand(reinterpret_cast<ui::Widget*>(command.value), command);
     }
-    static void click(MapButtonsDlg& dlg, Widget* button) {
-        Command command(ClickableImage::kClickCommand, button);
+    static void click(MapButtonsDlg& dlg, ui::Widget* button) {
+        ui::Command command(ui::ClickableImage::kClickCommand, button);
         dlg.onWidgetCommand(button, command);
     }
     // A finger down and up in the middle of the area.
-    void tap(const Rect& area) {
+    void tap(const ui::Rect& area) {
         const std::int32_t x = (area.x0 + area.x1) / 2, y = (area.y0 + area.y1) / 2;
         app::Window* top = app.topWindow();
         top->pointerDown(x, y);
         top->pointerUp(x, y);
     }
     // The row's body as the list lays it out now.
-    static Rect rowArea(MapButtonsDlg& dlg, std::int32_t nodeId) {
+    static ui::Rect rowArea(MapButtonsDlg& dlg, std::int32_t nodeId) {
         const std::int32_t row = rowOf(dlg.adapter(), nodeId);
-        const Rect list = dlg.list()->bounds();
+        const ui::Rect list = dlg.list()->bounds();
         const std::int32_t x = (list.x0 + list.x1) / 2;
-        Rect area(x, list.y1, x + 1, list.y0);
+        ui::Rect area(x, list.y1, x + 1, list.y0);
         for (std::int32_t y = list.y0; y < list.y1; ++y) {
-            if (dlg.list()->rowAt(Point{x, y}, nullptr) != row) continue;
+            if (dlg.list()->rowAt(ui::Point{x, y}, nullptr) != row) continue;
             area.y0 = std::min(area.y0, y);
             area.y1 = std::max(area.y1, y + 1);
         }
@@ -227,7 +227,7 @@ protected:
             break;
         case kTapRowOf: {
             ASSERT_NE(dlg, nullptr);
-            const Rect area = rowArea(*dlg, static_cast<std::int32_t>(parameter));
+            const ui::Rect area = rowArea(*dlg, static_cast<std::int32_t>(parameter));
             ASSERT_LT(area.y0, area.y1) << "row " << parameter << " is on the screen";
             tap(area);
             break;
@@ -267,8 +267,8 @@ TEST_F(MapButtonsDlgTest, TheDialogIsAStandardPageWithBackAndMapButtons) {
     EXPECT_EQ(dlg.leftButton()->image().named.id, img::kTmBack.named.id);
     EXPECT_EQ(dlg.rightButton()->image().named.id, img::kTmMap.named.id);
     // No text of their own: each shows what its kind shows.
-    EXPECT_TRUE(dlg.leftButton()->text().equals(BaseDlg::leftButtonLook(1, os::String()).caption));
-    EXPECT_TRUE(dlg.rightButton()->text().equals(BaseDlg::rightButtonLook(1, os::String()).caption));
+    EXPECT_TRUE(dlg.leftButton()->text().equals(ui::BaseDlg::leftButtonLook(1, os::String()).caption));
+    EXPECT_TRUE(dlg.rightButton()->text().equals(ui::BaseDlg::rightButtonLook(1, os::String()).caption));
     EXPECT_EQ(dlg.focusedWidget(), dlg.leftButton());
     EXPECT_NE(dlg.buttonBar(), nullptr);
     EXPECT_TRUE(dlg.dialogButtons().isEmpty());
@@ -414,8 +414,8 @@ TEST_F(MapButtonsDlgTest, TheDrawnDialogShowsEachCheckState) {
 
     // The colour of the check look towards the right of a row, past its text.
     const auto lookOf = [&](std::int32_t nodeId) {
-        const Rect area = rowArea(dlg, nodeId);
-        const Rect list = dlg.list()->bounds();
+        const ui::Rect area = rowArea(dlg, nodeId);
+        const ui::Rect list = dlg.list()->bounds();
         graphics::Color c = 0;
         page.getPixel(c, list.x0 + list.width() * 7 / 8, (area.y0 + area.y1) / 2);
         return c;
@@ -428,4 +428,4 @@ TEST_F(MapButtonsDlgTest, TheDrawnDialogShowsEachCheckState) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace screens

@@ -1,6 +1,6 @@
 // The "Map buttons" list against the map-button table: which groups get a
 // row, the state rows under an expanded group, and the parts of each row.
-#include "ui/lists/MapButtonListAdapter.h"
+#include "screens/settings/MapButtonListAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "ui/core/WidgetFrames.h"
 #include "ui/testing/NinePatchBuilder.h"
 
-namespace ui {
+namespace screens {
 namespace {
 
 using app::MapButtonSelection;
@@ -262,13 +262,13 @@ TEST_F(MapButtonListTest, RowTextsAreMeasuredInTheTreeRowFont) {
 
 TEST_F(MapButtonListTest, RowTextsSitInTheMiddleOnTheSideTheLanguageWritesFrom) {
     // The list's row backgrounds give the texts their colour, white.
-    testing::FixtureImageCache cache;
-    WidgetFrames frames(cache);
+    ui::testing::FixtureImageCache cache;
+    ui::WidgetFrames frames(cache);
     graphics::FrameServices::setCurrent(&frames);
-    Toolkit::setImageCache(&cache);
+    ui::Toolkit::setImageCache(&cache);
     namespace img = graphics::img;
     for (const graphics::ImageSpec* background : {&img::kPoiFilterBgRound, &img::kPoiFilterBgRoundP})
-        cache.add(background->named.id, testing::NinePatchBuilder(40, 30).build());
+        cache.add(background->named.id, ui::testing::NinePatchBuilder(40, 30).build());
     // The fake font's glyphs are blocks one pixel in from each side of their
     // 20 pixel advance, 14 pixels high.
     graphics::testing::ScopedSkin skin;
@@ -323,9 +323,9 @@ TEST_F(MapButtonListTest, RowTextsSitInTheMiddleOnTheSideTheLanguageWritesFrom) 
         EXPECT_GT(ink.y0, rect.y0 + 20);
         EXPECT_LT(ink.y1, rect.y1 - 20);
     }
-    Toolkit::setImageCache(nullptr);
+    ui::Toolkit::setImageCache(nullptr);
     graphics::FrameServices::setCurrent(nullptr);
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace screens

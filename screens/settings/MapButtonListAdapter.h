@@ -10,9 +10,9 @@
 #include "app/mapbuttons/MapButtons.h"
 #include "ui/lists/ArrayListAdapter.h"
 
-namespace ui {
+namespace screens {
 
-class MapButtonListAdapter : public ArrayListAdapter {
+class MapButtonListAdapter : public ui::ArrayListAdapter {
 public:
     // A node id holds the group id in its low 16 bits and, for a state row,
     // the state id + 1 above them.
@@ -57,4 +57,4 @@ private:
     app::MapButtonSelection selections_[app::kMapButtonGroupCount];
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "ui/profiles/ProfilesDlg.h"
+#include "screens/profiles/ProfilesDlg.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@
 #include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListView.h"
 
-namespace ui {
+namespace screens {
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::int32_t kPlainKind = 0;
 
 void ProfileListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     if (measureOnly || !canvas || currentRow_ < 0 || currentRow_ >= count()) {
-        rect.y1 = rect.y0 + std::max(skinFontHeight(kLabelFont), minContentHeight());
+        rect.y1 = rect.y0 + std::max(ui::skinFontHeight(kLabelFont), minContentHeight());
         return;
     }
     drawTexts(*canvas, rect, nameAt(currentRow_), os::String(), os::String());
@@ -55,13 +55,13 @@ std::int32_t ProfileListModel::rowOf(const os::String& name) const {
 // --- ProfileRowRenderer ----------------------------------------------------------------
 
 ProfileRowRenderer::ProfileRowRenderer(ProfileListModel& model, ProfilesDlg& owner)
-    : ListRowRenderer(model, true), model_(model), owner_(owner) {}
+    : ui::ListRowRenderer(model, true), model_(model), owner_(owner) {}
 
 void ProfileRowRenderer::drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     // The profile in use cannot be deleted from under the settings: no marker,
     // but its text stays in line with the others.
     const bool current = model_.currentIndex() == model_.markedRow();
-    ListRowRenderer::drawLeading(current ? nullptr : canvas, rect, current || measureOnly);
+    ui::ListRowRenderer::drawLeading(current ? nullptr : canvas, rect, current || measureOnly);
 }
 
 void ProfileRowRenderer::deleteRow(std::int32_t row) { owner_.deleteProfile(row); }
@@ -72,7 +72,7 @@ void ProfileRowRenderer::editRow(std::int32_t row) { owner_.renameProfile(row); 
 
 ProfilesDlg::ProfilesDlg(settings::Settings& settings, app::profile::ProfileHost& host,
                          ProfileDialogs dialogs)
-    : StdDlg({u"Profiles", nullptr}, true, true, false, false),
+    : ui::StdDlg({u"Profiles", nullptr}, true, true, false, false),
       settings_(settings),
       host_(host),
       dialogs_(std::move(dialogs)),
@@ -81,9 +81,9 @@ ProfilesDlg::ProfilesDlg(settings::Settings& settings, app::profile::ProfileHost
     renderer_ = std::make_unique<ProfileRowRenderer>(*model_, *this);
     model_->setDecorator(renderer_.get());
 
-    auto* grid = new GridLayout(contentWidget(), 0, 0, Widget::kFillBoth);
-    list_ = new ListView(nullptr, model_.get(), true, true);
-    list_->setFlags(Widget::kFillBoth);
+    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
+    list_ = new ui::ListView(nullptr, model_.get(), true, true);
+    list_->setFlags(ui::Widget::kFillBoth);
     list_->setRowListener(renderer_.get());
     grid->addWidget(list_, 0, 0);
 
@@ -148,17 +148,17 @@ void ProfilesDlg::setEditMode(bool on) {
             setButtonKind(editButton_, kEditKind, os::String());
         }
     }
-    DialogServices::requestUpdate();
+    ui::DialogServices::requestUpdate();
 }
 
-void ProfilesDlg::onWidgetCommand(Widget* widget, Command& command) {
-    StdDlg::onWidgetCommand(widget, command);
+void ProfilesDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    ui::StdDlg::onWidgetCommand(widget, command);
     if (widget == nullptr) return;
-    if (widget == list_ && command.id == ListView::kActivateCommand) {
+    if (widget == list_ && command.id == ui::ListView::kActivateCommand) {
         loadProfile();
         return;
     }
-    if (command.id != ClickableImage::kClickCommand) return;
+    if (command.id != ui::ClickableImage::kClickCommand) return;
     if (widget == editButton_) {
         setEditMode(!editMode_);
     } else if (widget == backButton_) {
@@ -168,7 +168,7 @@ void ProfilesDlg::onWidgetCommand(Widget* widget, Command& command) {
     } else if (widget == resetButton_) {
         if (dialogs_.resetSettings && dialogs_.resetSettings()) {
             closeWithResult();
-            MapWindowHooks::showOnTop();
+            ui::MapWindowHooks::showOnTop();
         }
     } else {
         return;
@@ -186,7 +186,7 @@ void ProfilesDlg::error(const os::String& text) {
     if (dialogs_.showError) {
         dialogs_.showError(text);
     } else {
-        showError(os::String(), text);
+        ui::showError(os::String(), text);
     }
 }
 
@@ -286,7 +286,7 @@ void ProfilesDlg::loadProfile() {
         reload();
         return;
     }
-    WaitCursor wait;
+    ui::WaitCursor wait;
     const std::uint32_t language = settings_.SystemLanguage.get();
     app::profile::LoadProfileTransaction transaction(settings_, host_, name);
     transaction.append(new app::profile::MapsFolderWatchStep(host_));
@@ -304,4 +304,4 @@ void ProfilesDlg::loadProfile() {
     }
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -1,7 +1,7 @@
 // The Profiles screen's actions against real settings files: adding,
 // overwriting, renaming, deleting and loading profiles, with the name entry,
 // the questions and the error box played by the test.
-#include "ui/profiles/ProfilesDlg.h"
+#include "screens/profiles/ProfilesDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/lists/ListView.h"
 
-namespace ui {
+namespace screens {
 namespace {
 
 using os::testing::toUtf8;
@@ -45,11 +45,11 @@ protected:
         settings_ = std::make_unique<settings::Settings>(registry_);
         settings_->openStore();
         gMapCalls = 0;
-        MapWindowHooks::setShowOnTop(&countMapCall);
+        ui::MapWindowHooks::setShowOnTop(&countMapCall);
     }
     void TearDown() override {
         dlg_.reset();
-        MapWindowHooks::setShowOnTop(nullptr);
+        ui::MapWindowHooks::setShowOnTop(nullptr);
     }
 
     ProfilesDlg& open() {
@@ -85,8 +85,8 @@ protected:
     bool profileFile(const std::string& name) const {
         return root_.existsOnHost("Settings/" + name + ".008.opt");
     }
-    void click(Widget* widget) {
-        Command command(ClickableImage::kClickCommand, widget);
+    void click(ui::Widget* widget) {
+        ui::Command command(ui::ClickableImage::kClickCommand, widget);
         dlg_->onWidgetCommand(widget, command);
     }
 
@@ -334,4 +334,4 @@ TEST_F(ProfilesDlgTest, ResetClosesToTheMapOnlyWhenTheSettingsWereReset) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace screens

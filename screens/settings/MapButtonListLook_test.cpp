@@ -14,12 +14,12 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/settings/MapButtonListAdapter.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Widget.h"
 #include "ui/lists/ListView.h"
-#include "ui/lists/MapButtonListAdapter.h"
 
-namespace skin {
+namespace screens {
 namespace {
 
 constexpr std::int32_t kWidth = 800;
@@ -32,7 +32,7 @@ public:
     bool hasFeedSource() const override { return true; }
 };
 
-class MapButtonListLook : public testing::DefaultSkinLook {
+class MapButtonListLook : public skin::testing::DefaultSkinLook {
 protected:
     MapButtonListLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
     void SetUp() override {
@@ -56,7 +56,7 @@ TEST_F(MapButtonListLook, TheGpsGroupIsExpandedWithAPartialChoice) {
     const bool shown[] = {true, false, true, false, false};
     for (std::uint32_t i = 0; i < 5; ++i) gps.setAt(i, shown[i]);
 
-    ui::MapButtonListAdapter adapter;
+    MapButtonListAdapter adapter;
     ui::Widget root(nullptr, 0);
     root.setSize(ui::Size{kWidth, kHeight});
     auto* list = new ui::SimpleListView(&root, &adapter);
@@ -91,4 +91,4 @@ TEST_F(MapButtonListLook, TheGpsGroupIsExpandedWithAPartialChoice) {
 }
 
 }  // namespace
-}  // namespace skin
+}  // namespace screens
