@@ -3,8 +3,9 @@
 // real source hub.
 #pragma once
 
+#include <memory>
+
 #include "screens/gps/GpsSettingsPage.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 
 namespace app {
 class ApplicationBase;
@@ -38,14 +39,8 @@ private:
     app::ApplicationBase& application_;
 };
 
-// What the map screen's settings commands open in the running program.
-class ProgramMapSettingsDialogs final : public screens::MapSettingsDialogs {
-public:
-    // The live navigator's GPS settings; nothing while the navigator has no
-    // controller of the GPS subsystem with a real hub.
-    void showGpsSettings() override;
-
-    static ProgramMapSettingsDialogs& instance();
-};
+// The live navigator's GPS as the settings page sees it; null while the
+// navigator has no controller of the GPS subsystem with a real hub.
+std::unique_ptr<screens::GpsSettingsServices> liveGpsSettings();
 
 }  // namespace program

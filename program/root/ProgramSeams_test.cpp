@@ -42,7 +42,6 @@
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
 #include "gps/pipeline/PipelinePositionSource.h"
-#include "screens/gps/GpsSettingsPage.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -64,7 +63,6 @@
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
-#include "program/glue/ProgramSettingsPages.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
@@ -80,10 +78,10 @@
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
+#include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -95,6 +93,7 @@
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -472,10 +471,11 @@ void checkEverySeam(Verdict& verdict) {
                           "the map screen reads the navigator's services");
             verdict.check(dynamic_cast<screens::MapScreenMenus*>(&screens::MapMenus::current()) != nullptr,
                           "the map screen opens the main menu's menus");
-            verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
-                              nullptr,
-                          "the map screen's settings commands open the program's dialogs");
-            verdict.check(dynamic_cast<ProgramSettingsPages*>(&screens::SettingsPages::current()) != nullptr,
+            const screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
+            verdict.check(pages.has(screens::MenuCommand::kGpsSettings),
+                          "the map screen's GPS menu opens the GPS settings page");
+            verdict.check(pages.has(screens::MainMenu::kInterfaceSettings) &&
+                              pages.has(screens::MainMenu::kCopyrights),
                           "the menus' Interface and Copyrights tiles open the program's page and screen");
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,

@@ -231,7 +231,8 @@ void GpsAutodetectDlg::applyResults(bool setSource) {
     options.GpsDetectedSources.set(gps::joinDescriptions(hub_, results_, os::String(u";"), false));
     if (setSource && foundConfig_.kind != 0)
         options.GpsSource.set(static_cast<std::uint32_t>(foundConfig_.kind));
-    if (foundConfig_.kind == gps::kSourceComPorts) gps::applyConfigToSettings(foundConfig_, gps::ProtocolMatch::ByKey);
+    if (foundConfig_.kind == gps::kSourceComPorts)
+        gps::applyConfigToSettings(foundConfig_, gps::ProtocolMatch::ByKey);
 }
 
 void GpsAutodetectDlg::onAccept() {

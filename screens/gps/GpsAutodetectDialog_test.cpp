@@ -182,13 +182,13 @@ TEST_F(GpsAutodetectDlgTest, TheOutcomeIsToldAndStoredAsTheModeAndButtonsSay) {
     };
     const Case cases[] = {
         {"automatic with a receiver found accepts itself", true, true, false, "", "", true, false,
-         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, gps::kSourceComPorts,
-         "COM ports:1;Demo track:-1"},
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true,
+         gps::kSourceComPorts, "COM ports:1;Demo track:-1"},
         {"interactive with a receiver found waits for Ok", false, true, false, "", "", true, false,
          "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, false, -1, ""},
         {"interactive, Ok stores", false, true, false, "", "right", true, false,
-         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true, gps::kSourceComPorts,
-         "COM ports:1;Demo track:-1"},
+         "Your GPS settings were successfully detected!", "COM ports:1", kSuccesses, true,
+         gps::kSourceComPorts, "COM ports:1;Demo track:-1"},
         {"nothing found: Ok is no way out", false, false, false, "", "right", false, false,
          "GPS was not found!", "Please try again.", kErrors, false, -1, ""},
         {"nothing found, left with no list stored stores the other sources", false, false, false, "", "left",

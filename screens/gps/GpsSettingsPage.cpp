@@ -4,10 +4,12 @@
 #include "app/content/ContentFolders.h"
 #include "base/text/Translate.h"
 #include "gps/demo/TrackReader.h"
-#include "screens/gps/FileFormatChoosers.h"
 #include "gps/source/GpsSourceHub.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/dialogs/SettingRows.h"
+#include "screens/gps/FileFormatChoosers.h"
+#include "screens/mapscreen/MapCommandIds.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/LabeledRow.h"
@@ -341,7 +343,8 @@ void GpsSettingsPage::runAutodetect() {
 
 void GpsSettingsPage::chooseTrackFile() {
     os::String path = trackFile_->path();
-    if (chooseFileToOpen(os::String(u"DemoTrack"), path, gps::trackFormatRegistry())) trackFile_->setPath(path);
+    if (chooseFileToOpen(os::String(u"DemoTrack"), path, gps::trackFormatRegistry()))
+        trackFile_->setPath(path);
 }
 
 void GpsSettingsPage::chooseLogFile() {
@@ -380,6 +383,15 @@ void showGpsSettings(GpsSettingsServices& services) {
     if (application == nullptr) return;
     GpsSettingsDlg dialog(services);
     application->runModal(&dialog);
+}
+
+void addGpsPages(SettingsPageRegistry& pages, GpsSettingsSource services) {
+    pages.add(MenuCommand::kGpsSettings, [services = std::move(services)] {
+        if (std::unique_ptr<GpsSettingsServices> live = services ? services() : nullptr)
+            showGpsSettings(*live);
+        // The page has no OK step: there is nothing to complete.
+        return false;
+    });
 }
 
 }  // namespace screens

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/settingsfile/Setting.h"
@@ -23,13 +25,11 @@ class PaddingBox;
 }  // namespace ui
 
 namespace screens {
+
 class FileButton;
-class SwitchRow;
-}  // namespace screens
-
-namespace screens {
-
 class GpsSettingsPage;
+class SettingsPageRegistry;
+class SwitchRow;
 
 // What the page needs of the program: the source hub, the GPS controller's
 // switch and the autodetect dialog.
@@ -140,5 +140,12 @@ private:
 
 // Builds the dialog and runs it modally on the running application.
 void showGpsSettings(GpsSettingsServices& services);
+
+// The program's GPS as the page sees it at the moment the page opens; null
+// while there is none.
+using GpsSettingsSource = std::function<std::unique_ptr<GpsSettingsServices>()>;
+// The GPS menu's "Settings" opens the dialog over what services gives then,
+// and nothing while it gives none.
+void addGpsPages(SettingsPageRegistry& pages, GpsSettingsSource services);
 
 }  // namespace screens

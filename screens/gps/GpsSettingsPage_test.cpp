@@ -54,7 +54,8 @@ public:
     explicit PageTestSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
     os::String describe(const gps::GpsSourceConfig& config, bool displayForm) override {
-        if (gps::sourceKindOf(name_) != gps::kSourceComPorts) return gps::PositionSource::describe(config, displayForm);
+        if (gps::sourceKindOf(name_) != gps::kSourceComPorts)
+            return gps::PositionSource::describe(config, displayForm);
         return os::String::format(displayForm ? u"%ls: COM%d,\nprotocol %ls" : u"%ls: COM%d, protocol %ls",
                                   name_, config.port, config.protocolName);
     }

@@ -1,9 +1,10 @@
-// The menu tiles the program answers: Copyrights shows the agreement and
-// the licence notices the program ships (the very files files/ holds), and
-// Interface opens the page that leads to the "Map buttons" dialog; each
-// runs modally over the application's window stack.  The copyrights are
-// saved as copyrights_screen.png in the look folder.
-#include "program/glue/ProgramSettingsPages.h"
+// The menu tiles the program's own pages answer, as the program registers
+// them: Copyrights shows the agreement and the licence notices the program
+// ships (the very files files/ holds), and Interface opens the page that
+// leads to the "Map buttons" dialog; each runs modally over the
+// application's window stack.  The copyrights are saved as
+// copyrights_screen.png in the look folder.
+#include "screens/settings/ProgramPages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultSkinLook.h"
 #include "screens/dialogs/InterfacePage.h"
+#include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "ui/dialogs/AgreementScreen.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -43,9 +46,10 @@ std::string narrow(const os::String& text) {
     return out;
 }
 
-class ProgramSettingsPagesRun : public render::testing::DefaultSkinLook {
+class ProgramPagesRun : public render::testing::DefaultSkinLook {
 protected:
-    ProgramSettingsPagesRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
+    ProgramPagesRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
+        screens::addProgramPages(pages_);
         app_.host().start();
         app_.onCommand = [this](std::int32_t id, std::intptr_t) {
             if (id != kNoteAndClose) return;
@@ -73,13 +77,14 @@ protected:
     app::testing::FakeDisplay display_{window_, {kWidth, kHeight, 160}, app::Display::kFormat32};
     app::testing::FakePlatformWindow platform_{&display_};
     app::testing::TestApplication app_;
+    screens::SettingsPageRegistry pages_;
     std::string shownText;
     bool interfaceShown = false;
 };
 
-TEST_F(ProgramSettingsPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSkinsFonts) {
+TEST_F(ProgramPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSkinsFonts) {
     app_.postMessage(kNoteAndClose, 0);
-    ProgramSettingsPages::instance().open(screens::SettingsPages::Page::kCopyrights);
+    EXPECT_FALSE(pages_.open(screens::MainMenu::kCopyrights)) << "the menus read no completion";
     const std::string agreement = shippedFile("License Agreement (en).txt");
     ASSERT_FALSE(agreement.empty());
     EXPECT_EQ(shownText.rfind(agreement.substr(0, 40), 0), 0u) << "the agreement comes first";
@@ -90,9 +95,9 @@ TEST_F(ProgramSettingsPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSki
     EXPECT_TRUE(app_.windowStack().isEmpty());
 }
 
-TEST_F(ProgramSettingsPagesRun, InterfaceOpensTheInterfacePage) {
+TEST_F(ProgramPagesRun, InterfaceOpensTheInterfacePage) {
     app_.postMessage(kNoteAndClose, 0);
-    ProgramSettingsPages::instance().open(screens::SettingsPages::Page::kInterface);
+    EXPECT_FALSE(pages_.open(screens::MainMenu::kInterfaceSettings));
     EXPECT_TRUE(interfaceShown);
     EXPECT_TRUE(app_.windowStack().isEmpty());
 }
