@@ -19,10 +19,10 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultSkinLook.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
-#include "ui/dialogs/AgreementScreen.h"
 #include "ui/layouts/TextLabel.h"
 
 namespace program {
@@ -55,7 +55,7 @@ protected:
             if (id != kNoteAndClose) return;
             app::Window* top = app_.topWindow();
             if (top == nullptr) return;
-            if (auto* copyrights = dynamic_cast<ui::CopyrightsScreen*>(top)) {
+            if (auto* copyrights = dynamic_cast<screens::CopyrightsScreen*>(top)) {
                 shownText = narrow(copyrights->textLabel()->text());
                 graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
                 copyrights->paint(picture);

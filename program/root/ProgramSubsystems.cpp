@@ -35,11 +35,11 @@
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
-#include "ui/dialogs/AgreementScreen.h"
 #include "ui/menus/MenuStack.h"
 
 namespace program {

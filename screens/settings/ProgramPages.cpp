@@ -1,9 +1,9 @@
 #include "screens/settings/ProgramPages.h"
 
+#include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
-#include "ui/dialogs/AgreementScreen.h"
 
 namespace screens {
 
@@ -13,7 +13,7 @@ void addProgramPages(SettingsPageRegistry& pages) {
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {
-        ui::showCopyrights();
+        showCopyrights();
         return false;
     });
 }

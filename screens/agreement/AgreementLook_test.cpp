@@ -15,14 +15,14 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
-#include "ui/dialogs/AgreementScreen.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ScrollView.h"
 
-namespace skin {
+namespace screens {
 namespace {
 
 constexpr std::int32_t kWidth = 800;
@@ -33,17 +33,17 @@ constexpr graphics::Point kAcceptButtonCentre{759, 18};
 
 std::string shippedAgreement() {
     std::string path = __FILE__;
-    path.erase(path.rfind("skin/package/"));
+    path.erase(path.rfind("screens/agreement/"));
     path += "program/files/License Agreement (en).txt";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class AgreementLook : public testing::DefaultSkinLook {
+class AgreementLook : public skin::testing::DefaultSkinLook {
 protected:
     AgreementLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 
-    static void draw(ui::AgreementScreen& screen, graphics::Painter& page) {
+    static void draw(AgreementScreen& screen, graphics::Painter& page) {
         page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
         screen.setScreenSize(kWidth, kHeight);
         screen.paint(page);
@@ -80,13 +80,13 @@ TEST_F(AgreementLook, TheShippedTextIsDrawnWrappedUnderTheTitleWithAcceptAtItsPl
     const os::String text = os::fromUtf8(bytes.data(), bytes.size());
     ASSERT_FALSE(text.isEmpty()) << "the program's agreement file is not UTF-8";
 
-    ui::AgreementScreen screen(text);
+    AgreementScreen screen(text);
     graphics::Painter page(graphics::Argb32, kWidth, kHeight);
     draw(screen, page);
     graphics::testing::saveForLooking(page, "agreement_look");
 
     // The same screen without its text, to tell the text's pixels.
-    ui::AgreementScreen empty{os::String()};
+    AgreementScreen empty{os::String()};
     graphics::Painter emptyPage(graphics::Argb32, kWidth, kHeight);
     draw(empty, emptyPage);
 
@@ -114,11 +114,11 @@ TEST_F(AgreementLook, TheShippedTextIsDrawnWrappedUnderTheTitleWithAcceptAtItsPl
     EXPECT_LT(back.x1, kWidth / 2);
 
     // Copyrights puts OK where Accept was, drawn differently.
-    ui::CopyrightsScreen copyrights(text);
+    CopyrightsScreen copyrights(text);
     graphics::Painter copyrightsPage(graphics::Argb32, kWidth, kHeight);
     draw(copyrights, copyrightsPage);
     EXPECT_GT(differing(page, copyrightsPage, {accept.x0, accept.y0, accept.x1, accept.y1}), 0);
 }
 
 }  // namespace
-}  // namespace skin
+}  // namespace screens

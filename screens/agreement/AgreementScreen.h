@@ -15,14 +15,17 @@ class Path;
 }  // namespace os
 
 namespace ui {
-
-class AgreementTextLayout;
 class ImageButton;
 class ImageWidget;
 class ScrollView;
 class TextLabel;
+}  // namespace ui
 
-class AgreementScreen : public StdDlg {
+namespace screens {
+
+class AgreementTextLayout;
+
+class AgreementScreen : public ui::StdDlg {
 public:
     static constexpr std::int32_t kTextFont = 4;  // "Font", the skin's default
     // Title button kinds.
@@ -33,25 +36,25 @@ public:
 
     // Accept (right) accepts, Back (left) declines; keys go through
     // StdDlg::keyUp.
-    void onWidgetCommand(Widget* widget, Command& command) override;
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     // Each activation takes the panel's picture from the skin in use, so a
     // skin changed meanwhile shows its own.
     void resume() override;
     // The text takes the new skin's fonts and the panel's new text style.
     void onSkinChanged() override;
 
-    ImageButton* leftButton() const { return leftButton_; }
-    ImageButton* rightButton() const { return rightButton_; }
-    ImageWidget* panel() const { return panel_; }
-    ScrollView* scrollView() const { return scrollView_; }
-    TextLabel* textLabel() const { return textLabel_; }
+    ui::ImageButton* leftButton() const { return leftButton_; }
+    ui::ImageButton* rightButton() const { return rightButton_; }
+    ui::ImageWidget* panel() const { return panel_; }
+    ui::ScrollView* scrollView() const { return scrollView_; }
+    ui::TextLabel* textLabel() const { return textLabel_; }
 
 private:
-    ImageButton* leftButton_ = nullptr;
-    ImageButton* rightButton_ = nullptr;
-    ImageWidget* panel_ = nullptr;
-    ScrollView* scrollView_ = nullptr;
-    TextLabel* textLabel_ = nullptr;
+    ui::ImageButton* leftButton_ = nullptr;
+    ui::ImageButton* rightButton_ = nullptr;
+    ui::ImageWidget* panel_ = nullptr;
+    ui::ScrollView* scrollView_ = nullptr;
+    ui::TextLabel* textLabel_ = nullptr;
     // Owned by the label.
     AgreementTextLayout* textLayout_ = nullptr;
 };
@@ -65,7 +68,7 @@ public:
 
     // OK also closes a window beneath that closes with its child (the menu
     // it was opened from); Back closes only this screen.
-    void onWidgetCommand(Widget* widget, Command& command) override;
+    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
 };
 
 // showAgreement's answers.
@@ -90,4 +93,4 @@ std::int32_t showAgreement();
 // is neither.
 void showCopyrights();
 
-}  // namespace ui
+}  // namespace screens

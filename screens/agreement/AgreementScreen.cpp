@@ -1,4 +1,4 @@
-#include "ui/dialogs/AgreementScreen.h"
+#include "screens/agreement/AgreementScreen.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ScrollView.h"
 
-namespace ui {
+namespace screens {
 
 namespace {
 
@@ -82,21 +82,22 @@ private:
 // --- AgreementScreen ------------------------------------------------------------------------
 
 AgreementScreen::AgreementScreen(const os::String& text)
-    : StdDlg(kAgreementCaption, true, true, false, false) {
-    content_->setFlags(Widget::kFillBoth);
+    : ui::StdDlg(kAgreementCaption, true, true, false, false) {
+    content_->setFlags(ui::Widget::kFillBoth);
 
-    panel_ = new ImageWidget(content_, img::kMbDownloadDetail, 0, 1);
-    panel_->setFlags(Widget::kFillBoth);
-    scrollView_ = new ScrollView(panel_, false, false);
-    scrollView_->setFlags(Widget::kFillBoth);
-    auto* scrollContent = new ScrollContent(scrollView_, true);
+    panel_ = new ui::ImageWidget(content_, img::kMbDownloadDetail, 0, 1);
+    panel_->setFlags(ui::Widget::kFillBoth);
+    scrollView_ = new ui::ScrollView(panel_, false, false);
+    scrollView_->setFlags(ui::Widget::kFillBoth);
+    auto* scrollContent = new ui::ScrollContent(scrollView_, true);
 
     const graphics::Picture& style = panel_->picture();
     textLayout_ = new AgreementTextLayout();
-    textLabel_ = TextLabel::TextLabelWithStyle(scrollContent, text, style.colours[0], style.colours[2],
-                                               style.colours[1], 0, Widget::kAlignLeft | Widget::kAlignTop,
-                                               kTextFont, false, textLayout_);
-    textLabel_->setFlags(Widget::kFillWidth | Widget::kAlignLeft | Widget::kAlignTop);
+    textLabel_ =
+        ui::TextLabel::TextLabelWithStyle(scrollContent, text, style.colours[0], style.colours[2],
+                                          style.colours[1], 0, ui::Widget::kAlignLeft | ui::Widget::kAlignTop,
+                                          kTextFont, false, textLayout_);
+    textLabel_->setFlags(ui::Widget::kFillWidth | ui::Widget::kAlignLeft | ui::Widget::kAlignTop);
     textLabel_->autoHeight = 1;
 
     setButtonBar(false, false);
@@ -104,9 +105,9 @@ AgreementScreen::AgreementScreen(const os::String& text)
     rightButton_ = addRightButton(kPlainKind, os::tr(u"Accept"));
 }
 
-void AgreementScreen::onWidgetCommand(Widget* widget, Command& command) {
-    BaseDlg::onWidgetCommand(widget, command);
-    if (command.id != ClickableImage::kClickCommand || !widget) return;
+void AgreementScreen::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    ui::BaseDlg::onWidgetCommand(widget, command);
+    if (command.id != ui::ClickableImage::kClickCommand || !widget) return;
     if (widget == rightButton_) {
         accept();
     } else if (widget == leftButton_) {
@@ -115,7 +116,7 @@ void AgreementScreen::onWidgetCommand(Widget* widget, Command& command) {
 }
 
 void AgreementScreen::resume() {
-    BaseDlg::resume();
+    ui::BaseDlg::resume();
     panel_->setImage(img::kMbDownloadDetail);
 }
 
@@ -123,12 +124,12 @@ void AgreementScreen::onSkinChanged() {
     textLayout_->forget();
     panel_->setImage(img::kMbDownloadDetail);
     const graphics::Picture& style = panel_->picture();
-    TextColors colours;
+    ui::TextColors colours;
     colours.text = style.colours[0];
     colours.outline = style.colours[1];
     colours.shadow = style.colours[2];
     textLabel_->setColors(colours);
-    StdDlg::onSkinChanged();
+    ui::StdDlg::onSkinChanged();
 }
 
 // --- CopyrightsScreen -----------------------------------------------------------------------
@@ -138,9 +139,9 @@ CopyrightsScreen::CopyrightsScreen(const os::String& text) : AgreementScreen(tex
     setCaption(os::tr(u"Copyrights"));
 }
 
-void CopyrightsScreen::onWidgetCommand(Widget* widget, Command& command) {
+void CopyrightsScreen::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     AgreementScreen::onWidgetCommand(widget, command);
-    if (command.id == ClickableImage::kClickCommand && widget && widget == rightButton()) {
+    if (command.id == ui::ClickableImage::kClickCommand && widget && widget == rightButton()) {
         result = app::Window::kCloseAll;
     }
 }
@@ -148,7 +149,7 @@ void CopyrightsScreen::onWidgetCommand(Widget* widget, Command& command) {
 // --- Running them ---------------------------------------------------------------------------
 
 std::int32_t showAgreement() {
-    const os::String text = loadLanguageText(os::String(kAgreementFileBase));
+    const os::String text = ui::loadLanguageText(os::String(kAgreementFileBase));
     if (text.isEmpty()) return kAgreementMissing;
     AgreementScreen screen(text);
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&screen);
@@ -158,12 +159,12 @@ std::int32_t showAgreement() {
 namespace {
 
 os::String copyrightsText() {
-    os::String text = loadLanguageText(os::String(kAgreementFileBase));
+    os::String text = ui::loadLanguageText(os::String(kAgreementFileBase));
     // The agreement's file names the incomplete setup when it is missing;
     // one box is enough, so the notices come quietly when they are there.
     os::Path noticesPath;
-    if (languageTextFileProblem(os::String(kNoticesFileBase), noticesPath) != nullptr) return text;
-    const os::String notices = loadLanguageText(os::String(kNoticesFileBase));
+    if (ui::languageTextFileProblem(os::String(kNoticesFileBase), noticesPath) != nullptr) return text;
+    const os::String notices = ui::loadLanguageText(os::String(kNoticesFileBase));
     // One blank line between the two, whatever the agreement's file ends with.
     text = text.trimRight();
     if (!text.isEmpty()) text.append(u"\n\n");
@@ -178,4 +179,4 @@ void showCopyrights() {
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&screen);
 }
 
-}  // namespace ui
+}  // namespace screens

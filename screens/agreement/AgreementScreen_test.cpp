@@ -2,7 +2,7 @@
 // file's text they show for the interface language, what the missing text
 // does, what each title button answers and closes, and the panel's picture
 // taken again on activation.
-#include "ui/dialogs/AgreementScreen.h"
+#include "screens/agreement/AgreementScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@
 #include "ui/layouts/TextLabel.h"
 #include "ui/testing/NinePatchBuilder.h"
 
-namespace ui {
+namespace screens {
 namespace {
 
 namespace img = graphics::img;
-using testing::FixtureImageCache;
-using testing::NinePatchBuilder;
+using ui::testing::FixtureImageCache;
+using ui::testing::NinePatchBuilder;
 
 std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
 
@@ -48,7 +48,7 @@ class Pictures {
 public:
     Pictures() : frames_(cache_) {
         graphics::FrameServices::setCurrent(&frames_);
-        Toolkit::setImageCache(&cache_);
+        ui::Toolkit::setImageCache(&cache_);
         skin_.skin().setLogPixel(1);
         for (const graphics::ImageSpec* named :
              {&img::kTmOk, &img::kTmOkP, &img::kTmOkD, &img::kTmBack, &img::kTmBackP, &img::kTmBackD,
@@ -59,13 +59,13 @@ public:
             NinePatchBuilder(40, 20).stretchColumns(10, 20).contentColumns(0, 40).contentRows(0, 20).build());
         cache_.add(img::kMbDownloadDetail.named.id, panelImage(40));
         gErrors.clear();
-        setErrorBox([](const os::String& caption, const os::String& text) {
+        ui::setErrorBox([](const os::String& caption, const os::String& text) {
             gErrors.push_back(u16(caption) + u"|" + u16(text));
         });
     }
     ~Pictures() {
-        setErrorBox(nullptr);
-        Toolkit::setImageCache(nullptr);
+        ui::setErrorBox(nullptr);
+        ui::Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
     }
 
@@ -83,7 +83,7 @@ public:
 private:
     graphics::testing::ScopedSkin skin_;
     FixtureImageCache cache_;
-    WidgetFrames frames_;
+    ui::WidgetFrames frames_;
 };
 
 // Commands of the scripted runs.
@@ -137,9 +137,9 @@ protected:
         shown.push_back(u16(screen->textLabel()->text()));
         captions.push_back(u16(screen->caption()));
         rightImages.push_back(screen->rightButton()->image().named.id);
-        const auto tap = [&](Widget* button) {
+        const auto tap = [&](ui::Widget* button) {
             // A real tap in the middle of the button.
-            const Rect r = button->bounds();
+            const ui::Rect r = button->bounds();
             const std::int32_t x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
             screen->pointerDown(x, y);
             screen->pointerUp(x, y);
@@ -152,7 +152,7 @@ protected:
             tap(screen->leftButton());
             break;
         case kEscape: {
-            const std::uint16_t key = static_cast<std::uint16_t>(StdDlg::kRejectKey << 8 | 1);
+            const std::uint16_t key = static_cast<std::uint16_t>(ui::StdDlg::kRejectKey << 8 | 1);
             screen->keyDown(key);
             screen->keyUp(key);
             break;
@@ -323,7 +323,7 @@ TEST_F(AgreementRun, TellsWhatIsWrongWithTheFileThatGaveNoText) {
         for (const auto& [name, bytes] : c.files) root_.writeFile(name, bytes);
         os::testing::ScopedInterfaceLanguage language(c.language);
         os::Path path;
-        const char* problem = languageTextFileProblem(os::String(kAgreementFileBase), path);
+        const char* problem = ui::languageTextFileProblem(os::String(kAgreementFileBase), path);
         EXPECT_EQ(problem == nullptr ? std::string("<none>") : std::string(problem),
                   c.problem == nullptr ? std::string("<none>") : std::string(c.problem));
         EXPECT_EQ(u16(path.text()), c.path);
@@ -433,14 +433,14 @@ TEST(AgreementScreenActivation, EachActivationTakesThePanelFromTheSkinInUse) {
     // Another skin: the same name, another image.
     FixtureImageCache other;
     other.add(img::kMbDownloadDetail.named.id, Pictures::panelImage(64));
-    WidgetFrames otherFrames(other);
+    ui::WidgetFrames otherFrames(other);
     graphics::FrameServices::setCurrent(&otherFrames);
-    Toolkit::setImageCache(&other);
+    ui::Toolkit::setImageCache(&other);
     screen.resume();
     EXPECT_EQ(screen.panel()->picture().naturalWidth, 64);
     screen.resume();
     EXPECT_EQ(screen.panel()->picture().naturalWidth, 64) << "a second activation keeps the skin's image";
-    Toolkit::setImageCache(nullptr);
+    ui::Toolkit::setImageCache(nullptr);
     graphics::FrameServices::setCurrent(nullptr);
 }
 
@@ -452,15 +452,15 @@ TEST(AgreementScreenSkin, ASkinChangeGivesTheTextThePanelsNewStyle) {
 
     FixtureImageCache other;
     other.add(img::kMbDownloadDetail.named.id, Pictures::panelImage(64, 0xFFFF0000u));
-    WidgetFrames otherFrames(other);
+    ui::WidgetFrames otherFrames(other);
     graphics::FrameServices::setCurrent(&otherFrames);
-    Toolkit::setImageCache(&other);
+    ui::Toolkit::setImageCache(&other);
     screen.onSkinChanged();
     EXPECT_EQ(screen.panel()->picture().naturalWidth, 64);
     EXPECT_EQ(screen.textLabel()->colour(), 0xFFFF0000u);
-    Toolkit::setImageCache(nullptr);
+    ui::Toolkit::setImageCache(nullptr);
     graphics::FrameServices::setCurrent(nullptr);
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace screens
