@@ -21,11 +21,14 @@ CASES = {
     "base/text/String.cpp": [('"platform/FileSystem.h"', None)],
     "graphics/raster/Painter.cpp": [('"base/text/String.h"', None), ('"graphics/raster/Surface.h"', None)],
     "app/App.cpp": [('"platform/Registry.h"', None), ('"graphics/raster/Painter.h"', None)],
-    "device/Device.cpp": [('"settings/Settings.h"', None), ('"script/Runner.h"', None), ('"base/text/String.h"', None)],
+    "device/Device.cpp": [('"settings/Settings.h"', None), ('"proto/Wire.h"', None), ('"base/text/String.h"', None)],
+    # The screens lie above every domain area they show.
+    "screens/gps/SettingsPage.cpp": [('"gps/source/Hub.h"', None), ('"update/Market.h"', None)],
     # Up the order.
     "base/text/Format.cpp": [('"graphics/raster/Painter.h"', 'base may not include graphics ("graphics/raster/Painter.h")')],
     "graphics/raster/Canvas.cpp": [('"settings/Foo.h"', 'graphics may not include settings ("settings/Foo.h")')],
     "settings/Store.cpp": [('"base/files/Path.h"', None), ('"device/Device.h"', 'settings may not include device ("device/Device.h")')],
+    "gps/source/Hub.cpp": [('"screens/gps/SettingsPage.h"', 'gps may not include screens ("screens/gps/SettingsPage.h")')],
     # A quoted path is ours; an angle one never is, whatever its folder.
     "base/text/Number.cpp": [('"net/Http.h"', 'base may not include net ("net/Http.h")')],
     "net/Socket.cpp": [

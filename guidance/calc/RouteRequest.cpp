@@ -6,7 +6,6 @@
 #include "app/base/ApplicationBase.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/JamSource.h"
-#include "app/route/Vehicles.h"
 #include "base/system/ApplicationBase.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
@@ -17,7 +16,6 @@
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace guidance {
 
@@ -487,18 +485,19 @@ bool isTooLongForVehicle(RouteRequest& request, RouteBase* route) {
     return (atlas->routingCapabilities(options) & 1u) == 0;
 }
 
-std::int32_t askVehicleForLongRoute(RouteRequest& request, RouteBase* route) {
+std::optional<LongRoute> longRouteOf(RouteRequest& request, RouteBase* route) {
     if (settings::Settings::instance().RoutingStyle.get() != 0 || !isTooLongForVehicle(request, route))
-        return 0;
-    const os::String current = app::vehicleKindName(request.options().vehicleClass == 1 ? 1 : 0);
-    const os::String car = app::vehicleKindName(2);
-    const os::String text =
-        os::String::format(os::tr(
-                               u"The route is too long for a \"%ls\".\nPress \"Yes\" to change the vehicle "
-                               u"setting to a \"%ls\".\nPress \"No\" to refuse the route.")
-                               .c_str(),
-                           current, car);
-    return ui::DialogServices::askYesNo(text) ? 1 : 2;
+        return std::nullopt;
+    LongRoute tooLong;
+    tooLong.vehicleKind = request.options().vehicleClass == 1 ? 1 : 0;
+    return tooLong;
+}
+
+LongRouteAnswer askVehicleForLongRoute(RouteRequest& request, VehicleQuestion* question, RouteBase* route) {
+    const std::optional<LongRoute> tooLong = longRouteOf(request, route);
+    if (!tooLong) return LongRouteAnswer::kNotAsked;
+    return question != nullptr && question->switchToCar(*tooLong) ? LongRouteAnswer::kSwitchToCar
+                                                                  : LongRouteAnswer::kRefused;
 }
 
 }  // namespace guidance

@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
 #include "base/system/Functor.h"
 #include "base/threads/Mutex.h"
+#include "guidance/calc/LongRoute.h"
 #include "guidance/calc/RouteHandle.h"
 
 namespace app {
@@ -414,8 +416,12 @@ constexpr float kLongRouteMetres = 100000.0f;
 // route: the route the request extends, which counts towards the length
 // (null for none).
 bool isTooLongForVehicle(RouteRequest& request, RouteBase* route = nullptr);
-// 0 when there is nothing to ask (straight-line routing, or not too long);
-// else asks whether to switch the vehicle to a car: 1 Yes, 2 No.
-std::int32_t askVehicleForLongRoute(RouteRequest& request, RouteBase* route = nullptr);
+// The long route to report for the request, none when there is nothing to
+// ask (straight-line routing, or not too long).
+std::optional<LongRoute> longRouteOf(RouteRequest& request, RouteBase* route = nullptr);
+// The long route's answer from question (refused without one), or
+// kNotAsked when there is nothing to ask.
+LongRouteAnswer askVehicleForLongRoute(RouteRequest& request, VehicleQuestion* question,
+                                       RouteBase* route = nullptr);
 
 }  // namespace guidance

@@ -19,7 +19,6 @@
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/testing/CalcFakes.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace guidance {
 namespace {
@@ -693,7 +692,6 @@ public:
 class LongRouteTest : public RouteRequestTest {
 protected:
     LongRouteTest() { EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033)); }
-    ~LongRouteTest() override { ui::DialogServices::setYesNoQuestion(nullptr); }
 
     // A plan of one leg north, of about the metres given.
     static std::unique_ptr<RouteRequest> legNorth(std::int32_t vehicleClass, std::int32_t units) {
@@ -734,33 +732,45 @@ TEST_F(LongRouteTest, OnlyLongRoutesOfSlowVehiclesOnAtlasesThatLimitThemAreTooLo
     EXPECT_FALSE(isTooLongForVehicle(*legNorth(0, kLong)));
 }
 
-std::u16string gAsked;
-bool gAnswer = false;
-
-TEST_F(LongRouteTest, TheUserIsAskedWhetherToSwitchToACar) {
+// The long route is reported with the request's vehicle and the car it
+// would switch to; the answer decides, and nobody to answer refuses.
+TEST_F(LongRouteTest, ALongRouteIsReportedAndTheAnswerSwitchesToACarOrRefuses) {
+    struct Recording final : VehicleQuestion {
+        bool switchToCar(const LongRoute& route) override {
+            asked.push_back(std::to_string(route.vehicleKind) + ">" + std::to_string(route.carKind));
+            return answer;
+        }
+        std::vector<std::string> asked;
+        bool answer = false;
+    } question;
     atlas.capabilities = 0;
-    ui::DialogServices::setYesNoQuestion([](const os::String& text) {
-        gAsked.assign(text.c_str(), text.length());
-        return gAnswer;
-    });
-    for (const auto& [answer, result] : {std::pair{true, 1}, std::pair{false, 2}}) {
-        gAsked.clear();
-        gAnswer = answer;
-        EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 5400000)), result);
-        EXPECT_EQ(gAsked,
-                  u"The route is too long for a \"Bicycle\".\nPress \"Yes\" to change the vehicle setting "
-                  u"to a \"Car/Motorcycle\".\nPress \"No\" to refuse the route.");
+    struct Case {
+        std::int32_t vehicleClass;
+        bool answer;
+        LongRouteAnswer result;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {1, true, LongRouteAnswer::kSwitchToCar, "1>2"},
+        {1, false, LongRouteAnswer::kRefused, "1>2"},
+        {0, false, LongRouteAnswer::kRefused, "0>2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        question.asked.clear();
+        question.answer = c.answer;
+        EXPECT_EQ(askVehicleForLongRoute(*legNorth(c.vehicleClass, 5400000), &question), c.result);
+        EXPECT_EQ(question.asked, std::vector<std::string>{c.asked});
     }
-    gAsked.clear();
-    EXPECT_EQ(askVehicleForLongRoute(*legNorth(0, 5400000)), 2);
-    EXPECT_NE(gAsked.find(u"\"Pedestrian\""), std::u16string::npos);
+    EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 5400000), nullptr), LongRouteAnswer::kRefused);
 
     // Not asked: a short route, or straight-line routing.
-    gAsked.clear();
-    EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 100)), 0);
+    question.asked.clear();
+    EXPECT_FALSE(longRouteOf(*legNorth(1, 100)).has_value());
+    EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 100), &question), LongRouteAnswer::kNotAsked);
     settings::Settings::instance().RoutingStyle.set(1);
-    EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 5400000)), 0);
-    EXPECT_TRUE(gAsked.empty());
+    EXPECT_EQ(askVehicleForLongRoute(*legNorth(1, 5400000), &question), LongRouteAnswer::kNotAsked);
+    EXPECT_TRUE(question.asked.empty());
 }
 
 }  // namespace

@@ -718,12 +718,14 @@ void RouteManager::saveRoute() {
 
 void RouteManager::forgetStoredRoute() { store_.forget(); }
 
-void RouteManager::loadRoute() {
+RouteStoreLoad RouteManager::loadRoute() {
     app::RouteDescription description;
-    if (!store_.load(description)) return;
+    const RouteStoreLoad loaded = store_.load(description);
+    if (loaded != RouteStoreLoad::kRoute) return loaded;
     os::Log::printf(u"route: restored %u points from %ls", description.points.size(),
                     store_.path().fileName());
     setRouteFromDescription(description);
+    return loaded;
 }
 
 // --- Helpers --------------------------------------------------------------------------------------

@@ -59,6 +59,7 @@ namespace guidance {
 class RouteRequest;
 struct RoadCandidate;
 class RoadMatcher;
+class VehicleQuestion;
 
 // The traffic modules' user-jam source; null while there is none.
 app::UserJamSource* userJamModule(app::Application& application);
@@ -219,6 +220,10 @@ public:
     // Where the follower reads the time; null is the system clock.  The
     // clock must outlive its installation.
     void setClock(os::LocalClock* clock) { clock_ = clock; }
+    // Who answers when a calculation's route is too long for the vehicle
+    // (the screens, which ask the user); without one such a route is
+    // refused.  It must outlive its installation.
+    void setVehicleQuestion(VehicleQuestion* question) { vehicleQuestion_ = question; }
     // Where the lanes ahead are read: the current atlas's lane queries,
     // asked anew on every fix (null while there are none: no lanes).
     using LaneAtlasSource = std::function<LaneAtlas*()>;
@@ -346,8 +351,10 @@ public:
     void saveRoute();
     void forgetStoredRoute();
     // At start-up, once the maps are open: the stored targets, calculated
-    // anew from the current position.
-    void loadRoute();
+    // anew from the current position.  What the store held comes back: for
+    // a damaged file, which is forgotten, the caller tells the user.
+    RouteStoreLoad loadRoute();
+    const os::Path& storePath() const { return store_.path(); }
 
     // The queue that carries finished requests to the application thread.
     os::MainThreadQueue& completions() { return *completions_; }
@@ -434,6 +441,7 @@ private:
     std::vector<std::int32_t> userJams_[5];
     std::int32_t userJamIndex_ = 0;
     bool vehicleQuestionOpen_ = false;
+    VehicleQuestion* vehicleQuestion_ = nullptr;
     std::unique_ptr<os::EventConnections> subscriptions_;
     std::unique_ptr<os::MainThreadQueue> completions_;
     std::unique_ptr<map::RoadPoint> continuation_;

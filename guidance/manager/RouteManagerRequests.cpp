@@ -234,8 +234,8 @@ void RouteManager::calculate(std::unique_ptr<RouteRequest> request, std::int32_t
         return;
     }
     vehicleQuestionOpen_ = true;
-    const std::int32_t answer = askVehicleForLongRoute(*request, holder_->route.get());
-    if (answer == 0) {
+    const LongRouteAnswer answer = askVehicleForLongRoute(*request, vehicleQuestion_, holder_->route.get());
+    if (answer == LongRouteAnswer::kNotAsked) {
         vehicleQuestionOpen_ = false;
         state_ = kCalculating;
         request->setJamSource(jamSourceForRequest());
@@ -243,7 +243,7 @@ void RouteManager::calculate(std::unique_ptr<RouteRequest> request, std::int32_t
         return;
     }
     app::GpsController* gps = application_.gpsController();
-    if (answer == 1) {
+    if (answer == LongRouteAnswer::kSwitchToCar) {
         acceptVehicleChange(std::move(request));
     } else {
         if (type == kNewRouteOrNone) {

@@ -43,7 +43,6 @@
 #include "map/formats/RoadPoint.h"
 #include "map/testing/TestMap.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace guidance {
 namespace {
@@ -199,6 +198,19 @@ public:
 std::string gManagerQuestion;
 std::function<bool()> gManagerAnswer;
 
+// The long-route question in the screens' place: what it was asked about,
+// then the answer gManagerAnswer gives.
+class ManagerVehicleQuestion final : public VehicleQuestion {
+public:
+    bool switchToCar(const LongRoute& route) override {
+        gManagerQuestion =
+            "vehicle " + std::to_string(route.vehicleKind) + " or car " + std::to_string(route.carKind);
+        return gManagerAnswer();
+    }
+};
+
+ManagerVehicleQuestion gManagerVehicleQuestion;
+
 class RouteManagerTest : public ::testing::Test {
 protected:
     RouteManagerTest() : application(factoriesWithGps()) {
@@ -221,13 +233,9 @@ protected:
         manager->dispatcher().subscribe(RouteChangedEvent::staticClassId(), &log);
         gManagerQuestion.clear();
         gManagerAnswer = [] { return false; };
-        ui::DialogServices::setYesNoQuestion([](const os::String& text) {
-            gManagerQuestion = os::testing::toUtf8(text);
-            return gManagerAnswer();
-        });
+        manager->setVehicleQuestion(&gManagerVehicleQuestion);
     }
     ~RouteManagerTest() override {
-        ui::DialogServices::setYesNoQuestion(nullptr);
         manager->dispatcher().unsubscribe(RouteChangedEvent::staticClassId(), &log);
         manager.reset();
         service.reset();
@@ -519,9 +527,7 @@ TEST_F(RouteManagerLongRoute, NoLeavesTheOldRouteAndEndsTheMapPointHold) {
     gps->newestRequest = 2;
     const std::size_t before = builds();
     manager->startCalculation(planPoint(0, kManager150Km));
-    EXPECT_EQ(gManagerQuestion,
-              "The route is too long for a \"Pedestrian\".\nPress \"Yes\" to change the vehicle setting to a "
-              "\"Car/Motorcycle\".\nPress \"No\" to refuse the route.");
+    EXPECT_EQ(gManagerQuestion, "vehicle 0 or car 2");
     EXPECT_TRUE(manager->hasRoute());
     EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
     EXPECT_EQ(gps->calls, std::vector<std::string>{"resume 2"});
@@ -1103,13 +1109,27 @@ TEST_F(RouteManagerTest, TheStoredRouteIsCalculatedAgainAtTheNextStart) {
     manager = std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
     manager->addListener(&log);
     os::Cache::instance().purge();
-    manager->loadRoute();
+    EXPECT_EQ(manager->loadRoute(), RouteStoreLoad::kRoute);
     EXPECT_EQ(manager->getState(), RouteManager::kCalculating);
     ASSERT_TRUE(finish());
     EXPECT_TRUE(manager->hasRoute());
     EXPECT_EQ(manager->getTargetCount(), 1u);
     const std::vector<testing::BuildCall> calls = atlas->routing.calls();
     EXPECT_EQ(calls.size(), 2u);
+}
+
+// A damaged store comes back as such, forgotten, with nothing calculated:
+// telling the user is the caller's part.
+TEST_F(RouteManagerTest, ADamagedStoredRouteIsReportedToTheCallerAndForgotten) {
+    root.writeFile("DataRoute.bin", "CRC2R5 not a route");
+    os::Cache::instance().purge();
+    settings::Settings::instance().LoadActiveRoute.set(true);
+    EXPECT_EQ(manager->loadRoute(), RouteStoreLoad::kDamaged);
+    EXPECT_EQ(manager->getState(), RouteManager::kNotFollowing);
+    EXPECT_FALSE(manager->hasRoute());
+    EXPECT_FALSE(settings::Settings::instance().LoadActiveRoute.get());
+    EXPECT_FALSE(root.existsOnHost("DataRoute.bin"));
+    EXPECT_TRUE(manager->storePath().text().equals(os::String(u"\\DataRoute.bin")));
 }
 
 TEST_F(RouteManagerTest, TheDemonstrationDriveGivesBackThePlan) {

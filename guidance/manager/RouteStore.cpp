@@ -13,10 +13,8 @@
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
-#include "base/text/Translate.h"
 #include "guidance/route/RoutePoint.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogHooks.h"
 
 namespace guidance {
 
@@ -252,8 +250,8 @@ void RouteStore::forget() {
     if (os::File::exists(path_)) os::File::remove(path_, false);
 }
 
-bool RouteStore::load(app::RouteDescription& out) {
-    if (!os::File::exists(path_)) return false;
+RouteStoreLoad RouteStore::load(app::RouteDescription& out) {
+    if (!os::File::exists(path_)) return RouteStoreLoad::kNoRoute;
 
     app::RouteDescription read;
     StoredRoute kind = StoredRoute::kHeaderOnly;
@@ -271,20 +269,18 @@ bool RouteStore::load(app::RouteDescription& out) {
         damaged = true;
     }
     if (damaged) {
-        const os::String format = os::tr(u"File %ls (with a route) is damaged.");
-        ui::showError(os::String(), os::String::format(format.c_str(), path_.text()));
         forget();
-        return false;
+        return RouteStoreLoad::kDamaged;
     }
-    if (kind != StoredRoute::kPoints) return false;
+    if (kind != StoredRoute::kPoints) return RouteStoreLoad::kNoRoute;
 
     const std::uint32_t n = read.points.size();
-    if (n < 2) return false;
+    if (n < 2) return RouteStoreLoad::kNoRoute;
     if (n == 2 &&
         os::geo::distance(read.points[0].position(), read.points[1].position()) < kMinTwoPointMetres)
-        return false;
+        return RouteStoreLoad::kNoRoute;
     out = std::move(read);
-    return true;
+    return RouteStoreLoad::kRoute;
 }
 
 }  // namespace guidance

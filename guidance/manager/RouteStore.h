@@ -76,6 +76,17 @@ enum class StoredRoute {
 StoredRoute readRouteStorePayload(os::InputStream& payload, std::uint64_t now, bool readPoints,
                                   app::RouteDescription& out);
 
+// What loading the store file came to.
+enum class RouteStoreLoad {
+    // Nothing to calculate again: no file, an older, expired or empty one,
+    // or one whose points were not asked for.
+    kNoRoute,
+    // The description holds the route.
+    kRoute,
+    // The file is damaged and was forgotten; the user is to be told.
+    kDamaged,
+};
+
 // The store file: what the route manager calls to save, load and forget the
 // active route.
 class RouteStore {
@@ -97,12 +108,11 @@ public:
     void save(const app::RoutePlanPoint* start, std::span<const RoutePoint* const> targets);
     // Clears "LoadActiveRoute" and deletes the file.
     void forget();
-    // Reads the file: true when out holds a route to be calculated again
+    // Reads the file: kRoute when out holds a route to be calculated again
     // (within six hours, with "LoadActiveRoute" set, at least three points
-    // or two at least 500 m apart).  A damaged file is reported in the
-    // error box and forgotten; a missing or older file gives false
-    // silently.
-    bool load(app::RouteDescription& out);
+    // or two at least 500 m apart).  A damaged file is forgotten and
+    // reported as kDamaged; a missing or older file gives kNoRoute.
+    RouteStoreLoad load(app::RouteDescription& out);
 
 private:
     os::Path path_;

@@ -17,7 +17,6 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "guidance/route/RoutePoint.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogHooks.h"
 
 namespace guidance {
 namespace {
@@ -32,15 +31,6 @@ constexpr std::uint64_t kHour = 60 * kMinute;
 
 // About 111 m of latitude (0.001 degrees).
 constexpr std::int32_t kUnitsPer111m = 5965;
-
-std::vector<std::u16string>& storeErrorBoxes() {
-    static std::vector<std::u16string> boxes;
-    return boxes;
-}
-
-void recordStoreErrorBox(const os::String&, const os::String& text) {
-    storeErrorBoxes().push_back(std::u16string(text.c_str()));
-}
 
 void appendStoreLe(StoreBytes& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -82,13 +72,8 @@ protected:
     void SetUp() override {
         app::testing::freshSettings();
         os::Cache::instance().purge();
-        storeErrorBoxes().clear();
-        ui::setErrorBox(&recordStoreErrorBox);
     }
-    void TearDown() override {
-        ui::setErrorBox(nullptr);
-        app::testing::dropSettings();
-    }
+    void TearDown() override { app::testing::dropSettings(); }
 
     bool loadActiveRoute() { return settings::Settings::instance().LoadActiveRoute.get(); }
     void setLoadActiveRoute(bool value) { settings::Settings::instance().LoadActiveRoute.set(value); }
@@ -129,9 +114,8 @@ TEST_F(RouteStoreTest, ClearedRouteStoresThe13ByteHeaderAndRestoresNothing) {
     EXPECT_FALSE(root_.existsOnHost("DataRoute.bin.tmp"));
 
     app::RouteDescription read;
-    EXPECT_FALSE(store_.load(read));
+    EXPECT_EQ(store_.load(read), RouteStoreLoad::kNoRoute);
     EXPECT_TRUE(read.points.isEmpty());
-    EXPECT_TRUE(storeErrorBoxes().empty());
     EXPECT_TRUE(fileExists());
 }
 
@@ -176,7 +160,7 @@ TEST_F(RouteStoreTest, TwoTargetRouteHasItsBytesAndComesBack) {
 
     now_ = kNoon + kHour;
     app::RouteDescription read;
-    ASSERT_TRUE(store_.load(read));
+    ASSERT_EQ(store_.load(read), RouteStoreLoad::kRoute);
     ASSERT_EQ(read.points.size(), 3u);
     const app::RoutePlanPoint& s = read.points[0];
     EXPECT_EQ(s.position(), (os::Point{100, -50}));
@@ -197,7 +181,6 @@ TEST_F(RouteStoreTest, TwoTargetRouteHasItsBytesAndComesBack) {
     EXPECT_EQ(read.points[2].position(), (os::Point{300, 80000}));
     EXPECT_EQ(toUtf8(read.points[2].name), "B");
     EXPECT_FALSE(read.followPoints);
-    EXPECT_TRUE(storeErrorBoxes().empty());
 }
 
 TEST_F(RouteStoreTest, RestoredOnlyWithinSixHoursOfWriting) {
@@ -220,11 +203,10 @@ TEST_F(RouteStoreTest, RestoredOnlyWithinSixHoursOfWriting) {
         SCOPED_TRACE(c.what);
         now_ = c.readAt;
         app::RouteDescription read;
-        EXPECT_EQ(store_.load(read), c.restored);
+        EXPECT_EQ(store_.load(read), c.restored ? RouteStoreLoad::kRoute : RouteStoreLoad::kNoRoute);
         EXPECT_EQ(read.points.size(), c.restored ? 4u : 0u);
         EXPECT_TRUE(fileExists());
     }
-    EXPECT_TRUE(storeErrorBoxes().empty());
 }
 
 TEST_F(RouteStoreTest, TwoPointsMustLieAtLeast500MetresApart) {
@@ -246,7 +228,7 @@ TEST_F(RouteStoreTest, TwoPointsMustLieAtLeast500MetresApart) {
         const RoutePoint* targets[] = {&target};
         store_.save(&start, targets);
         app::RouteDescription read;
-        EXPECT_EQ(store_.load(read), c.restored);
+        EXPECT_EQ(store_.load(read), c.restored ? RouteStoreLoad::kRoute : RouteStoreLoad::kNoRoute);
     }
 
     // A start and only targets that are left out: a single point.
@@ -254,8 +236,7 @@ TEST_F(RouteStoreTest, TwoPointsMustLieAtLeast500MetresApart) {
     const RoutePoint* targets[] = {&built};
     store_.save(&start, targets);
     app::RouteDescription read;
-    EXPECT_FALSE(store_.load(read));
-    EXPECT_TRUE(storeErrorBoxes().empty());
+    EXPECT_EQ(store_.load(read), RouteStoreLoad::kNoRoute);
 }
 
 TEST_F(RouteStoreTest, OlderVersionsAreIgnoredSilentlyAndKept) {
@@ -265,21 +246,19 @@ TEST_F(RouteStoreTest, OlderVersionsAreIgnoredSilentlyAndKept) {
         payload[1] = static_cast<std::uint8_t>(digit);
         placeFile(framedStore(payload));
         app::RouteDescription read;
-        EXPECT_FALSE(store_.load(read));
+        EXPECT_EQ(store_.load(read), RouteStoreLoad::kNoRoute);
         EXPECT_TRUE(fileExists());
         EXPECT_TRUE(loadActiveRoute());
     }
-    EXPECT_TRUE(storeErrorBoxes().empty());
 }
 
 TEST_F(RouteStoreTest, WithoutLoadActiveRouteNothingIsRestored) {
     saveThreeTargets();
     setLoadActiveRoute(false);
     app::RouteDescription read;
-    EXPECT_FALSE(store_.load(read));
+    EXPECT_EQ(store_.load(read), RouteStoreLoad::kNoRoute);
     EXPECT_TRUE(read.points.isEmpty());
     EXPECT_TRUE(fileExists());
-    EXPECT_TRUE(storeErrorBoxes().empty());
 }
 
 // A payload of the three-target route with one of its bytes or words
@@ -335,13 +314,10 @@ TEST_F(RouteStoreTest, DamagedFileIsReportedAndForgotten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        storeErrorBoxes().clear();
         setLoadActiveRoute(true);
         placeFile(c.file);
         app::RouteDescription read;
-        EXPECT_FALSE(store_.load(read));
-        ASSERT_EQ(storeErrorBoxes().size(), 1u);
-        EXPECT_EQ(storeErrorBoxes()[0], u"File \\DataRoute.bin (with a route) is damaged.");
+        EXPECT_EQ(store_.load(read), RouteStoreLoad::kDamaged);
         EXPECT_FALSE(loadActiveRoute());
         EXPECT_FALSE(fileExists());
     }
@@ -350,7 +326,7 @@ TEST_F(RouteStoreTest, DamagedFileIsReportedAndForgotten) {
     placeFile(framedStore(changedStorePayload(0, 'R', 1)));
     setLoadActiveRoute(true);
     app::RouteDescription read;
-    EXPECT_TRUE(store_.load(read));
+    EXPECT_EQ(store_.load(read), RouteStoreLoad::kRoute);
     EXPECT_EQ(read.points.size(), 2u);
 }
 
@@ -427,8 +403,7 @@ TEST_F(RouteStoreTest, SaveReplacesTheFileAndForgetDeletesIt) {
     EXPECT_FALSE(loadActiveRoute());
     // Nothing there: nothing happens.
     app::RouteDescription read;
-    EXPECT_FALSE(store_.load(read));
-    EXPECT_TRUE(storeErrorBoxes().empty());
+    EXPECT_EQ(store_.load(read), RouteStoreLoad::kNoRoute);
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ public:
     std::int32_t startMode() const { return startMode_; }
     const app::RouteDescription& plan() const { return plan_; }
     RouteVariantsCalculator& calculator() { return calculator_; }
+    // Who answers when a plan is too long for its vehicle (the screens);
+    // without one such a plan is refused.
+    void setVehicleQuestion(VehicleQuestion* question) { calculator_.setVehicleQuestion(question); }
     // Carries RouteCalcStateEvent.
     os::EventDispatcher& events() { return events_; }
 

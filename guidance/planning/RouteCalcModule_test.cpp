@@ -12,11 +12,11 @@
 #include "base/text/String.h"
 #include "base/text/Units.h"
 #include "base/threads/EventHandlers.h"
+#include "guidance/calc/LongRoute.h"
 #include "guidance/matching/MatchHistory.h"
 #include "guidance/testing/PlanningFakes.h"
 #include "render/view/MapViewport.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace guidance {
 namespace {
@@ -393,19 +393,25 @@ std::int32_t gBusyQuestions = 0;
 bool gBusyAnswer = false;
 bool gBusyThrows = false;
 
+// The long-route question in the screens' place.  While it is open the
+// user picks the destination again.
+class BusyQuestion final : public VehicleQuestion {
+public:
+    bool switchToCar(const LongRoute&) override {
+        ++gBusyQuestions;
+        gBusyModule->routeTo(planPoint(0, 5400000));
+        if (gBusyThrows) throw os::IOException(u"question box lost");
+        return gBusyAnswer;
+    }
+};
+
 class RouteCalcModuleLongRouteTest : public RouteCalcModuleTest {
 protected:
     RouteCalcModuleLongRouteTest() {
         gBusyModule = &module;
         gBusyQuestions = 0;
         gBusyThrows = false;
-        // While the question is open the user picks the destination again.
-        ui::DialogServices::setYesNoQuestion([](const os::String&) {
-            ++gBusyQuestions;
-            gBusyModule->routeTo(farNorth());
-            if (gBusyThrows) throw os::IOException(u"question box lost");
-            return gBusyAnswer;
-        });
+        module.setVehicleQuestion(&question);
         // A bicycle from the equator more than 100 km north, on an atlas that
         // does not route bicycles that far.
         planningSettings().RoutingVehicle.set(1);
@@ -413,9 +419,11 @@ protected:
         app.history.position = {0, 0};
         app.pump();
     }
-    ~RouteCalcModuleLongRouteTest() override { ui::DialogServices::setYesNoQuestion(nullptr); }
+    ~RouteCalcModuleLongRouteTest() override { module.setVehicleQuestion(nullptr); }
 
     static app::RoutePlanPoint farNorth() { return planPoint(0, 5400000); }
+
+    BusyQuestion question;
 };
 
 TEST_F(RouteCalcModuleLongRouteTest, RefusingTheLongRouteResetsAndACallWhileBusyDoesNothing) {

@@ -113,12 +113,12 @@ std::int32_t RouteVariantsCalculator::calculate(const os::Vector<app::RoutePlanP
             complete = request->addLeg(points[i], points[i + 1], static_cast<std::int32_t>(i));
         if (!complete) continue;
 
-        switch (askVehicleForLongRoute(*request)) {
-        case 1:
+        switch (askVehicleForLongRoute(*request, question_)) {
+        case LongRouteAnswer::kSwitchToCar:
             return kSwitchToCar;
-        case 2:
+        case LongRouteAnswer::kRefused:
             return kRefused;
-        default:
+        case LongRouteAnswer::kNotAsked:
             break;
         }
 

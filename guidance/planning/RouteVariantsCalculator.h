@@ -33,6 +33,7 @@ class MainThreadQueue;
 namespace guidance {
 
 class RouteRequest;
+class VehicleQuestion;
 
 // The option sets one calculation asks for, in order; the list recycles
 // its nodes.
@@ -113,6 +114,9 @@ public:
     // empty, kSwitchToCar when the user chose to switch to a car (the
     // request is dropped; those queued for earlier option sets stay).
     std::int32_t calculate(const os::Vector<app::RoutePlanPoint>& points, const RouteOptionsList& options);
+    // Who answers when a plan is too long for its vehicle; without one such
+    // a plan is refused.  It must outlive its installation.
+    void setVehicleQuestion(VehicleQuestion* question) { question_ = question; }
     // Cancels what is queued and drops every variant; when requests were
     // pending, the listeners hear that nothing is any more.
     void reset();
@@ -149,6 +153,7 @@ private:
     RouteCalcService* service_;
     RouteCalcQueue* queue_ = nullptr;
     std::unique_ptr<os::MainThreadQueue> mainThread_;
+    VehicleQuestion* question_ = nullptr;
 };
 
 }  // namespace guidance

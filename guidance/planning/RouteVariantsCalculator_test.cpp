@@ -10,10 +10,10 @@
 #include "base/system/Geo.h"
 #include "base/text/String.h"
 #include "base/threads/EventHandlers.h"
+#include "guidance/calc/LongRoute.h"
 #include "guidance/testing/CalcFakes.h"
 #include "guidance/testing/PlanningFakes.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
 
 namespace guidance {
 namespace {
@@ -226,10 +226,14 @@ TEST_F(RouteVariantsCalculatorTest, AnEmptyListOrARefusedLongRouteAnswersEightAn
 
     // A bicycle route of more than 100 km on an atlas that does not route
     // bicycles that far: the user is asked.
-    ui::DialogServices::setYesNoQuestion([](const os::String&) {
-        ++gVariantQuestions;
-        return gVariantAnswer;
-    });
+    struct Question final : VehicleQuestion {
+        bool switchToCar(const LongRoute& route) override {
+            ++gVariantQuestions;
+            EXPECT_EQ(route.vehicleKind, 1);
+            return gVariantAnswer;
+        }
+    } question;
+    calculator.setVehicleQuestion(&question);
     os::Vector<app::RoutePlanPoint> farNorth;
     farNorth.pushBack(planPoint(0, 0));
     farNorth.pushBack(planPoint(0, 5400000));
@@ -246,7 +250,7 @@ TEST_F(RouteVariantsCalculatorTest, AnEmptyListOrARefusedLongRouteAnswersEightAn
         EXPECT_TRUE(app.pumpUntil([&] { return calculator.pendingCount() == 0; }));
         EXPECT_EQ(calculator.variants().size(), 1u);
     }
-    ui::DialogServices::setYesNoQuestion(nullptr);
+    calculator.setVehicleQuestion(nullptr);
     EXPECT_EQ(builds(), 2u);
 }
 

@@ -8,8 +8,8 @@
 #include "base/text/Encoding.h"
 #include "platform/Terminal.h"
 #include "program/root/CommandLine.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 
@@ -45,24 +45,24 @@ std::string settingLine(const char* name, const char* value) {
 }
 
 std::int32_t askAgreement() {
-    if (gUnseen.in == nullptr) return ui::showAgreement();
+    if (gUnseen.in == nullptr) return screens::showAgreement();
     // Without a text there is nothing to wait for: the start fails.
     os::Path file;
-    if (ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file) != nullptr)
-        return ui::showAgreement();
+    if (ui::languageTextFileProblem(os::String(screens::kAgreementFileBase), file) != nullptr)
+        return screens::showAgreement();
     if (!gUnseen.interactive) {
         sayWaiting("the end-user agreement to be accepted", settingLine("ShowLicense", "0"));
-        return ui::showAgreement();
+        return screens::showAgreement();
     }
-    const os::String text = ui::loadLanguageText(os::String(ui::kAgreementFileBase));
-    if (text.isEmpty()) return ui::kAgreementMissing;
+    const os::String text = ui::loadLanguageText(os::String(screens::kAgreementFileBase));
+    if (text.isEmpty()) return screens::kAgreementMissing;
     // What the screen would show, then its two buttons.
     *gUnseen.out << os::toUtf8String(text) << "\n" << std::endl;
     const int answer =
         platform::askOnTerminal(*gUnseen.in, *gUnseen.out, "Do you accept the end-user agreement?",
                                 {"Accept", "Decline"});
     if (answer < 0) return kAgreementUnanswered;
-    return answer == 0 ? ui::kAgreementAccepted : ui::kAgreementDeclined;
+    return answer == 0 ? screens::kAgreementAccepted : screens::kAgreementDeclined;
 }
 
 std::int32_t askOnTerminal(const os::String& question, const os::String& yes, const os::String& no,

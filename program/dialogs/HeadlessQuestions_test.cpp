@@ -13,8 +13,8 @@
 #include "base/files/Path.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "render/testing/DefaultSkinLook.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 namespace {
@@ -46,8 +46,8 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalReadsAndAnswersTheAgreement) {
     const struct {
         const char* typed;
         std::int32_t answer;
-    } cases[] = {{"a\n", ui::kAgreementAccepted},
-                 {"Decline\n", ui::kAgreementDeclined},
+    } cases[] = {{"a\n", screens::kAgreementAccepted},
+                 {"Decline\n", screens::kAgreementDeclined},
                  // The end of the input is no decline: nobody is left
                  // to ask again.
                  {"", kAgreementUnanswered}};
@@ -82,7 +82,7 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalAnswersYesOrNo) {
 // an application: declined, No).
 TEST_F(HeadlessQuestions, WithNobodyAtTheTerminalTheProgramSaysWhatItWaitsFor) {
     answerWith("a\ny\n", false);
-    EXPECT_EQ(askAgreement(), ui::kAgreementDeclined);
+    EXPECT_EQ(askAgreement(), screens::kAgreementDeclined);
     EXPECT_EQ(askQuit(), 0);
     const std::string said = err_.str();
     EXPECT_NE(said.find("waiting for the end-user agreement"), std::string::npos) << said;

@@ -2,12 +2,12 @@
 
 #include "app/base/ApplicationBase.h"
 #include "gps/controller/GpsController.h"
-#include "gps/screens/GpsAutodetectDialog.h"
 #include "gps/serial/ComGpsSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Navigator.h"
+#include "screens/gps/GpsAutodetectDialog.h"
 
 namespace program {
 
@@ -27,7 +27,7 @@ bool ControllerGpsSettings::isGpsOn() { return controller_.isHubRunning(); }
 void ControllerGpsSettings::toggleGps() { controller_.toggle(); }
 
 void ControllerGpsSettings::runAutodetectInteractive() {
-    gps::runGpsAutodetectInteractive(hub_, &controller_, &application_);
+    screens::runGpsAutodetectInteractive(hub_, &controller_, &application_);
 }
 
 bool ControllerGpsSettings::isBluetoothOn() {
@@ -40,19 +40,13 @@ bool ControllerGpsSettings::isBluetoothOn() {
     return false;
 }
 
-void ProgramMapSettingsDialogs::showGpsSettings() {
+std::unique_ptr<screens::GpsSettingsServices> liveGpsSettings() {
     Navigator* navigator = Navigator::instance();
-    if (navigator == nullptr) return;
+    if (navigator == nullptr) return nullptr;
     gps::GpsController* controller = programGpsController(*navigator);
     gps::GpsSourceHub* hub = controller != nullptr ? controller->hub().hub() : nullptr;
-    if (hub == nullptr) return;
-    ControllerGpsSettings services(*controller, *hub, *navigator);
-    gps::showGpsSettings(services);
-}
-
-ProgramMapSettingsDialogs& ProgramMapSettingsDialogs::instance() {
-    static ProgramMapSettingsDialogs dialogs;
-    return dialogs;
+    if (hub == nullptr) return nullptr;
+    return std::make_unique<ControllerGpsSettings>(*controller, *hub, *navigator);
 }
 
 }  // namespace program

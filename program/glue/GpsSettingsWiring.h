@@ -3,8 +3,9 @@
 // real source hub.
 #pragma once
 
-#include "gps/screens/GpsSettingsPage.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
+#include <memory>
+
+#include "screens/gps/GpsSettingsPage.h"
 
 namespace app {
 class ApplicationBase;
@@ -20,7 +21,7 @@ namespace program {
 // The page's view of the program's GPS: the hub the controller connects,
 // the controller's switch, the interactive autodetection (the controller
 // holds the GPS meanwhile) and the serial receivers' Bluetooth radio.
-class ControllerGpsSettings final : public gps::GpsSettingsServices {
+class ControllerGpsSettings final : public screens::GpsSettingsServices {
 public:
     ControllerGpsSettings(gps::GpsController& controller, gps::GpsSourceHub& hub,
                           app::ApplicationBase& application);
@@ -38,14 +39,8 @@ private:
     app::ApplicationBase& application_;
 };
 
-// What the map screen's settings commands open in the running program.
-class ProgramMapSettingsDialogs final : public screens::MapSettingsDialogs {
-public:
-    // The live navigator's GPS settings; nothing while the navigator has no
-    // controller of the GPS subsystem with a real hub.
-    void showGpsSettings() override;
-
-    static ProgramMapSettingsDialogs& instance();
-};
+// The live navigator's GPS as the settings page sees it; null while the
+// navigator has no controller of the GPS subsystem with a real hub.
+std::unique_ptr<screens::GpsSettingsServices> liveGpsSettings();
 
 }  // namespace program

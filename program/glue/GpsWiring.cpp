@@ -20,13 +20,13 @@
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
-#include "gps/screens/GpsAutodetectDialog.h"
 #include "gps/serial/ComGpsSource.h"
 #include "gps/source/GpsApiSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "gps/source/PositionSource.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/root/Navigator.h"
+#include "screens/gps/GpsAutodetectDialog.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -42,7 +42,7 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 // Without a display nobody sees the autodetection's outcome or answers it:
 // the terminal is told, and the dialog answers by itself.
-gps::GpsAutodetectDlg::Tell unattendedAutodetect() {
+screens::GpsAutodetectDlg::Tell unattendedAutodetect() {
     if (!questionsUnseen()) return {};
     return [](const os::String& outcome) { tellUnseen("GPS autodetection: " + os::toUtf8String(outcome)); };
 }
@@ -88,7 +88,7 @@ public:
             window->keepVisible();
     }
     void runAutodetectAuto() override {
-        gps::runGpsAutodetectAuto(hub_, &navigator_, unattendedAutodetect());
+        screens::runGpsAutodetectAuto(hub_, &navigator_, unattendedAutodetect());
     }
     os::DateTime now() override { return os::DateTime(true); }
     std::int32_t registerMessage(os::Functor* handler) override {
@@ -223,7 +223,7 @@ std::int32_t askGpsSource(Navigator& navigator) {
     gps::GpsController* controller = programGpsController(navigator);
     gps::GpsSourceHub* hub = controller != nullptr ? realHub(*controller) : nullptr;
     if (hub == nullptr) return 1;
-    gps::runGpsAutodetectAuto(*hub, &navigator, unattendedAutodetect());
+    screens::runGpsAutodetectAuto(*hub, &navigator, unattendedAutodetect());
     return 1;
 }
 

@@ -14,7 +14,6 @@
 #include "map/formats/objects/MapObject.h"
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
-#include "program/glue/ProgramSettingsPages.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
@@ -24,11 +23,12 @@
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/ProgramPages.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -153,12 +153,14 @@ void installProgramSeams() {
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
-    // The map screen's GPS menu opens the GPS subsystem's settings dialog.
-    screens::MapSettingsDialogs::install(&ProgramMapSettingsDialogs::instance());
-    // The Settings menu's Interface tile and the main menu's Copyrights open
-    // the program's page and screen; the other pages' tiles open nothing
-    // until their pages are built.
-    screens::SettingsPages::install(&ProgramSettingsPages::instance());
+    // The menus open their pages through one registry, which each
+    // subsystem's screens fill: the Settings menu's Interface tile and the
+    // main menu's Copyrights open the program's page and screen, the map
+    // screen's GPS menu the GPS settings over the live navigator's GPS; the
+    // other pages' tiles open nothing until their pages are built.
+    screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
+    screens::addProgramPages(pages);
+    screens::addGpsPages(pages, &liveGpsSettings);
     // A found place's card opens the map point dialog.
     screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
     // Which serial ports the COM port source may open: the devices present.
@@ -179,8 +181,7 @@ void installProgramSeams() {
 void uninstallProgramSeams() {
     app::ComPorts::install(nullptr);
     screens::PointDialogs::install(nullptr);
-    screens::SettingsPages::install(nullptr);
-    screens::MapSettingsDialogs::install(nullptr);
+    screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);
     screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);

@@ -41,7 +41,6 @@
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"
-#include "gps/screens/GpsSettingsPage.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -63,7 +62,6 @@
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
-#include "program/glue/ProgramSettingsPages.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
@@ -78,10 +76,10 @@
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
+#include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
@@ -93,6 +91,7 @@
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -470,10 +469,11 @@ void checkEverySeam(Verdict& verdict) {
                           "the map screen reads the navigator's services");
             verdict.check(dynamic_cast<screens::MapScreenMenus*>(&screens::MapMenus::current()) != nullptr,
                           "the map screen opens the main menu's menus");
-            verdict.check(dynamic_cast<ProgramMapSettingsDialogs*>(&screens::MapSettingsDialogs::current()) !=
-                              nullptr,
-                          "the map screen's settings commands open the program's dialogs");
-            verdict.check(dynamic_cast<ProgramSettingsPages*>(&screens::SettingsPages::current()) != nullptr,
+            const screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
+            verdict.check(pages.has(screens::MenuCommand::kGpsSettings),
+                          "the map screen's GPS menu opens the GPS settings page");
+            verdict.check(pages.has(screens::MainMenu::kInterfaceSettings) &&
+                              pages.has(screens::MainMenu::kCopyrights),
                           "the menus' Interface and Copyrights tiles open the program's page and screen");
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,
@@ -650,7 +650,7 @@ void checkEverySeam(Verdict& verdict) {
     ui::Rect mapButton;
     waitOnApplication(
         [&] {
-            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            auto* dialog = dynamic_cast<screens::GpsSettingsDlg*>(Navigator::instance()->topWindow());
             if (dialog == nullptr || dialog->rightButton == nullptr) return false;
             mapButton = dialog->rightButton->bounds();
             return true;
@@ -658,7 +658,7 @@ void checkEverySeam(Verdict& verdict) {
         "the GPS settings dialog");
     onApplication(
         [&] {
-            auto* dialog = dynamic_cast<gps::GpsSettingsDlg*>(Navigator::instance()->topWindow());
+            auto* dialog = dynamic_cast<screens::GpsSettingsDlg*>(Navigator::instance()->topWindow());
             gps::GpsController* controller = programGpsController(*Navigator::instance());
             verdict.check(dialog != nullptr && dialog->page() != nullptr && controller != nullptr,
                           "the dialog holds the page, and the program its controller");

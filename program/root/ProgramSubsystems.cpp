@@ -36,13 +36,24 @@
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
+#include "screens/agreement/AgreementScreen.h"
+#include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
-#include "ui/dialogs/AgreementScreen.h"
 #include "ui/menus/MenuStack.h"
 
 namespace program {
+
+namespace {
+
+// The screens' answer to a route too long for its vehicle: it asks the user.
+screens::LongRouteQuestion& longRouteQuestion() {
+    static screens::LongRouteQuestion question;
+    return question;
+}
+
+}  // namespace
 
 ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
@@ -132,6 +143,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
             auto routes = std::make_unique<guidance::RouteManager>(
                 navigator, navigator.modules().find<guidance::RouteCalcService>(),
                 navigator.modules().find<app::CurrentMapModule>());
+            // A route too long for the vehicle is the user's to decide.
+            routes->setVehicleQuestion(&longRouteQuestion());
             // The lanes ahead are read from the atlas the fixes are matched on.
             routes->setLaneAtlas([&navigator]() -> guidance::LaneAtlas* {
                 auto* tracker = dynamic_cast<PositionTracker*>(navigator.positionTracker());
@@ -185,10 +198,13 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         if (id == ModuleId::RouteJamRuns) return makeRouteJamRuns(navigator, *routes);
         return makePathAheadModule(navigator, *routes, navigator.modules().find<app::CurrentMapModule>());
     }
-    case ModuleId::RouteCalculation:
+    case ModuleId::RouteCalculation: {
         // Entered after the calculation service, so it goes first at the end.
-        return std::make_unique<guidance::RouteCalcModule>(
+        auto planner = std::make_unique<guidance::RouteCalcModule>(
             navigator, navigator.modules().find<guidance::RouteCalcService>());
+        planner->setVehicleQuestion(&longRouteQuestion());
+        return planner;
+    }
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
@@ -239,7 +255,10 @@ void ProgramSubsystems::run(Step step) {
             if (auto* queue = uriNavigator_->modules().find<app::UriQueueModule>()) queue->stop();
         break;
     case Step::LoadRoute:
-        if (guidance::RouteManager* routes = routeManager()) routes->loadRoute();
+        if (guidance::RouteManager* routes = routeManager()) {
+            if (routes->loadRoute() == guidance::RouteStoreLoad::kDamaged)
+                screens::tellDamagedRouteStore(routes->storePath());
+        }
         break;
     case Step::CheckRouteAlternatives:
         // The jams changed: the route planner's variants are calculated

@@ -40,8 +40,8 @@
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSeams.h"
 #include "program/root/Subsystems.h"
+#include "screens/agreement/AgreementScreen.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/AgreementScreen.h"
 
 namespace program {
 
@@ -408,7 +408,7 @@ bool Navigator::runFirstStartDialogs() {
         logStage(u"agreement shown");
         const std::int32_t answer = subsystems_.ask(Dialog::Agreement);
         if (exiting_) return false;
-        if (answer == ui::kAgreementAccepted) break;
+        if (answer == screens::kAgreementAccepted) break;
         if (answer == kAgreementUnanswered) {
             // Nobody is left to answer: asking again would print the
             // agreement for ever.  Not accepted, so no use of the program;
@@ -417,10 +417,10 @@ bool Navigator::runFirstStartDialogs() {
             beginExit();
             return false;
         }
-        if (answer != ui::kAgreementDeclined) {
+        if (answer != screens::kAgreementDeclined) {
             // No agreement text: the program cannot be used.
             os::Path file;
-            const char* problem = ui::languageTextFileProblem(os::String(ui::kAgreementFileBase), file);
+            const char* problem = ui::languageTextFileProblem(os::String(screens::kAgreementFileBase), file);
             failStart("cannot start: the end-user agreement " + hostPathOf(file.text()) + " " +
                       (problem != nullptr ? problem : "cannot be shown") + "; reinstall the program's files");
             beginExit();

@@ -242,7 +242,7 @@ enum class Dialog {
     QuitPrompt,
     // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
     AtlasBuilding,
-    // The end-user agreement: ui::kAgreementAccepted, kAgreementDeclined,
+    // The end-user agreement: screens::kAgreementAccepted, kAgreementDeclined,
     // kAgreementMissing, or kAgreementUnanswered (HeadlessQuestions.h) when
     // the terminal that asked it got no answer.  Unbuilt: accepted.
     Agreement,

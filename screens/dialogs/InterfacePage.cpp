@@ -3,10 +3,10 @@
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
+#include "screens/settings/MapButtonsDlg.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/lists/ScrollView.h"
-#include "ui/settings/MapButtonsDlg.h"
 
 namespace screens {
 
@@ -25,7 +25,7 @@ InterfacePageDlg::InterfacePageDlg() : OkCancelDlg(os::TrText{u"Interface", null
 void InterfacePageDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     OkCancelDlg::onWidgetCommand(widget, command);
     if (command.id == ui::ClickableImage::kClickCommand && widget != nullptr && widget == mapButtons_)
-        ui::MapButtonsDlg::show();
+        MapButtonsDlg::show();
 }
 
 void showInterfacePage() {

@@ -17,9 +17,9 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/settings/MapButtonsDlg.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
-#include "ui/settings/MapButtonsDlg.h"
 
 namespace screens {
 namespace {
@@ -78,7 +78,7 @@ protected:
 
     void onCommand(std::int32_t id) {
         auto* page = dynamic_cast<InterfacePageDlg*>(app_.topWindow());
-        auto* buttons = dynamic_cast<ui::MapButtonsDlg*>(app_.topWindow());
+        auto* buttons = dynamic_cast<MapButtonsDlg*>(app_.topWindow());
         switch (id) {
         case kProbe:
             probes.push_back(topCaption());

@@ -151,7 +151,6 @@ private:
     std::int32_t panelVariant_ = kNoPanel;
     std::unique_ptr<RoutePanel> panel_;
     std::array<std::unique_ptr<ui::Widget>, kMapControlCount> controls_;
-    std::uint8_t subscribed_ = 0;
 };
 
 }  // namespace screens

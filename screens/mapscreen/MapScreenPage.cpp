@@ -3,7 +3,7 @@
 #include "app/base/ApplicationBase.h"
 #include "app/window/Window.h"
 #include "screens/mapscreen/MapMenus.h"
-#include "screens/mapscreen/services/SettingsPages.h"
+#include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens {
 
@@ -36,7 +36,7 @@ void MapScreenPage::onMenuCreated(ui::MenuDlg* page) {
 }
 
 bool MapScreenPage::showOnTop(std::uint8_t* closedOther) {
-    SettingsPages::current().refreshAllPages();
+    SettingsPageRegistry::instance().refreshAll();
     if (closedOther != nullptr) *closedOther = 0;
     app::ApplicationBase* application = app::ApplicationBase::instance();
     app::Window* top = application != nullptr ? application->topWindow() : nullptr;

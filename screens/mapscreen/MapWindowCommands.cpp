@@ -18,13 +18,13 @@
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapScreenOverlays.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/route/PlannedRoute.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -414,7 +414,7 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         invert(s.CloudServiceEnabled);
         break;
     case MenuCommand::kGpsSettings:
-        MapSettingsDialogs::current().showGpsSettings();
+        SettingsPageRegistry::instance().open(MenuCommand::kGpsSettings);
         break;
     case MenuCommand::kToggleGps:
         if (app::GpsController* gps = gpsController()) gps->toggle();

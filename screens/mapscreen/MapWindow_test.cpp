@@ -41,11 +41,11 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapOverlays.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapSettingsDialogs.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/pages/PageDlg.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
@@ -370,22 +370,23 @@ TEST_F(MapWindowOnTown, MenuCommandsRefreshAndInvertTheirSettings) {
     EXPECT_EQ(s.MapView.get(), 1);
 }
 
-// The GPS menu's "Settings" opens the installed settings dialogs' GPS page,
-// once per command; without an installed object it opens nothing.
-TEST_F(MapWindowOnTown, TheGpsSettingsCommandOpensTheInstalledDialog) {
+// The GPS menu's "Settings" opens the page registered for its command, once
+// per command; without one it opens nothing.
+TEST_F(MapWindowOnTown, TheGpsSettingsCommandOpensItsRegisteredPage) {
+    SettingsPageRegistry& pages = SettingsPageRegistry::instance();
     bool close = false;
     window_->runCommand(MenuCommand::kGpsSettings, close);
     EXPECT_TRUE(close);
-    struct CountingDialogs final : MapSettingsDialogs {
-        void showGpsSettings() override { ++gps; }
-        int gps = 0;
-    } dialogs;
-    MapSettingsDialogs::install(&dialogs);
+    int gps = 0;
+    pages.add(MenuCommand::kGpsSettings, [&gps] {
+        ++gps;
+        return false;
+    });
     window_->menuReceiver()->onMenuCommand(MenuCommand::kGpsSettings, close);
     window_->runCommand(MenuCommand::kClockFormat, close);
-    MapSettingsDialogs::install(nullptr);
+    pages.clear();
     window_->runCommand(MenuCommand::kGpsSettings, close);
-    EXPECT_EQ(dialogs.gps, 1);
+    EXPECT_EQ(gps, 1);
 }
 
 // Cursor commands other than the menus need the card; 10 is 14.

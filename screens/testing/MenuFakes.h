@@ -19,9 +19,9 @@
 #include "screens/mapscreen/services/DeviceModules.h"
 #include "screens/mapscreen/services/FriendScreens.h"
 #include "screens/mapscreen/services/SearchScreens.h"
-#include "screens/mapscreen/services/SettingsPages.h"
 #include "screens/mapscreen/services/TrackScreens.h"
 #include "screens/mapscreen/services/UpdateScreens.h"
+#include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens::testing {
 
@@ -87,27 +87,51 @@ private:
     MenuLog& log_;
 };
 
-// Every dialog reports completed exactly when completes is set.
-class RecordingSettingsPages final : public SettingsPages {
+// A recording page for every page command of the menus in the program's
+// page registry, for as long as it lives.  Every page reports completed
+// exactly when completes is set; the language choice, when a language is
+// set.
+class RecordingSettingsPages final {
 public:
-    explicit RecordingSettingsPages(MenuLog& log) : log_(log) {}
-    bool open(Page page) override {
-        static const char* const kNames[] = {"map",    "navigation", "online",  "interface", "system",
-                                             "alerts", "buttons",    "poi",     "atlases",   "routePlan",
-                                             "about",  "copyrights", "profiles"};
-        log_.add(std::string("page:") + kNames[static_cast<std::int32_t>(page)]);
-        return completes;
+    explicit RecordingSettingsPages(MenuLog& log) : log_(log) {
+        struct Named {
+            std::uint16_t command;
+            const char* name;
+        };
+        static constexpr Named kPages[] = {
+            {MainMenu::kMapSettings, "map"},
+            {MainMenu::kNavigationSettings, "navigation"},
+            {MainMenu::kOnlineServices, "online"},
+            {MainMenu::kInterfaceSettings, "interface"},
+            {MainMenu::kSystemSettings, "system"},
+            {MainMenu::kAlertsSettings, "alerts"},
+            {MainMenu::kButtonsSettings, "buttons"},
+            {MainMenu::kPoiFilter, "poi"},
+            {MainMenu::kUserMaps, "atlases"},
+            {MainMenu::kRoutePlan, "routePlan"},
+            {MainMenu::kAbout, "about"},
+            {MainMenu::kCopyrights, "copyrights"},
+            {MainMenu::kProfiles, "profiles"},
+        };
+        SettingsPageRegistry& pages = SettingsPageRegistry::instance();
+        for (const Named& page : kPages) {
+            pages.add(page.command, [this, name = page.name] {
+                log_.add(std::string("page:") + name);
+                return completes;
+            });
+        }
+        pages.add(MainMenu::kRegionalSettings, [this] {
+            log_.add("language");
+            return language != 0;
+        });
+        pages.addRefresh([this] { ++refreshes; });
     }
-    std::uint16_t chooseLanguage() override {
-        log_.add("language");
-        return language;
-    }
-    void refreshAllPages() override { ++refreshes; }
-    bool userMapsEnabled() override { return userMaps; }
+    ~RecordingSettingsPages() { SettingsPageRegistry::instance().clear(); }
+    RecordingSettingsPages(const RecordingSettingsPages&) = delete;
+    RecordingSettingsPages& operator=(const RecordingSettingsPages&) = delete;
 
     bool completes = false;
     std::uint16_t language = 0;
-    bool userMaps = false;
     std::int32_t refreshes = 0;
 
 private:
@@ -268,7 +292,6 @@ struct InstalledMenuFakes {
     explicit InstalledMenuFakes(MenuLog& log)
         : menus(log), pages(log), search(log), tracks(log), friends(log), updates(log), devices(log) {
         MapMenus::install(&menus);
-        SettingsPages::install(&pages);
         SearchScreens::install(&search);
         TrackScreens::install(&tracks);
         FriendScreens::install(&friends);
@@ -277,7 +300,6 @@ struct InstalledMenuFakes {
     }
     ~InstalledMenuFakes() {
         MapMenus::install(nullptr);
-        SettingsPages::install(nullptr);
         SearchScreens::install(nullptr);
         TrackScreens::install(nullptr);
         FriendScreens::install(nullptr);

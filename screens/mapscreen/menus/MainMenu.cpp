@@ -12,9 +12,9 @@
 #include "screens/mapscreen/services/DeviceModules.h"
 #include "screens/mapscreen/services/FriendScreens.h"
 #include "screens/mapscreen/services/SearchScreens.h"
-#include "screens/mapscreen/services/SettingsPages.h"
 #include "screens/mapscreen/services/TrackScreens.h"
 #include "screens/mapscreen/services/UpdateScreens.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/menus/WizardMenuGrid.h"
@@ -25,7 +25,6 @@ namespace {
 
 namespace img = graphics::img;
 using graphics::ImageSpec;
-using Page = SettingsPages::Page;
 using Screen = SearchScreens::Screen;
 
 ui::MenuPageStore gSettingsPosition;
@@ -181,7 +180,7 @@ void openFindMenu(MapScreenPage& host) {
 }
 
 void addSettingsItems(ui::MenuGrid& grid) {
-    addMenuItems(grid, settingsMenuItems(SettingsPages::current().userMapsEnabled()).items);
+    addMenuItems(grid, settingsMenuItems(SettingsPageRegistry::instance().userMapsOffered()).items);
 }
 
 void openSettingsMenu(MapScreenPage& host) {
@@ -200,7 +199,7 @@ void openRouteMenu(MapScreenPage& host) {
 }
 
 void reopenMainMenu(MapScreenPage& host) {
-    SettingsPages::current().refreshAllPages();
+    SettingsPageRegistry::instance().refreshAll();
     MapMenus::current().showMainMenu(host);
 }
 
@@ -211,7 +210,7 @@ ui::MenuPageStore& settingsMenuPosition() { return gSettingsPosition; }
 bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
     closeMenu = false;
     bool toMap = false;
-    SettingsPages& pages = SettingsPages::current();
+    const SettingsPageRegistry& pages = SettingsPageRegistry::instance();
     SearchScreens& search = SearchScreens::current();
     settings::Settings& s = settings::Settings::instance();
     MapMenus& menus = MapMenus::current();
@@ -230,19 +229,19 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         closeMenu = true;
         break;
     case kMapSettings:
-        pages.open(Page::kMap);
+        pages.open(kMapSettings);
         break;
     case kNavigationSettings:
-        pages.open(Page::kNavigation);
+        pages.open(kNavigationSettings);
         break;
     case kPopupSettings:
-        pages.open(Page::kNavigation);
+        pages.open(kNavigationSettings);
         closeMenu = true;
         break;
     case kRegionalSettings: {
         host.rebuild = 0;
-        const std::uint16_t language = pages.chooseLanguage();
-        if (language != 0) {
+        // Completed: the user chose another language.
+        if (pages.open(kRegionalSettings)) {
             host.flushMapView();
             host.rebuild = 1;
             postAppMessage(kReopenMessage);
@@ -250,19 +249,19 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         break;
     }
     case kOnlineServices:
-        pages.open(Page::kOnlineServices);
+        pages.open(kOnlineServices);
         break;
     case kInterfaceSettings:
-        pages.open(Page::kInterface);
+        pages.open(kInterfaceSettings);
         break;
     case kSystemSettings:
-        pages.open(Page::kSystem);
+        pages.open(kSystemSettings);
         break;
     case kApplicationUpdate:
         closeMenu = UpdateScreens::current().runApplicationUpdate();
         break;
     case kAlertsSettings:
-        pages.open(Page::kAlerts);
+        pages.open(kAlertsSettings);
         break;
     case kNightSkin:
     case kDaySkin:
@@ -273,7 +272,7 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         break;
     }
     case kRoutePlan:
-        toMap = pages.open(Page::kRoutePlanning);
+        toMap = pages.open(kRoutePlan);
         break;
     case kStopGuidance:
         if (app::RouteManager* routes = menuRouteManager()) routes->clearRoute();
@@ -307,13 +306,13 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         break;
     case kButtonsSettings:
     case kButtonsSettings2:
-        completed(pages.open(Page::kButtons));
+        completed(pages.open(kButtonsSettings));
         break;
     case kPoiFilter:
-        completed(pages.open(Page::kPoiFilter));
+        completed(pages.open(kPoiFilter));
         break;
     case kUserMaps:
-        completed(pages.open(Page::kAtlases));
+        completed(pages.open(kUserMaps));
         break;
     case kFindByAddress:
         completed(search.open(Screen::kAddress));
@@ -357,10 +356,10 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         menus.showSettingsMenu(host);
         break;
     case kAbout:
-        pages.open(Page::kAbout);
+        pages.open(kAbout);
         break;
     case kCopyrights:
-        pages.open(Page::kCopyrights);
+        pages.open(kCopyrights);
         break;
     case kMusicPlayer:
         DeviceModules::current().openMusicFolders();
@@ -388,7 +387,7 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         break;
     case kProfiles:
         host.profileChanged = 0;
-        if (pages.open(Page::kProfiles)) {
+        if (pages.open(kProfiles)) {
             host.profileChanged = 1;
             postAppMessage(kReopenMessage);
         }

@@ -1,0 +1,21 @@
+#include "screens/settings/ProgramPages.h"
+
+#include "screens/agreement/AgreementScreen.h"
+#include "screens/dialogs/InterfacePage.h"
+#include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/SettingsPageRegistry.h"
+
+namespace screens {
+
+void addProgramPages(SettingsPageRegistry& pages) {
+    pages.add(MainMenu::kInterfaceSettings, [] {
+        showInterfacePage();
+        return false;
+    });
+    pages.add(MainMenu::kCopyrights, [] {
+        showCopyrights();
+        return false;
+    });
+}
+
+}  // namespace screens

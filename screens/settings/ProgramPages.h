@@ -1,0 +1,15 @@
+// The pages of the program itself that the menus open: the Settings menu's
+// Interface page (with its way to the "Map buttons" dialog) and the main
+// menu's copyrights (the agreement and the licences of what the program
+// ships).  Neither reports completion: the menus do not read it for them.
+//
+// Application thread only.
+#pragma once
+
+namespace screens {
+
+class SettingsPageRegistry;
+
+void addProgramPages(SettingsPageRegistry& pages);
+
+}  // namespace screens
