@@ -74,6 +74,9 @@ public:
     // --- Changes it follows ------------------------------------------------------------
     // Another map was opened, or none is open any more.
     virtual void onMapChanged() = 0;
+    // The fix history's position moved or turned: the view follows it and
+    // the marker is drawn again.
+    virtual void onPositionChanged() {}
     // The elevation unit, the distance unit or both changed; the user's
     // choice is read again before.
     virtual void unitsChanged(bool elevation, bool distance) = 0;

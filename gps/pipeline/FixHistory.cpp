@@ -7,6 +7,7 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
 #include "app/fixdispatch/GpsFix.h"
+#include "app/map/MapWindow.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Clock.h"
@@ -148,7 +149,10 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
         current_.headingValid = headingValid;
         current_.timeValid = timeValid;
     }
-    if (changed) tellFixFollowers(&FixFollower::onPositionChanged);
+    if (!changed) return;
+    tellFixFollowers(&FixFollower::onPositionChanged);
+    app::Application* a = application();
+    if (app::MapWindow* window = a != nullptr ? a->mapWindow() : nullptr) window->onPositionChanged();
 }
 
 app::Application* FixHistory::application() const {

@@ -8,6 +8,7 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/QuietMapWindow.h"
 #include "base/system/Geo.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
@@ -111,6 +112,43 @@ TEST(FixHistoryPosition, AnswersFromTheHistoryTheProcessorTheStoreAndTheControll
 
     s.GpsEnableExtrapolation.set(savedExtrapolation);
     s.LockOnRoad.set(savedLock);
+}
+
+// The map window hears of every fix that moves or turns the position, and
+// of none that leaves it where it was.
+TEST(FixHistoryPosition, TheMapWindowIsToldWhenThePositionChanges) {
+    settings::Settings& s = settings::Settings::instance();
+    const bool savedExtrapolation = s.GpsEnableExtrapolation.get();
+    s.GpsEnableExtrapolation.set(false);
+    class CountingWindow final : public app::testing::QuietMapWindow {
+    public:
+        void onPositionChanged() override { ++told; }
+        int told = 0;
+    };
+    app::testing::QuietApplication application;
+    CountingWindow window;
+    application.setMapWindow(&window);
+    SourceRoute route;
+    FixHistoryEnvironment environment;
+    environment.application = &application;
+    environment.route = &route;
+    FixHistory history(environment);
+    GpsFix fix;
+    fix.flags = GpsFix::FIX_POSITION | GpsFix::FIX_SIMULATED;
+    fix.longitude = 2.0f;
+    fix.latitude = 48.0f;
+    history.onFix(fix);
+    EXPECT_EQ(window.told, 1);
+    history.onFix(fix);
+    EXPECT_EQ(window.told, 1) << "the same position again";
+    fix.latitude = 48.001f;
+    history.onFix(fix);
+    EXPECT_EQ(window.told, 2);
+    application.setMapWindow(nullptr);
+    fix.latitude = 48.002f;
+    history.onFix(fix);
+    EXPECT_EQ(window.told, 2) << "no window, nobody told";
+    s.GpsEnableExtrapolation.set(savedExtrapolation);
 }
 
 }  // namespace

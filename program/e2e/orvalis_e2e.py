@@ -1398,8 +1398,10 @@ def write_drive_log(tool, town, lines, begin, stop, folder):
 # --- The vehicle's marker -------------------------------------------------------------------------------------
 
 
-# The vehicle stands at the town's centre: the view is stored centred on it, so that the vehicle, which the map
-# follows, stands on the view's anchor, the middle of a north-up window.
+# The vehicle stands inside a block of the town's centre, where no street's name is written over it: the view is
+# stored centred on it, so that the vehicle, which the map follows, stands on the view's anchor, the middle of a
+# north-up window.
+MARKER_POINT = (DEMO_ROUTE_FROM[0] + 4176, DEMO_ROUTE_FROM[1] - 2684)
 MARKER_AT = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 # The marker lies within this many pixels of its point, and shows at least so many pixels of its colours.
 MARKER_REACH = 16
@@ -1460,10 +1462,10 @@ def marker_like(pixel, colours):
     return False
 
 
-def marker_pixels(pixels, colours, around, reach):
-    """The marker-like pixels within reach of around, and those of the free map area further off."""
+def marker_pixels(pixels, colours, around, reach, area=MAP_FREE):
+    """The marker-like pixels of the area within reach of around, and those further off."""
     near = far = 0
-    x0, y0, x1, y1 = MAP_FREE
+    x0, y0, x1, y1 = area
     for y in range(y0, y1):
         row = y * SCREEN_WIDTH * 3
         for x in range(x0, x1):
@@ -1478,11 +1480,11 @@ def marker_pixels(pixels, colours, around, reach):
 
 
 def case_vehicle_marker(executable, shots):
-    """GPS fixes replayed through gpsd put the vehicle's marker, in the skin's colours, on the replayed position:
-    none is drawn before the first fix, and the map around it shows no marker colour."""
+    """GPS fixes replayed through gpsd put the vehicle's marker, in the skin's colours, on the replayed position,
+    and the map around it shows none of them."""
     missing = missing_tools(("gpsfake", "gpsd"))
     check(not missing, f"{', '.join(missing)} missing: run scripts/setup.sh")
-    x, y = DEMO_ROUTE_FROM
+    x, y = MARKER_POINT
     settings = accepted_settings()
     settings.update({"MapXc": 2 * x, "MapYc": 2 * y, "MapZoom": 4, "MapView": 0, "MapOrientation": 0})
     root = make_root(settings)
@@ -1490,35 +1492,36 @@ def case_vehicle_marker(executable, shots):
     start = (x / drive_route.UNITS_PER_DEGREE, y / drive_route.UNITS_PER_DEGREE)
     log_path = os.path.join(root, "standing.nmea")
     nmea_fixes(log_path, [(start[0] + i * 1e-7, start[1] + i * 1e-7) for i in range(MARKER_FIXES)])
-    names = ("PosCursor", "PosCursorNoGPSColor")
-    colours = list(skin_colours(executable, names).values())
+    colours = list(skin_colours(executable, ("PosCursor", "PosCursorNoGPSColor")).values())
     port = free_port()
-    environment = {"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"}
     log = Log(root)
     programs = []
     replay = None
+    around = (MARKER_AT[0] - MARKER_REACH, MARKER_AT[1] - MARKER_REACH, MARKER_AT[0] + MARKER_REACH + 1,
+              MARKER_AT[1] + MARKER_REACH + 1)
     with running(shots, "vehicle-marker", programs):
         try:
-            program, _ = start_on_map(executable, root, "marker", log, programs, environment=environment)
-            before, _ = settled_rgb(b"")
-            screenshot(shots, "vehicle-marker-1-no-fix")
-            near, far = marker_pixels(before, colours, MARKER_AT, MARKER_REACH)
-            check(near < MARKER_PIXELS, f"{near} marker pixels at the anchor before any fix")
+            # The replay runs before the program starts, as scripts/run.sh starts it: a program that found
+            # nobody on the port asks again ever more slowly.
             with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
                 replay = subprocess.Popen(["gpsfake", "-q", "-c", str(MARKER_SENTENCE_DELAY), "-P", str(port),
                                            log_path], stdout=replay_out, stderr=subprocess.STDOUT,
                                           stdin=subprocess.DEVNULL)
+            program, _ = start_on_map(executable, root, "marker", log, programs,
+                                      environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             deadline = time.monotonic() + STAGE_TIMEOUT
             while True:
                 shown = screen_rgb()
-                near, far = marker_pixels(shown, colours, MARKER_AT, MARKER_REACH)
+                near, _ = marker_pixels(shown, colours, MARKER_AT, MARKER_REACH, around)
                 if near >= MARKER_PIXELS:
                     break
                 check(program.running(), f"the program ended\n{tail(program.stderr(), 40)}")
+                check(replay.poll() is None, f"gpsfake ended with code {replay.returncode}")
                 check(time.monotonic() < deadline,
-                      f"no marker at {MARKER_AT} within {STAGE_TIMEOUT} s of the replay ({near} pixels)")
+                      f"no marker at {MARKER_AT} within {STAGE_TIMEOUT} s of the start ({near} pixels)")
                 time.sleep(0.3)
-            screenshot(shots, "vehicle-marker-2-fix")
+            screenshot(shots, "vehicle-marker")
+            near, far = marker_pixels(shown, colours, MARKER_AT, MARKER_REACH)
             print(f"the marker shows {near} pixels about {MARKER_AT}, {far} of its colours elsewhere on the map")
             check(far < MARKER_PIXELS, f"{far} pixels of the marker's colours away from the vehicle")
             stop_cleanly(program, "the program")

@@ -94,6 +94,10 @@ void LiveMapWindow::onMapChanged() {
     if (app::MapWindow* w = window()) w->onMapChanged();
 }
 
+void LiveMapWindow::onPositionChanged() {
+    if (app::MapWindow* w = window()) w->onPositionChanged();
+}
+
 void LiveMapWindow::unitsChanged(bool elevation, bool distance) {
     if (app::MapWindow* w = window()) w->unitsChanged(elevation, distance);
 }

@@ -41,6 +41,7 @@ public:
     void fitRoute() override;
     void refreshLanes() override;
     void onMapChanged() override;
+    void onPositionChanged() override;
     void unitsChanged(bool elevation, bool distance) override;
 
 private:

@@ -176,6 +176,9 @@ public:
     // again even when its pictures stayed.
     void refreshLanes() override;
     void onMapChanged() override;
+    // Follows the position (onPositionTimer), which redraws the map when the
+    // vehicle's pixel changed.
+    void onPositionChanged() override;
     void unitsChanged(bool elevation, bool distance) override;
 
     // --- Pages and menus -----------------------------------------------------------------

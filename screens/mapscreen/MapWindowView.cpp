@@ -142,6 +142,8 @@ void MapWindow::setOrientation(std::int32_t mode) {
 
 void MapWindow::toggleOrientation() { setOrientation(theSettings().MapOrientation.get() == 0 ? 1 : 0); }
 
+void MapWindow::onPositionChanged() { onPositionTimer(); }
+
 void MapWindow::onPositionTimer() {
     app::Application* application = app::Application::instance();
     app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
