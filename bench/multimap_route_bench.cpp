@@ -46,8 +46,8 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
 #include "guidance/route/Route.h"

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 
 namespace app::testing {
 
-class QuietRouteManager : public RouteManager {
+class QuietRouteManager : public RouteManagerSeam {
 public:
     bool hasRoute() override { return false; }
     float getRouteLength() override { return 0; }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Functor.h"
 #include "base/threads/Mutex.h"
 #include "guidance/calc/RouteHandle.h"

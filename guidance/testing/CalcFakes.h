@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "guidance/calc/RouteCalcService.h"
 #include "guidance/calc/RouteRequest.h"

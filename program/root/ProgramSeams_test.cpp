@@ -498,7 +498,7 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<screens::RouteManagerRoute*>(&screens::ActiveRoute::current()) !=
                               nullptr,
                           "the route line, markers and status panel read the program's route manager");
-            if (app::RouteManager* routes = app::Application::instance()->routeManager()) {
+            if (app::RouteManagerSeam* routes = app::Application::instance()->routeManager()) {
                 const os::SettingsUnitPreferences units;
                 ui::RoutePointList list(*routes, units);
                 verdict.check(dynamic_cast<screens::RouteStatusPanel*>(list.statusWidget()) != nullptr,

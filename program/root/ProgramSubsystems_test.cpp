@@ -457,7 +457,7 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     ASSERT_NE(made.seams.routeManager, nullptr);
     made.object.release();
     NavigatorServicesAccess::setRouteManager(navigator,
-                                             std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+                                             std::unique_ptr<app::RouteManagerSeam>(made.seams.routeManager));
     auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
     ASSERT_NE(routes, nullptr);
     app::FixDispatcher& fixes = *navigator.fixDispatcher();

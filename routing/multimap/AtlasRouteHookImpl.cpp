@@ -1,7 +1,7 @@
 #include "routing/multimap/AtlasRouteHookImpl.h"
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"

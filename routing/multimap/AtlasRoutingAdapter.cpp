@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"

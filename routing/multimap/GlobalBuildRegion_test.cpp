@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "guidance/route/Route.h"
 #include "map/testing/InstalledVectorMapClasses.h"

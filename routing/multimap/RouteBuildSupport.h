@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/PtrArray.h"
 #include "base/memory/RefObject.h"
 #include "base/threads/Progress.h"

@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/Memory.h"
 #include "routing/multimap/AtlasRoutingSource.h"

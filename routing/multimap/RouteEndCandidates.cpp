@@ -1,7 +1,7 @@
 #include "routing/multimap/RouteEndCandidates.h"
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/RouteBuilder.h"

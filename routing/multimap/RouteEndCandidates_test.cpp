@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/testing/FakeAtlas.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/List.h"
 #include "base/memory/RefObject.h"
 #include "routing/multimap/MapRoadGraph.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "map/testing/InstalledVectorMapClasses.h"

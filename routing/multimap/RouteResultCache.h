@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/BitSet.h"
 #include "base/collections/PtrArray.h"
 #include "base/memory/MemoryPressure.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"

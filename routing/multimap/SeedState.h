@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/Geometry.h"
 #include "routing/multimap/SearchEdge.h"
 

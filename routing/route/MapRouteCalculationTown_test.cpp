@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/FreshSettings.h"
 #include "base/collections/Vector.h"
 #include "base/streams/MemoryStreams.h"

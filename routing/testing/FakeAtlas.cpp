@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"

@@ -32,11 +32,11 @@ class AutoZoomFakeSources final : public AutoZoomSources {
 public:
     bool gpsOn() override { return gps; }
     float speed() override { return kmh; }
-    app::RouteManager* routeManager() override { return routes; }
+    app::RouteManagerSeam* routeManager() override { return routes; }
 
     bool gps = true;
     float kmh = 0;
-    app::RouteManager* routes = nullptr;
+    app::RouteManagerSeam* routes = nullptr;
 };
 
 class AutoZoomFakeWarnings final : public UpcomingWarnings {

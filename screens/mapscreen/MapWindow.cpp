@@ -119,7 +119,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     if (app::ApplicationBase* application = app::ApplicationBase::instance())
         connections_.add(application->events(), &MapWindow::onSurfaceBound);
     if (app::Application* application = app::Application::instance()) {
-        if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
+        if (app::RouteManagerSeam* routes = application->routeManager()) routes->addListener(this);
         application->setMapWindow(this);
     }
     render::MapScreenHost::install(this);
@@ -152,7 +152,7 @@ MapWindow::~MapWindow() {
     if (activeRoute_ && &ActiveRoute::current() == activeRoute_.get()) ActiveRoute::install(nullptr);
     theSettings().removeListenerFromAll(this);
     if (app::Application* application = app::Application::instance()) {
-        if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);
+        if (app::RouteManagerSeam* routes = application->routeManager()) routes->removeListener(this);
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
         if (application->mapWindow() == this) application->setMapWindow(nullptr);
     }

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"

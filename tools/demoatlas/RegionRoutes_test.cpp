@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/testing/TempFolder.h"
 #include "guidance/route/Route.h"

@@ -19,7 +19,7 @@
 namespace ui {
 
 using app::RouteIterator;
-using app::RouteManager;
+using app::RouteManagerSeam;
 using app::RoutePlanPoint;
 using app::RoutePoint;
 using app::RoutePointInfo;
@@ -97,7 +97,7 @@ bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) {
 
 // --- RoutePointList ----------------------------------------------------------------------
 
-RoutePointList::RoutePointList(RouteManager& manager, const os::UnitPreferences& units)
+RoutePointList::RoutePointList(RouteManagerSeam& manager, const os::UnitPreferences& units)
     : ListAdapter(false), manager_(manager), units_(units) {
     emptyText_ = os::tr(u"The list of points is empty.");
     reload();

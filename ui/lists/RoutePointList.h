@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "ui/lists/ListAdapter.h"
@@ -72,7 +73,7 @@ public:
     static void setStatusPanelFactory(StatusPanelFactory factory) { statusPanelFactory_ = factory; }
 
     // Listens to the manager until destroyed; both must outlive the list.
-    RoutePointList(app::RouteManager& manager, const os::UnitPreferences& units);
+    RoutePointList(app::RouteManagerSeam& manager, const os::UnitPreferences& units);
     ~RoutePointList() override;
 
     // 1 without a route; else the items + 1, or 2 (3 with a pending point) without items.
@@ -117,7 +118,7 @@ private:
 
     static inline StatusPanelFactory statusPanelFactory_ = nullptr;
 
-    app::RouteManager& manager_;
+    app::RouteManagerSeam& manager_;
     const os::UnitPreferences& units_;
     os::Vector<RoutePointItem> items_;
     std::uint8_t hasPending_ = 0;

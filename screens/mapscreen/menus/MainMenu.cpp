@@ -2,7 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/Map.h"
 #include "screens/mapscreen/MapScreenPage.h"
@@ -47,7 +47,7 @@ void postAppMessage(std::int32_t id) {
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->postMessage(id, 0);
 }
 
-app::RouteManager* menuRouteManager() {
+app::RouteManagerSeam* menuRouteManager() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
 }
@@ -276,7 +276,7 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         toMap = pages.open(Page::kRoutePlanning);
         break;
     case kStopGuidance:
-        if (app::RouteManager* routes = menuRouteManager()) routes->clearRoute();
+        if (app::RouteManagerSeam* routes = menuRouteManager()) routes->clearRoute();
         closeMenu = true;
         break;
     case kEditRoute:
@@ -289,11 +289,11 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         toMap = true;
         break;
     case kRecalculate:
-        if (app::RouteManager* routes = menuRouteManager()) routes->recalculateDefault();
+        if (app::RouteManagerSeam* routes = menuRouteManager()) routes->recalculateDefault();
         toMap = true;
         break;
     case kImportRoute: {
-        app::RouteManager* routes = menuRouteManager();
+        app::RouteManagerSeam* routes = menuRouteManager();
         if (routes != nullptr) routes->resetPlanState();
         RoutePlan plan;
         if (TrackScreens::current().importRoute(plan)) {
