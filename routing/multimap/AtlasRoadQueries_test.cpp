@@ -23,14 +23,13 @@
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/testing/FakeRoadNetwork.h"
-#include "map/atlas/AtlasRouteHook.h"
 #include "map/formats/RoadPoint.h"
 #include "map/formats/RoadPointQueries.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/testing/RoutingMaps.h"
 #include "routing/graph/MapRoadIndex.h"
-#include "routing/multimap/AtlasRouteHookImpl.h"
+#include "routing/multimap/AtlasRouteEngine.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/testing/RegionAtlasSuite.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -288,22 +287,20 @@ TEST_F(AtlasRoadQueriesTest, LinksLeadToTheWaysThatLeaveTheNode) {
     EXPECT_TRUE(crossedABorder);
 }
 
-// A route the atlas builds between two points; null for none.
+// A route the engine builds over the atlas between two points; null for
+// none.
 std::unique_ptr<app::RouteObject> atlasRouteBetween(map::Atlas& atlas, const os::Point& start,
                                                     const os::Point& end, const app::RouteOptions& options) {
     const AtlasRoutingSourceFactory sourcesBefore = installedAtlasRoutingSources();
-    map::AtlasRouteHook* hookBefore = map::atlasRouteHook();
     installAtlasRoutingSources(&makeAtlasRoutingSource);
-    installAtlasRouteHook();
     const app::RoutePlanPoint from(start);
     const app::RoutePlanPoint to(end);
     app::RouteResult result;
     result.from = &from;
     result.to = &to;
     result.options = &options;
-    atlas.buildRoute(result, &options);
-    installAtlasRouteHook(false);
-    map::setAtlasRouteHook(hookBefore);
+    AtlasRouteEngine engine;
+    engine.buildRoute(atlas, result, &options);
     installAtlasRoutingSources(sourcesBefore);
     return std::move(result.route);
 }

@@ -1,8 +1,8 @@
-// The routing engine's side of the atlas: the atlas's route build runs the
-// route builder on the state the atlas keeps for routing, and its route
-// reading reads a composite route of the atlas's maps.  The program
-// installs it at start-up beside the atlas routing source; without it the
-// atlas builds no route.
+// The routing engine's side of the atlas outside a route calculation: its
+// route reading reads a composite route of the atlas's maps, its feature
+// bits and coverage come from the state the atlas keeps for routing.  The
+// program installs it at start-up beside the atlas routing source; routes
+// are built by the engine the calculation is handed (AtlasRouteEngine.h).
 #pragma once
 
 #include <memory>
@@ -15,13 +15,6 @@ class AtlasRouteEngineHook final : public map::AtlasRouteHook {
 public:
     static AtlasRouteEngineHook& instance();
 
-    // result.route gets the route: a guidance::Route, or a routing::RouteList
-    // when alternatives were asked for and found; null when none was found
-    // or the atlas has no routing source.  options null: result.options.
-    // result.jams reaches the maps whose own jams it hands out
-    // (serviceJamsSource).
-    app::RouteResult& buildRoute(map::Atlas& atlas, app::RouteResult& result,
-                                 const app::RouteOptions* options) override;
     // The composite route the stream holds; null for a stream that does not
     // hold one of this atlas's maps' routes.
     std::unique_ptr<app::RouteObject> readRoutePart(map::Atlas& atlas, os::InputStream& stream) override;
@@ -36,8 +29,8 @@ public:
 // Installs (or, with false, removes) the hook for every atlas.
 void installAtlasRouteHook(bool install = true);
 
-// Everything through which an open atlas builds and reads routes over its
-// maps: the routing maps' road spatial index, ring walker and street grid,
+// Everything through which an open atlas reads routes over its maps, and
+// through which the engine builds them: the routing maps' road spatial index, ring walker and street grid,
 // the reader of the atlas-level routing graph, the routing maps' own route
 // hook, the adapter that gives the atlas's routing source, and the atlas's
 // route hook.  The program installs it at start-up; tools and tests that

@@ -43,6 +43,7 @@
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
 #include "platform/FileSystem.h"
+#include "routing/multimap/AtlasRouteEngine.h"
 #include "routing/multimap/AtlasRouteHookImpl.h"
 #include "routing/multimap/AtlasRoutingSource.h"
 #include "routing/multimap/OverviewGraphData.h"
@@ -616,7 +617,8 @@ void readBackRoute(map::Atlas& atlas, const Model& model, const RoadGraph& graph
     result.from = &start;
     result.to = &destination;
     result.options = &options;
-    atlas.buildRoute(result, &options);
+    routing::multimap::AtlasRouteEngine engine;
+    engine.buildRoute(atlas, result, &options);
     out.cost = routeCost(result.route.get());
     out.found = out.cost >= 0;
     const std::string between =
