@@ -94,6 +94,7 @@
 #include "screens/mapscreen/pages/GaugeGroups.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
@@ -105,7 +106,6 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListRowHelpers.h"
-#include "ui/lists/RoutePointList.h"
 
 namespace program {
 namespace {
@@ -500,7 +500,7 @@ void checkEverySeam(Verdict& verdict) {
                           "the route line, markers and status panel read the program's route manager");
             if (app::RouteManagerSeam* routes = app::Application::instance()->routeManager()) {
                 const os::SettingsUnitPreferences units;
-                ui::RoutePointList list(*routes, units);
+                screens::RoutePointList list(*routes, units);
                 verdict.check(dynamic_cast<screens::RouteStatusPanel*>(list.statusWidget()) != nullptr,
                               "the route point list shows the route status panel");
             }

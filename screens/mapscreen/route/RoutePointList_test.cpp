@@ -1,7 +1,7 @@
 // The list of route points against a fake route manager: row counts, loading
 // a page ahead of the current row, icons, texts and distances of the rows,
 // reloading when the route changes, and the status panel's event forwarder.
-#include "ui/lists/RoutePointList.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/Widget.h"
 
-namespace ui {
+namespace screens {
 namespace {
 
 namespace img = graphics::img;
@@ -91,7 +91,7 @@ struct MetricUnits final : os::UnitPreferences {
     bool groupDigits() const override { return false; }
 };
 
-struct Counter : ListModelListener {
+struct Counter : ui::ListModelListener {
     void onModelChanged(std::int32_t, std::intptr_t) override { ++calls; }
     std::int32_t calls = 0;
 };
@@ -194,10 +194,10 @@ TEST_F(RoutePointListTest, RowOneTakesTheBackgroundOfRowZero) {
     RoutePointList list(manager, units);
     list.setSelectedRow(-1);
     list.setCurrent(1);
-    EXPECT_EQ(list.backgroundFor(), ListAdapter::kFirst);
+    EXPECT_EQ(list.backgroundFor(), ui::ListAdapter::kFirst);
     EXPECT_EQ(list.currentIndex(), 1) << "the override lasts only for the choice";
     list.setCurrent(2);
-    EXPECT_EQ(list.backgroundFor(), ListAdapter::kMiddle);
+    EXPECT_EQ(list.backgroundFor(), ui::ListAdapter::kMiddle);
 }
 
 TEST_F(RoutePointListTest, RouteChangesReloadAndNotifyOnce) {
@@ -230,24 +230,24 @@ TEST_F(RoutePointListTest, RouteChangesReloadAndNotifyOnce) {
 }
 
 TEST_F(RoutePointListTest, ForwarderSendsItsElementsEventsToTheStatusPanel) {
-    struct Panel : Widget {
-        void handleEvent(UIEvent& event) override { targets.push_back(event.target); }
-        std::vector<Widget*> targets;
+    struct Panel : ui::Widget {
+        void handleEvent(ui::UIEvent& event) override { targets.push_back(event.target); }
+        std::vector<ui::Widget*> targets;
     } panel;
     // Parts of the panel, as the events of its row are aimed at them.
-    Widget* pressedPart = new Widget(&panel);
-    Widget* otherPart = new Widget(&panel);
+    ui::Widget* pressedPart = new ui::Widget(&panel);
+    ui::Widget* otherPart = new ui::Widget(&panel);
     RowEventForwarder forwarder(0, &panel);
 
-    UIEvent press(UIEvent::kPress);
+    ui::UIEvent press(ui::UIEvent::kPress);
     press.target = pressedPart;
     EXPECT_FALSE(forwarder.onPressEvent(1, press)) << "another element's event";
     EXPECT_TRUE(forwarder.onPressEvent(0, press));
-    UIEvent release(UIEvent::kRelease);
+    ui::UIEvent release(ui::UIEvent::kRelease);
     release.target = otherPart;
     EXPECT_TRUE(forwarder.onReleaseEvent(0, release));
     EXPECT_EQ(release.target, pressedPart) << "the release goes where the press went";
-    EXPECT_EQ(panel.targets, (std::vector<Widget*>{pressedPart, pressedPart}));
+    EXPECT_EQ(panel.targets, (std::vector<ui::Widget*>{pressedPart, pressedPart}));
 }
 
 TEST_F(RoutePointListTest, TheListInstallsItsForwarderAndTheForwarderForgetsPartsThatWentAway) {
@@ -256,14 +256,14 @@ TEST_F(RoutePointListTest, TheListInstallsItsForwarderAndTheForwarderForgetsPart
         EXPECT_EQ(list.eventHook(), list.eventForwarder()) << "the status row's events reach the panel";
     }
 
-    struct Panel : Widget {
-        void handleEvent(UIEvent& event) override {
+    struct Panel : ui::Widget {
+        void handleEvent(ui::UIEvent& event) override {
             targets.push_back(event.target);
-            Widget::handleEvent(event);
+            ui::Widget::handleEvent(event);
         }
-        std::vector<Widget*> targets;
+        std::vector<ui::Widget*> targets;
     } panel;
-    auto* part = new Widget(&panel);
+    auto* part = new ui::Widget(&panel);
     RowEventForwarder forwarder(0, &panel);
     struct Case {
         const char* what;
@@ -272,18 +272,18 @@ TEST_F(RoutePointListTest, TheListInstallsItsForwarderAndTheForwarderForgetsPart
     };
     for (const Case& c : {Case{"a part still there keeps its events", false, true},
                           Case{"a destroyed part is not used", true, false}}) {
-        if (!part) part = new Widget(&panel);
+        if (!part) part = new ui::Widget(&panel);
         panel.targets.clear();
-        UIEvent press(UIEvent::kPress);
+        ui::UIEvent press(ui::UIEvent::kPress);
         press.target = part;
         EXPECT_TRUE(forwarder.onPressEvent(0, press));
         if (c.dropPart) {
             delete part;
             part = nullptr;
         }
-        UIEvent move(UIEvent::kDrag);
+        ui::UIEvent move(ui::UIEvent::kDrag);
         EXPECT_TRUE(forwarder.onMoveEvent(0, move));
-        UIEvent release(UIEvent::kRelease);
+        ui::UIEvent release(ui::UIEvent::kRelease);
         EXPECT_TRUE(forwarder.onReleaseEvent(0, release));
         EXPECT_EQ(release.target == part && part != nullptr, c.expectPart) << c.what;
         if (c.dropPart) {
@@ -292,10 +292,10 @@ TEST_F(RoutePointListTest, TheListInstallsItsForwarderAndTheForwarderForgetsPart
     }
 
     // The press's part is kept only until its release.
-    UIEvent later(UIEvent::kRelease);
+    ui::UIEvent later(ui::UIEvent::kRelease);
     EXPECT_TRUE(forwarder.onReleaseEvent(0, later));
     EXPECT_EQ(later.target, nullptr);
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace screens

@@ -19,8 +19,10 @@ class UnitPreferences;
 }
 
 namespace ui {
-
 class Widget;
+}  // namespace ui
+
+namespace screens {
 
 struct RoutePointItem {
     enum Kind : std::int32_t { kPending = 0, kPoint = 1, kLastPoint = 2, kObject = 3 };
@@ -48,27 +50,27 @@ struct RoutePointItem {
 // that a press was aimed at for the moves and the release that follow.  That
 // element is used only while it is still in the widget's tree, and is
 // forgotten at the release.
-class RowEventForwarder final : public EventHook {
+class RowEventForwarder final : public ui::EventHook {
 public:
-    RowEventForwarder(std::int32_t id, Widget* target) : id_(id), target_(target) {}
+    RowEventForwarder(std::int32_t id, ui::Widget* target) : id_(id), target_(target) {}
 
-    bool handleEvent(UIEvent&) override { return false; }
-    bool onPressEvent(std::int32_t id, UIEvent& event) override;
-    bool onMoveEvent(std::int32_t id, UIEvent& event) override;
-    bool onReleaseEvent(std::int32_t id, UIEvent& event) override;
+    bool handleEvent(ui::UIEvent&) override { return false; }
+    bool onPressEvent(std::int32_t id, ui::UIEvent& event) override;
+    bool onMoveEvent(std::int32_t id, ui::UIEvent& event) override;
+    bool onReleaseEvent(std::int32_t id, ui::UIEvent& event) override;
 
 private:
-    bool forwardWithRemembered(std::int32_t id, UIEvent& event);
+    bool forwardWithRemembered(std::int32_t id, ui::UIEvent& event);
 
     std::int32_t id_;
-    Widget* target_;
-    Widget* remembered_ = nullptr;
+    ui::Widget* target_;
+    ui::Widget* remembered_ = nullptr;
 };
 
-class RoutePointList final : public ListAdapter, public app::RouteManagerListener {
+class RoutePointList final : public ui::ListAdapter, public app::RouteManagerListener {
 public:
     // Makes the route status panel shown as row 0; the list owns it.
-    using StatusPanelFactory = Widget* (*)();
+    using StatusPanelFactory = ui::Widget* (*)();
     // The application installs the real panel; without one row 0 is an empty widget.
     static void setStatusPanelFactory(StatusPanelFactory factory) { statusPanelFactory_ = factory; }
 
@@ -107,7 +109,7 @@ public:
     std::int32_t loadedCount() const { return static_cast<std::int32_t>(items_.size()); }
     bool hasPending() const { return hasPending_ != 0; }
     bool moreAvailable() const { return moreAvailable_ != 0; }
-    Widget* statusWidget() const { return statusWidget_.get(); }
+    ui::Widget* statusWidget() const { return statusWidget_.get(); }
     RowEventForwarder* eventForwarder() const { return eventForwarder_.get(); }
 
 private:
@@ -124,8 +126,8 @@ private:
     std::uint8_t hasPending_ = 0;
     std::uint8_t moreAvailable_ = 0;
     std::int32_t rowOverride_ = -1;
-    std::unique_ptr<Widget> statusWidget_;
+    std::unique_ptr<ui::Widget> statusWidget_;
     std::unique_ptr<RowEventForwarder> eventForwarder_;
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "ui/lists/RoutePointList.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/Widget.h"
 
-namespace ui {
+namespace screens {
 
 using app::RouteIterator;
 using app::RouteManagerSeam;
@@ -58,7 +58,7 @@ RoutePointItem RoutePointItem::fromPoint(const RoutePoint& point) {
 namespace {
 // Searched from the root down, so that a pointer to a widget that was
 // destroyed meanwhile is compared but never followed.
-bool inTree(const Widget* root, const Widget* widget) {
+bool inTree(const ui::Widget* root, const ui::Widget* widget) {
     if (!root) return false;
     if (root == widget) return true;
     for (std::uint32_t i = 0; i < root->childCount(); ++i)
@@ -67,7 +67,7 @@ bool inTree(const Widget* root, const Widget* widget) {
 }
 }  // namespace
 
-bool RowEventForwarder::onPressEvent(std::int32_t id, UIEvent& event) {
+bool RowEventForwarder::onPressEvent(std::int32_t id, ui::UIEvent& event) {
     remembered_ = nullptr;
     if (id != id_) return false;
     if (target_) target_->handleEvent(event);
@@ -75,7 +75,7 @@ bool RowEventForwarder::onPressEvent(std::int32_t id, UIEvent& event) {
     return true;
 }
 
-bool RowEventForwarder::forwardWithRemembered(std::int32_t id, UIEvent& event) {
+bool RowEventForwarder::forwardWithRemembered(std::int32_t id, ui::UIEvent& event) {
     if (id != id_) return false;
     // The panel may have rebuilt its children since the press.
     if (remembered_ && !inTree(target_, remembered_)) remembered_ = nullptr;
@@ -84,11 +84,11 @@ bool RowEventForwarder::forwardWithRemembered(std::int32_t id, UIEvent& event) {
     return true;
 }
 
-bool RowEventForwarder::onMoveEvent(std::int32_t id, UIEvent& event) {
+bool RowEventForwarder::onMoveEvent(std::int32_t id, ui::UIEvent& event) {
     return forwardWithRemembered(id, event);
 }
 
-bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) {
+bool RowEventForwarder::onReleaseEvent(std::int32_t id, ui::UIEvent& event) {
     const bool taken = forwardWithRemembered(id, event);
     // The press's target is kept only until its release.
     if (taken) remembered_ = nullptr;
@@ -98,12 +98,12 @@ bool RowEventForwarder::onReleaseEvent(std::int32_t id, UIEvent& event) {
 // --- RoutePointList ----------------------------------------------------------------------
 
 RoutePointList::RoutePointList(RouteManagerSeam& manager, const os::UnitPreferences& units)
-    : ListAdapter(false), manager_(manager), units_(units) {
+    : ui::ListAdapter(false), manager_(manager), units_(units) {
     emptyText_ = os::tr(u"The list of points is empty.");
     reload();
     manager_.addListener(this);
     statusWidget_.reset(statusPanelFactory_ ? statusPanelFactory_() : nullptr);
-    if (!statusWidget_) statusWidget_ = std::make_unique<Widget>();
+    if (!statusWidget_) statusWidget_ = std::make_unique<ui::Widget>();
     eventForwarder_ = std::make_unique<RowEventForwarder>(0, statusWidget_.get());
     setEventHook(eventForwarder_.get());
 }
@@ -130,7 +130,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
         moreAvailable_ = 0;
         return false;
     }
-    WaitCursor cursor;
+    ui::WaitCursor cursor;
     while (index >= loaded && points->isValid()) {
         const RoutePoint point = points->current();
         points->advance();
@@ -164,12 +164,12 @@ std::int32_t RoutePointList::loadMore() {
 }
 
 void RoutePointList::setCurrent(std::int32_t row) {
-    ListAdapter::setCurrent(row);
+    ui::ListAdapter::setCurrent(row);
     loadUpTo(row + std::max(5, pageCount()));
 }
 
 bool RoutePointList::moveNext() {
-    const bool moved = ListAdapter::moveNext();
+    const bool moved = ui::ListAdapter::moveNext();
     if (currentRow_ >= 1) loadUpTo(currentRow_ - 1);
     return moved;
 }
@@ -177,9 +177,9 @@ bool RoutePointList::moveNext() {
 std::int32_t RoutePointList::currentIndex() { return rowOverride_ != -1 ? rowOverride_ : currentRow_; }
 
 std::int32_t RoutePointList::backgroundFor() {
-    if (currentRow_ != 1) return ListAdapter::backgroundFor();
+    if (currentRow_ != 1) return ui::ListAdapter::backgroundFor();
     rowOverride_ = 0;
-    const std::int32_t which = ListAdapter::backgroundFor();
+    const std::int32_t which = ui::ListAdapter::backgroundFor();
     rowOverride_ = -1;
     return which;
 }
@@ -236,7 +236,7 @@ std::int32_t RoutePointList::iconSize() const {
 
 std::int32_t RoutePointList::placeStatus(const Rect& rect) {
     statusWidget_->setPosition({rect.x0, rect.y0});
-    statusWidget_->setSize(Size{rect.width(), statusWidget_->height()});
+    statusWidget_->setSize(ui::Size{rect.width(), statusWidget_->height()});
     Rect bounds;
     statusWidget_->getBounds(bounds);
     return bounds.height();
@@ -245,15 +245,15 @@ std::int32_t RoutePointList::placeStatus(const Rect& rect) {
 std::int32_t RoutePointList::measureRow(std::int32_t width, std::int32_t x) {
     if (currentRow_ < 0) return 0;
     if (currentRow_ == 0) return placeStatus(Rect{x, 0, x + width, 0});
-    return ListAdapter::measureRow(width, x);
+    return ui::ListAdapter::measureRow(width, x);
 }
 
 std::int32_t RoutePointList::drawCurrentRow(graphics::Canvas& canvas, const Rect& rect, bool autoHeight) {
     if (currentRow_ < 0) return 0;
-    if (currentRow_ != 0) return ListAdapter::drawCurrentRow(canvas, rect, autoHeight);
+    if (currentRow_ != 0) return ui::ListAdapter::drawCurrentRow(canvas, rect, autoHeight);
     Rect row = rect;
     // The status panel sits inside the list's row margins.
-    row.y1 -= Frame::verticalMargins(pictures_[kMiddle], 0);
+    row.y1 -= ui::Frame::verticalMargins(pictures_[kMiddle], 0);
     const std::int32_t height = placeStatus(row);
     statusWidget_->render(canvas);
     return height;
@@ -273,7 +273,7 @@ void RoutePointList::drawContent(graphics::Canvas* canvas, Rect& rect, bool meas
     Rect text = rect;
     if (const graphics::ImageSpec* image = rowIcon(currentRow_)) {
         const std::int32_t top = rect.y0 + std::max(0, (rect.height() - icon) / 2);
-        drawFrameBox(*canvas, Rect{rect.x0, top, rect.x0 + icon, top + icon}, *image);
+        ui::drawFrameBox(*canvas, Rect{rect.x0, top, rect.x0 + icon, top + icon}, *image);
     }
     text.x0 += icon;
     drawTexts(*canvas, text, rowText(currentRow_), os::String(), rowDistanceText(currentRow_));
@@ -292,4 +292,4 @@ void RoutePointList::onRouteChanged() {
     postChanged();
 }
 
-}  // namespace ui
+}  // namespace screens
