@@ -22,7 +22,7 @@ public:
     virtual ~RouteIterator() = default;
     virtual bool isValid() const = 0;
     // Only while valid.
-    virtual const RoutePoint& current() const = 0;
+    virtual const RoutePointRecord& current() const = 0;
     virtual void advance() = 0;
 };
 

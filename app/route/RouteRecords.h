@@ -29,8 +29,9 @@ public:
     const graphics::ImageSpec* icon = nullptr;
 };
 
-// A point of the active route.
-struct RoutePoint {
+// A point of the active route as the route manager hands it out; the route
+// model's own point is guidance::RoutePoint.
+struct RoutePointRecord {
     // Bits of the bit word.
     static constexpr std::uint32_t kPlanPointBit = 1u << 21;
     static constexpr std::uint32_t kHeadingFlagBit = 1u << 22;
@@ -82,8 +83,8 @@ struct RoutePlanPoint {
     os::Point3 words() const { return {x, y, flags}; }
 
     // The route point a list shows for it: its position and name.
-    RoutePoint toRoutePoint() const {
-        RoutePoint point;
+    RoutePointRecord toPointRecord() const {
+        RoutePointRecord point;
         point.x = x;
         point.y = y;
         point.name = name;

@@ -34,11 +34,11 @@ private:
     class NoPoints final : public RouteIterator {
     public:
         bool isValid() const override { return false; }
-        const RoutePoint& current() const override { return none_; }
+        const RoutePointRecord& current() const override { return none_; }
         void advance() override {}
 
     private:
-        RoutePoint none_;
+        RoutePointRecord none_;
     };
 };
 

@@ -40,7 +40,7 @@ constexpr graphics::Color kText = 0xFF202020u;
 
 // A source whose search the test scripts.  Its describe tells entries apart
 // by their port.
-class ScriptedSource final : public PositionSource {
+class ScriptedSource final : public FixSource {
 public:
     ScriptedSource(std::int32_t kind, bool simulation) : kind_(kind), simulation_(simulation) {}
     os::String name() const override { return sourceKindName(kind_); }
@@ -78,7 +78,7 @@ class ScriptedProvider final : public GpsSourceProvider {
 public:
     ScriptedProvider(std::int32_t kind, bool simulation, ScriptedSource** made)
         : kind_(kind), simulation_(simulation), made_(made) {}
-    PositionSource* createSource() override {
+    FixSource* createSource() override {
         *made_ = new ScriptedSource(kind_, simulation_);
         return *made_;
     }
@@ -125,7 +125,7 @@ protected:
         hub.addProvider(new ScriptedProvider<0>(kSourceGpsApi, false, &gpsApi));
         hub.addProvider(new ScriptedProvider<1>(kSourceComPorts, false, &comPorts));
         hub.addProvider(new ScriptedProvider<2>(kSourceDemoTrack, true, &demo));
-        PositionSource* listed[4];
+        FixSource* listed[4];
         std::uint32_t count = 4;
         hub.listSources(listed, count);
         comPorts->port = 1;

@@ -49,12 +49,12 @@ using os::testing::toUtf8;
 // The serial receiver writes "<name>: COM<port>, protocol <name>" and reads
 // port and protocol name back, as its one-line form carries them; the
 // others describe themselves by their name alone.
-class PageTestSource final : public PositionSource {
+class PageTestSource final : public FixSource {
 public:
     explicit PageTestSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
     os::String describe(const GpsSourceConfig& config, bool displayForm) override {
-        if (sourceKindOf(name_) != kSourceComPorts) return PositionSource::describe(config, displayForm);
+        if (sourceKindOf(name_) != kSourceComPorts) return FixSource::describe(config, displayForm);
         return os::String::format(displayForm ? u"%ls: COM%d,\nprotocol %ls" : u"%ls: COM%d, protocol %ls",
                                   name_, config.port, config.protocolName);
     }
@@ -76,7 +76,7 @@ template <int Slot>
 class PageTestProvider final : public GpsSourceProvider {
 public:
     explicit PageTestProvider(const char16_t* name) : name_(name) {}
-    PositionSource* createSource() override { return new PageTestSource(name_); }
+    FixSource* createSource() override { return new PageTestSource(name_); }
 
 private:
     const char16_t* name_;

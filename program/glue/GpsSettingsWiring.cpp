@@ -4,8 +4,8 @@
 #include "gps/controller/GpsController.h"
 #include "gps/screens/GpsAutodetectDialog.h"
 #include "gps/serial/ComGpsSource.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Navigator.h"
 
@@ -31,7 +31,7 @@ void ControllerGpsSettings::runAutodetectInteractive() {
 }
 
 bool ControllerGpsSettings::isBluetoothOn() {
-    gps::PositionSource* sources[kMaxListedSources];
+    gps::FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     hub_.listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i)

@@ -17,7 +17,7 @@ namespace {
 using testing::atlasRouteTestWithWord;
 using testing::kAtlasRouteSecondMap;
 
-TEST(AtlasRouteFuzzSeeds, CommittedSeedsAreWhatTheCompositeRouteWrites) {
+TEST(AtlasRouteFuzzSeeds, CommittedSeedsAreWhatTheMultiMapRouteWrites) {
     testing::FakeAtlas atlas(testing::atlasRouteTestAtlas());
     const std::vector<std::uint8_t> route =
         testing::atlasRouteTestBytes(*testing::atlasRouteTestRoute(atlas));

@@ -9,7 +9,7 @@
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
 #include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteReading.h"
 #include "routing/route/MapRouteHook.h"
 

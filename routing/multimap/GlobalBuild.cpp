@@ -20,10 +20,10 @@
 #include "base/memory/Memory.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
@@ -256,7 +256,7 @@ RouteHandle& RouteBuilder::buildGlobal(AtlasRouteState& atlas, RouteHandle& resu
                 maps.push_back(leg.map);
                 if (isCancelled(progress)) return result;
             }
-            std::unique_ptr<CompositeRoute> route = assembleRoute(atlas, holders, maps, progress);
+            std::unique_ptr<MultiMapRoute> route = assembleRoute(atlas, holders, maps, progress);
             if (isCancelled(progress)) return result;
             if (k == 0) {
                 // Without its main route there is no result; a path whose

@@ -21,9 +21,9 @@
 #include "base/memory/Memory.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/GlobalSearchGraph.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/multimap/SearchGraphSet.h"
 #include "routing/multimap/SearchLabels.h"
@@ -97,7 +97,7 @@ std::vector<std::int32_t> globalRoads(LegTestAtlas& a,
 
 std::vector<std::int32_t> globalPartMaps(guidance::Route& route) {
     std::vector<std::int32_t> maps;
-    for (const auto& part : dynamic_cast<CompositeRoute&>(route).parts())
+    for (const auto& part : dynamic_cast<MultiMapRoute&>(route).parts())
         maps.push_back(dynamic_cast<MapRoute&>(*part).mapNumber());
     return maps;
 }

@@ -8,9 +8,9 @@
 #include "app/modules/RoutingGraph.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 
 namespace routing::multimap {
@@ -108,9 +108,9 @@ std::int32_t RouteBuilder::buildLeg(AtlasRouteState& atlas, std::int32_t mapNumb
     return 1;
 }
 
-std::unique_ptr<CompositeRoute> RouteBuilder::assembleRoute(AtlasRouteState&, LegHolders& holders,
-                                                            const LegMaps& maps, RouteProgress* progress) {
-    auto composite = std::make_unique<CompositeRoute>();
+std::unique_ptr<MultiMapRoute> RouteBuilder::assembleRoute(AtlasRouteState&, LegHolders& holders,
+                                                           const LegMaps& maps, RouteProgress* progress) {
+    auto composite = std::make_unique<MultiMapRoute>();
     for (std::size_t i = 0; i < holders.size(); ++i) {
         // A leg without its map number is as missing as one without a route.
         if (isCancelled(progress) || holders[i] == nullptr || holders[i]->route() == nullptr ||

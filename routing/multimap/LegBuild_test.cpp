@@ -10,8 +10,8 @@
 #include "app/modules/RoutingGraph.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteBuilder.h"
 #include "routing/testing/FakeMapRoute.h"
 #include "routing/testing/LegAtlas.h"
@@ -186,7 +186,7 @@ TEST(LegBuildTest, LegsAreBuiltInTheirMapsAndJoinedInOrder) {
               0);
     EXPECT_EQ(holders.size(), 2u);
 
-    std::unique_ptr<CompositeRoute> route = RouteBuilder::assembleRoute(a->state(), holders, maps, nullptr);
+    std::unique_ptr<MultiMapRoute> route = RouteBuilder::assembleRoute(a->state(), holders, maps, nullptr);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(legBuildElements(*route),
               (std::vector<std::int32_t>{static_cast<std::int32_t>(a->road(0, 0)),
@@ -207,7 +207,7 @@ TEST(LegBuildTest, AssemblyFailsAsAWholeAndZeroLegsGiveAnEmptyRoute) {
         return os::RefPtr<LegHolder>::adopt(new LegHolder(std::make_unique<FakeMapRoute>(std::move(steps))));
     };
     LegHolders none;
-    std::unique_ptr<CompositeRoute> empty = RouteBuilder::assembleRoute(a->state(), none, {}, nullptr);
+    std::unique_ptr<MultiMapRoute> empty = RouteBuilder::assembleRoute(a->state(), none, {}, nullptr);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->parts().empty());
     EXPECT_TRUE(empty->bounds().isNull() || empty->bounds().isEmpty());

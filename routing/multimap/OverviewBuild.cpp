@@ -11,8 +11,8 @@
 #include "map/atlas/JunctionTable.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRouting.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/OverviewGraphData.h"
 #include "routing/multimap/OverviewTileKeys.h"
 #include "routing/multimap/RouteBuildSupport.h"
@@ -516,10 +516,10 @@ bool RouteBuilder::overviewLegs(AtlasRouteState& atlas, const app::RoutePlanPoin
     return addLeg(to, kOverviewNoId);
 }
 
-std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas,
-                                                                const RouteBuildRequest& request,
-                                                                RoutingJamsSource* jamsSource,
-                                                                RouteProgress* progress) {
+std::unique_ptr<MultiMapRoute> RouteBuilder::buildOverOverview(AtlasRouteState& atlas,
+                                                               const RouteBuildRequest& request,
+                                                               RoutingJamsSource* jamsSource,
+                                                               RouteProgress* progress) {
     // The overview graph data lives for this build only: made here, cleared
     // on every way out.  The atlas's own table of it is emptied as the build
     // starts and on every way out too, so that no map's data read for an
@@ -617,7 +617,7 @@ std::unique_ptr<CompositeRoute> RouteBuilder::buildOverOverview(AtlasRouteState&
         covered += os::geo::distance(leg.from.position(), leg.to.position());
         ++index;
     }
-    std::unique_ptr<CompositeRoute> route = assembleRoute(atlas, holders, maps, progress);
+    std::unique_ptr<MultiMapRoute> route = assembleRoute(atlas, holders, maps, progress);
     contexts.clear();
     if (overview != nullptr) overview->clearGraphData();
     if (route != nullptr) setProgress(progress, 100);

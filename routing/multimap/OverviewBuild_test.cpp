@@ -13,9 +13,9 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/system/Geo.h"
 #include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/OverviewGraphData.h"
 #include "routing/multimap/RouteBuildSupport.h"
 #include "routing/multimap/RouteBuilder.h"
@@ -209,7 +209,7 @@ std::vector<JunctionCandidate>* overviewCandidates(OverviewRegion& region, Route
     return candidates;
 }
 
-std::vector<std::int32_t> overviewRouteMaps(const CompositeRoute& route) {
+std::vector<std::int32_t> overviewRouteMaps(const MultiMapRoute& route) {
     std::vector<std::int32_t> maps;
     for (const auto& part : route.parts()) {
         const auto* mapRoute = dynamic_cast<const MapRoute*>(part.get());
@@ -223,7 +223,7 @@ std::vector<std::int32_t> overviewRouteMaps(const CompositeRoute& route) {
 std::vector<std::int32_t> overviewBuiltMaps(OverviewRegion& region, double fromKm, std::int32_t startMap,
                                             double toKm, std::int32_t endMap, RoutingJamsSource* jams) {
     auto request = region.request(overviewAt(fromKm), startMap, overviewAt(toKm), endMap);
-    std::unique_ptr<CompositeRoute> route =
+    std::unique_ptr<MultiMapRoute> route =
         RouteBuilder::buildOverOverview(region.state(), *request, jams, nullptr);
     return route != nullptr ? overviewRouteMaps(*route) : std::vector<std::int32_t>();
 }

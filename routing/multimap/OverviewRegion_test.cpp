@@ -16,9 +16,9 @@
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/OverviewBuild.h"
 #include "routing/multimap/RoadExplorer.h"
 #include "routing/multimap/RouteBuildSupport.h"
@@ -93,7 +93,7 @@ TEST(OverviewRegion, RoutesBetweenTownsAreBuiltThroughTheirJunctionsMapByMap) {
         request.endMap = region.mapOf(to);
         // A kilometre in map units.
         request.radius = 53583;
-        std::unique_ptr<CompositeRoute> route =
+        std::unique_ptr<MultiMapRoute> route =
             RouteBuilder::buildOverOverview(region.state(), request, nullptr, nullptr);
         ASSERT_NE(route, nullptr);
         std::vector<std::int32_t> maps;
@@ -113,7 +113,7 @@ TEST(OverviewRegion, RoutesBetweenTownsAreBuiltThroughTheirJunctionsMapByMap) {
         // (within a metre per leg).
         RouteHandle global;
         RouteBuilder::buildGlobal(region.state(), global, request, nullptr, nullptr);
-        auto* all = dynamic_cast<CompositeRoute*>(global.route());
+        auto* all = dynamic_cast<MultiMapRoute*>(global.route());
         ASSERT_NE(all, nullptr);
         std::vector<std::int32_t> globalMaps;
         for (const auto& part : all->parts())
@@ -194,7 +194,7 @@ TEST(OverviewRegion, TheOverviewFindsTheCostOfTheCheapestWayOverTheUnionOfTheTow
         ++found;
         EXPECT_GE(links, 2u);
         EXPECT_EQ(*total, expected + links);
-        std::unique_ptr<CompositeRoute> route =
+        std::unique_ptr<MultiMapRoute> route =
             RouteBuilder::buildOverOverview(state, request, nullptr, nullptr);
         ASSERT_NE(route, nullptr);
         EXPECT_EQ(route->parts().size(), links / 2 + 1);

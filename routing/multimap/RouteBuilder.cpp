@@ -8,8 +8,8 @@
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/MultiMapRoute.h"
 
 namespace routing::multimap {
 
@@ -132,7 +132,7 @@ RouteHandle& RouteBuilder::dispatch(AtlasRouteState& atlas, RouteHandle& result,
 
     if (request.useGlobalSearch) return buildGlobal(atlas, result, request, jamsSource, rest);
     if (request.hasOverviewGraph) {
-        std::unique_ptr<CompositeRoute> route = buildOverOverview(atlas, request, jamsSource, rest);
+        std::unique_ptr<MultiMapRoute> route = buildOverOverview(atlas, request, jamsSource, rest);
         if (route != nullptr) result.setRoute(std::move(route));
         return result;
     }

@@ -28,7 +28,7 @@
 namespace routing::multimap {
 
 class AtlasRouteState;
-class CompositeRoute;
+class MultiMapRoute;
 class GlobalSearchGraph;
 class MapSearchGraph;
 class RouteContextSource;
@@ -93,8 +93,8 @@ public:
                                  RouteProgress* progress, LegHolders& holders, LegMaps& maps);
     // Joins the legs' routes into one composite route; null when cancelled
     // or a leg has no route.
-    static std::unique_ptr<CompositeRoute> assembleRoute(AtlasRouteState& atlas, LegHolders& holders,
-                                                         const LegMaps& maps, RouteProgress* progress);
+    static std::unique_ptr<MultiMapRoute> assembleRoute(AtlasRouteState& atlas, LegHolders& holders,
+                                                        const LegMaps& maps, RouteProgress* progress);
 
     // --- over the search graphs of all maps ---
 
@@ -126,10 +126,10 @@ public:
 
     // --- over the overview graph ---
 
-    static std::unique_ptr<CompositeRoute> buildOverOverview(AtlasRouteState& atlas,
-                                                             const RouteBuildRequest& request,
-                                                             RoutingJamsSource* jamsSource,
-                                                             RouteProgress* progress);
+    static std::unique_ptr<MultiMapRoute> buildOverOverview(AtlasRouteState& atlas,
+                                                            const RouteBuildRequest& request,
+                                                            RoutingJamsSource* jamsSource,
+                                                            RouteProgress* progress);
     // The junction members one end reaches in its map, with their estimated
     // costs: outSeed the end's candidate set, outCandidates the records the
     // map's route context keeps for it.  True when there are any.

@@ -16,9 +16,9 @@
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRouteState.h"
 #include "routing/multimap/CachedRoutingGraph.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/CostAdjusters.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/LegAtlas.h"
 #include "routing/testing/TableJamData.h"
@@ -366,7 +366,7 @@ TEST_F(RouteDriverTest, ARequestAcrossMapsIsBuiltOverAllMapsWhenTheAtlasSaysSo) 
     RouteHandle result;
     RouteBuilder::build(acrossState, result, driverPlanPoint({0, 0}), to, options, nullptr, &progress);
     ASSERT_FALSE(result.isEmpty());
-    auto* route = dynamic_cast<CompositeRoute*>(result.route());
+    auto* route = dynamic_cast<MultiMapRoute*>(result.route());
     ASSERT_NE(route, nullptr);
     std::vector<std::int32_t> maps;
     for (const auto& part : route->parts()) maps.push_back(dynamic_cast<MapRoute&>(*part).mapNumber());

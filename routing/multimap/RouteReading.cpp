@@ -7,8 +7,8 @@
 #include "base/system/Exception.h"
 #include "guidance/route/Route.h"
 #include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 
 namespace routing::multimap {
 
@@ -55,13 +55,13 @@ std::unique_ptr<guidance::Route> readPart(AtlasRoutingSource& atlas, std::uint32
 
 }  // namespace
 
-std::unique_ptr<CompositeRoute> readAtlasRoute(AtlasRoutingSource& atlas, os::InputStream& in) {
+std::unique_ptr<MultiMapRoute> readAtlasRoute(AtlasRoutingSource& atlas, os::InputStream& in) {
     std::uint32_t count = 0;
     if (!readWord(in, count)) return nullptr;
     // Every part takes at least its map number: a larger count cannot be
     // what the stream holds.
     if (std::uint64_t{count} * 4 > bytesLeft(in)) return nullptr;
-    auto route = std::make_unique<CompositeRoute>();
+    auto route = std::make_unique<MultiMapRoute>();
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t n = 0;
         if (!readWord(in, n)) return nullptr;
@@ -73,7 +73,7 @@ std::unique_ptr<CompositeRoute> readAtlasRoute(AtlasRoutingSource& atlas, os::In
     return route;
 }
 
-std::unique_ptr<CompositeRoute> readAtlasRoute(map::Map& atlas, os::InputStream& in) {
+std::unique_ptr<MultiMapRoute> readAtlasRoute(map::Map& atlas, os::InputStream& in) {
     const std::unique_ptr<AtlasRoutingSource> source = atlasRoutingSourceFor(atlas);
     if (!source) return nullptr;
     return readAtlasRoute(*source, in);

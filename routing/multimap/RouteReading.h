@@ -18,16 +18,16 @@ class InputStream;
 namespace routing::multimap {
 
 class AtlasRoutingSource;
-class CompositeRoute;
+class MultiMapRoute;
 
 // Null for a stream that is short, names a map the atlas does not have or
 // cannot open, counts more parts than the stream can hold, or whose part
 // data its map rejects.  Each map is opened for records (open flag 1) with
 // the routing load mode.
-std::unique_ptr<CompositeRoute> readAtlasRoute(AtlasRoutingSource& atlas, os::InputStream& in);
+std::unique_ptr<MultiMapRoute> readAtlasRoute(AtlasRoutingSource& atlas, os::InputStream& in);
 
 // The same over the program's atlas through its routing source; null for a
 // map that is no atlas.
-std::unique_ptr<CompositeRoute> readAtlasRoute(map::Map& atlas, os::InputStream& in);
+std::unique_ptr<MultiMapRoute> readAtlasRoute(map::Map& atlas, os::InputStream& in);
 
 }  // namespace routing::multimap

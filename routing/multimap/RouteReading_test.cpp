@@ -14,8 +14,8 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/testing/AtlasRouteFixture.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/RegionAtlas.h"
@@ -32,18 +32,18 @@ std::vector<std::int32_t> routeReadingElements(guidance::Route& route) {
     return out;
 }
 
-std::unique_ptr<CompositeRoute> routeReadingRead(FakeAtlas& atlas, const std::vector<std::uint8_t>& bytes) {
+std::unique_ptr<MultiMapRoute> routeReadingRead(FakeAtlas& atlas, const std::vector<std::uint8_t>& bytes) {
     os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     return readAtlasRoute(atlas, in);
 }
 
 TEST(RouteReading, AWrittenRouteReadsBackWithTheSameElements) {
     FakeAtlas atlas(testing::atlasRouteTestAtlas());
-    const std::unique_ptr<CompositeRoute> written = testing::atlasRouteTestRoute(atlas);
+    const std::unique_ptr<MultiMapRoute> written = testing::atlasRouteTestRoute(atlas);
     ASSERT_EQ(written->parts().size(), 2u);
     const std::vector<std::uint8_t> bytes = testing::atlasRouteTestBytes(*written);
 
-    const std::unique_ptr<CompositeRoute> read = routeReadingRead(atlas, bytes);
+    const std::unique_ptr<MultiMapRoute> read = routeReadingRead(atlas, bytes);
     ASSERT_NE(read, nullptr);
     const std::vector<std::int32_t> elements = routeReadingElements(*written);
     ASSERT_EQ(elements.size(), 6u);
@@ -64,7 +64,7 @@ TEST(RouteReading, AWrittenRouteReadsBackWithTheSameElements) {
     EXPECT_EQ(atlas.openCalls()[1].map, 2u);
 
     const std::vector<std::uint8_t> none = {0, 0, 0, 0};
-    const std::unique_ptr<CompositeRoute> empty = routeReadingRead(atlas, none);
+    const std::unique_ptr<MultiMapRoute> empty = routeReadingRead(atlas, none);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->parts().empty());
 }
@@ -130,7 +130,7 @@ TEST(RouteReading, ARouteOverWrittenMapsReadsBackThroughTheAtlas) {
 
     // In two towns' maps, the map's own route from its first node to the
     // first node at least two roads away.
-    CompositeRoute written;
+    MultiMapRoute written;
     for (const std::uint32_t t : {0u, 1u}) {
         SCOPED_TRACE(t);
         ASSERT_NE(number[t], 0xFFFFFFFFu);
@@ -163,7 +163,7 @@ TEST(RouteReading, ARouteOverWrittenMapsReadsBackThroughTheAtlas) {
     source.reset();
 
     os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    const std::unique_ptr<CompositeRoute> read = readAtlasRoute(*atlas, in);
+    const std::unique_ptr<MultiMapRoute> read = readAtlasRoute(*atlas, in);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(routeReadingElements(*read), elements);
     EXPECT_EQ(read->length(), written.length());

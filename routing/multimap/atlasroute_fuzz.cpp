@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
-#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/multimap/RouteReading.h"
 #include "routing/testing/AtlasRouteFixture.h"
 // The fuzz target links the routing library alone; the fake atlas it reads
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fake = std::make_unique<routing::testing::FakeAtlas>(routing::testing::atlasRouteTestAtlas());
     routing::testing::FakeAtlas& atlas = *fake;
     os::CMemoryInputStream in(data, static_cast<std::uint32_t>(size));
-    const std::unique_ptr<routing::multimap::CompositeRoute> route =
+    const std::unique_ptr<routing::multimap::MultiMapRoute> route =
         routing::multimap::readAtlasRoute(atlas, in);
     if (!route) return 0;
     const std::vector<std::uint8_t> written = routing::testing::atlasRouteTestBytes(*route);

@@ -21,13 +21,13 @@ namespace screens {
 using app::RouteIterator;
 using app::RouteManagerSeam;
 using app::RoutePlanPoint;
-using app::RoutePoint;
 using app::RoutePointInfo;
+using app::RoutePointRecord;
 using graphics::Rect;
 
 // --- RoutePointItem -----------------------------------------------------------------
 
-RoutePointItem RoutePointItem::planItem(const RoutePoint& point, std::int32_t kind) {
+RoutePointItem RoutePointItem::planItem(const RoutePointRecord& point, std::int32_t kind) {
     RoutePointItem item;
     item.kind = kind;
     item.label = point.name;
@@ -38,7 +38,7 @@ RoutePointItem RoutePointItem::planItem(const RoutePoint& point, std::int32_t ki
     return item;
 }
 
-RoutePointItem RoutePointItem::fromPoint(const RoutePoint& point) {
+RoutePointItem RoutePointItem::fromPoint(const RoutePointRecord& point) {
     RoutePointItem item = planItem(point, kPoint);
     if (const RoutePointInfo* info = point.info.get()) {
         item.kind = kObject;
@@ -119,7 +119,7 @@ void RoutePointList::reload() {
     RoutePlanPoint pending;
     hasPending_ = manager_.getPendingPoint(pending) ? 1 : 0;
     if (hasPending_)
-        items_.pushBack(RoutePointItem::planItem(pending.toRoutePoint(), RoutePointItem::kPending));
+        items_.pushBack(RoutePointItem::planItem(pending.toPointRecord(), RoutePointItem::kPending));
 }
 
 bool RoutePointList::loadUpTo(std::int32_t index) {
@@ -132,7 +132,7 @@ bool RoutePointList::loadUpTo(std::int32_t index) {
     }
     ui::WaitCursor cursor;
     while (index >= loaded && points->isValid()) {
-        const RoutePoint point = points->current();
+        const RoutePointRecord point = points->current();
         points->advance();
         const RoutePointItem item =
             point.isPlanPoint()

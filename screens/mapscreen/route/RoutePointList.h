@@ -41,9 +41,9 @@ struct RoutePointItem {
     const graphics::ImageSpec* icon = nullptr;
 
     // Kind 3 with the object's information when the point has it, else kind 1.
-    static RoutePointItem fromPoint(const app::RoutePoint& point);
+    static RoutePointItem fromPoint(const app::RoutePointRecord& point);
     // The given kind with only the label, position and routeMark.
-    static RoutePointItem planItem(const app::RoutePoint& point, std::int32_t kind);
+    static RoutePointItem planItem(const app::RoutePointRecord& point, std::int32_t kind);
 };
 
 // Forwards the events of one list element to a widget, keeping the element

@@ -23,20 +23,20 @@ namespace img = graphics::img;
 using app::RouteIterator;
 using app::RouteManagerListener;
 using app::RoutePlanPoint;
-using app::RoutePoint;
 using app::RoutePointInfo;
+using app::RoutePointRecord;
 
 class FakeRouteManager final : public app::testing::QuietRouteManager {
 public:
     class Iterator final : public RouteIterator {
     public:
-        Iterator(const std::vector<RoutePoint>& points, std::size_t at) : points_(points), at_(at) {}
+        Iterator(const std::vector<RoutePointRecord>& points, std::size_t at) : points_(points), at_(at) {}
         bool isValid() const override { return at_ < points_.size(); }
-        const RoutePoint& current() const override { return points_[at_]; }
+        const RoutePointRecord& current() const override { return points_[at_]; }
         void advance() override { ++at_; }
 
     private:
-        const std::vector<RoutePoint>& points_;
+        const std::vector<RoutePointRecord>& points_;
         std::size_t at_;
     };
 
@@ -44,7 +44,7 @@ public:
     float getRouteLength() override { return length; }
     std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) override {
         ++iterators;
-        static const std::vector<RoutePoint> none;
+        static const std::vector<RoutePointRecord> none;
         return std::make_unique<Iterator>(route ? points : none,
                                           static_cast<std::size_t>(std::max(fromPoint, 0)));
     }
@@ -67,8 +67,8 @@ public:
         route = true;
         points.clear();
         for (std::int32_t i = 0; i < n; ++i) {
-            RoutePoint point;
-            point.bits = RoutePoint::kPlanPointBit;
+            RoutePointRecord point;
+            point.bits = RoutePointRecord::kPlanPointBit;
             point.name = os::String(u"P") + os::String::fromInt(i);
             point.routeMark = i * 100;
             point.x = i;
@@ -78,7 +78,7 @@ public:
 
     bool route = false;
     float length = 0.0f;
-    std::vector<RoutePoint> points;
+    std::vector<RoutePointRecord> points;
     bool hasPending = false;
     RoutePlanPoint pending;
     std::vector<RouteManagerListener*> listeners;

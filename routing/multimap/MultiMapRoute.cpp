@@ -1,4 +1,4 @@
-#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 
 #include <algorithm>
 #include <new>
@@ -12,11 +12,11 @@
 
 namespace routing::multimap {
 
-CompositeRoute::CompositeRoute() = default;
+MultiMapRoute::MultiMapRoute() = default;
 
-CompositeRoute::~CompositeRoute() = default;
+MultiMapRoute::~MultiMapRoute() = default;
 
-bool CompositeRoute::append(std::unique_ptr<guidance::Route> part) {
+bool MultiMapRoute::append(std::unique_ptr<guidance::Route> part) {
     if (!part) return false;
     guidance::Route& added = *part;
     try {
@@ -35,7 +35,7 @@ bool CompositeRoute::append(std::unique_ptr<guidance::Route> part) {
     return true;
 }
 
-void CompositeRoute::recomputeTotals() {
+void MultiMapRoute::recomputeTotals() {
     bounds_ = os::Rect();
     std::int32_t length = 0;
     std::int32_t weight = 0;
@@ -48,7 +48,7 @@ void CompositeRoute::recomputeTotals() {
     weight_ = weight;
 }
 
-void CompositeRoute::dropCaches() {
+void MultiMapRoute::dropCaches() {
     bounds_ = os::Rect();
     length_ = -1;
     weight_ = -1;
@@ -57,22 +57,22 @@ void CompositeRoute::dropCaches() {
 
 // --- Measures ----------------------------------------------------------------------------
 
-const os::Rect& CompositeRoute::bounds() {
+const os::Rect& MultiMapRoute::bounds() {
     if (bounds_.isNull()) recomputeTotals();
     return bounds_;
 }
 
-std::int32_t CompositeRoute::length() {
+std::int32_t MultiMapRoute::length() {
     if (length_ < 0) recomputeTotals();
     return length_;
 }
 
-std::int32_t CompositeRoute::pathCost() {
+std::int32_t MultiMapRoute::pathCost() {
     if (weight_ < 0) recomputeTotals();
     return weight_;
 }
 
-guidance::TravelTime CompositeRoute::travelTime(app::JamSource* jams, float speedKmh) {
+guidance::TravelTime MultiMapRoute::travelTime(app::JamSource* jams, float speedKmh) {
     if (jams != nullptr && jamStamp_ < jams->stamp()) time_ = guidance::TravelTime{-1, 0};
     if (time_.seconds >= 0) return time_;
     guidance::TravelTime sum;
@@ -88,7 +88,7 @@ guidance::TravelTime CompositeRoute::travelTime(app::JamSource* jams, float spee
     return time_;
 }
 
-std::int32_t CompositeRoute::jamTime(app::JamSource* jams) {
+std::int32_t MultiMapRoute::jamTime(app::JamSource* jams) {
     std::int32_t sum = 0;
     for (const auto& part : parts_) {
         const std::int32_t one = part->jamTime(jams);
@@ -98,20 +98,20 @@ std::int32_t CompositeRoute::jamTime(app::JamSource* jams) {
     return sum;
 }
 
-void CompositeRoute::trimCaches() {
+void MultiMapRoute::trimCaches() {
     for (const auto& part : parts_) part->trimCaches();
 }
 
-bool CompositeRoute::hasPathCost() const {
+bool MultiMapRoute::hasPathCost() const {
     return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->hasPathCost(); });
 }
 
-bool CompositeRoute::coversElement(std::int32_t elementKey) {
+bool MultiMapRoute::coversElement(std::int32_t elementKey) {
     return std::any_of(parts_.begin(), parts_.end(),
                        [elementKey](const auto& part) { return part->coversElement(elementKey); });
 }
 
-std::uint32_t CompositeRoute::features(std::uint32_t mask) const {
+std::uint32_t MultiMapRoute::features(std::uint32_t mask) const {
     std::uint32_t found = 0;
     for (auto part = parts_.begin(); part != parts_.end() && mask != 0; ++part) {
         const std::uint32_t one = (*part)->features(mask);
@@ -121,11 +121,11 @@ std::uint32_t CompositeRoute::features(std::uint32_t mask) const {
     return found;
 }
 
-bool CompositeRoute::atEnd() const {
+bool MultiMapRoute::atEnd() const {
     return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->atEnd(); });
 }
 
-bool CompositeRoute::hasPassedPoints() const {
+bool MultiMapRoute::hasPassedPoints() const {
     if (std::any_of(passed_.begin(), passed_.end(), [](const auto& part) { return part->hasPassedPoints(); }))
         return true;
     return !parts_.empty() && parts_.front()->hasPassedPoints();
@@ -133,9 +133,9 @@ bool CompositeRoute::hasPassedPoints() const {
 
 // --- Geometry ----------------------------------------------------------------------------
 
-std::int32_t CompositeRoute::remainingPart(const render::MapViewport& view, os::Point& from, os::Point& to,
-                                           os::Vector<render::PolylineHandle>& pieces, std::int32_t& status,
-                                           app::JamSource* jams) {
+std::int32_t MultiMapRoute::remainingPart(const render::MapViewport& view, os::Point& from, os::Point& to,
+                                          os::Vector<render::PolylineHandle>& pieces, std::int32_t& status,
+                                          app::JamSource* jams) {
     pieces.resize(0);
     // The caller's start point and status are those of the part the driver
     // is on: the first part that is not yet at its end.
@@ -153,8 +153,8 @@ std::int32_t CompositeRoute::remainingPart(const render::MapViewport& view, os::
     return static_cast<std::int32_t>(pieces.size());
 }
 
-std::int32_t CompositeRoute::passedPart(const render::MapViewport& view, os::Point& from, os::Point& to,
-                                        os::Vector<render::PolylineHandle>& pieces) {
+std::int32_t MultiMapRoute::passedPart(const render::MapViewport& view, os::Point& from, os::Point& to,
+                                       os::Vector<render::PolylineHandle>& pieces) {
     pieces.resize(0);
     bool handedOver = false;
     os::Point scratchPoint;
@@ -170,8 +170,8 @@ std::int32_t CompositeRoute::passedPart(const render::MapViewport& view, os::Poi
     return static_cast<std::int32_t>(pieces.size());
 }
 
-std::int32_t CompositeRoute::jamRuns(std::int32_t lengthLimit, os::Vector<guidance::JamRun>& runs,
-                                     app::JamSource* jams) {
+std::int32_t MultiMapRoute::jamRuns(std::int32_t lengthLimit, os::Vector<guidance::JamRun>& runs,
+                                    app::JamSource* jams) {
     std::int32_t total = 0;
     for (const auto& part : parts_) total += part->jamRuns(lengthLimit, runs, jams);
     return total;
@@ -179,7 +179,7 @@ std::int32_t CompositeRoute::jamRuns(std::int32_t lengthLimit, os::Vector<guidan
 
 // --- Advance, clone, stream form ---------------------------------------------------------
 
-bool CompositeRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::RoutePoint* out) {
+bool MultiMapRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::RoutePoint* out) {
     passed = 0;
     float offset = static_cast<float>(length());
     std::uint32_t finished = 0;
@@ -201,8 +201,8 @@ bool CompositeRoute::advance(std::uint32_t n, std::uint32_t& passed, guidance::R
     return !parts_.empty();
 }
 
-std::unique_ptr<guidance::Route> CompositeRoute::clone() const {
-    std::unique_ptr<CompositeRoute> copy(new (std::nothrow) CompositeRoute);
+std::unique_ptr<guidance::Route> MultiMapRoute::clone() const {
+    std::unique_ptr<MultiMapRoute> copy(new (std::nothrow) MultiMapRoute);
     if (!copy) return nullptr;
     const auto cloneInto = [](const PartList& from, PartList& to) {
         for (const auto& part : from) {
@@ -225,7 +225,7 @@ std::unique_ptr<guidance::Route> CompositeRoute::clone() const {
     return copy;
 }
 
-void CompositeRoute::save(os::OutputStream& out) {
+void MultiMapRoute::save(os::OutputStream& out) {
     os::DataWriter(out).writeU32(static_cast<std::uint32_t>(parts_.size()));
     for (const auto& part : parts_) part->save(out);
 }

@@ -1,4 +1,4 @@
-#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using testing::ScriptedRoute;
 // A composite of scripted parts; parts[i] stays readable while the route
 // lives.
 struct CompositeOfScripted {
-    CompositeRoute route;
+    MultiMapRoute route;
     std::vector<ScriptedRoute*> parts;
 
     ScriptedRoute& add() {
@@ -64,8 +64,8 @@ std::vector<std::uint8_t> savedBytes(guidance::Route& route) {
     return {out.bytes().begin(), out.bytes().end()};
 }
 
-TEST(CompositeRoute, StreamFormIsTheCountThenEachMapRoute) {
-    CompositeRoute route;
+TEST(MultiMapRoute, StreamFormIsTheCountThenEachMapRoute) {
+    MultiMapRoute route;
     for (const auto& [map, data] : {std::pair<std::int32_t, std::uint8_t>{3, 0x11}, {40, 0x22}}) {
         auto inner = std::make_unique<ScriptedRoute>();
         inner->data = {data, data};
@@ -75,11 +75,11 @@ TEST(CompositeRoute, StreamFormIsTheCountThenEachMapRoute) {
                                                 0x11, 0x11, 0x28, 0, 0,    0, 0x22, 0x22};
     EXPECT_EQ(savedBytes(route), expected);
 
-    CompositeRoute empty;
+    MultiMapRoute empty;
     EXPECT_EQ(savedBytes(empty), (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
-TEST(CompositeRoute, TravelTimeIsCachedUntilTheJamStampGrows) {
+TEST(MultiMapRoute, TravelTimeIsCachedUntilTheJamStampGrows) {
     CompositeOfScripted c;
     c.add().time = {100, 5};
     c.add().time = {200, 0};
@@ -110,7 +110,7 @@ TEST(CompositeRoute, TravelTimeIsCachedUntilTheJamStampGrows) {
     EXPECT_EQ(c.route.travelTime(&jams, 60.0f), (guidance::TravelTime{260, 10}));
 }
 
-TEST(CompositeRoute, AppendingANewPartInvalidatesTheCachedTravelTime) {
+TEST(MultiMapRoute, AppendingANewPartInvalidatesTheCachedTravelTime) {
     CompositeOfScripted c;
     c.add().time = {100, 5};
     EXPECT_EQ(c.route.travelTime(nullptr, 0.0f), (guidance::TravelTime{100, 5}));
@@ -118,7 +118,7 @@ TEST(CompositeRoute, AppendingANewPartInvalidatesTheCachedTravelTime) {
     EXPECT_EQ(c.route.travelTime(nullptr, 0.0f), (guidance::TravelTime{120, 5}));
 }
 
-TEST(CompositeRoute, FeaturesAskEachPartOnlyForWhatIsStillMissing) {
+TEST(MultiMapRoute, FeaturesAskEachPartOnlyForWhatIsStillMissing) {
     CompositeOfScripted c;
     c.add().featureBits = guidance::Route::kTollRoad;
     c.add().featureBits = guidance::Route::kTollRoad | guidance::Route::kFerry;
@@ -135,7 +135,7 @@ TEST(CompositeRoute, FeaturesAskEachPartOnlyForWhatIsStillMissing) {
     EXPECT_EQ(c.parts[2]->featureCalls(), 0u) << "nothing was left to ask for";
 }
 
-TEST(CompositeRoute, QueriesCombineThePartsAnswers) {
+TEST(MultiMapRoute, QueriesCombineThePartsAnswers) {
     struct Case {
         bool endA, endB, costsA, costsB;
         bool atEnd, hasPathCost;
@@ -183,8 +183,8 @@ TEST(CompositeRoute, QueriesCombineThePartsAnswers) {
 
 // Parts of maps 3 and 40 with jams for map 40 only: the caller's source
 // reaches each part, which answers with its own map's jams or without.
-TEST(CompositeRoute, JamQuestionsReachEachMapsPartWithTheCallersSource) {
-    CompositeRoute route;
+TEST(MultiMapRoute, JamQuestionsReachEachMapsPartWithTheCallersSource) {
+    MultiMapRoute route;
     ScriptedRoute* withJams = nullptr;
     for (const std::int32_t map : {3, 40}) {
         auto part = std::make_unique<ScriptedRoute>();
@@ -213,14 +213,14 @@ TEST(CompositeRoute, JamQuestionsReachEachMapsPartWithTheCallersSource) {
     EXPECT_EQ(jams.alive, 0);
 }
 
-TEST(CompositeRoute, HasPassedPointsAsksThePassedPartsThenTheFirst) {
+TEST(MultiMapRoute, HasPassedPointsAsksThePassedPartsThenTheFirst) {
     for (const bool first : {false, true}) {
         CompositeOfScripted c;
         c.add().passedAny = first;
         c.add().passedAny = true;
         EXPECT_EQ(c.route.hasPassedPoints(), first);
     }
-    CompositeRoute empty;
+    MultiMapRoute empty;
     EXPECT_FALSE(empty.hasPassedPoints());
 
     // Once a part is passed it answers for the route.
@@ -230,13 +230,13 @@ TEST(CompositeRoute, HasPassedPointsAsksThePassedPartsThenTheFirst) {
     EXPECT_TRUE(c.route.hasPassedPoints());
 }
 
-TEST(CompositeRoute, TotalsGrowWithEachAppendedPart) {
-    CompositeRoute empty;
+TEST(MultiMapRoute, TotalsGrowWithEachAppendedPart) {
+    MultiMapRoute empty;
     EXPECT_TRUE(empty.bounds().isNull());
     EXPECT_EQ(empty.length(), 0);
     EXPECT_EQ(empty.pathCost(), 0);
 
-    CompositeRoute route;
+    MultiMapRoute route;
     auto first = std::make_unique<ScriptedRoute>();
     first->metres = 100;
     first->cost = 1600;
@@ -263,7 +263,7 @@ TEST(CompositeRoute, TotalsGrowWithEachAppendedPart) {
     EXPECT_EQ(route.length(), 57);
 }
 
-TEST(CompositeRoute, AdvanceMovesFinishedPartsAndMeasuresToTheRouteEnd) {
+TEST(MultiMapRoute, AdvanceMovesFinishedPartsAndMeasuresToTheRouteEnd) {
     CompositeOfScripted c;
     c.addWithPoints(1, 3, 100);
     c.addWithPoints(10, 2, 50);
@@ -298,7 +298,7 @@ TEST(CompositeRoute, AdvanceMovesFinishedPartsAndMeasuresToTheRouteEnd) {
     EXPECT_EQ(passed, 0u);
 }
 
-TEST(CompositeRoute, GeometryAheadIsHandedOverAtThePartTheDriverIsOn) {
+TEST(MultiMapRoute, GeometryAheadIsHandedOverAtThePartTheDriverIsOn) {
     CompositeOfScripted c;
     ScriptedRoute& done = c.add();
     done.end = true;
@@ -332,7 +332,7 @@ TEST(CompositeRoute, GeometryAheadIsHandedOverAtThePartTheDriverIsOn) {
     EXPECT_EQ(later.calls.drawingJams, &jams);
 }
 
-TEST(CompositeRoute, GeometryPassedStartsAtTheFirstPartDriven) {
+TEST(MultiMapRoute, GeometryPassedStartsAtTheFirstPartDriven) {
     CompositeOfScripted c;
     c.passFirstOfTwo(3, 3);
     c.parts[0]->from = {5, 5};
@@ -349,13 +349,13 @@ TEST(CompositeRoute, GeometryPassedStartsAtTheFirstPartDriven) {
     EXPECT_EQ(pieces[2].record, 6);
 }
 
-TEST(CompositeRoute, CloneCopiesBothListsAndGoesOnByItself) {
+TEST(MultiMapRoute, CloneCopiesBothListsAndGoesOnByItself) {
     CompositeOfScripted c;
     c.passFirstOfTwo(3, 2);
 
     std::unique_ptr<guidance::Route> copy = c.route.clone();
     ASSERT_NE(copy, nullptr);
-    auto& composite = dynamic_cast<CompositeRoute&>(*copy);
+    auto& composite = dynamic_cast<MultiMapRoute&>(*copy);
     EXPECT_EQ(composite.parts().size(), 1u);
     EXPECT_EQ(composite.passedParts().size(), 1u);
     EXPECT_EQ(composite.length(), c.route.length());

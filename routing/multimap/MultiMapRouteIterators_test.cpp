@@ -1,4 +1,4 @@
-#include "routing/multimap/CompositeRouteIterators.h"
+#include "routing/multimap/MultiMapRouteIterators.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "render/view/MapViewport.h"
-#include "routing/multimap/CompositeRoute.h"
 #include "routing/multimap/MapRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 #include "routing/testing/ScriptedRoute.h"
 
 namespace routing::multimap {
@@ -53,14 +53,14 @@ std::unique_ptr<ScriptedRoute> iteratorTestPart(std::vector<std::int32_t> ids, s
     return part;
 }
 
-void addIteratorTestParts(CompositeRoute& route) {
+void addIteratorTestParts(MultiMapRoute& route) {
     ASSERT_TRUE(route.append(iteratorTestPart({1, 2, 3}, 100)));
     ASSERT_TRUE(route.append(iteratorTestPart({10, 11}, 50)));
     ASSERT_TRUE(route.append(iteratorTestPart({20, 21}, 30)));
 }
 
-TEST(CompositeRouteIterators, ForwardPointsStartAfterTheSkippedOnesAndMeasureToTheRouteEnd) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, ForwardPointsStartAfterTheSkippedOnesAndMeasureToTheRouteEnd) {
+    MultiMapRoute route;
     addIteratorTestParts(route);
     const std::vector<WalkedPoint> all = {{1, 180}, {2, 130}, {3, 80}, {10, 80}, {11, 30}, {20, 30}, {21, 0}};
     using Factory = guidance::RouteIteratorHolder (guidance::RouteBase::*)(std::int32_t);
@@ -78,8 +78,8 @@ TEST(CompositeRouteIterators, ForwardPointsStartAfterTheSkippedOnesAndMeasureToT
     }
 }
 
-TEST(CompositeRouteIterators, OnePartWalksAsThePartItself) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, OnePartWalksAsThePartItself) {
+    MultiMapRoute route;
     auto part = iteratorTestPart({4, 5, 6, 7}, 90);
     ScriptedRoute& own = *part;
     ASSERT_TRUE(route.append(std::move(part)));
@@ -89,8 +89,8 @@ TEST(CompositeRouteIterators, OnePartWalksAsThePartItself) {
     EXPECT_EQ(walkedIds(route.createManeuverIterator(view)), walkedIds(own.createManeuverIterator(view)));
 }
 
-TEST(CompositeRouteIterators, ViewManeuversRunFromTheLastPartBack) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, ViewManeuversRunFromTheLastPartBack) {
+    MultiMapRoute route;
     addIteratorTestParts(route);
     const render::MapViewport view;
     const std::vector<WalkedPoint> expected = {{20, 30}, {21, 0},  {10, 80}, {11, 30},
@@ -101,8 +101,8 @@ TEST(CompositeRouteIterators, ViewManeuversRunFromTheLastPartBack) {
 // A part may have nothing to show (no maneuver in the view, no point
 // left): the walks pass over it and still count its metres, and so does
 // an advance that passes it.
-TEST(CompositeRouteIterators, APartWithoutItemsIsPassedOverWithItsLength) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, APartWithoutItemsIsPassedOverWithItsLength) {
+    MultiMapRoute route;
     ASSERT_TRUE(route.append(iteratorTestPart({}, 20)));
     ASSERT_TRUE(route.append(iteratorTestPart({1, 2, 3}, 100)));
     ASSERT_TRUE(route.append(iteratorTestPart({}, 50)));
@@ -125,8 +125,8 @@ TEST(CompositeRouteIterators, APartWithoutItemsIsPassedOverWithItsLength) {
     EXPECT_EQ(route.passedParts().size(), 3u);
 }
 
-TEST(CompositeRouteIterators, AnEmptyRouteHasNoItems) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, AnEmptyRouteHasNoItems) {
+    MultiMapRoute route;
     const render::MapViewport view;
     EXPECT_FALSE(route.createPointIterator(0).isValid());
     EXPECT_FALSE(route.createTurnIterator(0).isValid());
@@ -136,8 +136,8 @@ TEST(CompositeRouteIterators, AnEmptyRouteHasNoItems) {
     EXPECT_FALSE(route.createContinuationIterator(true).isValid());
 }
 
-TEST(CompositeRouteIterators, ElementsWalkThePartsOfTheirMapsBothWays) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, ElementsWalkThePartsOfTheirMapsBothWays) {
+    MultiMapRoute route;
     ASSERT_TRUE(route.append(std::make_unique<MapRoute>(iteratorTestPart({1, 2, 3}, 100), 3)));
     ASSERT_TRUE(route.append(std::make_unique<MapRoute>(iteratorTestPart({10, 11}, 50), 40)));
     const auto id = [](std::int32_t map, std::int32_t local) {
@@ -170,8 +170,8 @@ TEST(CompositeRouteIterators, ElementsWalkThePartsOfTheirMapsBothWays) {
     EXPECT_EQ(ids(route.createElementIterator(0)), (std::vector<std::int32_t>{id(40, 11)}));
 }
 
-TEST(CompositeRouteIterators, AClonedIteratorGoesOnByItselfAcrossParts) {
-    CompositeRoute route;
+TEST(MultiMapRouteIterators, AClonedIteratorGoesOnByItselfAcrossParts) {
+    MultiMapRoute route;
     addIteratorTestParts(route);
     guidance::RouteIteratorHolder it = route.createPointIterator(2);
     guidance::RouteIteratorHolder copy(it);

@@ -1,4 +1,4 @@
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 #include "base/log/ComPortLog.h"
 #include "base/text/Translate.h"
@@ -40,46 +40,46 @@ std::int32_t sourceKindOf(const os::String& name) {
 
 GpsSourceConfig::GpsSourceConfig(const os::String& name) : kind(sourceKindOf(name)), sourceName(name) {}
 
-PositionSource::PositionSource() = default;
+FixSource::FixSource() = default;
 
-PositionSource::~PositionSource() = default;
+FixSource::~FixSource() = default;
 
-bool PositionSource::search(os::ProgressBase*, GpsSourceConfig&, std::int32_t&, std::int32_t,
-                            GpsSourceConfigList&, bool) {
+bool FixSource::search(os::ProgressBase*, GpsSourceConfig&, std::int32_t&, std::int32_t, GpsSourceConfigList&,
+                       bool) {
     return true;
 }
 
-std::int32_t PositionSource::searchSteps() { return 0; }
+std::int32_t FixSource::searchSteps() { return 0; }
 
-bool PositionSource::attach() { return true; }
+bool FixSource::attach() { return true; }
 
-void PositionSource::detach() {}
+void FixSource::detach() {}
 
-bool PositionSource::isAvailable() { return true; }
+bool FixSource::isAvailable() { return true; }
 
-bool PositionSource::isSimulation() { return true; }
+bool FixSource::isSimulation() { return true; }
 
-void PositionSource::start(GpsSourceHub* hub) { hub_.store(hub, std::memory_order_release); }
+void FixSource::start(GpsSourceHub* hub) { hub_.store(hub, std::memory_order_release); }
 
-void PositionSource::stop() {
+void FixSource::stop() {
     reportNoConnection();
     hub_.store(nullptr, std::memory_order_release);
 }
 
-bool PositionSource::isEnabled() { return true; }
+bool FixSource::isEnabled() { return true; }
 
-bool PositionSource::canEnable() { return false; }
+bool FixSource::canEnable() { return false; }
 
-void PositionSource::enable() {}
+void FixSource::enable() {}
 
-os::String PositionSource::describe(const GpsSourceConfig&, bool translate) {
+os::String FixSource::describe(const GpsSourceConfig&, bool translate) {
     const os::String own = name();
     return translate ? os::tr(own.c_str()) : own;
 }
 
-bool PositionSource::parseDetected(const os::String&, GpsSourceConfig&) { return true; }
+bool FixSource::parseDetected(const os::String&, GpsSourceConfig&) { return true; }
 
-void PositionSource::reportStatus(const os::String& text) {
+void FixSource::reportStatus(const os::String& text) {
     GpsSourceHub* const target = hub();
     if (target == nullptr) return;
     if (os::RawDataLog* const rawLog = target->rawDataLog())
@@ -87,46 +87,46 @@ void PositionSource::reportStatus(const os::String& text) {
     target->setStatus(this, text);
 }
 
-void PositionSource::reportSatellites(const app::SatelliteInfo* items, std::uint32_t count) {
+void FixSource::reportSatellites(const app::SatelliteInfo* items, std::uint32_t count) {
     if (GpsSourceHub* const target = hub()) target->setSatellites(this, items, count);
 }
 
-void PositionSource::reportFix(const app::GpsFix& fix, std::int32_t fixClass) {
+void FixSource::reportFix(const app::GpsFix& fix, std::int32_t fixClass) {
     GpsSourceHub* const target = hub();
     if (target == nullptr) return;
     if (fix.isEmpty()) log(os::String(u"No position info reported."));
     target->pushFix(this, fix, fixClass);
 }
 
-void PositionSource::reportNoConnection() {
+void FixSource::reportNoConnection() {
     reportFix(app::GpsFix::empty(), kCompleteFix);
     reportSatellites(nullptr, 0);
     reportStatus(os::String(u"No connection to GPS receiver."));
 }
 
-bool PositionSource::isLogging() {
+bool FixSource::isLogging() {
     GpsSourceHub* const target = hub();
     os::RawDataLog* const rawLog = target != nullptr ? target->rawDataLog() : nullptr;
     return rawLog != nullptr && rawLog->isEnabled(os::String(), 0);
 }
 
-void PositionSource::log(const os::String& text) {
+void FixSource::log(const os::String& text) {
     GpsSourceHub* const target = hub();
     if (target == nullptr) return;
     if (os::RawDataLog* const rawLog = target->rawDataLog()) rawLog->write(text, 0);
 }
 
-std::uint32_t PositionSource::dataCounter() {
+std::uint32_t FixSource::dataCounter() {
     os::MutexLock guard(mutex_);
     return dataCounter_;
 }
 
-void PositionSource::resetDataCounter() {
+void FixSource::resetDataCounter() {
     os::MutexLock guard(mutex_);
     dataCounter_ = 0;
 }
 
-void PositionSource::addToDataCounter(std::uint32_t amount) {
+void FixSource::addToDataCounter(std::uint32_t amount) {
     os::MutexLock guard(mutex_);
     dataCounter_ += amount;
 }

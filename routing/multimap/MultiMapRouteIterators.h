@@ -1,4 +1,4 @@
-// The iterators through which a CompositeRoute shows its parts' sequences
+// The iterators through which a MultiMapRoute shows its parts' sequences
 // as one.  None owns the route: the route outlives them and its parts are
 // not changed (appended, advanced) while they walk it.  A point's distance
 // to the end is measured to the end of the whole route: the part's own
@@ -9,13 +9,13 @@
 
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
-#include "routing/multimap/CompositeRoute.h"
+#include "routing/multimap/MultiMapRoute.h"
 
 namespace routing::multimap {
 
 // Where a walk over the parts stands: the current part, the iterator of it
 // being walked, and the metres of the parts after it.
-class CompositeRouteCursor {
+class MultiMapRouteCursor {
 public:
     // The part sequence walked.
     enum class Sequence : std::uint8_t {
@@ -27,14 +27,14 @@ public:
         kElements,
         kContinuation
     };
-    using Part = CompositeRoute::PartList::const_iterator;
+    using Part = MultiMapRoute::PartList::const_iterator;
 
     // The walk over the parts from begin to end (backwards: from end back
     // to begin), not yet on a part.  offset: metres from the end of the walk's
     // first part to the end of the route (backwards: 0).  view: for kVisible
     // only, not owned.
-    CompositeRouteCursor(Part begin, Part end, Sequence sequence, bool backwards, float offset,
-                         const render::MapViewport* view = nullptr);
+    MultiMapRouteCursor(Part begin, Part end, Sequence sequence, bool backwards, float offset,
+                        const render::MapViewport* view = nullptr);
 
     // Onto the first part of the walk that has an item; answers whether
     // there is one.
@@ -73,10 +73,10 @@ private:
 
 // What the composite iterators share: the cursor, and the item handed out
 // (the held iterator's item, its distance measured to the route's end).
-class CompositePartIterator : public guidance::RouteIterator {
+class MultiMapPartIterator : public guidance::RouteIterator {
 public:
-    explicit CompositePartIterator(const CompositeRouteCursor& cursor);
-    ~CompositePartIterator() override;
+    explicit MultiMapPartIterator(const MultiMapRouteCursor& cursor);
+    ~MultiMapPartIterator() override;
 
     guidance::RoutePoint& current() override { return current_; }
     const guidance::RoutePoint& currentConst() const override { return current_; }
@@ -86,43 +86,43 @@ public:
 
     // Copies the held iterator's item into current.
     void refresh();
-    CompositeRouteCursor& cursor() { return cursor_; }
+    MultiMapRouteCursor& cursor() { return cursor_; }
 
 private:
-    CompositeRouteCursor cursor_;
+    MultiMapRouteCursor cursor_;
     guidance::RoutePoint current_;
 };
 
 // Points (sequence kPoints, kShape or kMarks) from the first part on,
 // skipping skip of them.
-class CompositePointIterator final : public CompositePartIterator {
+class MultiMapPointIterator final : public MultiMapPartIterator {
 public:
-    CompositePointIterator(CompositeRoute& route, CompositeRouteCursor::Sequence sequence, std::int32_t skip);
+    MultiMapPointIterator(MultiMapRoute& route, MultiMapRouteCursor::Sequence sequence, std::int32_t skip);
 };
 
 // The parts' turn lists one after the other, skipping skip turns.
-class CompositeManeuverIterator final : public CompositePartIterator {
+class MultiMapManeuverIterator final : public MultiMapPartIterator {
 public:
-    CompositeManeuverIterator(CompositeRoute& route, std::int32_t skip);
+    MultiMapManeuverIterator(MultiMapRoute& route, std::int32_t skip);
 };
 
 // The parts' maneuvers for a view, from the last part back to the first.
-class CompositeVisibleIterator final : public CompositePartIterator {
+class MultiMapVisibleIterator final : public MultiMapPartIterator {
 public:
-    CompositeVisibleIterator(CompositeRoute& route, const render::MapViewport& view);
+    MultiMapVisibleIterator(MultiMapRoute& route, const render::MapViewport& view);
 };
 
 // The parts' element items, skipping skip; forwards from the first part.
-class CompositeElementIterator final : public CompositePartIterator {
+class MultiMapElementIterator final : public MultiMapPartIterator {
 public:
-    CompositeElementIterator(CompositeRoute& route, std::int32_t skip);
+    MultiMapElementIterator(MultiMapRoute& route, std::int32_t skip);
 };
 
 // The element items of a list of parts backwards, from the last part's
 // last element.
-class CompositeBackwardElementIterator final : public CompositePartIterator {
+class MultiMapBackwardElementIterator final : public MultiMapPartIterator {
 public:
-    explicit CompositeBackwardElementIterator(const CompositeRoute::PartList& parts);
+    explicit MultiMapBackwardElementIterator(const MultiMapRoute::PartList& parts);
 };
 
 }  // namespace routing::multimap

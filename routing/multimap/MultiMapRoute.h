@@ -17,15 +17,15 @@
 
 namespace routing::multimap {
 
-class CompositeRoute final : public guidance::Route {
+class MultiMapRoute final : public guidance::Route {
 public:
     // Owned, in route order.
     using PartList = std::list<std::unique_ptr<guidance::Route>>;
 
-    CompositeRoute();
-    ~CompositeRoute() override;
-    CompositeRoute(const CompositeRoute&) = delete;
-    CompositeRoute& operator=(const CompositeRoute&) = delete;
+    MultiMapRoute();
+    ~MultiMapRoute() override;
+    MultiMapRoute(const MultiMapRoute&) = delete;
+    MultiMapRoute& operator=(const MultiMapRoute&) = delete;
 
     // Takes the part to the end of the route; the totals grow by it when
     // they are known.  False when memory runs out: the route is unchanged
@@ -34,7 +34,7 @@ public:
     // Bounds, length and weight from the remaining parts.
     void recomputeTotals();
 
-    // --- Sequences over the parts (CompositeRouteIterators.cpp) -------------------------
+    // --- Sequences over the parts (MultiMapRouteIterators.cpp) -------------------------
     // The parts' maneuvers for the view, from the last part back; the view
     // must outlive the iterator.
     guidance::RouteIteratorHolder createManeuverIterator(const render::MapViewport& view) override;

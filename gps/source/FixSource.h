@@ -44,12 +44,12 @@ std::int32_t sourceKindOf(const os::String& name);
 inline constexpr std::int32_t kCompleteFix = -1;
 inline constexpr std::int32_t kPositionUpdate = 1;
 
-class PositionSource {
+class FixSource {
 public:
-    PositionSource();
-    virtual ~PositionSource();
-    PositionSource(const PositionSource&) = delete;
-    PositionSource& operator=(const PositionSource&) = delete;
+    FixSource();
+    virtual ~FixSource();
+    FixSource(const FixSource&) = delete;
+    FixSource& operator=(const FixSource&) = delete;
 
     // Looks for the device behind the source for the autodetect search,
     // moving the progress (which may be null) and polling its cancel flag.
