@@ -23,7 +23,7 @@
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
-#include "routing/multimap/AtlasRouteHookImpl.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapSettingsDialogs.h"

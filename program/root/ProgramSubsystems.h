@@ -14,7 +14,7 @@
 #include "program/glue/GpsWiring.h"
 #include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Subsystems.h"
-#include "routing/multimap/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "screens/mapscreen/pages/GaugeGroups.h"
 
 namespace app {

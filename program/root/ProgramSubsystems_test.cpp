@@ -43,7 +43,7 @@
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
-#include "routing/multimap/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"

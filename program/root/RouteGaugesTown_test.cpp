@@ -37,7 +37,7 @@
 #include "guidance/route/LaneInfo.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
-#include "routing/multimap/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
 #include "routing/testing/RoutingMapAtlas.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"

@@ -39,7 +39,7 @@
 #include "render/view/MapViewport.h"
 #include "render/view/PolylineStore.h"
 #include "routing/graph/MapRoadIndex.h"
-#include "routing/multimap/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteBuildJob.h"

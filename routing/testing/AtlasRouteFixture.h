@@ -12,8 +12,8 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "guidance/route/Route.h"
-#include "routing/multimap/MapRoute.h"
-#include "routing/multimap/MultiMapRoute.h"
+#include "routing/multimap/routes/MapRoute.h"
+#include "routing/multimap/routes/MultiMapRoute.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoute.h"
 

@@ -14,7 +14,7 @@
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"
 #include "map/formats/RoadPoint.h"
-#include "routing/multimap/InMapCost.h"
+#include "routing/multimap/mapgraphs/InMapCost.h"
 
 namespace routing::testing {
 

@@ -14,7 +14,7 @@
 #include "base/testing/RefusingHeap.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/RoutePoint.h"
-#include "routing/multimap/SearchEdge.h"
+#include "routing/multimap/mapgraphs/SearchEdge.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoute.h"
 

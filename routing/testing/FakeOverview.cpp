@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
-#include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CachedRoutingGraph.h"
-#include "routing/multimap/InMapCost.h"
-#include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/building/AtlasRouteState.h"
+#include "routing/multimap/mapgraphs/CachedRoutingGraph.h"
+#include "routing/multimap/mapgraphs/InMapCost.h"
+#include "routing/multimap/mapgraphs/MapSearchGraph.h"
 #include "routing/testing/FakeAtlas.h"
 #include "tools/mapwriter/OverviewDataWriter.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "map/testing/BorrowedSource.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 #include "tools/mapwriter/OverviewTileWriter.h"
 
 namespace routing::multimap {

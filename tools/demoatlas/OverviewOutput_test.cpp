@@ -20,7 +20,7 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/testing/TempFolder.h"
 #include "map/testing/BorrowedSource.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"

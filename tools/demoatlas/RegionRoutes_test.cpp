@@ -24,7 +24,7 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/testing/RoutingMaps.h"
-#include "routing/multimap/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
 #include "routing/search/SeedNodes.h"
