@@ -442,8 +442,9 @@ void checkEverySeam(Verdict& verdict) {
                 routing::multimap::installedAtlasRoutingSources() ==
                     &routing::multimap::makeAtlasRoutingSource,
                 "routing over several maps reaches the open atlas through the routing engine's adapter");
-            verdict.check(map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
-                          "the atlas builds and reads routes over its maps through the route builder");
+            verdict.check(
+                map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
+                "the atlas reads routes over its maps and tells what they can do through the routing engine");
             verdict.check(app::geoidSeparation(0.0f, 0.0f) == 18.0f &&
                               app::geoidSeparation(90.0f, 0.0f) == 13.0f,
                           "the screens' geoid heights are the GPS subsystem's grid");
