@@ -30,7 +30,7 @@
 #include "guidance/corridor/RouteCorridorSearch.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/objects/FoundObject.h"
-#include "routing/multimap/AtlasCorridor.h"
+#include "routing/multimap/adapters/AtlasCorridor.h"
 #include "routing/testing/CorridorNetwork.h"
 
 namespace {

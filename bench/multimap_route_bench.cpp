@@ -46,16 +46,16 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "bench/RatioReporter.h"
 #include "bench/RegionSizeArgument.h"
 #include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
-#include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/RouteBuildSupport.h"
-#include "routing/multimap/RouteBuilder.h"
-#include "routing/multimap/SearchLabels.h"
+#include "routing/multimap/building/AtlasRouteState.h"
+#include "routing/multimap/building/RouteBuildSupport.h"
+#include "routing/multimap/building/RouteBuilder.h"
+#include "routing/multimap/globalsearch/SearchLabels.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"

@@ -34,8 +34,8 @@
 #include "base/text/String.h"
 #include "bench/RatioReporter.h"
 #include "gps/receiver/NmeaReceiver.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "gps/testing/TrajectorySimulator.h"
 
 extern char** environ;
@@ -79,7 +79,7 @@ public:
     bool purge() override { return true; }
 };
 
-class NmeaBenchSource final : public gps::PositionSource {
+class NmeaBenchSource final : public gps::FixSource {
 public:
     os::String name() const override { return gps::sourceKindName(gps::kSourceComPorts); }
 };

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "routing/multimap/NodePools.h"
+#include "routing/multimap/mapgraphs/NodePools.h"
 
 namespace {
 

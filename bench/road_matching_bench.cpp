@@ -44,7 +44,7 @@
 #include "bench/RegionSizeArgument.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "map/atlas/Atlas.h"
-#include "routing/multimap/AtlasRoadQueries.h"
+#include "routing/multimap/adapters/AtlasRoadQueries.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RegionRoutes.h"

@@ -26,6 +26,7 @@
 #include "app/testing/FreshSettings.h"
 #include "base/collections/Vector.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/calc/RouteEngine.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
 #include "map/formats/MapFileLocation.h"
@@ -72,7 +73,16 @@ private:
     os::Rect bounds_{};
 };
 
-// A map whose route building answers at once.
+// A routing engine that answers at once, for every optimisation.
+class InstantEngine final : public guidance::RouteEngine {
+public:
+    void buildRoute(map::Map&, app::RouteResult& result, const app::RouteOptions*) override {
+        result.route = std::make_unique<InstantRoute>();
+    }
+    std::uint32_t routingFeatures(map::Map&, const app::RouteOptions*) override { return 0xFFFFFFFF; }
+};
+
+// An atlas that opens at once.
 class InstantMap final : public map::MapWithoutRoadGraph {
 public:
     InstantMap() : InstantMap(map::MapFileLocation{}) {}
@@ -82,12 +92,7 @@ public:
     void draw(map::MapRenderContext&, std::int32_t) override {}
     bool hasModelContent() override { return false; }
     bool drawCoverage(map::MapRenderContext&, std::uint32_t) override { return false; }
-    std::uint32_t getRoutingFeatures(const app::RouteOptions*) override { return 0xFFFFFFFF; }
     std::uint32_t getStamp() override { return 1; }
-    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions*) override {
-        result.route = std::make_unique<InstantRoute>();
-        return result;
-    }
 
 private:
     explicit InstantMap(map::MapFileLocation&& location) : map::MapWithoutRoadGraph(location) {}
@@ -133,7 +138,8 @@ private:
 struct Service {
     Service() {
         app::testing::openSettingsWithoutStore();
-        service = std::make_unique<guidance::RouteCalcService>(std::make_unique<InstantAtlas>(), nullptr);
+        service =
+            std::make_unique<guidance::RouteCalcService>(engine, std::make_unique<InstantAtlas>(), nullptr);
         queue = service->createQueue(client);
     }
     std::unique_ptr<guidance::RouteRequest> request() {
@@ -144,6 +150,7 @@ struct Service {
 
     app::RouteOptions options;
     Client client;
+    InstantEngine engine;
     std::unique_ptr<guidance::RouteCalcService> service;
     guidance::RouteCalcQueue* queue = nullptr;
 };

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "routing/multimap/NodeStores.h"
-#include "routing/multimap/SearchHeaps.h"
+#include "routing/multimap/globalsearch/NodeStores.h"
+#include "routing/multimap/globalsearch/SearchHeaps.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/map/MapWindow.h"
 #include "app/modules/KeyActionModule.h"
 #include "app/online/TrafficCounters.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/servertalk/ClientIdentity.h"
 #include "app/window/Display.h"
 #include "app/window/Window.h"

@@ -38,7 +38,7 @@ class Surface;
 namespace app {
 
 class MapWindow;
-class RouteManager;
+class RouteManagerSeam;
 class TrafficCounters;
 
 // The screen mode for code that has no application at hand: the platform
@@ -162,7 +162,7 @@ public:
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
     GpsController* gpsController() const { return gpsController_.get(); }
     // The route manager; null while none is built.
-    RouteManager* routeManager() const { return routeManager_.get(); }
+    RouteManagerSeam* routeManager() const { return routeManager_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
     // The counters of the bytes the connections received and sent; null
     // while none is built.  Any thread.
@@ -231,7 +231,7 @@ protected:
     std::unique_ptr<Service> fixHistory_;
     std::unique_ptr<Service> positionTracker_;
     std::unique_ptr<Service> gpsTimeListener_;
-    std::unique_ptr<RouteManager> routeManager_;
+    std::unique_ptr<RouteManagerSeam> routeManager_;
     MapWindow* mapWindow_ = nullptr;
     StatusList statusList_;
     os::Mutex lock_;

@@ -151,7 +151,7 @@ public:
         modules_.enter(std::make_unique<LoggingModule<FirstTag>>("first module", log));
         log.clear();
     }
-    void setRoutes(std::unique_ptr<RouteManager> routes) { routeManager_ = std::move(routes); }
+    void setRoutes(std::unique_ptr<RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
 
     std::int32_t policy = 0;
     bool exitThrows = false;

@@ -100,7 +100,7 @@ void HostRouteCommandRelay::request(const Pending& command) {
 
 void HostRouteCommandRelay::execute(const Pending& command) {
     try {
-        RouteManager* routes = program_.routeManager();
+        RouteManagerSeam* routes = program_.routeManager();
         if (routes == nullptr) return;
         const RoutePlanPoint point(
             os::Point{os::geo::degreesToUnits(command.x), os::geo::degreesToUnits(command.y)});
@@ -142,7 +142,7 @@ HostRouteReporter::~HostRouteReporter() {
 
 void HostRouteReporter::onReady(ApplicationReadyEvent&) {
     if (listeningTo_ != nullptr) return;
-    if (RouteManager* routes = program_.routeManager()) {
+    if (RouteManagerSeam* routes = program_.routeManager()) {
         routes->addListener(this);
         listeningTo_ = routes;
     }
@@ -158,7 +158,7 @@ void HostRouteReporter::stopListening() {
 
 namespace {
 // The route's first point, or null.
-const double* firstPoint(RouteManager* routes, double (&point)[2]) {
+const double* firstPoint(RouteManagerSeam* routes, double (&point)[2]) {
     return routes != nullptr && routes->firstRoutePoint(point) ? point : nullptr;
 }
 }  // namespace
@@ -403,7 +403,7 @@ void HostCommandConnector::onGestures(HostGesturesEvent& event) {
 
 void HostCommandConnector::onRepeatPrompt(HostRepeatPromptEvent&) {
     if (!ready_) return;
-    if (RouteManager* routes = program_.routeManager()) routes->repeatPrompt();
+    if (RouteManagerSeam* routes = program_.routeManager()) routes->repeatPrompt();
 }
 
 void HostCommandConnector::onShowWindow(HostShowWindowEvent&) { program_.showMainWindow(); }

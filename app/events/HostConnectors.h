@@ -13,7 +13,7 @@
 #include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/modules/Module.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/files/Path.h"
 #include "base/settingsfile/Setting.h"
 #include "base/system/Functor.h"
@@ -62,7 +62,7 @@ public:
     virtual settings::Settings& settings() = 0;
     virtual FixDispatcher* fixDispatcher() = 0;
     virtual CurrentMapModule* currentMapModule() = 0;
-    virtual RouteManager* routeManager() = 0;
+    virtual RouteManagerSeam* routeManager() = 0;
     virtual GpsController* gpsController() = 0;
     virtual MapWindow* mapWindow() = 0;
 };
@@ -146,7 +146,7 @@ public:
 private:
     void stopListening();
 
-    RouteManager* listeningTo_ = nullptr;
+    RouteManagerSeam* listeningTo_ = nullptr;
 };
 
 class HostFixReporter final : public HostConnector, public FixListener {

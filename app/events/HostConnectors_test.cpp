@@ -240,7 +240,7 @@ public:
     settings::Settings& settings() override { return *settings_; }
     FixDispatcher* fixDispatcher() override { return withFixes ? &fixes : nullptr; }
     CurrentMapModule* currentMapModule() override { return &maps; }
-    RouteManager* routeManager() override { return withRoutes ? &routes : nullptr; }
+    RouteManagerSeam* routeManager() override { return withRoutes ? &routes : nullptr; }
     GpsController* gpsController() override { return withGps ? &gps : nullptr; }
     MapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
     // Runs what the host raised, as the application thread would.

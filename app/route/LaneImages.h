@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 
 namespace graphics {
 struct ImageSpec;

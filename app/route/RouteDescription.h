@@ -2,7 +2,7 @@
 // is calculated.  Point 0 is the start, the last point the destination.
 #pragma once
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 

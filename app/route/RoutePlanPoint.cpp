@@ -1,4 +1,4 @@
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/testing/RefusingHeap.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 
 namespace app::testing {
 

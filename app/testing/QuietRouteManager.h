@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 
 namespace app::testing {
 
-class QuietRouteManager : public RouteManager {
+class QuietRouteManager : public RouteManagerSeam {
 public:
     bool hasRoute() override { return false; }
     float getRouteLength() override { return 0; }
@@ -33,11 +34,11 @@ private:
     class NoPoints final : public RouteIterator {
     public:
         bool isValid() const override { return false; }
-        const RoutePoint& current() const override { return none_; }
+        const RoutePointRecord& current() const override { return none_; }
         void advance() override {}
 
     private:
-        RoutePoint none_;
+        RoutePointRecord none_;
     };
 };
 

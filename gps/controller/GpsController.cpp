@@ -6,8 +6,8 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -22,11 +22,11 @@ std::int32_t chosenSource() { return static_cast<std::int32_t>(options().GpsSour
 class RealHub final : public ControllerHub {
 public:
     explicit RealHub(std::unique_ptr<GpsSourceHub> hub) : hub_(std::move(hub)) {}
-    void connect(PositionSource* source) override { hub_->connect(source); }
+    void connect(FixSource* source) override { hub_->connect(source); }
     void disconnect() override { hub_->disconnect(); }
     bool isConnected() const override { return hub_->isConnected(); }
-    PositionSource* findSource(const os::String& name) override { return hub_->findSource(name); }
-    PositionSource* autoSource() override { return hub_->autoSource(); }
+    FixSource* findSource(const os::String& name) override { return hub_->findSource(name); }
+    FixSource* autoSource() override { return hub_->autoSource(); }
     void attachSources() override { hub_->attachSources(); }
     void detachSources() override { hub_->detachSources(); }
     void setRawDataLog(os::RawDataLog* log) override { hub_->setRawDataLog(log); }
@@ -107,8 +107,7 @@ private:
     Handler handler_;
 };
 
-GpsController::GpsController(std::unique_ptr<ControllerHub> hub,
-                             std::unique_ptr<PositionSource> demoRouteSource,
+GpsController::GpsController(std::unique_ptr<ControllerHub> hub, std::unique_ptr<FixSource> demoRouteSource,
                              std::unique_ptr<ControllerServices> services)
     : services_(std::move(services)),
       hub_(std::move(hub)),
@@ -175,7 +174,7 @@ void GpsController::shutdown() {
 
 std::int32_t GpsController::newestKind() const { return requests_.empty() ? 0 : requests_.back().kind; }
 
-PositionSource* GpsController::currentSource() {
+FixSource* GpsController::currentSource() {
     if (newestKind() == GPS_REQ_ROUTE_DEMO) return demoRouteSource_.get();
     const os::String& name = sourceKindName(chosenSource());
     if (name.isEmpty()) return hub_->autoSource();
@@ -188,7 +187,7 @@ void GpsController::apply() {
         hub_->connect(currentSource());
         return;
     }
-    PositionSource* source = currentSource();
+    FixSource* source = currentSource();
     if (source != nullptr && !source->isEnabled()) {
         if (source->canEnable()) {
             if (services_->askYesNo(os::tr(
@@ -362,7 +361,7 @@ bool GpsController::isRouteDemoActive() { return newestKind() == GPS_REQ_ROUTE_D
 
 bool GpsController::hasLiveSource() {
     if (!hub_->isConnected() || isRouteDemoActive()) return false;
-    PositionSource* source = currentSource();
+    FixSource* source = currentSource();
     return source != nullptr && !source->isSimulation();
 }
 

@@ -30,17 +30,17 @@ namespace gps {
 
 class GpsSourceHub;
 class GpsSourceProvider;
-class PositionSource;
+class FixSource;
 
 // The hub as the controller drives it.
 class ControllerHub {
 public:
     virtual ~ControllerHub() = default;
-    virtual void connect(PositionSource* defaultSource) = 0;
+    virtual void connect(FixSource* defaultSource) = 0;
     virtual void disconnect() = 0;
     virtual bool isConnected() const = 0;
-    virtual PositionSource* findSource(const os::String& name) = 0;
-    virtual PositionSource* autoSource() = 0;
+    virtual FixSource* findSource(const os::String& name) = 0;
+    virtual FixSource* autoSource() = 0;
     virtual void attachSources() = 0;
     virtual void detachSources() = 0;
     virtual void setRawDataLog(os::RawDataLog* log) = 0;
@@ -108,7 +108,7 @@ public:
 
     // Nothing is connected until initialize.  demoRouteSource may be null
     // (a route demo then connects no source).
-    GpsController(std::unique_ptr<ControllerHub> hub, std::unique_ptr<PositionSource> demoRouteSource,
+    GpsController(std::unique_ptr<ControllerHub> hub, std::unique_ptr<FixSource> demoRouteSource,
                   std::unique_ptr<ControllerServices> services);
     ~GpsController() override;
     GpsController(const GpsController&) = delete;
@@ -121,7 +121,7 @@ public:
 
     // The source the hub connects: the demo route source while a route demo
     // is the newest request, else the one GpsSource names.
-    PositionSource* currentSource();
+    FixSource* currentSource();
     void apply();
     // The GPS command of the menus, the settings page and scripts.
     void toggle() override;
@@ -170,7 +170,7 @@ private:
 
     std::unique_ptr<ControllerServices> services_;
     std::unique_ptr<ControllerHub> hub_;
-    std::unique_ptr<PositionSource> demoRouteSource_;
+    std::unique_ptr<FixSource> demoRouteSource_;
     std::unique_ptr<FixWatcher> watcher_;
     std::unique_ptr<os::RawDataLog> rawDataLog_;
     std::vector<std::unique_ptr<EventHook>> hooks_;

@@ -11,7 +11,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "base/log/ComPortLog.h"
 #include "base/text/Encoding.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -19,7 +19,7 @@ namespace {
 
 settings::Settings& options() { return settings::Settings::instance(); }
 
-class NamedSource final : public PositionSource {
+class NamedSource final : public FixSource {
 public:
     NamedSource(std::int32_t kind, bool simulation) : kind_(kind), simulation_(simulation) {}
     os::String name() const override { return sourceKindName(kind_); }
@@ -39,7 +39,7 @@ private:
 class FakeHub final : public ControllerHub {
 public:
     explicit FakeHub(std::vector<std::string>& log) : log_(log) {}
-    void connect(PositionSource* source) override {
+    void connect(FixSource* source) override {
         if (connected) return;
         connected = true;
         current = source;
@@ -52,24 +52,24 @@ public:
         log_.push_back("disconnect");
     }
     bool isConnected() const override { return connected; }
-    PositionSource* findSource(const os::String& name) override {
+    FixSource* findSource(const os::String& name) override {
         return name == receiver.name() ? &receiver : nullptr;
     }
-    PositionSource* autoSource() override { return &receiver; }
+    FixSource* autoSource() override { return &receiver; }
     void attachSources() override { log_.push_back("attach"); }
     void detachSources() override { log_.push_back("detach"); }
     void setRawDataLog(os::RawDataLog* log) override { rawLog = log; }
     os::RawDataLog* rawDataLog() const override { return rawLog; }
     bool addProvider(GpsSourceProvider*) override { return false; }
 
-    std::string label(PositionSource* source) const {
+    std::string label(FixSource* source) const {
         if (source == nullptr) return "none";
         return source == &receiver ? "receiver" : "demo";
     }
 
     NamedSource receiver{kSourceComPorts, false};
     bool connected = false;
-    PositionSource* current = nullptr;
+    FixSource* current = nullptr;
     os::RawDataLog* rawLog = nullptr;
 
 private:

@@ -5,7 +5,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Functor.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/route/Route.h"

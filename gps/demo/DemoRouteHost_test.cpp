@@ -49,7 +49,7 @@ public:
 class RhApplication final : public app::testing::QuietApplication {
 public:
     explicit RhApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
-    void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
+    void setRoutes(std::unique_ptr<app::RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
 };
 
 class RhCounted final : public os::Functor {

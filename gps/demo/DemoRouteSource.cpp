@@ -306,7 +306,7 @@ os::String DemoRouteSource::name() const { return os::String(u"Route Demo"); }
 bool DemoRouteSource::isPlaying() const { return player_ != nullptr && !player_->waitFor(0); }
 
 void DemoRouteSource::start(GpsSourceHub* hub) {
-    PositionSource::start(hub);
+    FixSource::start(hub);
     ++run_;
     keptRoute_ = false;
     std::vector<DemoRoutePoint> points;
@@ -347,7 +347,7 @@ void DemoRouteSource::stop() {
     if (kept) host_->clearRoute();
     if (player_) player_->stop();
     file_.reset();
-    PositionSource::stop();
+    FixSource::stop();
     std::unique_ptr<os::Functor> continuation = std::move(continuation_);
     if (kept || continuation)
         host_->post(std::make_unique<RestoreStep>(life_, std::move(continuation), kept));
@@ -364,7 +364,7 @@ void DemoRouteSource::restart(std::uint32_t run) {
     host_->endDemoRequest();
 }
 
-PositionSource* DemoRouteProvider::createSource() {
+FixSource* DemoRouteProvider::createSource() {
     return new DemoRouteSource(std::make_unique<ApplicationDemoRouteHost>(application_));
 }
 

@@ -14,8 +14,8 @@
 
 #include "base/files/Path.h"
 #include "gps/demo/RouteDemoFile.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace app {
 class Application;
@@ -29,7 +29,7 @@ namespace gps {
 class DemoRouteHost;
 class PlaybackPacer;
 
-class DemoRouteSource final : public PositionSource {
+class DemoRouteSource final : public FixSource {
 public:
     // The fastest the vehicle starts and the speed it keeps before a sharp
     // turn, before a slow point, in km/h; the most it speeds up per second.
@@ -98,7 +98,7 @@ private:
 class DemoRouteProvider final : public GpsSourceProvider {
 public:
     explicit DemoRouteProvider(app::Application& application) : application_(application) {}
-    PositionSource* createSource() override;
+    FixSource* createSource() override;
 
 private:
     app::Application& application_;

@@ -120,7 +120,7 @@ DemoTrackSource::~DemoTrackSource() {
 }
 
 void DemoTrackSource::start(GpsSourceHub* hub) {
-    PositionSource::start(hub);
+    FixSource::start(hub);
     const os::Path path(settings::Settings::instance().GpsDemoTrack.get());
     if (!os::File::exists(path)) {
         reportStatus(os::String(u"Demo track is not accessible."));
@@ -132,11 +132,11 @@ void DemoTrackSource::start(GpsSourceHub* hub) {
 
 void DemoTrackSource::stop() {
     if (playback_) playback_->stop();
-    PositionSource::stop();
+    FixSource::stop();
 }
 
 os::String DemoTrackSource::name() const { return sourceKindName(kSourceDemoTrack); }
 
-PositionSource* DemoTrackProvider::createSource() { return new DemoTrackSource(); }
+FixSource* DemoTrackProvider::createSource() { return new DemoTrackSource(); }
 
 }  // namespace gps

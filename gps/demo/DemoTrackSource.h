@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace gps {
 
 class PlaybackPacer;
 
-class DemoTrackSource final : public PositionSource {
+class DemoTrackSource final : public FixSource {
 public:
     // The pacer stays the caller's; by default the playback waits in real
     // time.
@@ -39,7 +39,7 @@ private:
 
 class DemoTrackProvider final : public GpsSourceProvider {
 public:
-    PositionSource* createSource() override;
+    FixSource* createSource() override;
 };
 
 }  // namespace gps

@@ -10,7 +10,7 @@
 #include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
 #include "gps/demo/PlaybackPacer.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 namespace gps {
 
@@ -36,7 +36,7 @@ public:
     Runner(State& state, PlaybackPacer& pacer) : state_(state), pacer_(pacer) {}
     ~Runner() override { stop(); }
 
-    void prepare(PositionSource& reporter, const os::Point& mapCenter) {
+    void prepare(FixSource& reporter, const os::Point& mapCenter) {
         reporter_ = &reporter;
         os::MutexLock guard(state_.lock);
         state_.longitude = static_cast<float>(os::geo::unitsToDegrees(mapCenter.x));
@@ -89,7 +89,7 @@ protected:
 private:
     State& state_;
     PlaybackPacer& pacer_;
-    PositionSource* reporter_ = nullptr;
+    FixSource* reporter_ = nullptr;
 };
 
 KeyboardSimulation::KeyboardSimulation(PlaybackPacer* pacer)
@@ -103,7 +103,7 @@ KeyboardSimulation& KeyboardSimulation::instance() {
     return simulation;
 }
 
-bool KeyboardSimulation::start(PositionSource& reporter, const os::Point& mapCenter) {
+bool KeyboardSimulation::start(FixSource& reporter, const os::Point& mapCenter) {
     runner_->stop();
     runner_->prepare(reporter, mapCenter);
     return runner_->start();

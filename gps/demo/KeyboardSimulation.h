@@ -12,7 +12,7 @@
 namespace gps {
 
 class PlaybackPacer;
-class PositionSource;
+class FixSource;
 
 class KeyboardSimulation {
 public:
@@ -28,7 +28,7 @@ public:
 
     // Starts the thread at the map point, reporting through reporter;
     // false when it could not be started.
-    bool start(PositionSource& reporter, const os::Point& mapCenter);
+    bool start(FixSource& reporter, const os::Point& mapCenter);
     void stop();
     bool isRunning() const;
 

@@ -59,7 +59,7 @@ private:
 
 // A simulation has no source of its own; this one lends the thread its
 // reports.
-class KeyboardReportingSource final : public PositionSource {
+class KeyboardReportingSource final : public FixSource {
 public:
     os::String name() const override { return sourceKindName(kSourceKeyboard); }
 };

@@ -2,7 +2,7 @@
 
 #include "base/streams/ComPort.h"
 #include "base/text/String.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 namespace gps {
 
@@ -13,7 +13,7 @@ GpsReceiver::~GpsReceiver() = default;
 
 void GpsReceiver::close() {}
 
-void GpsReceiver::setSource(PositionSource* source) {
+void GpsReceiver::setSource(FixSource* source) {
     source_ = source;
     satellites_.setSource(source);
 }

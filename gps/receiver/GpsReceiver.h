@@ -17,7 +17,7 @@ class String;
 
 namespace gps {
 
-class PositionSource;
+class FixSource;
 
 class GpsReceiver {
 public:
@@ -62,8 +62,8 @@ public:
     void setPort(os::ComPort* port) { port_ = port; }
     // The serial receiver source that every report goes through; null drops
     // them.  Not owned.
-    PositionSource* source() const { return source_; }
-    void setSource(PositionSource* source);
+    FixSource* source() const { return source_; }
+    void setSource(FixSource* source);
 
     SatelliteTable& satellites() { return satellites_; }
 
@@ -83,7 +83,7 @@ private:
     std::int32_t defaultBitRate_;
     std::int32_t bitRate_ = 0;
     os::ComPort* port_ = nullptr;
-    PositionSource* source_ = nullptr;
+    FixSource* source_ = nullptr;
     SatelliteTable satellites_;
 };
 

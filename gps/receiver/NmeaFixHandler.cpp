@@ -5,7 +5,7 @@
 
 #include "base/system/Clock.h"
 #include "gps/receiver/NmeaReceiver.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 namespace gps {
 

@@ -1,7 +1,7 @@
 #include "gps/receiver/SatelliteTable.h"
 
 #include "base/system/Clock.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 namespace gps {
 

@@ -10,7 +10,7 @@
 
 namespace gps {
 
-class PositionSource;
+class FixSource;
 
 class SatelliteTable {
 public:
@@ -21,7 +21,7 @@ public:
     SatelliteTable();
 
     // Where the reports go; null drops them.  Not owned.
-    void setSource(PositionSource* source) { source_ = source; }
+    void setSource(FixSource* source) { source_ = source; }
 
     // Stores the satellite under its number, replacing an entry of the same
     // number; when the last report is more than 2 s old, the list as it was
@@ -34,7 +34,7 @@ public:
     const os::Vector<app::SatelliteInfo>& satellites() const { return satellites_; }
 
 private:
-    PositionSource* source_ = nullptr;
+    FixSource* source_ = nullptr;
     os::Vector<app::SatelliteInfo> satellites_;
     os::Vector<std::uint32_t> ticks_;  // of the entries at the same indexes
     std::uint32_t lastReportTick_;

@@ -7,7 +7,7 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "gps/GeoidSeparation.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 
 namespace gps {
 

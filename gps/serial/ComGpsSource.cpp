@@ -33,7 +33,7 @@ public:
     void switchOff() {}
 };
 
-void logIfRecording(PositionSource* source, const os::String& text) {
+void logIfRecording(FixSource* source, const os::String& text) {
     if (source != nullptr && source->isLogging()) source->log(text);
 }
 
@@ -53,7 +53,7 @@ std::atomic<bool>& comStopRequested() {
 // ---- Port threads ---------------------------------------------------------
 
 ComPortThread::ComPortThread(PortAttempt& attempt, std::atomic<std::int32_t>& running, bool searching,
-                             PositionSource* source)
+                             FixSource* source)
     : attempt_(attempt), running_(running), searching_(searching), source_(source) {}
 
 ComPortThread::~ComPortThread() { stop(); }
@@ -146,7 +146,7 @@ void ComNotificationThread::run() {
 
 // ---- Scanner --------------------------------------------------------------
 
-ComPortScanner::ComPortScanner(app::GpsReceiverSettings& settings, PositionSource& source)
+ComPortScanner::ComPortScanner(app::GpsReceiverSettings& settings, FixSource& source)
     : settings_(settings), source_(source) {}
 
 ComPortScanner::~ComPortScanner() { stopAll(); }
@@ -228,7 +228,7 @@ bool ComGpsSource::attach() {
 void ComGpsSource::detach() { scanner_.reset(); }
 
 void ComGpsSource::start(GpsSourceHub* hub) {
-    PositionSource::start(hub);
+    FixSource::start(hub);
     switchBluetoothOn();
     if (!scanner_) scanner_ = std::make_unique<ComPortScanner>(settings_, *this);
     scanner_->startPortThreads();
@@ -240,7 +240,7 @@ void ComGpsSource::stop() {
     notification_.reset();
     if (scanner_) scanner_->stopAll();
     switchBluetoothOff();
-    PositionSource::stop();
+    FixSource::stop();
 }
 
 os::String ComGpsSource::name() const { return sourceKindName(kSourceComPorts); }
@@ -317,6 +317,6 @@ ComGpsSourceProvider::~ComGpsSourceProvider() = default;
 
 // The base destroys the source after this class's members are gone, so the
 // source shares the settings: its port threads read them until it stops.
-PositionSource* ComGpsSourceProvider::createSource() { return new ComGpsSource(*settings_, settings_); }
+FixSource* ComGpsSourceProvider::createSource() { return new ComGpsSource(*settings_, settings_); }
 
 }  // namespace gps

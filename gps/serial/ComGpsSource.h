@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace app {
 class GpsReceiverSettings;
@@ -29,7 +29,7 @@ class ComNotificationThread;
 std::atomic<bool>& comStopRequested();
 
 // A position source on serial ports.
-class SerialPositionSource : public PositionSource {
+class SerialPositionSource : public FixSource {
 public:
     virtual bool isBluetoothOn() = 0;
 };
@@ -86,7 +86,7 @@ public:
     explicit ComGpsSourceProvider(std::unique_ptr<app::GpsReceiverSettings> settings);
     ~ComGpsSourceProvider() override;
 
-    PositionSource* createSource() override;
+    FixSource* createSource() override;
 
 private:
     std::shared_ptr<app::GpsReceiverSettings> settings_;

@@ -17,7 +17,7 @@ class GpsReceiverSettings;
 
 namespace gps {
 
-class PositionSource;
+class FixSource;
 struct GpsSourceConfig;
 struct ReceiverProtocol;
 class ComPortScanner;
@@ -42,7 +42,7 @@ class ComPortThread final : public os::Thread {
 public:
     // The attempt, the counter and the source stay the caller's.
     ComPortThread(PortAttempt& attempt, std::atomic<std::int32_t>& running, bool searching,
-                  PositionSource* source);
+                  FixSource* source);
     ~ComPortThread() override;
 
     // Counts the thread as running, then starts it.
@@ -61,7 +61,7 @@ private:
     PortAttempt& attempt_;
     std::atomic<std::int32_t>& running_;
     bool searching_;
-    PositionSource* source_;
+    FixSource* source_;
     std::atomic<bool> openFailed_{true};
 };
 
@@ -82,7 +82,7 @@ private:
 // The state of one connection.
 class ComPortScanner {
 public:
-    ComPortScanner(app::GpsReceiverSettings& settings, PositionSource& source);
+    ComPortScanner(app::GpsReceiverSettings& settings, FixSource& source);
     ~ComPortScanner();
     ComPortScanner(const ComPortScanner&) = delete;
     ComPortScanner& operator=(const ComPortScanner&) = delete;
@@ -101,7 +101,7 @@ public:
 
 private:
     app::GpsReceiverSettings& settings_;
-    PositionSource& source_;
+    FixSource& source_;
     os::Event stopEvent_{true, false};
     os::Event foundEvent_{true, false};
     std::vector<const ReceiverProtocol*> protocols_;

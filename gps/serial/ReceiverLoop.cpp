@@ -12,7 +12,7 @@
 #include "base/threads/Event.h"
 #include "gps/receiver/GpsReceiver.h"
 #include "gps/receiver/ReceiverProtocol.h"
-#include "gps/source/PositionSource.h"
+#include "gps/source/FixSource.h"
 #include "platform/SerialPort.h"
 
 namespace gps {
@@ -36,11 +36,11 @@ bool waitForEither(os::Event& first, os::Event& second, std::int32_t millisecond
     }
 }
 
-void logIfRecording(PositionSource* source, const os::String& text) {
+void logIfRecording(FixSource* source, const os::String& text) {
     if (source != nullptr && source->isLogging()) source->log(text);
 }
 
-void status(PositionSource* source, const os::String& text) {
+void status(FixSource* source, const os::String& text) {
     if (source != nullptr) source->reportStatus(text);
 }
 
@@ -98,8 +98,8 @@ os::String escapeRawGpsData(const std::uint8_t* bytes, std::uint32_t count) {
     return text;
 }
 
-void logRawGpsData(PositionSource* source, const os::ComPort& port, std::uint32_t count,
-                   const std::uint8_t* bytes, std::int32_t direction) {
+void logRawGpsData(FixSource* source, const os::ComPort& port, std::uint32_t count, const std::uint8_t* bytes,
+                   std::int32_t direction) {
     if (source == nullptr || !source->isLogging()) return;
     source->log(os::String::format(u"Raw gps data %ls, port: %ls, time: %u, len: %u, data: %ls",
                                    direction == 0 ? u"received" : u"sent", port.name(), os::getTickCount(),
@@ -152,7 +152,7 @@ bool runReceiver(GpsReceiver& receiver, const ReceiverProtocol& protocol, os::Co
                  std::int32_t portNumber, os::Event& stopEvent, os::Event& foundEvent, bool aggressive,
                  bool detectOnly, bool* detected) {
     if (foundEvent.wait(kEventWait)) return true;
-    PositionSource* const source = receiver.source();
+    FixSource* const source = receiver.source();
     receiver.setDetectOnly(detectOnly);
     if (!detectOnly) {
         status(source, os::String::format(os::tr(u"Trying - %ls...").c_str(), protocol.displayName));

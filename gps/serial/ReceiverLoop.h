@@ -17,7 +17,7 @@ class Event;
 namespace gps {
 
 class GpsReceiver;
-class PositionSource;
+class FixSource;
 struct ReceiverProtocol;
 
 // The names the communication error values have in the log; a value is
@@ -31,8 +31,8 @@ os::String escapeRawGpsData(const std::uint8_t* bytes, std::uint32_t count);
 
 // One "Raw gps data" line of the source's log (direction 0 received, 1
 // sent); nothing unless the log records.
-void logRawGpsData(PositionSource* source, const os::ComPort& port, std::uint32_t count,
-                   const std::uint8_t* bytes, std::int32_t direction);
+void logRawGpsData(FixSource* source, const os::ComPort& port, std::uint32_t count, const std::uint8_t* bytes,
+                   std::int32_t direction);
 
 // Configures the receiver's port and logs the outcome; on failure the
 // receiver's openFailed is set.

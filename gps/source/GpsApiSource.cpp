@@ -302,7 +302,7 @@ void GpsApiSource::detach() {
 bool GpsApiSource::isAvailable() { return loaded_; }
 
 void GpsApiSource::start(GpsSourceHub* hub) {
-    PositionSource::start(hub);
+    FixSource::start(hub);
     if (!has(platform::kGpsCallOpenDevice)) {
         reportStatus(os::String(u"GPS API initialization error."));
         return;
@@ -313,7 +313,7 @@ void GpsApiSource::start(GpsSourceHub* hub) {
 
 void GpsApiSource::stop() {
     positionThread_.reset();
-    PositionSource::stop();
+    FixSource::stop();
 }
 
 os::String GpsApiSource::name() const { return sourceKindName(kSourceGpsApi); }
@@ -350,6 +350,6 @@ bool GpsApiSource::search(os::ProgressBase* progress, GpsSourceConfig& result, s
     return true;
 }
 
-PositionSource* GpsApiSourceProvider::createSource() { return new GpsApiSource(); }
+FixSource* GpsApiSourceProvider::createSource() { return new GpsApiSource(); }
 
 }  // namespace gps

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "base/threads/Event.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace os {
 class Thread;
@@ -31,7 +31,7 @@ public:
     virtual bool waitForThread(os::Thread& thread, std::uint32_t milliseconds);
 };
 
-class GpsApiSource final : public PositionSource {
+class GpsApiSource final : public FixSource {
 public:
     // The search progress moves in this many steps.
     static constexpr std::int32_t kSearchSteps = 20;
@@ -85,7 +85,7 @@ private:
 
 class GpsApiSourceProvider final : public GpsSourceProvider {
 public:
-    PositionSource* createSource() override;
+    FixSource* createSource() override;
 };
 
 }  // namespace gps

@@ -115,7 +115,7 @@ public:
 class GpsdProvider final : public GpsSourceProvider {
 public:
     explicit GpsdProvider(platform::GpsApi& api) : api_(api) {}
-    PositionSource* createSource() override { return new GpsApiSource(&api_); }
+    FixSource* createSource() override { return new GpsApiSource(&api_); }
 
 private:
     platform::GpsApi& api_;
@@ -146,7 +146,7 @@ protected:
         dispatcher_.subscribe(&listener_, 0.5f, app::FixDispatcher::kCompleteStream, false);
         dispatcher_.connectHub(hub_);
         wired_ = true;
-        PositionSource* source = hub_.findSource(os::String(u"Operating system (GPS API)"));
+        FixSource* source = hub_.findSource(os::String(u"Operating system (GPS API)"));
         ASSERT_NE(source, nullptr);
         hub_.connect(source);
         connected_ = true;

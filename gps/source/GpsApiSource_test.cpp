@@ -119,7 +119,7 @@ class ApiTestProvider final : public GpsSourceProvider {
 public:
     ApiTestProvider(GpsApi& api, GpsApiSearchWait* wait, GpsApiSource** made)
         : api_(api), wait_(wait), made_(made) {}
-    PositionSource* createSource() override {
+    FixSource* createSource() override {
         auto* source = new GpsApiSource(&api_, wait_);
         *made_ = source;
         return source;

@@ -2,8 +2,8 @@
 
 #include "app/modules/GpsReceiverSettings.h"
 #include "gps/receiver/ReceiverProtocol.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "settings/Settings.h"
 
 namespace gps {
@@ -26,7 +26,7 @@ void parseDetectedSources(GpsSourceHub& hub, const os::String& text, GpsSourceCo
         const os::String entry = text.substr(position, end - position);
         const int colon = entry.find(u':');
         const os::String name = colon < 0 ? entry : entry.substr(0, static_cast<std::uint32_t>(colon));
-        if (PositionSource* source = hub.findSource(name)) {
+        if (FixSource* source = hub.findSource(name)) {
             GpsSourceConfig config(name);
             if (source->parseDetected(entry, config)) list.pushBack(config);
         }
@@ -39,7 +39,7 @@ os::String joinDescriptions(GpsSourceHub& hub, const GpsSourceConfigList& list, 
     os::String text;
     bool first = true;
     for (const GpsSourceConfig& config : list) {
-        PositionSource* source = hub.findSource(config.sourceName);
+        FixSource* source = hub.findSource(config.sourceName);
         if (source == nullptr) continue;
         // Only between descriptions: a stored list that began with ";"
         // would read back as nothing.

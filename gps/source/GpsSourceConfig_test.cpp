@@ -19,7 +19,7 @@ using os::testing::toUtf8;
 
 // A source that writes "<name>: port <n>" and reads the port back; an entry
 // saying "unreadable" is one it cannot read.
-class ConfigTestSource final : public PositionSource {
+class ConfigTestSource final : public FixSource {
 public:
     explicit ConfigTestSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
@@ -44,7 +44,7 @@ template <int Slot>
 class ConfigTestProvider final : public GpsSourceProvider {
 public:
     explicit ConfigTestProvider(const char16_t* name) : name_(name) {}
-    PositionSource* createSource() override { return new ConfigTestSource(name_); }
+    FixSource* createSource() override { return new ConfigTestSource(name_); }
 
 private:
     const char16_t* name_;

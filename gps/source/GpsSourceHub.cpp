@@ -32,7 +32,7 @@ void correctWeekRollover(app::GpsFix& fix) {
 
 GpsSourceProvider::~GpsSourceProvider() { delete source_; }
 
-PositionSource* GpsSourceProvider::source() {
+FixSource* GpsSourceProvider::source() {
     if (source_ == nullptr) source_ = createSource();
     return source_;
 }
@@ -117,7 +117,7 @@ struct GpsSourceHub::ListenerEntry {
     }
 
     os::String sourceName;
-    PositionSource* source = nullptr;
+    FixSource* source = nullptr;
     os::Vector<app::GpsSourceListener*> listeners;
     os::Vector<std::int32_t> masks;
 
@@ -183,7 +183,7 @@ bool GpsSourceHub::addProvider(GpsSourceProvider* provider) {
 
 // --- Listeners -----------------------------------------------------------------------------------
 
-GpsSourceHub::ListenerEntry* GpsSourceHub::entryOf(const PositionSource* source) const {
+GpsSourceHub::ListenerEntry* GpsSourceHub::entryOf(const FixSource* source) const {
     if (source == nullptr) return nullptr;
     for (std::uint32_t i = 0; i < entries_.count(); ++i)
         if (entries_[i]->source == source) return entries_[i];
@@ -199,7 +199,7 @@ std::int32_t GpsSourceHub::entryIndexOf(const app::GpsSourceListener* listener) 
     return -1;
 }
 
-PositionSource* GpsSourceHub::resolve(const os::String& sourceName) {
+FixSource* GpsSourceHub::resolve(const os::String& sourceName) {
     return sourceName.isEmpty() ? defaultSource_ : findSource(sourceName);
 }
 
@@ -239,7 +239,7 @@ void GpsSourceHub::addListener(app::GpsSourceListener* listener, const os::Strin
 
 void GpsSourceHub::removeListener(app::GpsSourceListener* listener) {
     ListenerCalls calls(*this);
-    PositionSource* toStop = nullptr;
+    FixSource* toStop = nullptr;
     {
         os::MutexLock guard(lock_);
         const std::int32_t index = entryIndexOf(listener);
@@ -262,7 +262,7 @@ void GpsSourceHub::removeListener(app::GpsSourceListener* listener) {
 
 // --- Connection ----------------------------------------------------------------------------------
 
-void GpsSourceHub::connect(PositionSource* defaultSource) {
+void GpsSourceHub::connect(FixSource* defaultSource) {
     if (connected_) return;
     connected_ = true;
     defaultSource_ = defaultSource;
@@ -311,7 +311,7 @@ void GpsSourceHub::postDelivery() {
     application_.postMessage(messageId_, 0);
 }
 
-void GpsSourceHub::pushFix(PositionSource* source, const app::GpsFix& fix, std::int32_t fixClass) {
+void GpsSourceHub::pushFix(FixSource* source, const app::GpsFix& fix, std::int32_t fixClass) {
     os::MutexLock guard(lock_);
     ListenerEntry* const entry = entryOf(source);
     if (entry == nullptr) return;
@@ -322,7 +322,7 @@ void GpsSourceHub::pushFix(PositionSource* source, const app::GpsFix& fix, std::
     postDelivery();
 }
 
-void GpsSourceHub::setStatus(PositionSource* source, const os::String& text) {
+void GpsSourceHub::setStatus(FixSource* source, const os::String& text) {
     os::MutexLock guard(lock_);
     ListenerEntry* const entry = entryOf(source);
     if (entry == nullptr) return;
@@ -331,8 +331,7 @@ void GpsSourceHub::setStatus(PositionSource* source, const os::String& text) {
     postDelivery();
 }
 
-void GpsSourceHub::setSatellites(PositionSource* source, const app::SatelliteInfo* items,
-                                 std::uint32_t count) {
+void GpsSourceHub::setSatellites(FixSource* source, const app::SatelliteInfo* items, std::uint32_t count) {
     os::MutexLock guard(lock_);
     ListenerEntry* const entry = entryOf(source);
     if (entry == nullptr) return;
@@ -392,11 +391,11 @@ void GpsSourceHub::invoke(std::int32_t messageId, std::intptr_t) {
 
 // --- The sources ---------------------------------------------------------------------------------
 
-bool GpsSourceHub::listSources(PositionSource** sources, std::uint32_t& count) {
+bool GpsSourceHub::listSources(FixSource** sources, std::uint32_t& count) {
     std::uint32_t stored = 0;
     bool allFitted = true;
     for (std::uint32_t i = 0; i < providers_.count(); ++i) {
-        PositionSource* const source = providers_[i]->source();
+        FixSource* const source = providers_[i]->source();
         if (source == nullptr) continue;
         if (stored == count) {
             allFitted = false;
@@ -408,8 +407,8 @@ bool GpsSourceHub::listSources(PositionSource** sources, std::uint32_t& count) {
     return allFitted;
 }
 
-PositionSource* GpsSourceHub::findSource(const os::String& name) {
-    PositionSource* sources[kMaxListedSources];
+FixSource* GpsSourceHub::findSource(const os::String& name) {
+    FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -417,10 +416,10 @@ PositionSource* GpsSourceHub::findSource(const os::String& name) {
     return nullptr;
 }
 
-PositionSource* GpsSourceHub::autoSource() {
-    if (PositionSource* const api = findSource(sourceKindName(kSourceGpsApi))) return api;
-    if (PositionSource* const ports = findSource(sourceKindName(kSourceComPorts))) return ports;
-    PositionSource* sources[kMaxListedSources];
+FixSource* GpsSourceHub::autoSource() {
+    if (FixSource* const api = findSource(sourceKindName(kSourceGpsApi))) return api;
+    if (FixSource* const ports = findSource(sourceKindName(kSourceComPorts))) return ports;
+    FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -433,7 +432,7 @@ PositionSource* GpsSourceHub::autoSource() {
 }
 
 void GpsSourceHub::attachSources() {
-    PositionSource* sources[kMaxListedSources];
+    FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i) sources[i]->attach();
@@ -442,7 +441,7 @@ void GpsSourceHub::attachSources() {
 
 void GpsSourceHub::detachSources() {
     application_.unregisterMessage(messageId_);
-    PositionSource* sources[kMaxListedSources];
+    FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i) sources[i]->detach();
@@ -464,13 +463,13 @@ bool GpsSourceHub::searchAll(os::ProgressBase* progress, GpsSourceConfig& result
 
     std::int32_t total = 0;
     for (std::uint32_t i = 0; i < providers_.count(); ++i)
-        if (PositionSource* const source = providers_[i]->source()) total += source->searchSteps();
+        if (FixSource* const source = providers_[i]->source()) total += source->searchSteps();
     if (progress != nullptr) progress->setInputRange(0, total);
 
     bool resultIsSimulation = false;
     std::int32_t position = 0;
     for (std::uint32_t i = 0; i < providers_.count(); ++i) {
-        PositionSource* const source = providers_[i]->source();
+        FixSource* const source = providers_[i]->source();
         if (source == nullptr) continue;
         if (progress != nullptr) {
             if (progress->isCancelled()) return false;

@@ -15,8 +15,8 @@
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceConfig.h"
-#include "gps/source/PositionSource.h"
 
 namespace os {
 class ApplicationBase;
@@ -35,15 +35,15 @@ public:
     GpsSourceProvider(const GpsSourceProvider&) = delete;
     GpsSourceProvider& operator=(const GpsSourceProvider&) = delete;
 
-    virtual PositionSource* createSource() = 0;
+    virtual FixSource* createSource() = 0;
 
     // The source, created on first use; null when it cannot be made.
-    PositionSource* source();
+    FixSource* source();
     // The source when it was made already.
-    PositionSource* createdSource() const { return source_; }
+    FixSource* createdSource() const { return source_; }
 
 private:
-    PositionSource* source_ = nullptr;
+    FixSource* source_ = nullptr;
 };
 
 class GpsSourceHub final : public app::GpsSourceHub, private os::Functor {
@@ -74,31 +74,31 @@ public:
     // Application thread: starts the sources of all listener entries, the
     // empty source name standing for defaultSource; does nothing while
     // connected.
-    void connect(PositionSource* defaultSource);
+    void connect(FixSource* defaultSource);
     // Application thread: stops them and delivers what they reported
     // while stopping.
     void disconnect();
     bool isConnected() const { return connected_; }
-    PositionSource* defaultSource() const { return defaultSource_; }
+    FixSource* defaultSource() const { return defaultSource_; }
 
     // Any thread: what a source reports.  Reports of a source no listener
     // entry uses are dropped.
-    void pushFix(PositionSource* source, const app::GpsFix& fix, std::int32_t fixClass);
-    void setStatus(PositionSource* source, const os::String& text);
-    void setSatellites(PositionSource* source, const app::SatelliteInfo* items, std::uint32_t count);
+    void pushFix(FixSource* source, const app::GpsFix& fix, std::int32_t fixClass);
+    void setStatus(FixSource* source, const os::String& text);
+    void setSatellites(FixSource* source, const app::SatelliteInfo* items, std::uint32_t count);
 
     // Application thread: hands everything queued to the listeners.
     void deliver();
 
     // The first listed source whose name is the text exactly; null when
     // none is.
-    PositionSource* findSource(const os::String& name);
+    FixSource* findSource(const os::String& name);
     // Stores up to count sources (created on first use) and sets count to
     // the number stored; true when every source fitted.
-    bool listSources(PositionSource** sources, std::uint32_t& count);
+    bool listSources(FixSource** sources, std::uint32_t& count);
     // The OS GPS API source, else the serial-port receivers, else the first
     // other real receiver; null when none is listed.
-    PositionSource* autoSource();
+    FixSource* autoSource();
 
     // When the GPS controller starts: attaches every source and registers
     // the delivery message.
@@ -125,9 +125,9 @@ private:
 
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
     // Under the lock.
-    ListenerEntry* entryOf(const PositionSource* source) const;
+    ListenerEntry* entryOf(const FixSource* source) const;
     std::int32_t entryIndexOf(const app::GpsSourceListener* listener) const;
-    PositionSource* resolve(const os::String& sourceName);
+    FixSource* resolve(const os::String& sourceName);
     void postDelivery();
     void deliverEntry(ListenerEntry& entry);
     // Held while listeners are called: a listener may register, remove
@@ -138,7 +138,7 @@ private:
     os::ApplicationBase& application_;
     os::PtrArray<GpsSourceProvider> providers_{true};
     bool connected_ = false;
-    PositionSource* defaultSource_ = nullptr;
+    FixSource* defaultSource_ = nullptr;
     std::int32_t messageId_ = 0;
     bool posted_ = false;
     // Written on the application thread, read by the sources' threads.

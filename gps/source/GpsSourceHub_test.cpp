@@ -21,7 +21,7 @@ using app::GpsFix;
 using app::SatelliteInfo;
 
 // A source of any kind name; it records what the hub asks of it.
-class HubTestSource final : public PositionSource {
+class HubTestSource final : public FixSource {
 public:
     explicit HubTestSource(const char16_t* kindName, bool simulation = false)
         : name_(kindName), simulation_(simulation) {}
@@ -35,11 +35,11 @@ public:
     void detach() override { calls.push_back("detach"); }
     void start(GpsSourceHub* hub) override {
         calls.push_back("start");
-        PositionSource::start(hub);
+        FixSource::start(hub);
     }
     void stop() override {
         calls.push_back("stop");
-        PositionSource::stop();
+        FixSource::stop();
     }
     std::int32_t searchSteps() override { return steps; }
     bool search(os::ProgressBase*, GpsSourceConfig& result, std::int32_t& position, std::int32_t ownSteps,
@@ -72,7 +72,7 @@ class HubTestProvider final : public GpsSourceProvider {
 public:
     HubTestProvider(const char16_t* kindName, bool simulation, HubTestSource** made = nullptr)
         : kindName_(kindName), simulation_(simulation), made_(made) {}
-    PositionSource* createSource() override {
+    FixSource* createSource() override {
         auto* source = new HubTestSource(kindName_, simulation_);
         if (made_ != nullptr) *made_ = source;
         return source;
@@ -456,12 +456,12 @@ TEST_F(GpsSourceHubTest, TheSourceListIsFoundAndPickedByName) {
     EXPECT_EQ(hub.findSource(os::String(u"Remote API")), nullptr);
     EXPECT_EQ(api->calls, (std::vector<std::string>{"attach"}));
 
-    PositionSource* listed[2] = {};
+    FixSource* listed[2] = {};
     std::uint32_t count = 2;
     EXPECT_FALSE(hub.listSources(listed, count));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(listed[1], ports);
-    PositionSource* all[GpsSourceHub::kMaxListedSources] = {};
+    FixSource* all[GpsSourceHub::kMaxListedSources] = {};
     count = GpsSourceHub::kMaxListedSources;
     EXPECT_TRUE(hub.listSources(all, count));
     EXPECT_EQ(count, 3u);
@@ -492,7 +492,7 @@ TEST(GpsSourceHubAutoTest, AutoSourcePrefersTheGpsApiThenTheComPortsAndNeverASim
             if (slot == 2) hub.addProvider(new HubTestProvider<12>(name, false));
             ++slot;
         }
-        PositionSource* chosen = hub.autoSource();
+        FixSource* chosen = hub.autoSource();
         EXPECT_EQ(chosen != nullptr ? os::testing::toUtf8(chosen->name()) : std::string(), c.expected);
     }
 }

@@ -22,7 +22,7 @@ public:
     void postMessage(std::int32_t, std::intptr_t) override {}
 };
 
-class NamedSource final : public gps::PositionSource {
+class NamedSource final : public gps::FixSource {
 public:
     explicit NamedSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
@@ -35,7 +35,7 @@ template <int Slot>
 class NamedProvider final : public gps::GpsSourceProvider {
 public:
     explicit NamedProvider(const char16_t* name) : name_(name) {}
-    gps::PositionSource* createSource() override { return new NamedSource(name_); }
+    gps::FixSource* createSource() override { return new NamedSource(name_); }
 
 private:
     const char16_t* name_;

@@ -20,8 +20,8 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "gps/receiver/GpsReceiver.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace gps::testing {
 
@@ -50,7 +50,7 @@ public:
     bool purge() override { return true; }
 };
 
-class FuzzReceiverSource final : public PositionSource {
+class FuzzReceiverSource final : public FixSource {
 public:
     os::String name() const override { return sourceKindName(kSourceComPorts); }
 };

@@ -17,8 +17,8 @@
 #include "base/system/Clock.h"
 #include "base/testing/FakeApplication.h"
 #include "base/text/String.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 
 namespace gps {
 class GpsReceiver;
@@ -85,7 +85,7 @@ private:
 };
 
 // The serial receiver source as the receivers see it.
-class SerialReceiverSource final : public PositionSource {
+class SerialReceiverSource final : public FixSource {
 public:
     os::String name() const override { return sourceKindName(kSourceComPorts); }
 };

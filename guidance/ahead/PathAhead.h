@@ -12,7 +12,7 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/modules/Module.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/memory/RefObject.h"
 #include "base/threads/EventDispatcher.h"
 #include "base/threads/EventHandlers.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Exception.h"

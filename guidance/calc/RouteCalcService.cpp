@@ -18,6 +18,7 @@
 #include "base/threads/EventHandlers.h"
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
+#include "guidance/calc/RouteEngine.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RouteChoices.h"
@@ -94,9 +95,9 @@ private:
 
 // --- The service ----------------------------------------------------------------------------
 
-RouteCalcService::RouteCalcService(std::unique_ptr<RoutingAtlasAccess> atlas,
+RouteCalcService::RouteCalcService(RouteEngine& engine, std::unique_ptr<RoutingAtlasAccess> atlas,
                                    os::EventDispatcher* atlasEvents)
-    : atlasAccess_(std::move(atlas)), worker_(std::make_unique<Worker>(*this)) {
+    : engine_(engine), atlasAccess_(std::move(atlas)), worker_(std::make_unique<Worker>(*this)) {
     languageRegistry_ = &os::SettingsRegistry::instance();
     languageRegistry_->addListener(this, settings::Settings::instance().MapLanguage);
     connections_ = std::make_unique<os::EventConnections>(this);
@@ -348,7 +349,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
     os::Progress* progress = job.beginProgress();
     app::RouteOptions options = job.options();
 
-    const std::uint32_t capabilities = atlas.getRoutingFeatures(&options);
+    const std::uint32_t capabilities = engine_.routingFeatures(atlas, &options);
     if ((options.optimization == 1 && (capabilities & kShortestRoutes) == 0) ||
         (options.optimization > 1 && (capabilities & kOtherOptimizations) == 0))
         options.optimization = 0;
@@ -384,7 +385,7 @@ void RouteCalcService::buildRoute(RouteCalcJob& job, map::Map& atlas) {
                 result.options = &options;
                 result.jams = job.jamSource();
                 result.progress = part;
-                atlas.buildRoute(result, &options);
+                engine_.buildRoute(atlas, result, &options);
                 std::unique_ptr<app::RouteObject> made = std::move(result.route);
                 if (auto* choices = dynamic_cast<RouteChoices*>(made.get())) {
                     // Asked for alternatives: the main route is the leg's,

@@ -41,6 +41,7 @@ class EventDispatcher;
 namespace guidance {
 
 class RouteCalcJob;
+class RouteEngine;
 class RouteRequest;
 
 // The optimisation the last route build ran with, after the open atlas's
@@ -119,10 +120,12 @@ public:
     // An engine route longer than this without element costs is no route.
     static constexpr std::int32_t kMaxRouteWithoutCost = 10000;
 
-    // atlasEvents: the dispatcher of the atlas opened and closing events
-    // (the current map module's); null hears none.  The worker starts with
-    // the first request, traffic item or opened atlas.
-    RouteCalcService(std::unique_ptr<RoutingAtlasAccess> atlas, os::EventDispatcher* atlasEvents);
+    // engine: builds every route over the worker's atlas; it must outlive
+    // the service.  atlasEvents: the dispatcher of the atlas opened and
+    // closing events (the current map module's); null hears none.  The
+    // worker starts with the first request, traffic item or opened atlas.
+    RouteCalcService(RouteEngine& engine, std::unique_ptr<RoutingAtlasAccess> atlas,
+                     os::EventDispatcher* atlasEvents);
     // Cancels what is queued, stops the worker and deletes the queues left
     // with their requests.
     ~RouteCalcService() override;
@@ -156,6 +159,7 @@ public:
 
     // The worker's own atlas; for tests, while the worker is idle.
     map::Map* routingAtlas() const { return routingAtlas_.get(); }
+    RouteEngine& engine() const { return engine_; }
     bool isWorkerRunning() const;
 
 private:
@@ -185,6 +189,7 @@ private:
     bool runJob(RouteCalcQueue& queue, map::Map& atlas);
     void buildRoute(RouteCalcJob& job, map::Map& atlas);
 
+    RouteEngine& engine_;
     std::unique_ptr<RoutingAtlasAccess> atlasAccess_;
     std::unique_ptr<Worker> worker_;
     os::SettingsRegistry* languageRegistry_ = nullptr;

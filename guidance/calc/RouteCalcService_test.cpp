@@ -38,7 +38,7 @@ protected:
         app::testing::freshSettings();
         auto access = std::make_unique<FakeAtlasAccess>();
         atlas = access.get();
-        service = std::make_unique<RouteCalcService>(std::move(access), nullptr);
+        service = std::make_unique<RouteCalcService>(atlas->routing, std::move(access), nullptr);
         queue = service->createQueue(client);
     }
     ~RouteCalcServiceTest() override {
@@ -110,6 +110,12 @@ TEST_F(RouteCalcServiceTest, BuildsTheLegsInOrderChainedAndHandsTheRequestBack) 
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].fromX, 1000);
     EXPECT_EQ(calls[1].fromX, 1001);
+    // The engine it was given builds both legs over the worker's own
+    // instance of the atlas.
+    ASSERT_NE(service->routingAtlas(), nullptr);
+    EXPECT_EQ(calls[0].atlas, service->routingAtlas());
+    EXPECT_EQ(calls[1].atlas, service->routingAtlas());
+    EXPECT_NE(calls[0].atlas, &atlas->appAtlas);
     // The start heading holds for the first leg only.
     EXPECT_TRUE(calls[0].headingKnown);
     EXPECT_FALSE(calls[1].headingKnown);
@@ -472,9 +478,9 @@ TEST_F(RouteCalcServiceTest, ANewMapLanguageReachesTheRoutingAtlasOnTheWorker) {
     settings::Settings::instance().MapLanguage.set(0x0409);
     service->languageChanged();
     // Not here, while the worker may be reading the atlas.
-    EXPECT_TRUE(atlas->routing.languages().empty());
+    EXPECT_TRUE(atlas->instances.languages().empty());
     drain(1);
-    const auto languages = atlas->routing.languages();
+    const auto languages = atlas->instances.languages();
     ASSERT_EQ(languages.size(), 1u);
     EXPECT_EQ(languages[0].first, 0x0409);
     EXPECT_NE(languages[0].second, std::this_thread::get_id());

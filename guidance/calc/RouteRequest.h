@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Functor.h"
 #include "base/threads/Mutex.h"
 #include "guidance/calc/LongRoute.h"

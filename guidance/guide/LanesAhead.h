@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "guidance/route/Route.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "guidance/route/CompositeRoute.h"
 
 namespace app {

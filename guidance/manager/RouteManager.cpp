@@ -45,7 +45,7 @@ public:
     explicit ManagerPointIterator(RouteIteratorHolder points) : points_(std::move(points)) { take(); }
 
     bool isValid() const override { return points_.isValid(); }
-    const app::RoutePoint& current() const override { return current_; }
+    const app::RoutePointRecord& current() const override { return current_; }
     void advance() override {
         if (!points_.isValid()) return;
         points_->next();
@@ -56,7 +56,7 @@ private:
     void take() {
         if (!points_.isValid()) return;
         const RoutePoint& point = points_->currentConst();
-        current_ = app::RoutePoint();
+        current_ = app::RoutePointRecord();
         current_.x = point.position.x;
         current_.y = point.position.y;
         current_.z = point.position.z;
@@ -67,7 +67,7 @@ private:
     }
 
     RouteIteratorHolder points_;
-    app::RoutePoint current_;
+    app::RoutePointRecord current_;
 };
 
 // The turn list as the maneuver gauge reads it: each turn with its maneuver

@@ -19,7 +19,8 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/route/RouteDescription.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/datetime/DateTime.h"
 #include "base/files/Path.h"
 #include "base/settingsfile/Setting.h"
@@ -87,7 +88,7 @@ protected:
     std::vector<app::RouteManagerListener*> listeners_;
 };
 
-class RouteManager final : public app::RouteManager,
+class RouteManager final : public app::RouteManagerSeam,
                            public RouteTracker,
                            public app::FixListener,
                            private os::SettingListener,
@@ -238,8 +239,8 @@ public:
     const map::RoadPoint* continuationOf(std::int32_t element, std::int32_t& out);
 
     // --- Queries of route management -------------------------------------------------------
-    using app::RouteManager::getRouteIterator2;
-    using app::RouteManager::getRouteIterator3;
+    using app::RouteManagerSeam::getRouteIterator2;
+    using app::RouteManagerSeam::getRouteIterator3;
     std::uint32_t getRouteDistance();
     // The active route's seven sequences (an empty holder without a route).
     void getRouteIterator1(RouteIteratorHolder& out, const render::MapViewport& view);

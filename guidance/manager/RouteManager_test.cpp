@@ -226,7 +226,7 @@ protected:
         EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033));
         auto access = std::make_unique<FakeAtlasAccess>();
         atlas = access.get();
-        service = std::make_unique<RouteCalcService>(std::move(access), nullptr);
+        service = std::make_unique<RouteCalcService>(atlas->routing, std::move(access), nullptr);
         manager =
             std::make_unique<RouteManager>(application, service.get(), &maps, os::Path(u"\\DataRoute.bin"));
         manager->addListener(&log);

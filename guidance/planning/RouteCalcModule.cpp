@@ -8,8 +8,9 @@
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
@@ -184,7 +185,7 @@ void RouteCalcModule::settingsChanged(const os::List<os::Setting*>& settings) {
 }
 
 void RouteCalcModule::storeBuildTime() {
-    if (app::RouteManager* manager = application_.routeManager())
+    if (app::RouteManagerSeam* manager = application_.routeManager())
         manager->setLastBuildMs(static_cast<std::int32_t>(stopwatch_.elapsed()));
 }
 

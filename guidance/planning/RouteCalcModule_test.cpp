@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/text/String.h"

@@ -7,7 +7,7 @@
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "base/threads/MainThreadQueue.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/IntMath.h"
 #include "base/text/String.h"
 #include "guidance/route/CompositeRouteIterators.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "guidance/route/CompositeRouteIterators.h"
 #include "guidance/route/Maneuver.h"

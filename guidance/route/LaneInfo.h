@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/HashMap.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Geo.h"
 
 namespace guidance {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Geo.h"
 #include "base/testing/RefusingHeap.h"
 #include "guidance/route/PlanPointRoute.h"

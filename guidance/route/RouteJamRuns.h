@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/modules/Module.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/collections/Vector.h"
 #include "guidance/route/Route.h"
 

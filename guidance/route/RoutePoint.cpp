@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "guidance/route/Maneuver.h"
 
 namespace guidance {

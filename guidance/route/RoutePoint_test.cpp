@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/testing/RoutePoints.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/system/Geo.h"
 #include "guidance/route/RoutePoint.h"

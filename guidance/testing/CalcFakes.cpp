@@ -13,8 +13,10 @@ namespace {
 constexpr auto kPatience = std::chrono::minutes(1);
 }
 
-app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
+void ScriptedRouteEngine::buildRoute(map::Map& atlas, app::RouteResult& result,
+                                     const app::RouteOptions* options) {
     BuildCall call;
+    call.atlas = &atlas;
     call.fromX = result.from->x;
     call.fromY = result.from->y;
     call.fromIndex = result.from->index;
@@ -51,12 +53,12 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
             while (!released_ && !(result.progress != nullptr && result.progress->isCancelled()))
                 changed_.wait_for(hold, std::chrono::milliseconds(2));
             blocked_ = false;
-            return result;
+            return;
         }
     }
     switch (step.kind) {
     case BuildStep::NoRoute:
-        return result;
+        return;
     case BuildStep::OutOfMemory:
         throw std::bad_alloc();
     case BuildStep::MapError:
@@ -72,7 +74,7 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
     route->deletions = routeDeletions;
     if (step.alternatives.empty()) {
         result.route = std::move(route);
-        return result;
+        return;
     }
     auto choices = std::make_unique<FakeRouteChoices>();
     choices->add(std::move(route));
@@ -83,36 +85,36 @@ app::RouteResult& ScriptedRoutingMap::buildRoute(app::RouteResult& result, const
         choices->add(std::move(alternative));
     }
     result.route = std::move(choices);
-    return result;
+    return;
 }
 
-void ScriptedRoutingMap::setLanguage(std::uint16_t language) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    languages_.emplace_back(language, std::this_thread::get_id());
-}
-
-void ScriptedRoutingMap::script(BuildStep step) {
+void ScriptedRouteEngine::script(BuildStep step) {
     std::lock_guard<std::mutex> hold(mutex_);
     script_.push_back(step);
 }
 
-void ScriptedRoutingMap::release() {
+void ScriptedRouteEngine::release() {
     std::lock_guard<std::mutex> hold(mutex_);
     released_ = true;
     changed_.notify_all();
 }
 
-bool ScriptedRoutingMap::waitUntilBlocked() {
+bool ScriptedRouteEngine::waitUntilBlocked() {
     std::unique_lock<std::mutex> hold(mutex_);
     return changed_.wait_for(hold, kPatience, [this] { return blocked_; });
 }
 
-std::vector<BuildCall> ScriptedRoutingMap::calls() {
+std::vector<BuildCall> ScriptedRouteEngine::calls() {
     std::lock_guard<std::mutex> hold(mutex_);
     return calls_;
 }
 
-std::vector<std::pair<std::uint16_t, std::thread::id>> ScriptedRoutingMap::languages() {
+void RecordingAtlas::setLanguage(std::uint16_t language) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    languages_.emplace_back(language, std::this_thread::get_id());
+}
+
+std::vector<std::pair<std::uint16_t, std::thread::id>> RecordingAtlas::languages() {
     std::lock_guard<std::mutex> hold(mutex_);
     return languages_;
 }
@@ -120,7 +122,7 @@ std::vector<std::pair<std::uint16_t, std::thread::id>> ScriptedRoutingMap::langu
 std::unique_ptr<map::Map> FakeAtlasAccess::open(const map::MapFileLocation&, std::uint16_t language) {
     openLanguage.store(language);
     opens.fetch_add(1);
-    return std::make_unique<RoutingMapInstance>(routing, closed);
+    return std::make_unique<RoutingMapInstance>(instances, closed);
 }
 
 void RecordingClient::onJobDone(std::unique_ptr<RouteRequest> request) {

@@ -1,8 +1,8 @@
 // Stand-ins for the tests and the benchmark of route calculation: a route
-// whose measures and points a test sets, a routing map whose route building
-// a test scripts (routes, failures, exceptions, builds that block until
-// released or cancelled), the atlas access over such maps, and a client
-// that keeps what is handed back.
+// whose measures and points a test sets, a routing engine whose route
+// building a test scripts (routes, failures, exceptions, builds that block
+// until released or cancelled), the atlas access with the engine that
+// builds over its atlases, and a client that keeps what is handed back.
 #pragma once
 
 #include <atomic>
@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "guidance/calc/RouteEngine.h"
 #include "guidance/calc/RouteRequest.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RouteChoices.h"
@@ -169,8 +170,10 @@ private:
     std::vector<std::unique_ptr<Route>> routes_;
 };
 
-// What one call of the map's route building saw.
+// What one call of the engine's route building saw.
 struct BuildCall {
+    // The atlas the route was built over.
+    const map::Map* atlas = nullptr;
     std::int32_t fromX = 0;
     std::int32_t fromY = 0;
     // The graph node the start stands on; -1 for none.
@@ -195,7 +198,7 @@ struct BuildAlternative {
     bool pathCost = true;
 };
 
-// What the map's route building does for one call.
+// What the engine's route building does for one call.
 struct BuildStep {
     enum Kind { Route, NoRoute, OutOfMemory, MapError, Block };
     Kind kind = Route;
@@ -211,17 +214,13 @@ struct BuildStep {
     std::vector<BuildAlternative> alternatives;
 };
 
-// A routing map whose route building follows the script (a route of 1000 m
-// when the script is used up).  A Block step waits until release() or until
-// the build's progress is cancelled, then answers no route.
-class ScriptedRoutingMap final : public map::testing::TestMap {
+// A routing engine whose route building follows the script (a route of
+// 1000 m when the script is used up).  A Block step waits until release()
+// or until the build's progress is cancelled, then answers no route.
+class ScriptedRouteEngine final : public RouteEngine {
 public:
-    ScriptedRoutingMap() : map::testing::TestMap(map::MapFileLocation{}) {}
-
-    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
-    std::uint32_t getRoutingFeatures(const app::RouteOptions*) override { return capabilities; }
-    std::uint32_t getStamp() override { return stamp; }
-    void setLanguage(std::uint16_t language) override;
+    void buildRoute(map::Map& atlas, app::RouteResult& result, const app::RouteOptions* options) override;
+    std::uint32_t routingFeatures(map::Map&, const app::RouteOptions*) override { return capabilities; }
 
     void script(BuildStep step);
     // Ends a blocked build.
@@ -229,10 +228,8 @@ public:
     // Waits until a build blocks (true) or a minute has passed.
     bool waitUntilBlocked();
     std::vector<BuildCall> calls();
-    std::vector<std::pair<std::uint16_t, std::thread::id>> languages();
 
     std::uint32_t capabilities = 0xFFFFFFFF;
-    std::uint32_t stamp = 1;
     std::atomic<int>* routeDeletions = nullptr;
     // Called with the call's from x before each build, on the worker.
     std::function<void(std::int32_t)> onBuild;
@@ -242,42 +239,55 @@ private:
     std::condition_variable changed_;
     std::deque<BuildStep> script_;
     std::vector<BuildCall> calls_;
-    std::vector<std::pair<std::uint16_t, std::thread::id>> languages_;
     bool blocked_ = false;
     bool released_ = false;
 };
 
-// An instance of the atlas that the service opens: its routing answers are
-// those of a shared ScriptedRoutingMap.
-class RoutingMapInstance final : public map::testing::TestMap {
+// An atlas that keeps the languages it was set to, with the thread that set
+// each.
+class RecordingAtlas final : public map::testing::TestMap {
 public:
-    RoutingMapInstance(ScriptedRoutingMap& routing, std::atomic<int>& closed)
-        : map::testing::TestMap(map::MapFileLocation{}), routing_(routing), closed_(closed) {}
-    ~RoutingMapInstance() override { closed_.fetch_add(1); }
+    RecordingAtlas() : map::testing::TestMap(map::MapFileLocation{}) {}
 
-    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override {
-        return routing_.buildRoute(result, options);
-    }
-    std::uint32_t getRoutingFeatures(const app::RouteOptions* options) override {
-        return routing_.getRoutingFeatures(options);
-    }
-    void setLanguage(std::uint16_t language) override { routing_.setLanguage(language); }
+    std::uint32_t getStamp() override { return stamp; }
+    void setLanguage(std::uint16_t language) override;
+    std::vector<std::pair<std::uint16_t, std::thread::id>> languages();
+
+    std::uint32_t stamp = 1;
 
 private:
-    ScriptedRoutingMap& routing_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint16_t, std::thread::id>> languages_;
+};
+
+// An instance of the atlas that the service opens: the languages it is set
+// to are kept by a shared RecordingAtlas.
+class RoutingMapInstance final : public map::testing::TestMap {
+public:
+    RoutingMapInstance(RecordingAtlas& languages, std::atomic<int>& closed)
+        : map::testing::TestMap(map::MapFileLocation{}), languages_(languages), closed_(closed) {}
+    ~RoutingMapInstance() override { closed_.fetch_add(1); }
+
+    void setLanguage(std::uint16_t language) override { languages_.setLanguage(language); }
+
+private:
+    RecordingAtlas& languages_;
     std::atomic<int>& closed_;
 };
 
-// The application's atlas (appAtlas, whose stamp a test moves) and the
-// instances the service opens of it, which all route through routing.
+// The application's atlas (appAtlas, whose stamp a test moves), the
+// instances the service opens of it (whose languages instances keeps), and
+// the engine a test hands the service beside this access, which builds
+// over those instances.
 class FakeAtlasAccess final : public RoutingAtlasAccess {
 public:
     map::Map* applicationAtlas() override { return present ? &appAtlas : nullptr; }
     std::unique_ptr<map::Map> open(const map::MapFileLocation& location, std::uint16_t language) override;
 
     bool present = true;
-    ScriptedRoutingMap appAtlas;
-    ScriptedRoutingMap routing;
+    RecordingAtlas appAtlas;
+    RecordingAtlas instances;
+    ScriptedRouteEngine routing;
     std::atomic<int> opens{0};
     std::atomic<int> closed{0};
     std::atomic<std::uint16_t> openLanguage{0};

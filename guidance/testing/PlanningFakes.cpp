@@ -68,7 +68,7 @@ PlanningTest::PlanningTest() {
     EXPECT_TRUE(maps.open(u"\\maps\\atlas.ym7", 1033, 1033));
     auto access = std::make_unique<FakeAtlasAccess>();
     atlas = access.get();
-    service = std::make_unique<RouteCalcService>(std::move(access), nullptr);
+    service = std::make_unique<RouteCalcService>(atlas->routing, std::move(access), nullptr);
 }
 
 PlanningTest::~PlanningTest() {

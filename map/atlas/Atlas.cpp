@@ -120,11 +120,6 @@ std::unique_ptr<app::RouteObject> Atlas::readRoutePart(os::InputStream& stream) 
     return hook != nullptr ? hook->readRoutePart(*this, stream) : nullptr;
 }
 
-app::RouteResult& Atlas::buildRoute(app::RouteResult& result, const app::RouteOptions* options) {
-    AtlasRouteHook* hook = atlasRouteHook();
-    return hook != nullptr ? hook->buildRoute(*this, result, options) : result;
-}
-
 std::uint32_t Atlas::getRoutingFeatures(const app::RouteOptions* options) {
     AtlasRouteHook* hook = atlasRouteHook();
     return hook != nullptr ? hook->routingFeatures(*this, options) : 0;

@@ -180,9 +180,9 @@ public:
     virtual std::int32_t holdValue();
 
     // --- routes, through the routing engine's hook (AtlasRouteHook.h) ---
-    // Without a hook: no route, nothing read.
+    // Without a hook: nothing read.  Routes over the atlas are built by the
+    // routing engine, not by the atlas (its buildRoute builds none).
     std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream& stream) override;
-    app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
     // Merged over the atlas's routing maps by the hook; 0 without it.
     std::uint32_t getRoutingFeatures(const app::RouteOptions* options) override;
     // The routing engine's state; null until the engine gives one.

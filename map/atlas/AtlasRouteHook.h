@@ -1,6 +1,9 @@
-// What the routing engine does for an atlas: build a route over its
-// routing maps and read a stored route back.  The routing engine installs
-// the hook at start-up; until then the atlas builds no route and reads none.
+// What the routing engine does for an atlas outside a route calculation:
+// read a stored route back, tell what the routing maps can do and whether a
+// routing map covers a point.  The routing engine installs the hook at
+// start-up; until then the atlas reads no route.  The atlas builds no route
+// of its own: the route calculation is handed the routing engine, which
+// builds over the calculation's atlas.
 //
 // The engine keeps what it needs between builds (the map components, the
 // overview, the result cache) in a state object that the atlas carries and
@@ -31,9 +34,6 @@ public:
 class AtlasRouteHook {
 public:
     virtual ~AtlasRouteHook() = default;
-    // result.route gets the route: null when none was found.
-    virtual app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result,
-                                         const app::RouteOptions* options) = 0;
     // The route a stream holds; null when there is none, also for a stream
     // that is short, damaged or names a map the atlas cannot open.
     virtual std::unique_ptr<app::RouteObject> readRoutePart(Atlas& atlas, os::InputStream& stream) = 0;

@@ -24,13 +24,6 @@ class HookedRoute final : public app::RouteObject {};
 // Records what the atlas asks of it.
 class RecordingAtlasRouteHook final : public AtlasRouteHook {
 public:
-    app::RouteResult& buildRoute(Atlas& atlas, app::RouteResult& result,
-                                 const app::RouteOptions* options) override {
-        builtFor = &atlas;
-        optionsSeen = options;
-        result.route = std::make_unique<HookedRoute>();
-        return result;
-    }
     std::unique_ptr<app::RouteObject> readRoutePart(Atlas& atlas, os::InputStream&) override {
         readFor = &atlas;
         return std::make_unique<HookedRoute>();
@@ -47,7 +40,6 @@ public:
         return (holding >> n & 1u) != 0;
     }
 
-    Atlas* builtFor = nullptr;
     Atlas* featuresFor = nullptr;
     Atlas* readFor = nullptr;
     const app::RouteOptions* optionsSeen = nullptr;
@@ -111,18 +103,21 @@ TEST_F(AtlasRouteHookTest, WithoutTheHookTheAtlasBuildsAndReadsNoRoute) {
     EXPECT_EQ(atlas->getRoutingFeatures(&options), 0u);
 }
 
-TEST_F(AtlasRouteHookTest, TheInstalledHookBuildsAndReadsForTheAtlas) {
+// The hook reads stored routes and tells what the maps can do; routes
+// themselves come from the routing engine the calculation is given, so even
+// with the hook the atlas builds none.
+TEST_F(AtlasRouteHookTest, TheInstalledHookReadsForTheAtlasWhichBuildsNoRouteItself) {
     std::unique_ptr<Atlas> atlas = openHookAtlas();
     ASSERT_NE(atlas, nullptr);
     RecordingAtlasRouteHook hook;
     setAtlasRouteHook(&hook);
     EXPECT_EQ(atlasRouteHook(), &hook);
     app::RouteResult result;
+    result.route = std::make_unique<HookedRoute>();
+    HookedRoute* const given = static_cast<HookedRoute*>(result.route.get());
     const app::RouteOptions options;
     EXPECT_EQ(&atlas->buildRoute(result, &options), &result);
-    EXPECT_EQ(hook.builtFor, atlas.get());
-    EXPECT_EQ(hook.optionsSeen, &options);
-    EXPECT_NE(dynamic_cast<HookedRoute*>(result.route.get()), nullptr);
+    EXPECT_EQ(result.route.get(), given);
     const std::vector<std::uint8_t> bytes(8, 0);
     os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     EXPECT_NE(atlas->readRoutePart(stream), nullptr);

@@ -3,8 +3,8 @@
 #include "app/base/ApplicationBase.h"
 #include "gps/controller/GpsController.h"
 #include "gps/serial/ComGpsSource.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Navigator.h"
 #include "screens/gps/GpsAutodetectDialog.h"
@@ -31,7 +31,7 @@ void ControllerGpsSettings::runAutodetectInteractive() {
 }
 
 bool ControllerGpsSettings::isBluetoothOn() {
-    gps::PositionSource* sources[kMaxListedSources];
+    gps::FixSource* sources[kMaxListedSources];
     std::uint32_t count = kMaxListedSources;
     hub_.listSources(sources, count);
     for (std::uint32_t i = 0; i < count; ++i)

@@ -11,8 +11,8 @@
 #include "app/testing/HostFakes.h"
 #include "gps/controller/GpsController.h"
 #include "gps/serial/ComGpsSource.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
@@ -25,7 +25,7 @@ namespace {
 settings::Settings& options() { return settings::Settings::instance(); }
 
 // A source of the given kind; a serial one reports the radio as told.
-class PlainSource : public gps::PositionSource {
+class PlainSource : public gps::FixSource {
 public:
     explicit PlainSource(std::int32_t kind) : kind_(kind) {}
     os::String name() const override { return gps::sourceKindName(kind_); }
@@ -48,7 +48,7 @@ template <typename Source, typename Argument>
 class OneSourceProvider final : public gps::GpsSourceProvider {
 public:
     explicit OneSourceProvider(Argument argument) : argument_(argument) {}
-    gps::PositionSource* createSource() override { return new Source(argument_); }
+    gps::FixSource* createSource() override { return new Source(argument_); }
 
 private:
     Argument argument_;

@@ -15,8 +15,8 @@
 #include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/root/Subsystems.h"
@@ -114,7 +114,7 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
 
     navigator.registerGpsSourceFactories();
     subsystems.run(Step::ConnectGps);
-    gps::PositionSource* sources[10];
+    gps::FixSource* sources[10];
     std::uint32_t count = 10;
     hub->listSources(sources, count);
     std::vector<std::string> names;
@@ -143,7 +143,7 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
     // Command 21's request: the route demo source, the controller's own and
     // none of the hub's list, replaces the demo track; ending it brings the
     // track back.
-    gps::PositionSource* track = hub->defaultSource();
+    gps::FixSource* track = hub->defaultSource();
     ui::DialogServices::setYesNoQuestion([](const os::String&) { return true; });
     controller->switchOffOrResume(gps::GpsController::GPS_REQ_ROUTE_DEMO);
     ui::DialogServices::setYesNoQuestion(nullptr);

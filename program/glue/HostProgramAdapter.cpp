@@ -45,7 +45,7 @@ app::CurrentMapModule* HostProgramAdapter::currentMapModule() {
     return navigator_.modules().find<app::CurrentMapModule>();
 }
 
-app::RouteManager* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
+app::RouteManagerSeam* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
 
 app::GpsController* HostProgramAdapter::gpsController() { return navigator_.gpsController(); }
 

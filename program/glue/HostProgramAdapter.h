@@ -32,7 +32,7 @@ public:
     settings::Settings& settings() override;
     app::FixDispatcher* fixDispatcher() override;
     app::CurrentMapModule* currentMapModule() override;
-    app::RouteManager* routeManager() override;
+    app::RouteManagerSeam* routeManager() override;
     app::GpsController* gpsController() override;
     app::MapWindow* mapWindow() override;
 

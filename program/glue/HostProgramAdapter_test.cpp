@@ -98,7 +98,7 @@ private:
 TEST_F(HostConnectorsModule, TheHostReachesTheNavigatorsRouteManagerAndMapWindow) {
     std::vector<std::string> log;
     auto routes = std::make_unique<LoggingRoutes>(log);
-    app::RouteManager* const held = routes.get();
+    app::RouteManagerSeam* const held = routes.get();
     NavigatorServicesAccess::setRouteManager(navigator, std::move(routes));
     LoggingMapWindow window(log);
     navigator.setMapWindow(&window);

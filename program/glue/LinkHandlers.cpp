@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/uri/LinkText.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Geo.h"

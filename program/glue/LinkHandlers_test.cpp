@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/events/ApplicationEvents.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/HostFakes.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Exception.h"

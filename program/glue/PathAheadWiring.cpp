@@ -9,7 +9,7 @@
 #include "guidance/manager/RouteManager.h"
 #include "guidance/route/RouteJamRuns.h"
 #include "map/formats/Map.h"
-#include "routing/multimap/AtlasRoadShapes.h"
+#include "routing/multimap/adapters/AtlasRoadShapes.h"
 
 namespace program {
 

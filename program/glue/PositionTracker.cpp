@@ -3,8 +3,8 @@
 #include "app/map/CurrentMapModule.h"
 #include "base/threads/EventHandlers.h"
 #include "map/formats/Map.h"
-#include "routing/multimap/AtlasLaneQueries.h"
-#include "routing/multimap/AtlasRoadQueries.h"
+#include "routing/multimap/adapters/AtlasLaneQueries.h"
+#include "routing/multimap/adapters/AtlasRoadQueries.h"
 
 namespace program {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "program/root/Navigator.h"
 
 namespace program {
@@ -17,11 +17,11 @@ void NavigatorProfileHost::switchGpsOnOrHold(std::int32_t kind) {
 }
 
 void NavigatorProfileHost::clearRouteHolderFlag() {
-    if (app::RouteManager* routes = navigator_.routeManager()) routes->clearHolderFlag();
+    if (app::RouteManagerSeam* routes = navigator_.routeManager()) routes->clearHolderFlag();
 }
 
 void NavigatorProfileHost::clearRoute() {
-    if (app::RouteManager* routes = navigator_.routeManager()) routes->clearRoute();
+    if (app::RouteManagerSeam* routes = navigator_.routeManager()) routes->clearRoute();
 }
 
 void NavigatorProfileHost::reopenMaps() { navigator_.postToHandler(navigator_.makeReopenJob().release()); }

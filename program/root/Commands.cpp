@@ -7,7 +7,7 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindow.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/Window.h"
 #include "base/streams/BlockCache.h"

@@ -23,7 +23,7 @@
 #include "app/events/WindowEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietMapWindow.h"

@@ -2,7 +2,7 @@
 // waypoint of that name.
 #include <memory>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/waypoints/NamedWaypoints.h"
 #include "base/text/Translate.h"
 #include "program/dialogs/InfoBox.h"

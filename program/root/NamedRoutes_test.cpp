@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/HostFakes.h"
 #include "app/waypoints/NamedWaypoints.h"
 #include "program/dialogs/InfoBox.h"

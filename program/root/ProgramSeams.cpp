@@ -20,7 +20,7 @@
 #include "render/view/ViewScaleLevels.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
-#include "routing/multimap/AtlasRouteHookImpl.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -130,9 +130,11 @@ void installProgramSeams() {
     // grid through the routing engine, and the atlas's routing graph is the
     // routing area's reader of its image; before any map opens.  A routing
     // map builds its routes, and reads stored ones back, through the routing
-    // engine; so does the atlas over all its maps, finding their routing
-    // operations (maps, view records, junction table) through the routing
-    // engine's adapter.
+    // engine; the atlas reads stored routes over all its maps and tells what
+    // they can do through it, finding their routing operations (maps, view
+    // records, junction table) through the routing engine's adapter.  Routes
+    // over the atlas come from the engine the route calculation is handed
+    // (ProgramSubsystems).
     routing::multimap::installAtlasRouting();
     // The maps' jams packets carry jam data that the routing engine reads.
     map::RoutingJams::install(&routing::RoutingJams::instance());

@@ -72,8 +72,8 @@
 #include "routing/graph/MapRoadIndex.h"
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
-#include "routing/multimap/AtlasRouteHookImpl.h"
-#include "routing/multimap/AtlasRoutingSource.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
+#include "routing/multimap/data/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
 #include "screens/gps/GpsSettingsPage.h"
@@ -90,6 +90,7 @@
 #include "screens/mapscreen/pages/GaugeGroups.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
@@ -102,7 +103,6 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListRowHelpers.h"
-#include "ui/lists/RoutePointList.h"
 
 namespace program {
 namespace {
@@ -439,8 +439,9 @@ void checkEverySeam(Verdict& verdict) {
                 routing::multimap::installedAtlasRoutingSources() ==
                     &routing::multimap::makeAtlasRoutingSource,
                 "routing over several maps reaches the open atlas through the routing engine's adapter");
-            verdict.check(map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
-                          "the atlas builds and reads routes over its maps through the route builder");
+            verdict.check(
+                map::atlasRouteHook() == &routing::multimap::AtlasRouteEngineHook::instance(),
+                "the atlas reads routes over its maps and tells what they can do through the routing engine");
             verdict.check(app::geoidSeparation(0.0f, 0.0f) == 18.0f &&
                               app::geoidSeparation(90.0f, 0.0f) == 13.0f,
                           "the screens' geoid heights are the GPS subsystem's grid");
@@ -496,9 +497,9 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(dynamic_cast<screens::RouteManagerRoute*>(&screens::ActiveRoute::current()) !=
                               nullptr,
                           "the route line, markers and status panel read the program's route manager");
-            if (app::RouteManager* routes = app::Application::instance()->routeManager()) {
+            if (app::RouteManagerSeam* routes = app::Application::instance()->routeManager()) {
                 const os::SettingsUnitPreferences units;
-                ui::RoutePointList list(*routes, units);
+                screens::RoutePointList list(*routes, units);
                 verdict.check(dynamic_cast<screens::RouteStatusPanel*>(list.statusWidget()) != nullptr,
                               "the route point list shows the route status panel");
             }

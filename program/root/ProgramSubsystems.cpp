@@ -187,7 +187,8 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         // module's opened and closing events.
         auto* maps = navigator.modules().find<app::CurrentMapModule>();
         routingNavigator_ = &navigator;
-        return std::make_unique<guidance::RouteCalcService>(std::make_unique<guidance::CurrentAtlasAccess>(),
+        return std::make_unique<guidance::RouteCalcService>(routeEngine_,
+                                                            std::make_unique<guidance::CurrentAtlasAccess>(),
                                                             maps != nullptr ? &maps->events() : nullptr);
     }
     case ModuleId::PathAhead:

@@ -14,6 +14,7 @@
 #include "program/glue/GpsWiring.h"
 #include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Subsystems.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "screens/mapscreen/pages/GaugeGroups.h"
 
 namespace app {
@@ -78,6 +79,8 @@ private:
     Navigator* uriNavigator_ = nullptr;
     // The navigator whose module table holds the route calculation service.
     Navigator* routingNavigator_ = nullptr;
+    // What the route calculation service builds its routes with.
+    routing::multimap::AtlasRouteEngine routeEngine_;
     // The navigator that holds the route manager built here.
     Navigator* routeNavigator_ = nullptr;
     // The dashboard's gauge groups of the run, told by the fix processor

@@ -43,6 +43,7 @@
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -253,6 +254,8 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     auto* service = enterService();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(navigator.modules().find<guidance::RouteCalcService>(), service);
+    // Its routes come from the routing engine, which builds over atlases.
+    EXPECT_NE(dynamic_cast<routing::multimap::AtlasRouteEngine*>(&service->engine()), nullptr);
     EXPECT_FALSE(service->isWorkerRunning());
     ASSERT_TRUE(maps->open(u"\\maps\\a.ym7", 1033, 1033));
     EXPECT_TRUE(service->isWorkerRunning());
@@ -457,7 +460,7 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     ASSERT_NE(made.seams.routeManager, nullptr);
     made.object.release();
     NavigatorServicesAccess::setRouteManager(navigator,
-                                             std::unique_ptr<app::RouteManager>(made.seams.routeManager));
+                                             std::unique_ptr<app::RouteManagerSeam>(made.seams.routeManager));
     auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
     ASSERT_NE(routes, nullptr);
     app::FixDispatcher& fixes = *navigator.fixDispatcher();

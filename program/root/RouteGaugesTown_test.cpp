@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/route/LaneImages.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -37,6 +37,7 @@
 #include "guidance/route/LaneInfo.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
 #include "routing/testing/RoutingMapAtlas.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
@@ -118,7 +119,7 @@ protected:
         const map::demo::RoadGraph roads = map::demo::buildRoadGraph(model_);
         auto atlas = std::make_unique<routing::testing::RoutingMapAtlas>(
             map::demo::writeTownRoutingMap(model_, roads, 0, true));
-        service_ = std::make_unique<guidance::RouteCalcService>(std::move(atlas), nullptr);
+        service_ = std::make_unique<guidance::RouteCalcService>(routeEngine_, std::move(atlas), nullptr);
         manager_ = application_->installManager(
             std::make_unique<guidance::RouteManager>(*application_, service_.get(), nullptr,
                                                      os::Path(u"\\DataRoute.bin")));
@@ -182,6 +183,7 @@ protected:
     }
 
     routing::testing::EngineRoutingInstalled engine_;
+    routing::multimap::AtlasRouteEngine routeEngine_;
     map::demo::Model model_;
     std::unique_ptr<RouteGaugeApplication> application_;
     std::unique_ptr<guidance::RouteCalcService> service_;

@@ -10,7 +10,7 @@
 #include "app/fixdispatch/GpsController.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"

@@ -6,7 +6,7 @@
 #include "app/modules/KeyActionModule.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "app/monitors/BatteryMonitor.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/window/Window.h"
 #include "base/collections/Vector.h"
 #include "base/system/SingleInstance.h"

@@ -15,7 +15,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/PlatformWindow.h"

@@ -856,8 +856,8 @@ TEST(StartupOrder, TheMapScreenReadsTheSpeedAndTheRouteManagerOfTheBuiltMembers)
     inOwnProcess([] {
         ProgramRun run(kQuietStart);
         float speed = -1.0f;
-        app::RouteManager* seen = nullptr;
-        app::RouteManager* built = nullptr;
+        app::RouteManagerSeam* seen = nullptr;
+        app::RouteManagerSeam* built = nullptr;
         run.whileShown = [&](Navigator& navigator) {
             speed = screens::AutoZoomSources::application().speed();
             seen = screens::AutoZoomSources::application().routeManager();

@@ -30,7 +30,7 @@ class FixListener;
 class LastFixTime;
 class Module;
 class RandomStartTcpSocket;
-class RouteManager;
+class RouteManagerSeam;
 class Window;
 }  // namespace app
 
@@ -297,7 +297,7 @@ struct Seams {
     app::AtlasAccess* atlas = nullptr;
     app::BatteryMonitor* batteryMonitor = nullptr;
     app::LastFixTime* lastFixTime = nullptr;
-    app::RouteManager* routeManager = nullptr;
+    app::RouteManagerSeam* routeManager = nullptr;
     app::SoundModule* soundModule = nullptr;
 };
 
@@ -334,7 +334,7 @@ private:
         if constexpr (std::is_base_of_v<app::AtlasAccess, T>) seams.atlas = made;
         if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;
         if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
-        if constexpr (std::is_base_of_v<app::RouteManager, T>) seams.routeManager = made;
+        if constexpr (std::is_base_of_v<app::RouteManagerSeam, T>) seams.routeManager = made;
         if constexpr (std::is_base_of_v<app::SoundModule, T>) seams.soundModule = made;
         return seams;
     }

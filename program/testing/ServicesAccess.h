@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/Services.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/window/Window.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -20,7 +20,7 @@ struct NavigatorServicesAccess {
     static void setGpsController(Navigator& n, std::unique_ptr<app::GpsController> gps) {
         n.gpsController_ = std::move(gps);
     }
-    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManager> routes) {
+    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManagerSeam> routes) {
         n.routeManager_ = std::move(routes);
     }
     static void setFixHistory(Navigator& n, Member history) {

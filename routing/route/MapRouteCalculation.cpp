@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/Route.h"

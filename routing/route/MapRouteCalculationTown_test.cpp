@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/FreshSettings.h"
 #include "base/collections/Vector.h"
 #include "base/streams/MemoryStreams.h"
@@ -39,6 +39,7 @@
 #include "render/view/MapViewport.h"
 #include "render/view/PolylineStore.h"
 #include "routing/graph/MapRoadIndex.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/route/EngineRoute.h"
 #include "routing/route/MapRouteHook.h"
 #include "routing/route/RouteBuildJob.h"
@@ -233,7 +234,8 @@ TEST_F(TownRouteTest, TheServiceBuildsAnEngineRouteBetweenTwoAddressesAtNetworkx
     auto owned =
         std::make_unique<testing::RoutingMapAtlas>(map::demo::writeTownRoutingMap(model, roads, 0, true));
     testing::RoutingMapAtlas* access = owned.get();
-    auto service = std::make_unique<guidance::RouteCalcService>(std::move(owned), nullptr);
+    routing::multimap::AtlasRouteEngine engine;
+    auto service = std::make_unique<guidance::RouteCalcService>(engine, std::move(owned), nullptr);
     WaitingClient client;
     guidance::RouteCalcQueue* queue = service->createQueue(client);
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/StraightRoute.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "guidance/route/Route.h"
 #include "map/formats/RoadPointQueries.h"

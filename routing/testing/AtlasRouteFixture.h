@@ -12,8 +12,8 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "guidance/route/Route.h"
-#include "routing/multimap/CompositeRoute.h"
-#include "routing/multimap/MapRoute.h"
+#include "routing/multimap/routes/MapRoute.h"
+#include "routing/multimap/routes/MultiMapRoute.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoute.h"
 
@@ -56,8 +56,8 @@ inline std::unique_ptr<multimap::MapRoute> atlasRouteTestPart(
 
 // Map 0 along both edges, then map 2 back along its first edge and on
 // along both.
-inline std::unique_ptr<multimap::CompositeRoute> atlasRouteTestRoute(FakeAtlas& atlas) {
-    auto route = std::make_unique<multimap::CompositeRoute>();
+inline std::unique_ptr<multimap::MultiMapRoute> atlasRouteTestRoute(FakeAtlas& atlas) {
+    auto route = std::make_unique<multimap::MultiMapRoute>();
     route->append(atlasRouteTestPart(atlas, 0, {{0, 1}, {1, 1}}));
     route->append(atlasRouteTestPart(atlas, 2, {{0, 1}, {0, 0}, {0, 1}, {1, 1}}));
     return route;

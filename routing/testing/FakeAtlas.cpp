@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/threads/Progress.h"
 #include "map/formats/RoadPoint.h"
-#include "routing/multimap/InMapCost.h"
+#include "routing/multimap/mapgraphs/InMapCost.h"
 
 namespace routing::testing {
 

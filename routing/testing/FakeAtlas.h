@@ -34,8 +34,8 @@
 
 #include "base/geometry/Geometry.h"
 #include "map/atlas/JunctionTable.h"
-#include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/data/AtlasRoutingSource.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 #include "routing/testing/FakeMapRoute.h"
 
 namespace routing::testing {

@@ -17,7 +17,7 @@
 
 #include "base/geometry/Geometry.h"
 #include "map/sections/AttributeDictionary.h"
-#include "routing/multimap/MapRoadGraph.h"
+#include "routing/multimap/mapgraphs/MapRoadGraph.h"
 
 namespace map {
 class RoutingProfile;

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/testing/RefusingHeap.h"
 #include "base/threads/Progress.h"
 #include "guidance/route/RoutePoint.h"
-#include "routing/multimap/SearchEdge.h"
+#include "routing/multimap/mapgraphs/SearchEdge.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoute.h"
 

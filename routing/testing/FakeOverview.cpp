@@ -6,10 +6,10 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "mapwriter/OverviewDataWriter.h"
-#include "routing/multimap/AtlasRouteState.h"
-#include "routing/multimap/CachedRoutingGraph.h"
-#include "routing/multimap/InMapCost.h"
-#include "routing/multimap/MapSearchGraph.h"
+#include "routing/multimap/building/AtlasRouteState.h"
+#include "routing/multimap/mapgraphs/CachedRoutingGraph.h"
+#include "routing/multimap/mapgraphs/InMapCost.h"
+#include "routing/multimap/mapgraphs/MapSearchGraph.h"
 #include "routing/testing/FakeAtlas.h"
 
 namespace routing::testing {

@@ -12,7 +12,7 @@
 
 #include "map/testing/BorrowedSource.h"
 #include "mapwriter/OverviewTileWriter.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 
 namespace routing::multimap {
 class AtlasRouteState;

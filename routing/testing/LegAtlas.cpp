@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
-#include "routing/multimap/AtlasRouteState.h"
+#include "routing/multimap/building/AtlasRouteState.h"
 
 namespace routing::testing {
 

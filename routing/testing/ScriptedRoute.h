@@ -19,7 +19,7 @@
 #include "base/geometry/Geometry.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
-#include "routing/multimap/MapRoute.h"
+#include "routing/multimap/routes/MapRoute.h"
 
 namespace routing::testing {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "routing/multimap/CostAdjusters.h"
+#include "routing/multimap/mapgraphs/CostAdjusters.h"
 
 namespace routing::testing {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/modules/RoutingGraph.h"
-#include "routing/multimap/SearchEdgeBuffer.h"
+#include "routing/multimap/globalsearch/SearchEdgeBuffer.h"
 
 namespace routing::testing {
 

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "routing/multimap/CachedRoutingGraph.h"
-#include "routing/multimap/GlobalSearchGraph.h"
-#include "routing/multimap/MapSearchGraph.h"
-#include "routing/multimap/WorkLists.h"
+#include "routing/multimap/globalsearch/GlobalSearchGraph.h"
+#include "routing/multimap/globalsearch/WorkLists.h"
+#include "routing/multimap/mapgraphs/CachedRoutingGraph.h"
+#include "routing/multimap/mapgraphs/MapSearchGraph.h"
 #include "routing/testing/FakeAtlas.h"
 #include "routing/testing/FakeMapRoadGraph.h"
 

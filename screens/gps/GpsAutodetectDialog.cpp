@@ -10,8 +10,8 @@
 #include "base/text/Translate.h"
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
+#include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
-#include "gps/source/PositionSource.h"
 #include "graphics/skin/SkinServices.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
@@ -202,7 +202,7 @@ void GpsAutodetectDlg::showResult() {
         detailLine_->setText(os::tr(u"Cancelled by user."));
         return;
     }
-    gps::PositionSource* source = hub_.findSource(foundConfig_.sourceName);
+    gps::FixSource* source = hub_.findSource(foundConfig_.sourceName);
     if (source == nullptr || source->isSimulation()) {
         resultLine_->setText(os::tr(u"GPS was not found!"));
         setColour(resultLine_, skinColour(kErrorsColour));

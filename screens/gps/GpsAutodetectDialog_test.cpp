@@ -40,7 +40,7 @@ constexpr graphics::Color kText = 0xFF202020u;
 
 // A source whose search the test scripts.  Its describe tells entries apart
 // by their port.
-class ScriptedSource final : public gps::PositionSource {
+class ScriptedSource final : public gps::FixSource {
 public:
     ScriptedSource(std::int32_t kind, bool simulation) : kind_(kind), simulation_(simulation) {}
     os::String name() const override { return gps::sourceKindName(kind_); }
@@ -78,7 +78,7 @@ class ScriptedProvider final : public gps::GpsSourceProvider {
 public:
     ScriptedProvider(std::int32_t kind, bool simulation, ScriptedSource** made)
         : kind_(kind), simulation_(simulation), made_(made) {}
-    gps::PositionSource* createSource() override {
+    gps::FixSource* createSource() override {
         *made_ = new ScriptedSource(kind_, simulation_);
         return *made_;
     }
@@ -125,7 +125,7 @@ protected:
         hub.addProvider(new ScriptedProvider<0>(gps::kSourceGpsApi, false, &gpsApi));
         hub.addProvider(new ScriptedProvider<1>(gps::kSourceComPorts, false, &comPorts));
         hub.addProvider(new ScriptedProvider<2>(gps::kSourceDemoTrack, true, &demo));
-        gps::PositionSource* listed[4];
+        gps::FixSource* listed[4];
         std::uint32_t count = 4;
         hub.listSources(listed, count);
         comPorts->port = 1;

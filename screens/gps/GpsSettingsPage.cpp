@@ -196,7 +196,7 @@ void GpsSettingsPage::buildSourceSelection() {
         sourceList_->setFlags(kFillWidth);
         gps::GpsSourceHub& hub = services_.sourceHub();
         for (std::uint32_t i = 0; i < configs_.size(); ++i) {
-            gps::PositionSource* source = hub.findSource(configs_[i].sourceName);
+            gps::FixSource* source = hub.findSource(configs_[i].sourceName);
             if (source == nullptr) continue;
             sourceList_->addOption(source->describe(configs_[i], true), configs_[i].kind, 0);
             optionConfigs_.push_back(i);

@@ -49,13 +49,13 @@ using os::testing::toUtf8;
 // The serial receiver writes "<name>: COM<port>, protocol <name>" and reads
 // port and protocol name back, as its one-line form carries them; the
 // others describe themselves by their name alone.
-class PageTestSource final : public gps::PositionSource {
+class PageTestSource final : public gps::FixSource {
 public:
     explicit PageTestSource(const char16_t* name) : name_(name) {}
     os::String name() const override { return name_; }
     os::String describe(const gps::GpsSourceConfig& config, bool displayForm) override {
         if (gps::sourceKindOf(name_) != gps::kSourceComPorts)
-            return gps::PositionSource::describe(config, displayForm);
+            return gps::FixSource::describe(config, displayForm);
         return os::String::format(displayForm ? u"%ls: COM%d,\nprotocol %ls" : u"%ls: COM%d, protocol %ls",
                                   name_, config.port, config.protocolName);
     }
@@ -77,7 +77,7 @@ template <int Slot>
 class PageTestProvider final : public gps::GpsSourceProvider {
 public:
     explicit PageTestProvider(const char16_t* name) : name_(name) {}
-    gps::PositionSource* createSource() override { return new PageTestSource(name_); }
+    gps::FixSource* createSource() override { return new PageTestSource(name_); }
 
 private:
     const char16_t* name_;

@@ -4,7 +4,8 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Geo.h"
 #include "render/draw/Skin.h"
 #include "render/view/MapViewport.h"
@@ -41,7 +42,7 @@ public:
         app::FixProcessorAccess* processor = application ? application->fixProcessorAccess() : nullptr;
         return processor ? processor->currentSpeed() : 0.0f;
     }
-    app::RouteManager* routeManager() override {
+    app::RouteManagerSeam* routeManager() override {
         app::Application* application = app::Application::instance();
         return application ? application->routeManager() : nullptr;
     }
@@ -172,7 +173,7 @@ std::int32_t AutoZoomPlanner::levelForRoute(const os::UnitPreferences& units, co
                                             const os::Point& position,
                                             std::span<const os::Rect> controlRects) {
     const std::int32_t none = noCandidate();
-    app::RouteManager* routes = sources_.routeManager();
+    app::RouteManagerSeam* routes = sources_.routeManager();
     if (routes == nullptr) return none;
     const std::int32_t state = routes->getState();
     if (state == kRouteRecalculating || state == kRouteCalculating)
@@ -201,7 +202,7 @@ std::int32_t AutoZoomPlanner::levelForRoute(const os::UnitPreferences& units, co
     return gCachedRouteLevel;
 }
 
-void AutoZoomPlanner::collectPointsAhead(app::RouteManager& routes, const os::Point& position) {
+void AutoZoomPlanner::collectPointsAhead(app::RouteManagerSeam& routes, const os::Point& position) {
     const float reach = routes.lookAheadDistance();
     std::unique_ptr<app::RouteIterator> ahead = routes.getPointsAhead();
     if (!ahead) return;

@@ -24,7 +24,7 @@ class UnitPreferences;
 }
 
 namespace app {
-class RouteManager;
+class RouteManagerSeam;
 }
 
 namespace render {
@@ -68,7 +68,7 @@ public:
     // km/h.
     virtual float speed() = 0;
     // Null while there is none.
-    virtual app::RouteManager* routeManager() = 0;
+    virtual app::RouteManagerSeam* routeManager() = 0;
 
     // The GPS controller, fix processor and route manager of the live
     // application; GPS off, speed 0 and no route without one.
@@ -134,7 +134,7 @@ private:
     std::int32_t fitLevel(const os::UnitPreferences& units, const render::MapViewport& view,
                           const os::Point& position, std::span<const os::Rect> controlRects) const;
     // The route's points ahead, up to the look-ahead distance, into points_.
-    void collectPointsAhead(app::RouteManager& routes, const os::Point& position);
+    void collectPointsAhead(app::RouteManagerSeam& routes, const os::Point& position);
 
     AutoZoomSources& sources_;
     settings::Settings& settings_;

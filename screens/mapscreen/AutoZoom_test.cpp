@@ -32,11 +32,11 @@ class AutoZoomFakeSources final : public AutoZoomSources {
 public:
     bool gpsOn() override { return gps; }
     float speed() override { return kmh; }
-    app::RouteManager* routeManager() override { return routes; }
+    app::RouteManagerSeam* routeManager() override { return routes; }
 
     bool gps = true;
     float kmh = 0;
-    app::RouteManager* routes = nullptr;
+    app::RouteManagerSeam* routes = nullptr;
 };
 
 class AutoZoomFakeWarnings final : public UpcomingWarnings {
@@ -99,7 +99,7 @@ public:
         elements.push_back(element);
     }
     void addPoint(os::Point p) {
-        app::RoutePoint point;
+        app::RoutePointRecord point;
         point.x = p.x;
         point.y = p.y;
         points.push_back(point);
@@ -109,7 +109,7 @@ public:
     std::int32_t state = 0;
     float lookAhead = 0;
     std::vector<app::RouteElementAhead> elements;
-    std::vector<app::RoutePoint> points;
+    std::vector<app::RoutePointRecord> points;
 
 private:
     class Elements final : public app::RouteElementIterator {
@@ -125,13 +125,13 @@ private:
     };
     class Points final : public app::RouteIterator {
     public:
-        explicit Points(std::vector<app::RoutePoint> items) : items_(std::move(items)) {}
+        explicit Points(std::vector<app::RoutePointRecord> items) : items_(std::move(items)) {}
         bool isValid() const override { return at_ < items_.size(); }
-        const app::RoutePoint& current() const override { return items_[at_]; }
+        const app::RoutePointRecord& current() const override { return items_[at_]; }
         void advance() override { ++at_; }
 
     private:
-        std::vector<app::RoutePoint> items_;
+        std::vector<app::RoutePointRecord> items_;
         std::size_t at_ = 0;
     };
 };

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/Geometry.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/text/String.h"

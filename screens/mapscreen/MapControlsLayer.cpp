@@ -6,7 +6,8 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
 #include "screens/mapscreen/CursorCard.h"
@@ -31,7 +32,7 @@ constexpr MapControlKind kStatusButtons[MapControlsLayer::kStatusButtonCount] = 
     K::kBattery, K::kUpdate, K::kNews, K::kWeather, K::kFirstSpare, K::kClock,
 };
 
-app::RouteManager* routeManager() {
+app::RouteManagerSeam* routeManager() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
 }
@@ -146,7 +147,7 @@ MapControl* MapControlsLayer::offer(MapControlKind kind, std::int32_t command, s
 // --- Route panel ----------------------------------------------------------------------------------
 
 bool MapControlsLayer::routeMode() const {
-    if (app::RouteManager* routes = routeManager()) {
+    if (app::RouteManagerSeam* routes = routeManager()) {
         const std::int32_t state = routes->getState();
         if (routes->hasRoute() || (state >= kCalculatingFirst && state <= kCalculatingLast)) return true;
     }
@@ -288,7 +289,7 @@ void MapControlsLayer::takeLanes() {
     MapControl* lanes = controlFace(K::kLanesGauge);
     if (lanes == nullptr) return;
     app::RouteLanes info;
-    if (app::RouteManager* routes = routeManager()) routes->getLanes(info);
+    if (app::RouteManagerSeam* routes = routeManager()) routes->getLanes(info);
     const bool had = hasLanes();
     lanes->setLanes(info);
     if (had != hasLanes() && panel_ && panel_->update()) layout();
@@ -339,7 +340,7 @@ void MapControlsLayer::updateRouteInfoBar() {
     os::String text = jams->statusText();
     std::int32_t remaining = -1;
     std::int32_t inTraffic = 0;
-    if (app::RouteManager* routes = routeManager()) routes->getRouteTimes(remaining, inTraffic);
+    if (app::RouteManagerSeam* routes = routeManager()) routes->getRouteTimes(remaining, inTraffic);
     if (showsTrafficPenalty(remaining, inTraffic)) {
         os::String left;
         os::String traffic;

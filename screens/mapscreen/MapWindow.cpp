@@ -30,6 +30,7 @@
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/PlannedRoute.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/MapViewFacts.h"
 #include "settings/Settings.h"
@@ -37,7 +38,6 @@
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
-#include "ui/lists/RoutePointList.h"
 
 namespace screens {
 
@@ -119,7 +119,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     if (app::ApplicationBase* application = app::ApplicationBase::instance())
         connections_.add(application->events(), &MapWindow::onSurfaceBound);
     if (app::Application* application = app::Application::instance()) {
-        if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
+        if (app::RouteManagerSeam* routes = application->routeManager()) routes->addListener(this);
         application->setMapWindow(this);
     }
     render::MapScreenHost::install(this);
@@ -128,7 +128,7 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
         routePainters_ = std::make_unique<MapRoutePainters>(*activeRoute_);
         ActiveRoute::install(activeRoute_.get());
         render::RoutePainters::install(routePainters_.get());
-        ui::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
+        screens::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
         RouteMenuGrid::setStatusPanelSlot(routeMenuPanelSlot());
     }
     PageDlg::setMapViews(this);
@@ -146,13 +146,13 @@ MapWindow::~MapWindow() {
     if (&render::MapScreenHost::current() == this) render::MapScreenHost::install(nullptr);
     if (routePainters_ && render::RoutePainters::installed() == routePainters_.get()) {
         render::RoutePainters::install(nullptr);
-        ui::RoutePointList::setStatusPanelFactory(nullptr);
+        screens::RoutePointList::setStatusPanelFactory(nullptr);
         RouteMenuGrid::setStatusPanelSlot({});
     }
     if (activeRoute_ && &ActiveRoute::current() == activeRoute_.get()) ActiveRoute::install(nullptr);
     theSettings().removeListenerFromAll(this);
     if (app::Application* application = app::Application::instance()) {
-        if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);
+        if (app::RouteManagerSeam* routes = application->routeManager()) routes->removeListener(this);
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
         if (application->mapWindow() == this) application->setMapWindow(nullptr);
     }

@@ -13,7 +13,8 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/map/MapWindow.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"

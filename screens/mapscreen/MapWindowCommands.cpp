@@ -8,7 +8,8 @@
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/text/Translate.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
@@ -34,7 +35,7 @@ namespace {
 
 settings::Settings& theSettings() { return settings::Settings::instance(); }
 
-app::RouteManager* routeManager() {
+app::RouteManagerSeam* routeManager() {
     app::Application* application = app::Application::instance();
     return application ? application->routeManager() : nullptr;
 }
@@ -258,7 +259,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     if (card_.hidden()) return false;
-    app::RouteManager* routes = routeManager();
+    app::RouteManagerSeam* routes = routeManager();
     switch (command) {
     case CursorCommand::kCursorScreen: {
         scroller_.stop();
@@ -500,7 +501,7 @@ bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
                 std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes));
     }
     if (plannedRoute_ != nullptr && plannedRoute_->offersVariants()) return plannedRoute_->plan(point);
-    app::RouteManager* routes = application->routeManager();
+    app::RouteManagerSeam* routes = application->routeManager();
     if (routes == nullptr) return false;
     routes->startCalculation(point);
     return true;

@@ -13,7 +13,7 @@
 
 #include "app/core/Application.h"
 #include "app/map/MapWindow.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
 #include "base/collections/Vector.h"

@@ -14,7 +14,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsController.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
@@ -40,7 +40,7 @@ public:
     app::FixProcessorAccess* fixProcessorAccess() const override { return fixProcessor; }
 
     // A route manager and a GPS controller of the test's own.
-    void setRoutes(std::unique_ptr<app::RouteManager> routes) { routeManager_ = std::move(routes); }
+    void setRoutes(std::unique_ptr<app::RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
     void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }
 
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 
 #include "app/modules/RoutingGraph.h"
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
@@ -44,9 +44,10 @@
 #include "map/sections/TGraph.h"
 #include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
-#include "routing/multimap/AtlasRouteHookImpl.h"
-#include "routing/multimap/AtlasRoutingSource.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
+#include "routing/multimap/data/AtlasRoutingSource.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 #include "routing/route/RouteList.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
@@ -616,7 +617,8 @@ void readBackRoute(map::Atlas& atlas, const Model& model, const RoadGraph& graph
     result.from = &start;
     result.to = &destination;
     result.options = &options;
-    atlas.buildRoute(result, &options);
+    routing::multimap::AtlasRouteEngine engine;
+    engine.buildRoute(atlas, result, &options);
     out.cost = routeCost(result.route.get());
     out.found = out.cost >= 0;
     const std::string between =

@@ -21,7 +21,7 @@
 #include "base/testing/TempFolder.h"
 #include "map/testing/BorrowedSource.h"
 #include "mapwriter/RoutingTileWriter.h"
-#include "routing/multimap/OverviewGraphData.h"
+#include "routing/multimap/data/OverviewGraphData.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RegionRoutes.h"
 #include "tools/demoatlas/RoutingMapOutput.h"

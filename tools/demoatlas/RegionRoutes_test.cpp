@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/route/RouteManager.h"
 #include "app/route/RouteOptions.h"
+#include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
 #include "base/testing/TempFolder.h"
 #include "guidance/route/Route.h"
@@ -24,6 +24,7 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/testing/RoutingMaps.h"
+#include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/SearchGraph.h"
 #include "routing/search/SeedNodes.h"
@@ -215,6 +216,7 @@ TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
     options.optimization = kFastestRoute;
     options.useJams = false;
     std::size_t found = 0;
+    routing::multimap::AtlasRouteEngine engine;
     for (std::size_t i = 0; i < routes.size(); ++i) {
         const app::RoutePlanPoint from(routes[i].from);
         const app::RoutePlanPoint to(routes[i].to);
@@ -222,7 +224,7 @@ TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
         result.from = &from;
         result.to = &to;
         result.options = &options;
-        opened.atlas().buildRoute(result, &options);
+        engine.buildRoute(opened.atlas(), result, &options);
         auto* route = dynamic_cast<guidance::Route*>(result.route.get());
         found += route ? 1 : 0;
         EXPECT_EQ(route ? route->pathCost() : -1, expected[i])

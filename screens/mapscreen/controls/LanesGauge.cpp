@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/route/LaneImages.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"

@@ -78,7 +78,7 @@ ManeuverGauge::~ManeuverGauge() {
         application->fixDispatcher()->unsubscribe(this);
 }
 
-app::RouteManager* ManeuverGauge::routeManager() const {
+app::RouteManagerSeam* ManeuverGauge::routeManager() const {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
 }
@@ -230,7 +230,7 @@ ImageSpec ManeuverGauge::pictureOf(const app::RouteItem& item, std::int32_t limi
 }
 
 std::int32_t ManeuverGauge::findItems(app::RouteItem& first, app::RouteItem& second) const {
-    app::RouteManager* route = routeManager();
+    app::RouteManagerSeam* route = routeManager();
     std::unique_ptr<app::RouteItemIterator> items = route != nullptr ? route->getRouteIterator2(0) : nullptr;
     if (!items || !skipToShown(*items)) return 0;
     first = items->current();
@@ -245,7 +245,7 @@ const ManeuverGauge::DistanceCache& ManeuverGauge::distance(bool second) {
     if (cache.computed != 0) return cache;
     cache = DistanceCache();
     cache.computed = 1;
-    app::RouteManager* route = routeManager();
+    app::RouteManagerSeam* route = routeManager();
     std::unique_ptr<app::RouteItemIterator> items = route != nullptr ? route->getRouteIterator2(0) : nullptr;
     if (!items || !skipToShown(*items)) return cache;
     std::uint32_t a = route->positionMeasure();
@@ -264,7 +264,7 @@ const ManeuverGauge::DistanceCache& ManeuverGauge::distance(bool second) {
 
 bool ManeuverGauge::changed() {
     if (form_ != lastForm_ || ImageSpec::differs(currentImage(), drawnFrame_)) return true;
-    app::RouteManager* route = routeManager();
+    app::RouteManagerSeam* route = routeManager();
     const bool active = route != nullptr && route->hasRoute();
     if (active != (routeActive_ != 0)) return true;
     if (!active) return false;
@@ -342,7 +342,7 @@ void ManeuverGauge::paint(graphics::Canvas& canvas) {
     drawnImage_ = drawnFrame_;
     lastForm_ = form_;
     drawGaugeBox(canvas, bounds(), drawnFrame_);
-    app::RouteManager* route = routeManager();
+    app::RouteManagerSeam* route = routeManager();
     routeActive_ = route != nullptr && route->hasRoute() ? 1 : 0;
     if (routeActive_ == 0) {
         shownFirst_ = ImageSpec();

@@ -11,7 +11,8 @@
 
 #include "app/core/AppListener.h"
 #include "app/fixdispatch/FixListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/settingsfile/Setting.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
 
@@ -101,7 +102,7 @@ private:
     // The extended form's two pictures, once per invalidation.
     void computePictures();
     void computeLimits();
-    app::RouteManager* routeManager() const;
+    app::RouteManagerSeam* routeManager() const;
     // The first and the second shown item ahead: how many of them there are.
     std::int32_t findItems(app::RouteItem& first, app::RouteItem& second) const;
     const DistanceCache& distance(bool second);
@@ -135,7 +136,7 @@ private:
     std::int32_t lastForm_ = kCompact;
     std::int32_t firstPictureLimit_ = 0;
     std::int32_t secondPictureLimit_ = 0;
-    app::RouteManager* subscribedRoute_ = nullptr;
+    app::RouteManagerSeam* subscribedRoute_ = nullptr;
 };
 
 }  // namespace screens

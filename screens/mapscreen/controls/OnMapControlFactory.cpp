@@ -1,7 +1,8 @@
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 
 #include "app/core/Application.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -26,7 +27,7 @@ namespace {
 std::unique_ptr<ui::Widget> makeLanesGauge() {
     auto gauge = std::make_unique<LanesGauge>(nullptr);
     app::Application* application = app::Application::instance();
-    if (app::RouteManager* route = application != nullptr ? application->routeManager() : nullptr) {
+    if (app::RouteManagerSeam* route = application != nullptr ? application->routeManager() : nullptr) {
         app::RouteLanes lanes;
         route->getLanes(lanes);
         gauge->setLanes(lanes);

@@ -7,7 +7,7 @@
 // Application thread only.
 #pragma once
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "ui/layouts/ImageWidgets.h"
 
 namespace screens {
@@ -29,7 +29,7 @@ public:
 private:
     void refresh();
 
-    app::RouteManager* routes_ = nullptr;
+    app::RouteManagerSeam* routes_ = nullptr;
     std::int32_t refreshes_ = 0;
 };
 

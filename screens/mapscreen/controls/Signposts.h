@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "app/fixdispatch/FixListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
@@ -166,7 +166,7 @@ private:
     HighwayExitSign* exit_;
     SignpostBar* signposts_;
     std::int32_t lastItem_ = -1;
-    app::RouteManager* routes_ = nullptr;
+    app::RouteManagerSeam* routes_ = nullptr;
 };
 
 }  // namespace screens

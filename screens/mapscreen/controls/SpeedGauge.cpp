@@ -4,7 +4,8 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/fixdispatch/GpsFix.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Exception.h"
 #include "base/text/SpeedUnits.h"
 #include "base/text/Units.h"
@@ -63,7 +64,7 @@ SpeedGauge::~SpeedGauge() {
 
 std::int32_t SpeedGauge::currentRoadSpeedLimit() {
     app::Application* application = app::Application::instance();
-    app::RouteManager* route = application != nullptr ? application->routeManager() : nullptr;
+    app::RouteManagerSeam* route = application != nullptr ? application->routeManager() : nullptr;
     app::RoadCandidate road;
     if (route == nullptr || !route->findRouteCandidate(true, road)) return kUnknownLimit;
     return road.speedLimitKnown ? road.speedLimit : kUnknownLimit;

@@ -5,7 +5,8 @@
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/system/Exception.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
@@ -218,7 +219,7 @@ void BottomInfoBar::texts(os::String& value, os::String& unit) {
     unit = os::String();
     value = os::String();
     app::Application* application = app::Application::instance();
-    app::RouteManager* route = application != nullptr ? application->routeManager() : nullptr;
+    app::RouteManagerSeam* route = application != nullptr ? application->routeManager() : nullptr;
     if (route != nullptr && route->hasRoute()) {
         value = route->currentStreetName();
     } else if (route != nullptr && settings::Settings::instance().LockOnRoad.get() != 0) {

@@ -63,7 +63,7 @@ MapControl::MapControl(ui::Widget* parent, bool extras)
     app::Application* application = app::Application::instance();
     if (application != nullptr) {
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->subscribe(this, 0.0f, -1, true);
-        if (app::RouteManager* routes = application->routeManager()) routes->addListener(this);
+        if (app::RouteManagerSeam* routes = application->routeManager()) routes->addListener(this);
     }
     ctx_ = std::make_unique<render::MapRenderContext>(render::FrameScreen{width(), height(), 0}, nullptr,
                                                       &units_, nullptr, false);
@@ -86,7 +86,7 @@ MapControl::~MapControl() {
     if (app::Application* application = app::Application::instance()) {
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
         try {
-            if (app::RouteManager* routes = application->routeManager()) routes->removeListener(this);
+            if (app::RouteManagerSeam* routes = application->routeManager()) routes->removeListener(this);
         } catch (...) {
             // The control goes anyway; a route manager that cannot let go
             // of it will not call it again through a dead window.

@@ -13,7 +13,7 @@
 
 #include "app/core/AppListener.h"
 #include "app/fixdispatch/FixListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
 #include "base/text/Units.h"

@@ -85,7 +85,7 @@ bool PointDialogMap::onCursorCommand(std::int32_t command) {
 void PointDialogMap::setPendingPoint(const app::RoutePlanPoint& point, std::int32_t flag) {
     app::Application* application = app::Application::instance();
     if (application == nullptr) return;
-    if (app::RouteManager* routes = application->routeManager()) routes->setPendingPoint(point, flag);
+    if (app::RouteManagerSeam* routes = application->routeManager()) routes->setPendingPoint(point, flag);
 }
 
 void PointDialogMap::runModal(ui::BaseDlg& dialog) {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
 #include "screens/mapscreen/CursorCard.h"

@@ -2,7 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "graphics/skin/NamedImages.h"
 #include "map/formats/Map.h"
 #include "screens/mapscreen/MapScreenPage.h"
@@ -46,7 +46,7 @@ void postAppMessage(std::int32_t id) {
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->postMessage(id, 0);
 }
 
-app::RouteManager* menuRouteManager() {
+app::RouteManagerSeam* menuRouteManager() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
 }
@@ -275,7 +275,7 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         toMap = pages.open(kRoutePlan);
         break;
     case kStopGuidance:
-        if (app::RouteManager* routes = menuRouteManager()) routes->clearRoute();
+        if (app::RouteManagerSeam* routes = menuRouteManager()) routes->clearRoute();
         closeMenu = true;
         break;
     case kEditRoute:
@@ -288,11 +288,11 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
         toMap = true;
         break;
     case kRecalculate:
-        if (app::RouteManager* routes = menuRouteManager()) routes->recalculateDefault();
+        if (app::RouteManagerSeam* routes = menuRouteManager()) routes->recalculateDefault();
         toMap = true;
         break;
     case kImportRoute: {
-        app::RouteManager* routes = menuRouteManager();
+        app::RouteManagerSeam* routes = menuRouteManager();
         if (routes != nullptr) routes->resetPlanState();
         RoutePlan plan;
         if (TrackScreens::current().importRoute(plan)) {

@@ -35,7 +35,7 @@ RouteMenuState RouteMenuState::current() {
     RouteMenuState state;
     settings::Settings& s = settings::Settings::instance();
     app::Application* application = app::Application::instance();
-    app::RouteManager* routes = application != nullptr ? application->routeManager() : nullptr;
+    app::RouteManagerSeam* routes = application != nullptr ? application->routeManager() : nullptr;
     app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
     state.hasRoute = routes != nullptr && routes->hasRoute();
     state.straight = s.RoutingStyle.get() == kDirectLine || routes == nullptr || !routes->isRoadRoute();

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "app/fixdispatch/FixListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "ui/menus/WizardMenuGrid.h"
 
@@ -131,7 +131,7 @@ public:
     void onSatellites(const app::SatelliteInfo*, std::uint32_t) override {}
 
 private:
-    app::RouteManager* routes_ = nullptr;
+    app::RouteManagerSeam* routes_ = nullptr;
     app::GpsSourceHub* hub_ = nullptr;
 };
 

@@ -6,7 +6,8 @@
 #include "app/fixdispatch/GpsFix.h"
 #include "app/fixdispatch/PositionSimulation.h"
 #include "app/map/MapWindow.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/pages/DashboardPage.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
@@ -32,7 +33,7 @@ void requestUpdate() {
     if (app::Application* application = app::Application::instance()) application->requestUpdate();
 }
 
-app::RouteManager* routeManager() {
+app::RouteManagerSeam* routeManager() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
 }
@@ -382,7 +383,8 @@ bool PageDlg::runAction(std::int32_t action) {
     case 33: {
         os::Point centre{0, 0};
         if (gViews != nullptr) gViews->viewCenter(centre);
-        if (app::RouteManager* routes = routeManager()) routes->startCalculation(app::RoutePlanPoint(centre));
+        if (app::RouteManagerSeam* routes = routeManager())
+            routes->startCalculation(app::RoutePlanPoint(centre));
         return true;
     }
     case 34:
@@ -410,7 +412,7 @@ bool PageDlg::runAction(std::int32_t action) {
         app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
         if (gps != nullptr && gps->isRouteDemoActive()) {
             runMessageNow(kStopRouteDemoMessage);
-        } else if (app::RouteManager* routes = routeManager()) {
+        } else if (app::RouteManagerSeam* routes = routeManager()) {
             routes->clearRoute();
         }
         return true;
@@ -468,11 +470,11 @@ bool PageDlg::runAction(std::int32_t action) {
         return true;
     }
     case 58:
-        if (app::RouteManager* routes = routeManager(); routes != nullptr && routes->hasRoute())
+        if (app::RouteManagerSeam* routes = routeManager(); routes != nullptr && routes->hasRoute())
             runMessageNow(kNextWaypointMessage);
         return true;
     case 59:
-        if (app::RouteManager* routes = routeManager(); routes != nullptr && routes->hasRoute())
+        if (app::RouteManagerSeam* routes = routeManager(); routes != nullptr && routes->hasRoute())
             runMessageNow(kAvoidMessage);
         return true;
     case kActionExit:

@@ -78,7 +78,7 @@ std::int32_t RouteManagerRoute::state() {
 }
 
 bool RouteManagerRoute::pendingPoint(app::RoutePlanPoint& out) {
-    app::RouteManager* routes = application_.routeManager();
+    app::RouteManagerSeam* routes = application_.routeManager();
     return routes != nullptr && routes->getPendingPoint(out);
 }
 
@@ -138,15 +138,15 @@ bool RouteManagerRoute::routeDemoActive() {
 }
 
 void RouteManagerRoute::clearRoute() {
-    if (app::RouteManager* routes = application_.routeManager()) routes->clearRoute();
+    if (app::RouteManagerSeam* routes = application_.routeManager()) routes->clearRoute();
 }
 
 void RouteManagerRoute::addListener(app::RouteManagerListener* listener) {
-    if (app::RouteManager* routes = application_.routeManager()) routes->addListener(listener);
+    if (app::RouteManagerSeam* routes = application_.routeManager()) routes->addListener(listener);
 }
 
 void RouteManagerRoute::removeListener(app::RouteManagerListener* listener) {
-    if (app::RouteManager* routes = application_.routeManager()) routes->removeListener(listener);
+    if (app::RouteManagerSeam* routes = application_.routeManager()) routes->removeListener(listener);
 }
 
 app::JamSource* RouteManagerRoute::trafficSource() { return TrafficJams::installed(); }

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
+#include "app/core/Services.h"
 #include "app/position/VehiclePosition.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/route/RouteLineLayer.h"
 #include "screens/mapscreen/route/RouteMarkers.h"

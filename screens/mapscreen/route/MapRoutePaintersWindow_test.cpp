@@ -24,12 +24,12 @@
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RouteMarkers.h"
+#include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/testing/RouteLineFakes.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
 #include "ui/core/UIEvent.h"
-#include "ui/lists/RoutePointList.h"
 
 namespace screens {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     EXPECT_NE(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
     const render::testing::FixedUnits units;
     // A list made while the window lives may go after it.
-    auto kept = std::make_unique<ui::RoutePointList>(*app_.manager, units);
+    auto kept = std::make_unique<screens::RoutePointList>(*app_.manager, units);
     EXPECT_NE(dynamic_cast<RouteStatusPanel*>(kept->statusWidget()), nullptr);
     // The Route menu's row makes the same panel, and its grid hands the
     // panel's two buttons to it: the create button asks to edit the route,
@@ -135,7 +135,7 @@ TEST_F(MapWindowRouteLine, TheWindowInstallsTheRoutePaintersAndTheStatusPanel) {
     kept.reset();
     EXPECT_EQ(render::RoutePainters::installed(), nullptr);
     EXPECT_EQ(dynamic_cast<RouteManagerRoute*>(&ActiveRoute::current()), nullptr);
-    ui::RoutePointList list(*app_.manager, units);
+    screens::RoutePointList list(*app_.manager, units);
     EXPECT_EQ(dynamic_cast<RouteStatusPanel*>(list.statusWidget()), nullptr);
     EXPECT_EQ(RouteMenuGrid::statusPanelSlot().make, nullptr);
 }

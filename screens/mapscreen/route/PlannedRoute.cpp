@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/log/Log.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"

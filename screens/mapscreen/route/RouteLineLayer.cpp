@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "app/route/JamSource.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
+#include "app/route/RouteRecords.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/IntMath.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/route/RouteDescription.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/text/Units.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"

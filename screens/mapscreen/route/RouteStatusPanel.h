@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/fixdispatch/FixListener.h"
-#include "app/route/RouteManager.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/route/RouteManager.h"
+#include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "screens/mapscreen/services/Installed.h"

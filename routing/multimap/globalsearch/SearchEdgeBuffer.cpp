@@ -1,0 +1,108 @@
+#include "routing/multimap/globalsearch/SearchEdgeBuffer.h"
+
+#include "app/modules/RoutingGraph.h"
+#include "map/atlas/JunctionTable.h"
+#include "routing/multimap/globalsearch/GlobalSearchGraph.h"
+#include "routing/multimap/globalsearch/RestrictionRules.h"
+#include "routing/multimap/mapgraphs/CostAdjusters.h"
+#include "routing/multimap/mapgraphs/MapSearchGraph.h"
+#include "routing/multimap/mapgraphs/SearchEdge.h"
+
+namespace routing::multimap {
+
+namespace {
+
+constexpr std::uint32_t kNoBufferElement = app::RoutingGraph::kNoElement;
+
+// -1 for no element.
+std::int32_t mapOfBufferElement(std::uint32_t element) { return app::RoutingGraph::mapOfElementId(element); }
+
+}  // namespace
+
+SearchEdgeBuffer::SearchEdgeBuffer(GlobalSearchGraph& graph) : graph_(graph) {}
+
+SearchEdgeBuffer::~SearchEdgeBuffer() = default;
+
+void SearchEdgeBuffer::setSeed(int side, std::uint32_t element, std::uint32_t value, std::uint32_t length) {
+    seeds_[side] = Seed{element, value, length};
+}
+
+void SearchEdgeBuffer::reset() {
+    seedMaps_[kForward] = mapOfBufferElement(seeds_[kForward].element);
+    seedMaps_[kBackward] = mapOfBufferElement(seeds_[kBackward].element);
+    const std::uint32_t forward = seeds_[kForward].value;
+    const std::uint32_t backward = seeds_[kBackward].value;
+    // Seeds in one map measure every class limit against both; otherwise
+    // each side against its own seed alone.
+    if (seedMaps_[kForward] == seedMaps_[kBackward]) {
+        listers_[kForward].setSeedValues(forward, backward);
+        listers_[kBackward].setSeedValues(forward, backward);
+    } else {
+        listers_[kForward].setSeedValues(forward, forward);
+        listers_[kBackward].setSeedValues(backward, backward);
+    }
+    for (int side : {kForward, kBackward}) {
+        const bool inStartMap = seedMaps_[side] >= 0 && seedMaps_[side] == graph_.startMap();
+        listers_[side].setCostModel(inStartMap ? graph_.jamAdjuster() : nullptr);
+    }
+}
+
+std::uint32_t SearchEdgeBuffer::fill(int side, std::uint32_t element, std::uint32_t code) {
+    (void)code;
+    buffer_.clear();
+    if (element == kNoBufferElement) return 0;
+    std::int32_t map = -1;
+    const std::uint32_t local = app::RoutingGraph::decodeElementId(element, map);
+    if (map == GlobalSearchGraph::kJunctionMap) {
+        listJunction(element, local);
+        return static_cast<std::uint32_t>(buffer_.size());
+    }
+    if (graph_.isExcluded(map)) return 0;
+    if (map != graph_.startMap() && map != graph_.endMap() && graph_.usesRestrictions(map)) {
+        graph_.restrictions()->adjacent(static_cast<std::uint32_t>(side), element, buffer_);
+        return static_cast<std::uint32_t>(buffer_.size());
+    }
+    MapSearchGraph* graph = graph_.graphs() != nullptr ? graph_.graphs()->graphOf(map) : nullptr;
+    if (graph == nullptr) return 0;
+    local_.clear();
+    if (map == graph_.startMap())
+        listers_[kForward](*graph, side, local, local_);
+    else if (map == graph_.endMap())
+        listers_[kBackward](*graph, side, local, local_);
+    else
+        classLister_(*graph, side, local, local_);
+    buffer_.reserve(local_.size() + 1);
+    for (const SearchEdge& edge : local_) {
+        SearchEdgeRef ref;
+        ref.map = map;
+        ref.edge = edge;
+        buffer_.push_back(ref);
+    }
+    addJunctionLink(element);
+    return static_cast<std::uint32_t>(buffer_.size());
+}
+
+void SearchEdgeBuffer::listJunction(std::uint32_t junction, std::uint32_t index) {
+    const map::JunctionTable* table = graph_.junctions();
+    if (table == nullptr) return;
+    table->members(static_cast<std::int32_t>(index), members_);
+    for (const map::JunctionTable::Member& member : members_) {
+        if (member.elementId == kNoBufferElement || graph_.isExcluded(mapOfBufferElement(member.elementId)))
+            continue;
+        buffer_.push_back(graph_.junctionId(junction, member.elementId));
+    }
+}
+
+void SearchEdgeBuffer::addJunctionLink(std::uint32_t element) {
+    const map::JunctionTable* table = graph_.junctions();
+    if (table == nullptr) return;
+    const std::int32_t index = table->junctionOf(element);
+    if (index < 0) return;
+    const std::uint32_t junction = app::RoutingGraph::junctionId(static_cast<std::uint32_t>(index));
+    // The link between the two is one edge; this way it reaches the junction.
+    SearchEdgeRef link = graph_.junctionId(junction, element);
+    link.secondId = junction;
+    buffer_.push_back(link);
+}
+
+}  // namespace routing::multimap
