@@ -67,7 +67,16 @@ def case_arrows(executable, shots):
         share = differing_share(top_down, after_left)
         e2e.check(share < SAME_VIEW_DIFFERENCE, f"Left changed {share:.1%} of the top-down map")
 
-        tilted, changed = press("Right", "3-right", top_down)
+        # The tilted view takes a while on a loaded machine: a picture that settles with only the clock
+        # changed is not yet what Right shows.
+        e2e.press_key(window, "Right")
+        deadline = time.monotonic() + e2e.MAP_STEP_TIMEOUT
+        tilted, changed = e2e.settled_rgb(top_down)
+        while changed and differing_share(top_down, tilted) < SAME_VIEW_DIFFERENCE and time.monotonic() < deadline:
+            tilted, changed = e2e.settled_rgb(tilted, timeout=max(1.0, deadline - time.monotonic()))
+        e2e.screenshot(shots, "map-keys-3-right")
+        e2e.check(program.running(), f"Right ended the program (code {program.process.returncode})\n"
+                                     f"{e2e.tail(program.stderr(), 40)}")
         e2e.check(changed, "Right did not change the picture")
         share = differing_share(top_down, tilted)
         e2e.check(share >= SAME_VIEW_DIFFERENCE, f"Right changed only {share:.1%} of the top-down map")
