@@ -5,6 +5,7 @@
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
+#include "guidance/route/Route.h"
 #include "map/atlas/Atlas.h"
 #include "routing/multimap/building/AtlasRouteState.h"
 #include "routing/multimap/building/RouteBuilder.h"
