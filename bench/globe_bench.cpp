@@ -23,7 +23,7 @@
 #include "bench/RatioReporter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/GlobeTexture.h"
 #include "mapwriter/RasterTextureWriter.h"
 

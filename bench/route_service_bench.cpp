@@ -89,9 +89,9 @@ public:
 
     bool open(std::uint32_t) override { return true; }
     bool load(std::uint32_t) override { return true; }
-    void draw(map::MapRenderContext&, std::int32_t) override {}
+    void draw(map::MapRenderContextSeam&, std::int32_t) override {}
     bool hasModelContent() override { return false; }
-    bool drawCoverage(map::MapRenderContext&, std::uint32_t) override { return false; }
+    bool drawCoverage(map::MapRenderContextSeam&, std::uint32_t) override { return false; }
     std::uint32_t getStamp() override { return 1; }
 
 private:

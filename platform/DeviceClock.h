@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 namespace platform {
 

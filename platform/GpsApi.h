@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/SystemEvent.h"
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 namespace platform {
 

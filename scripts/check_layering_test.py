@@ -20,7 +20,7 @@ CASES = {
     # Down the subsystem order.
     "base/text/String.cpp": [('"platform/FileSystem.h"', None)],
     "graphics/raster/Painter.cpp": [('"base/text/String.h"', None), ('"graphics/raster/Surface.h"', None)],
-    "app/App.cpp": [('"platform/Registry.h"', None), ('"graphics/raster/Painter.h"', None)],
+    "app/App.cpp": [('"platform/RegistryStore.h"', None), ('"graphics/raster/Painter.h"', None)],
     "device/Device.cpp": [('"settings/Settings.h"', None), ('"proto/Wire.h"', None), ('"base/text/String.h"', None)],
     # The screens lie above every domain area they show.
     "screens/gps/SettingsPage.cpp": [('"gps/source/Hub.h"', None), ('"update/Market.h"', None)],

@@ -248,7 +248,7 @@ void ApplicationBase::showErrorBox(const os::String& caption, const os::String& 
     if (PlatformWindow* platform = PlatformWindow::instance())
         platform->messageBox(caption, text);
     else
-        os::ApplicationBase::showErrorBox(text.c_str());
+        os::ApplicationBaseSeam::showErrorBox(text.c_str());
 }
 
 void ApplicationBase::showErrorBox(const char16_t* text) {

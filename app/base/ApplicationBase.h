@@ -5,7 +5,7 @@
 // the application thread; it is reached through instance().
 //
 // The registered messages and status entries are the base library's
-// (os::ApplicationBase); a message id of FirstRegisteredMessage or below goes
+// (os::ApplicationBaseSeam); a message id of FirstRegisteredMessage or below goes
 // to its registered handler, any other id is a built-in command.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include "app/base/WindowStack.h"
 #include "app/window/NativeWindow.h"
 #include "base/collections/Vector.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
@@ -41,7 +41,7 @@ class SceneContext;
 class Splash;
 class Window;
 
-class ApplicationBase : public os::ApplicationBase {
+class ApplicationBase : public os::ApplicationBaseSeam {
 public:
     // The bytes that must be available for a screen capture: more than this.
     static constexpr std::size_t kCaptureReserve = 5242879;

@@ -7,7 +7,7 @@
 #include "app/core/AppListener.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/modules/KeyActionModule.h"
 #include "app/online/TrafficCounters.h"
 #include "app/route/RouteManagerSeam.h"
@@ -71,7 +71,7 @@ Application::Application(const ApplicationFactories& factories) {
     updateRequest_->setCondition([this] { return topWindow() != nullptr; });
     batteryMonitor_ = make<Service>(factories.batteryMonitor);
     fixDispatcher_ = std::make_unique<FixDispatcher>(&host());
-    gpsController_ = make<GpsController>(factories.gpsController);
+    gpsController_ = make<GpsControllerSeam>(factories.gpsController);
     gApplication.store(this, std::memory_order_release);
     // This port reports a system major version above 4.
     gPlatformCode.store(kPlatformCode);
@@ -196,14 +196,14 @@ void Application::suspendGps() {
     const bool release = policy == kReleaseGps || (policy == kReleaseGpsWithoutRoute &&
                                                    (routeManager_ == nullptr || !routeManager_->hasRoute()));
     if (!release) return;
-    gpsController_->switchOnOrHold(GpsController::kBackground);
+    gpsController_->switchOnOrHold(GpsControllerSeam::kBackground);
     gpsReleasedOnSuspend_ = true;
 }
 
 void Application::resumeGps() {
     if (gpsController_ == nullptr || gpsController_->isHubRunning() || gpsController_->isSwitchedOff())
         return;
-    gpsController_->switchOffOrResume(GpsController::kBackground);
+    gpsController_->switchOffOrResume(GpsControllerSeam::kBackground);
 }
 
 void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes, std::size_t availableBytes) {

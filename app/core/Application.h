@@ -22,7 +22,7 @@
 #include "app/core/StatusList.h"
 #include "app/core/UpdateRequest.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/modules/ModuleTable.h"
 #include "app/position/VehiclePosition.h"
 #include "app/startup/StartupOptions.h"
@@ -37,7 +37,7 @@ class Surface;
 
 namespace app {
 
-class MapWindow;
+class MapWindowSeam;
 class RouteManagerSeam;
 class TrafficCounters;
 
@@ -56,7 +56,7 @@ ScreenMode screenMode();
 // one that builds nothing, leaves its member empty.
 struct ApplicationFactories {
     ServiceFactory<>* batteryMonitor = nullptr;
-    ServiceFactory<GpsController>* gpsController = nullptr;
+    ServiceFactory<GpsControllerSeam>* gpsController = nullptr;
 };
 
 class Application : public ApplicationBase {
@@ -119,8 +119,8 @@ public:
 
     // --- Main map window ---------------------------------------------------------------
     // The map window while it exists; null otherwise.  Not owned.
-    void setMapWindow(MapWindow* window) { mapWindow_ = window; }
-    MapWindow* mapWindow() const { return mapWindow_; }
+    void setMapWindow(MapWindowSeam* window) { mapWindow_ = window; }
+    MapWindowSeam* mapWindow() const { return mapWindow_; }
 
     // --- Command line ----------------------------------------------------------------
     // Replaces the options of the run with those of the argument list
@@ -160,7 +160,7 @@ public:
     FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
-    GpsController* gpsController() const { return gpsController_.get(); }
+    GpsControllerSeam* gpsController() const { return gpsController_.get(); }
     // The route manager; null while none is built.
     RouteManagerSeam* routeManager() const { return routeManager_.get(); }
     Service* batteryMonitor() const { return batteryMonitor_.get(); }
@@ -232,7 +232,7 @@ protected:
     std::unique_ptr<Service> positionTracker_;
     std::unique_ptr<Service> gpsTimeListener_;
     std::unique_ptr<RouteManagerSeam> routeManager_;
-    MapWindow* mapWindow_ = nullptr;
+    MapWindowSeam* mapWindow_ = nullptr;
     StatusList statusList_;
     os::Mutex lock_;
     os::Mutex serviceLock_;
@@ -277,7 +277,7 @@ protected:
     std::unique_ptr<Service> dayNightSwitch_;
     std::unique_ptr<Service> poiCategoryListener_;
     std::unique_ptr<Service> soundModule_;
-    std::unique_ptr<GpsController> gpsController_;
+    std::unique_ptr<GpsControllerSeam> gpsController_;
     std::unique_ptr<Service> menuStack_;
     ModuleTable modules_;
     os::RefPtr<graphics::Surface> screenSurface_;

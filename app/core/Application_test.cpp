@@ -49,7 +49,7 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public GpsController {
+class FakeGps final : public GpsControllerSeam {
 public:
     explicit FakeGps(Log& log) : log_(log) { log_.push_back("new gps"); }
     ~FakeGps() override { log_.push_back("delete gps"); }
@@ -436,7 +436,7 @@ TEST_F(ApplicationTest, ANewLanguageLeavesOutWhatIsNotBuiltOrNotOpen) {
 TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
     Log log;
     Factory<LoggingService, Service> battery("battery", log);
-    Factory<FakeGps, GpsController> gps("gps", log);
+    Factory<FakeGps, GpsControllerSeam> gps("gps", log);
     FakeNativeWindow nativeWindow{800, 480};
     FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
     FakePlatformWindow platform{&display};
@@ -572,7 +572,7 @@ TEST(ApplicationGpsPolicyTest, TheGpsIsReleasedInTheBackgroundAsThePolicySays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log gpsLog;
-        Factory<FakeGps, GpsController> gps("gps", gpsLog);
+        Factory<FakeGps, GpsControllerSeam> gps("gps", gpsLog);
         TestApp other(gpsLog, ApplicationFactories{nullptr, &gps});
         EXPECT_EQ(Application::instance(), &other);
         auto* fake = static_cast<FakeGps*>(other.gpsController());

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "app/host/TimerService.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 
 namespace app {
@@ -16,7 +16,7 @@ std::atomic<std::uint32_t> gTextureCacheFrame{0};
 
 std::uint32_t textureCacheFrame() { return gTextureCacheFrame.load(std::memory_order_acquire); }
 
-UpdateRequest::UpdateRequest(os::ApplicationBase& application, TimerService& timers,
+UpdateRequest::UpdateRequest(os::ApplicationBaseSeam& application, TimerService& timers,
                              std::function<void()> redraw)
     : application_(application), timers_(timers), redraw_(std::move(redraw)) {
     messageId_ = application_.registerMessage(&messagePart_);

@@ -12,7 +12,7 @@
 #include "base/threads/Mutex.h"
 
 namespace os {
-class ApplicationBase;
+class ApplicationBaseSeam;
 }
 
 namespace app {
@@ -38,7 +38,7 @@ public:
 
     // Registers the request's message with the application; the redraw runs
     // on the application thread.  Both services must outlive the request.
-    UpdateRequest(os::ApplicationBase& application, TimerService& timers, std::function<void()> redraw);
+    UpdateRequest(os::ApplicationBaseSeam& application, TimerService& timers, std::function<void()> redraw);
     // Frees the message and stops a waiting timer.
     ~UpdateRequest();
     UpdateRequest(const UpdateRequest&) = delete;
@@ -77,7 +77,7 @@ private:
     void onTimer();
     void stopTimer();
 
-    os::ApplicationBase& application_;
+    os::ApplicationBaseSeam& application_;
     TimerService& timers_;
     std::function<void()> redraw_;
     std::function<bool()> condition_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/host/TimerService.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Functor.h"
 
@@ -15,7 +15,7 @@ namespace app {
 namespace {
 
 // Keeps posted messages until the test delivers them.
-class QueueingApplication final : public os::ApplicationBase {
+class QueueingApplication final : public os::ApplicationBaseSeam {
 public:
     void postMessage(std::int32_t id, std::intptr_t parameter) override { posted.push_back({id, parameter}); }
     // Delivers what was posted so far; the number delivered.
@@ -188,7 +188,7 @@ TEST(UpdateRequestLifetimeTest, DestructionFreesTheMessageAndStopsTheTimer) {
     {
         UpdateRequest request(application, timers, [] {});
         id = request.messageId();
-        EXPECT_LE(id, os::ApplicationBase::FirstRegisteredMessage);
+        EXPECT_LE(id, os::ApplicationBaseSeam::FirstRegisteredMessage);
         request.enable();
         request.post();
         application.deliver();

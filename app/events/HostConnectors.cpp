@@ -7,9 +7,9 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/profiles/Profiles.h"
 #include "base/collections/Vector.h"
 #include "base/files/DirectoryIterator.h"
@@ -109,7 +109,7 @@ void HostRouteCommandRelay::execute(const Pending& command) {
             routes->startCalculation(point);
             break;
         case kClearRoute:
-            if (GpsController* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoActive())
+            if (GpsControllerSeam* gps = program_.gpsController(); gps != nullptr && gps->isRouteDemoActive())
                 gps->switchOnOrHold(1);
             routes->clearRoute();
             break;
@@ -237,7 +237,7 @@ void HostFixReporter::onFix(const GpsFix& fix) {
 }
 
 void HostFixReporter::onPositionRequest(HostPositionRequestEvent&) {
-    GpsController* gps = program_.gpsController();
+    GpsControllerSeam* gps = program_.gpsController();
     if (gps != nullptr && gps->hasLiveSource())
         host_.reportPosition(last_);
     else
@@ -324,7 +324,7 @@ void HostCommandConnector::onSoundStep(HostSoundStepEvent&) { program_.soundStep
 
 void HostCommandConnector::zoom(bool in) {
     if (!ready_) return;
-    MapWindow* window = program_.mapWindow();
+    MapWindowSeam* window = program_.mapWindow();
     if (window == nullptr || !window->isOnTop()) return;
     if (in)
         window->zoomIn();
@@ -335,15 +335,15 @@ void HostCommandConnector::zoom(bool in) {
 void HostCommandConnector::onZoomIn(HostZoomInEvent&) { zoom(true); }
 void HostCommandConnector::onZoomOut(HostZoomOutEvent&) { zoom(false); }
 
-MapWindow* HostCommandConnector::mapWindowWithMap() {
-    MapWindow* window = program_.mapWindow();
+MapWindowSeam* HostCommandConnector::mapWindowWithMap() {
+    MapWindowSeam* window = program_.mapWindow();
     if (window == nullptr || maps_ == nullptr || maps_->map() == nullptr) return nullptr;
     return window;
 }
 
 void HostCommandConnector::onShowPage(HostShowPageEvent& event) {
     if (!ready_) return;
-    MapWindow* window = mapWindowWithMap();
+    MapWindowSeam* window = mapWindowWithMap();
     if (window == nullptr) return;
     window->showOnTop();
     // The page opens once the windows above the map window have gone.
@@ -351,7 +351,7 @@ void HostCommandConnector::onShowPage(HostShowPageEvent& event) {
 }
 
 void HostCommandConnector::showPage(std::int32_t page) {
-    MapWindow* window = program_.mapWindow();
+    MapWindowSeam* window = program_.mapWindow();
     switch (page) {
     case 1:
         program_.postMessage(host_command::kShowPage1, 0);
@@ -376,7 +376,7 @@ void HostCommandConnector::showPage(std::int32_t page) {
 void HostCommandConnector::onKeepVisible(HostKeepVisibleEvent&) {
     if (!ready_) return;
     try {
-        MapWindow* window = mapWindowWithMap();
+        MapWindowSeam* window = mapWindowWithMap();
         if (window == nullptr) return;
         window->showOnTop();
         window->keepVisible();

@@ -30,8 +30,8 @@ namespace app {
 
 class CurrentMapModule;
 class FixDispatcher;
-class GpsController;
-class MapWindow;
+class GpsControllerSeam;
+class MapWindowSeam;
 struct MainWindowShownEvent;
 struct ApplicationReadyEvent;
 struct ApplicationQuittingEvent;
@@ -63,8 +63,8 @@ public:
     virtual FixDispatcher* fixDispatcher() = 0;
     virtual CurrentMapModule* currentMapModule() = 0;
     virtual RouteManagerSeam* routeManager() = 0;
-    virtual GpsController* gpsController() = 0;
-    virtual MapWindow* mapWindow() = 0;
+    virtual GpsControllerSeam* gpsController() = 0;
+    virtual MapWindowSeam* mapWindow() = 0;
 };
 
 // Application commands the connectors post.
@@ -223,7 +223,7 @@ private:
     };
 
     // The map window when it exists and a map is open.
-    MapWindow* mapWindowWithMap();
+    MapWindowSeam* mapWindowWithMap();
     // One scale level in, or out.
     void zoom(bool in);
 

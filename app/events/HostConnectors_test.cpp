@@ -13,7 +13,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/QuietMapWindow.h"
 #include "app/testing/QuietRouteManager.h"
@@ -119,7 +119,7 @@ private:
     Log& log_;
 };
 
-class FakeGps final : public GpsController {
+class FakeGps final : public GpsControllerSeam {
 public:
     explicit FakeGps(Log& log) : log_(log) {}
     bool isHubRunning() override { return true; }
@@ -218,7 +218,7 @@ public:
     os::EventDispatcher& events() override { return events_; }
     os::EventQueue& eventQueue() override { return queue_; }
     void postMessage(std::int32_t id, std::intptr_t parameter) override {
-        if (id <= os::ApplicationBase::FirstRegisteredMessage)
+        if (id <= os::ApplicationBaseSeam::FirstRegisteredMessage)
             application.postMessage(id, parameter);
         else
             log_.push_back("post " + std::to_string(id) + " " + std::to_string(parameter));
@@ -241,8 +241,8 @@ public:
     FixDispatcher* fixDispatcher() override { return withFixes ? &fixes : nullptr; }
     CurrentMapModule* currentMapModule() override { return &maps; }
     RouteManagerSeam* routeManager() override { return withRoutes ? &routes : nullptr; }
-    GpsController* gpsController() override { return withGps ? &gps : nullptr; }
-    MapWindow* mapWindow() override { return withWindow ? &window : nullptr; }
+    GpsControllerSeam* gpsController() override { return withGps ? &gps : nullptr; }
+    MapWindowSeam* mapWindow() override { return withWindow ? &window : nullptr; }
     // Runs what the host raised, as the application thread would.
     void pump() {
         while (queue_.processOne()) {
@@ -728,7 +728,7 @@ TEST_F(HostConnectorsTest, APageOpensThroughTheConnectorsOwnMessageAfterTheMapWi
         EXPECT_EQ(take(), c.expected) << c.page;
     }
     const std::int32_t message = dynamic_cast<HostCommandConnector*>(connectors->connector(4))->pageMessage();
-    EXPECT_LE(message, os::ApplicationBase::FirstRegisteredMessage);
+    EXPECT_LE(message, os::ApplicationBaseSeam::FirstRegisteredMessage);
 }
 
 // --- Data wipe ----------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "base/system/Registry.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 
 namespace app {
 namespace {

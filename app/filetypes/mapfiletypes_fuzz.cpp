@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/filetypes/MapFileTypes.h"
-#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 
 namespace {
 

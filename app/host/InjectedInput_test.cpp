@@ -14,7 +14,7 @@
 #include "app/testing/WindowHarness.h"
 #include "app/window/Window.h"
 #include "base/system/Clock.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "platform/testing/SdlInjection.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include "app/modules/ModuleTable.h"
 #include "app/modules/PlaybackEvents.h"
 #include "base/settingsfile/SettingsRegistry.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/threads/Event.h"
 
 namespace app {
@@ -36,7 +36,7 @@ os::EventDispatcher* ApplicationSoundSources::musicEvents() {
     return nullptr;
 }
 
-FmTransmitterModule::FmTransmitterModule(os::ApplicationBase& application, os::EventDispatcher& events,
+FmTransmitterModule::FmTransmitterModule(os::ApplicationBaseSeam& application, os::EventDispatcher& events,
                                          TimerService& timers, FmExtension& extension,
                                          FmSoundSources& sources, os::IntSetting& frequency, Sleep sleep)
     : application_(application),

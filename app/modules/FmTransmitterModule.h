@@ -15,7 +15,7 @@
 #include "base/threads/Mutex.h"
 
 namespace os {
-class ApplicationBase;
+class ApplicationBaseSeam;
 class EventDispatcher;
 class IntSetting;
 }  // namespace os
@@ -85,9 +85,9 @@ public:
 
     // Tunes the transmitter to frequency at once and follows its changes.
     // Everything given must outlive the module; a null sleep is the real one.
-    FmTransmitterModule(os::ApplicationBase& application, os::EventDispatcher& events, TimerService& timers,
-                        FmExtension& extension, FmSoundSources& sources, os::IntSetting& frequency,
-                        Sleep sleep = nullptr);
+    FmTransmitterModule(os::ApplicationBaseSeam& application, os::EventDispatcher& events,
+                        TimerService& timers, FmExtension& extension, FmSoundSources& sources,
+                        os::IntSetting& frequency, Sleep sleep = nullptr);
     ~FmTransmitterModule() override;
     FmTransmitterModule(const FmTransmitterModule&) = delete;
     FmTransmitterModule& operator=(const FmTransmitterModule&) = delete;
@@ -138,7 +138,7 @@ private:
     FrequencyListener listener_{*this};
     MessagePart message_{*this};
     TimerPart timer_{*this};
-    os::ApplicationBase& application_;
+    os::ApplicationBaseSeam& application_;
     TimerService& timers_;
     FmExtension& extension_;
     FmSoundSources& sources_;

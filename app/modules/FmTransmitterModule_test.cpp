@@ -330,7 +330,7 @@ TEST_F(FmTransmitterModuleTest, DestructionStopsAPendingSwitchOffAndLeavesEveryo
     application_->deliver();
     ASSERT_EQ(timers_.running.size(), 1u);
     const std::int32_t id = module.messageId();
-    EXPECT_LE(id, os::ApplicationBase::FirstRegisteredMessage);
+    EXPECT_LE(id, os::ApplicationBaseSeam::FirstRegisteredMessage);
 
     module_.reset();
     EXPECT_TRUE(timers_.running.empty());

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 
 namespace app::testing {
 
-class QuietMapWindow : public MapWindow {
+class QuietMapWindow : public MapWindowSeam {
 public:
     bool exists() override { return true; }
     bool isOnTop() override { return true; }

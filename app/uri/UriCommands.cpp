@@ -6,7 +6,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/modules/ModuleTable.h"
 #include "app/position/VehiclePosition.h"
 #include "app/uri/LinkText.h"
@@ -74,7 +74,7 @@ UriSegments splitUriSegments(const os::String& text) {
     }
 }
 
-void bringMapWindowToFront(MapWindow* mapWindow) {
+void bringMapWindowToFront(MapWindowSeam* mapWindow) {
     if (mapWindow == nullptr) return;
     try {
         mapWindow->showOnTop();
@@ -239,7 +239,7 @@ void PushNotificationCommand::run(const UriSegments& segments) {
 
 // --- show_dispatch -----------------------------------------------------------------------
 
-DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, MapWindow* mapWindow)
+DispatchImeiFilter::DispatchImeiFilter(UriMessages& messages, MapWindowSeam* mapWindow)
     : mapWindow_(mapWindow), message_(messages, this) {}
 
 void DispatchImeiFilter::setImei(const os::String& imei) {
@@ -379,7 +379,7 @@ void NavigateToWaypointCommand::run(const UriSegments& segments) {
 }
 
 void NavigateToWaypointCommand::routeTo(os::Point position) {
-    MapWindow* window = services_.mapWindow;
+    MapWindowSeam* window = services_.mapWindow;
     if (window == nullptr) return;
     try {
         if (!window->exists()) return;

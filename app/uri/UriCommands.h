@@ -5,7 +5,7 @@
 // What the commands act on belongs to subsystems above the application core
 // (the map window, routing, waypoints, the dispatch client, news, the
 // market); they reach the map window through its own interface
-// (app/map/MapWindow.h) and the rest through the small interfaces below,
+// (app/map/MapWindowSeam.h) and the rest through the small interfaces below,
 // which those subsystems implement.  A null interface stands for a subsystem
 // that is not there: the part of a command that needs it does nothing.
 #pragma once
@@ -28,7 +28,7 @@ class EventDispatcher;
 
 namespace app {
 
-class MapWindow;
+class MapWindowSeam;
 class VehiclePosition;
 class ModuleTable;
 struct ApplicationReadyEvent;
@@ -131,7 +131,7 @@ public:
 };
 
 struct UriCommandServices {
-    MapWindow* mapWindow = nullptr;
+    MapWindowSeam* mapWindow = nullptr;
     // Null while the route calculation module does not exist.
     RouteCalcStatus* routeCalc = nullptr;
     // The links that say "here" take its last known position.
@@ -154,7 +154,7 @@ struct UriCommandContext {
 };
 
 // Swallows the map window's exceptions; nothing without a map window.
-void bringMapWindowToFront(MapWindow* mapWindow);
+void bringMapWindowToFront(MapWindowSeam* mapWindow);
 
 // --- Commands ---------------------------------------------------------------------
 
@@ -284,7 +284,7 @@ public:
 private:
     void run(const UriSegments& segments) override;
 
-    MapWindow* mapWindow_;
+    MapWindowSeam* mapWindow_;
     NewsOpener news_;
     MarketOpener market_;
 };
@@ -294,7 +294,7 @@ private:
 // client's thread; the window work is queued to the application thread.
 class DispatchImeiFilter final : public DispatchVehicleListener, private os::Functor {
 public:
-    DispatchImeiFilter(UriMessages& messages, MapWindow* mapWindow);
+    DispatchImeiFilter(UriMessages& messages, MapWindowSeam* mapWindow);
     DispatchImeiFilter(const DispatchImeiFilter&) = delete;
     DispatchImeiFilter& operator=(const DispatchImeiFilter&) = delete;
 
@@ -305,7 +305,7 @@ public:
 private:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
-    MapWindow* mapWindow_;
+    MapWindowSeam* mapWindow_;
     os::Mutex mutex_;
     os::String imei_;
     std::deque<os::String> shows_;
@@ -355,7 +355,7 @@ public:
 private:
     void run(const UriSegments& segments) override;
 
-    MapWindow* mapWindow_;
+    MapWindowSeam* mapWindow_;
 };
 
 // The dispatcher with the four commands in their order: push_notification,

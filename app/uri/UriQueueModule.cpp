@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/uri/LinkText.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
 #include "base/threads/EventHandlers.h"
@@ -43,18 +43,18 @@ const char16_t* Uri::schemeText(std::int32_t kind) {
 // --- ApplicationUriMessages -----------------------------------------------------------
 
 std::int32_t ApplicationUriMessages::registerMessage(os::Functor* handler) {
-    os::ApplicationBase* application = os::ApplicationBase::instance();
+    os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance();
     return application != nullptr ? application->registerMessage(handler) : 0;
 }
 
 void ApplicationUriMessages::unregisterMessage(std::int32_t& id) {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->unregisterMessage(id);
     id = 0;
 }
 
 void ApplicationUriMessages::postMessage(std::int32_t id, std::intptr_t parameter) {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->postMessage(id, parameter);
 }
 

@@ -61,7 +61,7 @@ public:
 };
 
 // The application messages the link code posts to itself; the product goes
-// through os::ApplicationBase, tests deliver the posts themselves.
+// through os::ApplicationBaseSeam, tests deliver the posts themselves.
 class UriMessages {
 public:
     virtual ~UriMessages() = default;
@@ -92,7 +92,7 @@ private:
     std::int32_t id_;
 };
 
-// UriMessages over the live application (os::ApplicationBase::instance);
+// UriMessages over the live application (os::ApplicationBaseSeam::instance);
 // without one, ids stay 0 and nothing is posted.
 class ApplicationUriMessages final : public UriMessages {
 public:

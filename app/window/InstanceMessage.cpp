@@ -8,7 +8,7 @@
 #include "base/system/SingleInstance.h"
 #include "base/text/Utf.h"
 #include "base/threads/Thread.h"
-#include "platform/SingleInstance.h"
+#include "platform/InstanceChannel.h"
 
 namespace app {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/Event.h"
 #include "base/threads/Mutex.h"
-#include "platform/SingleInstance.h"
+#include "platform/InstanceChannel.h"
 
 namespace app {
 

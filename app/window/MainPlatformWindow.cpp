@@ -16,7 +16,7 @@
 #include "app/window/WindowMessages.h"
 #include "base/files/Path.h"
 #include "base/streams/CrashReport.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/text/Utf.h"
@@ -134,7 +134,7 @@ bool ApplicationThread::handleEscape(std::exception_ptr escaped, const std::stri
     } catch (...) {
         // No memory for the line: the end itself must still come.
     }
-    const bool haveApplication = os::ApplicationBase::instance() != nullptr;
+    const bool haveApplication = os::ApplicationBaseSeam::instance() != nullptr;
     try {
         std::rethrow_exception(escaped);
     } catch (const os::ESEH& fault) {

@@ -13,7 +13,7 @@
 #include "base/streams/CrashReport.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/SystemThread.h"
 #include "platform/testing/SdlInjection.h"

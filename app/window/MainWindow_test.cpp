@@ -12,7 +12,7 @@
 #include "app/window/MainDisplay.h"
 #include "app/window/ScreenOutput.h"
 #include "app/window/WindowMessages.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "graphics/display/SdlDibPresenter.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/RecordingPresenter.h"

@@ -8,7 +8,7 @@
 
 #include "app/testing/StandardErrorCapture.h"
 #include "app/window/PlatformWindow.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 
 namespace app {
 namespace {

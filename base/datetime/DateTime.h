@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 namespace os {
 

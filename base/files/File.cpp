@@ -13,7 +13,7 @@
 #include "base/streams/BlockCache.h"
 #include "base/threads/Event.h"
 #include "platform/FileSystem.h"
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 namespace os {
 

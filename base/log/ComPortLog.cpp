@@ -10,8 +10,8 @@
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/FileStreams.h"
-#include "base/system/ContentFolders.h"
 #include "base/system/Exception.h"
+#include "base/system/LogFolder.h"
 #include "base/system/VersionInfo.h"
 #include "base/text/String.h"
 
@@ -48,7 +48,7 @@ bool ComPortLog::write(const String& text, std::int32_t argument) {
             const String name =
                 String::format(u"%ls_%ls.txt", u"gps_log", localNow().format(u"%Y%m%d_%H%M%S"));
             String folder;
-            ContentFolders::folder(folder);
+            LogFolder::folder(folder);
             const Path path = Path(folder).join(name);
             // Kept local until the file is open and at its end, so that a
             // failure leaves no half-made stream behind and the next line tries

@@ -6,7 +6,7 @@
 #include "base/collections/List.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 
 namespace os {
 
@@ -16,8 +16,8 @@ namespace {
 // one: a message id of an application that has gone means nothing.  The
 // address alone does not tell: the next application may be built where the
 // gone one was, and its ids belong to others.
-ApplicationBase* liveApplication(ApplicationBase* application, std::uint64_t serial) {
-    ApplicationBase* live = ApplicationBase::instance();
+ApplicationBaseSeam* liveApplication(ApplicationBaseSeam* application, std::uint64_t serial) {
+    ApplicationBaseSeam* live = ApplicationBaseSeam::instance();
     return live == application && live->serial() == serial ? live : nullptr;
 }
 
@@ -25,13 +25,13 @@ ApplicationBase* liveApplication(ApplicationBase* application, std::uint64_t ser
 
 // --- SettingChangeNotifier --------------------------------------------------
 
-SettingChangeNotifier::SettingChangeNotifier(ApplicationBase& application)
+SettingChangeNotifier::SettingChangeNotifier(ApplicationBaseSeam& application)
     : application_(&application),
       applicationSerial_(application.serial()),
       messageId_(application.registerMessage(this)) {}
 
 SettingChangeNotifier::~SettingChangeNotifier() {
-    if (ApplicationBase* application = liveApplication(application_, applicationSerial_))
+    if (ApplicationBaseSeam* application = liveApplication(application_, applicationSerial_))
         application->unregisterMessage(messageId_);
 }
 
@@ -79,7 +79,7 @@ void SettingChangeNotifier::removeListenerFromAll(SettingListener* listener) {
 
 void SettingChangeNotifier::notifyChanged(Setting* setting) {
     if (isSilent()) return;
-    ApplicationBase* application = nullptr;
+    ApplicationBaseSeam* application = nullptr;
     {
         MutexLock lock(mutex_);
         auto bySetting = bySetting_.find(setting);
@@ -149,13 +149,13 @@ void SettingChangeNotifier::invoke(std::int32_t, std::intptr_t) { deliver(); }
 
 // --- ProfileListNotifier ----------------------------------------------------
 
-ProfileListNotifier::ProfileListNotifier(ApplicationBase& application)
+ProfileListNotifier::ProfileListNotifier(ApplicationBaseSeam& application)
     : application_(&application),
       applicationSerial_(application.serial()),
       messageId_(application.registerMessage(this)) {}
 
 ProfileListNotifier::~ProfileListNotifier() {
-    if (ApplicationBase* application = liveApplication(application_, applicationSerial_))
+    if (ApplicationBaseSeam* application = liveApplication(application_, applicationSerial_))
         application->unregisterMessage(messageId_);
 }
 
@@ -172,7 +172,7 @@ void ProfileListNotifier::removeListener(ProfileListListener* listener) {
 }
 
 void ProfileListNotifier::notifyChanged() {
-    ApplicationBase* application = liveApplication(application_, applicationSerial_);
+    ApplicationBaseSeam* application = liveApplication(application_, applicationSerial_);
     if (!application) return;
     if (posted_.exchange(true, std::memory_order_acq_rel)) return;
     application->postMessage(messageId_, 0);

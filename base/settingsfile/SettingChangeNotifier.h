@@ -14,7 +14,7 @@
 
 namespace os {
 
-class ApplicationBase;
+class ApplicationBaseSeam;
 class ProfileListListener;
 class Setting;
 class SettingListener;
@@ -25,7 +25,7 @@ class SettingListener;
 class SettingChangeNotifier final : public Functor {
 public:
     // Binds the notifier to a message id of the application.
-    explicit SettingChangeNotifier(ApplicationBase& application);
+    explicit SettingChangeNotifier(ApplicationBaseSeam& application);
     // Frees the message id while the application still exists.
     ~SettingChangeNotifier() override;
     SettingChangeNotifier(const SettingChangeNotifier&) = delete;
@@ -75,7 +75,7 @@ private:
     // delivery under way.
     void dropListenerLocked(SettingListener* listener);
 
-    ApplicationBase* application_;
+    ApplicationBaseSeam* application_;
     std::uint64_t applicationSerial_;
     std::int32_t messageId_;
     Mutex mutex_;
@@ -92,7 +92,7 @@ private:
 // profiles changed; a burst of changes is told once.
 class ProfileListNotifier final : public Functor {
 public:
-    explicit ProfileListNotifier(ApplicationBase& application);
+    explicit ProfileListNotifier(ApplicationBaseSeam& application);
     ~ProfileListNotifier() override;
     ProfileListNotifier(const ProfileListNotifier&) = delete;
     ProfileListNotifier& operator=(const ProfileListNotifier&) = delete;
@@ -110,7 +110,7 @@ public:
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 
 private:
-    ApplicationBase* application_;
+    ApplicationBaseSeam* application_;
     std::uint64_t applicationSerial_;
     std::int32_t messageId_;
     Mutex mutex_;

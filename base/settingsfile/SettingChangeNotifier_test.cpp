@@ -346,7 +346,7 @@ TEST(ChangeNoticesLifetime, ARegistryOutlivingItsApplicationLeavesTheNextOnesIds
     // registry must not take the second for the first by its address.
     std::optional<testing::FakeApplication> app;
     app.emplace();
-    const ApplicationBase* const first = &*app;
+    const ApplicationBaseSeam* const first = &*app;
     auto registry = std::make_unique<SettingsRegistry>();
     auto setting = std::make_unique<EnumSetting>(*registry, u"E");
     Recorder listener;

@@ -17,7 +17,7 @@
 #include "base/streams/DataReader.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/FileStreams.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -794,9 +794,9 @@ std::uint32_t SettingsFile::pendingCount() const {
 SettingsFile::~SettingsFile() = default;
 
 void SettingsFile::reportFailure(const Exception& e) {
-    if (ApplicationBase* app = ApplicationBase::instance()) {
+    if (ApplicationBaseSeam* app = ApplicationBaseSeam::instance()) {
         auto* report = new ErrorMessageReport(new String(e.messageText()), true);
-        app->postMessage(ApplicationBase::CommandErrorMessage, reinterpret_cast<std::intptr_t>(report));
+        app->postMessage(ApplicationBaseSeam::CommandErrorMessage, reinterpret_cast<std::intptr_t>(report));
     }
 }
 

@@ -7,7 +7,7 @@
 #include "base/settingsfile/SettingChangeNotifier.h"
 #include "base/settingsfile/SettingsFile.h"
 #include "base/settingsfile/SettingsStorage.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 
 namespace os {
 
@@ -53,7 +53,7 @@ void SettingsRegistry::destroyInstance() {
 void SettingsRegistry::open(const Path& folder, std::uint32_t version) {
     // The notifiers come first, so that the changes the load makes are
     // recorded for listeners added before it.
-    if (ApplicationBase* application = ApplicationBase::instance()) {
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance()) {
         if (!changeNotifier()) changeNotifier_.store(new SettingChangeNotifier(*application));
         if (!profileListNotifier()) profileListNotifier_.store(new ProfileListNotifier(*application));
     }

@@ -19,7 +19,7 @@
 #include "base/settingsfile/SettingsFile.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/FileCalls.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/streams/ErrorLog.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
@@ -117,7 +117,7 @@ int formatStructuredException(const ESEH& exception) {
 int defaultShowException(const String& text, std::uintptr_t) {
     writeErrorLog(text, kDefaultTag);
     const String format = tr(u"Internal error.\n%ls");
-    if (ApplicationBase* application = ApplicationBase::instance()) {
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance()) {
         application->showMessage(format.c_str(), text);
     } else {
         // No application to show a box: the text goes where the program's

@@ -15,7 +15,7 @@
 #include "base/text/Printf.h"
 #include "base/text/String.h"
 #include "platform/FileSystem.h"
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the log is written as the units lie in memory");
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 
 namespace os {
@@ -52,7 +52,7 @@ TEST(FatalError, SettersReturnThePreviousOnes) {
     EXPECT_EQ(setFatalExitHook(previousHook), hook);
 }
 
-struct StandInApplication : ApplicationBase {
+struct StandInApplication : ApplicationBaseSeam {
     void postMessage(std::int32_t id, std::intptr_t parameter) override {
         lastId = id;
         lastParameter = parameter;
@@ -61,16 +61,16 @@ struct StandInApplication : ApplicationBase {
     std::intptr_t lastParameter = 0;
 };
 
-TEST(ApplicationBase, InstanceExistsExactlyWhileTheApplicationLives) {
-    EXPECT_EQ(ApplicationBase::instance(), nullptr);
+TEST(ApplicationBaseSeam, InstanceExistsExactlyWhileTheApplicationLives) {
+    EXPECT_EQ(ApplicationBaseSeam::instance(), nullptr);
     {
         StandInApplication application;
-        ASSERT_EQ(ApplicationBase::instance(), &application);
-        ApplicationBase::instance()->postMessage(-28, 1234);
+        ASSERT_EQ(ApplicationBaseSeam::instance(), &application);
+        ApplicationBaseSeam::instance()->postMessage(-28, 1234);
         EXPECT_EQ(application.lastId, -28);
         EXPECT_EQ(application.lastParameter, 1234);
     }
-    EXPECT_EQ(ApplicationBase::instance(), nullptr);
+    EXPECT_EQ(ApplicationBaseSeam::instance(), nullptr);
 }
 
 TEST(Exception, CopiesItsMessage) {

@@ -2,7 +2,7 @@
 
 #include "base/text/WideChar.h"
 #include "platform/DisplayOrientation.h"
-#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 
 namespace os {
 

@@ -5,7 +5,7 @@
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "platform/DisplayOrientation.h"
-#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 
 namespace os {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/system/FatalError.h"
 #include "base/text/Utf.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Process.h"
-#include "platform/SingleInstance.h"
 
 namespace os {
 

@@ -17,7 +17,7 @@
 
 #include "base/system/FatalError.h"
 #include "base/testing/TempFolder.h"
-#include "platform/SingleInstance.h"
+#include "platform/InstanceChannel.h"
 
 namespace os {
 namespace {

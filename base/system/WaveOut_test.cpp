@@ -12,7 +12,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/threads/Event.h"
 #include "platform/Audio.h"
-#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
 
 namespace os {
 namespace {

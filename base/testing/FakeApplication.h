@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/threads/EventPump.h"
 
 namespace os::testing {
@@ -31,7 +31,7 @@ struct StatusCall {
     StatusFlagsRef flags;  // Begin and Value
 };
 
-class FakeApplication final : public ApplicationBase {
+class FakeApplication final : public ApplicationBaseSeam {
 public:
     // The thread that builds the fake is its application thread.
     FakeApplication();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"
 

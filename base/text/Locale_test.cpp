@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/testing/Printers.h"
-#include "base/testing/ScopedEnv.h"
 #include "base/text/LocaleEntry.h"
 #include "base/text/String.h"
 

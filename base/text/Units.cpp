@@ -5,7 +5,7 @@
 #include "base/collections/Vector.h"
 #include "base/datetime/DateTime.h"
 #include "base/settingsfile/BaseSettingsView.h"
-#include "base/system/Application.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
 #include "base/text/String.h"
@@ -194,7 +194,7 @@ void formatGrouped(String& out, std::int32_t n, const UnitPreferences& preferenc
     }
 }
 
-void formatDecimal(String& out, float v) { setDecimal(out, v, Application::units()); }
+void formatDecimal(String& out, float v) { setDecimal(out, v, ApplicationSeam::units()); }
 
 void formatDecimalShort(String& out, float v, const UnitPreferences& preferences) {
     if (!preferences.groupDigits()) {
@@ -296,7 +296,7 @@ void formatDistance(String& out, float metres, const UnitPreferences& preference
 }
 
 void formatArea(String& value, String& unit, float a) {
-    const UnitPreferences& grouping = Application::units();
+    const UnitPreferences& grouping = ApplicationSeam::units();
     switch (areaUnit) {
     case 0:
         if (a < 100000.0f) {
@@ -565,7 +565,7 @@ void byteSizeParts(String& value, String& unit, std::uint64_t bytes, bool compac
 void formatByteSize(String& out, std::uint64_t bytes, bool compact) {
     String value;
     String unit;
-    byteSizeParts(value, unit, bytes, compact, Application::units());
+    byteSizeParts(value, unit, bytes, compact, ApplicationSeam::units());
     out.formatInto(u"%ls %ls", value, unit);
 }
 

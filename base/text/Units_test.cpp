@@ -8,7 +8,7 @@
 #include "base/collections/Vector.h"
 #include "base/datetime/DateTime.h"
 #include "base/settingsfile/BaseSettingsView.h"
-#include "base/system/Application.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Geo.h"
 #include "base/text/String.h"
 
@@ -69,13 +69,13 @@ struct Case {
 class UnitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = Application::setUnits(&appUnits_);
+        previous_ = ApplicationSeam::setUnits(&appUnits_);
         Units::areaUnit = 0;
         Units::azimuthFormat = 0;
         Units::positionFormat = 2;
     }
     void TearDown() override {
-        Application::setUnits(previous_);
+        ApplicationSeam::setUnits(previous_);
         Units::areaUnit = 0;
         Units::azimuthFormat = 0;
         Units::positionFormat = 2;
@@ -456,7 +456,7 @@ TEST_F(UnitsTest, DatesCompassDataAndMoney) {
 
 TEST_F(UnitsTest, ApplicationPreferencesDecideGroupingWhereNoneArePassed) {
     TestPreferences plain(0, 1, false);
-    Application::setUnits(&plain);
+    ApplicationSeam::setUnits(&plain);
     String out;
     Units::formatDecimal(out, 1234.567f);
     EXPECT_EQ(text(out), u"1235");
@@ -466,7 +466,7 @@ TEST_F(UnitsTest, ApplicationPreferencesDecideGroupingWhereNoneArePassed) {
     String unit;
     Units::formatArea(value, unit, 99999.0f);
     EXPECT_EQ(text(value), u"99999");
-    Application::setUnits(&appUnits_);
+    ApplicationSeam::setUnits(&appUnits_);
 }
 
 TEST(UnitsCompassSector, NormalisesAndRoundsToTheNearestSector) {
@@ -497,7 +497,7 @@ TEST(UnitsSettings, RefreshReadsTheSettings) {
     EXPECT_EQ(Units::positionFormat, 1);
 
     // The built-in application preferences group digits.
-    EXPECT_TRUE(Application::units().groupDigits());
+    EXPECT_TRUE(ApplicationSeam::units().groupDigits());
     SettingsUnitPreferences preferences;
     EXPECT_EQ(preferences.elevationUnit, 0);
     EXPECT_EQ(preferences.distanceUnit, 2);

@@ -1,16 +1,18 @@
 #include "base/threads/MainThreadQueue.h"
 
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 
 namespace os {
 
 MainThreadQueue::MainThreadQueue() {
-    if (ApplicationBase* application = ApplicationBase::instance()) id_ = application->registerMessage(this);
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance())
+        id_ = application->registerMessage(this);
 }
 
 MainThreadQueue::~MainThreadQueue() {
     if (id_ != 0) {
-        if (ApplicationBase* application = ApplicationBase::instance()) application->unregisterMessage(id_);
+        if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance())
+            application->unregisterMessage(id_);
     }
     MutexLock lock(mutex_);
     for (Functor* item : items_) delete item;
@@ -32,7 +34,7 @@ void MainThreadQueue::post(Functor* item) {
         }
     }
     if (id_ == 0) return;
-    if (ApplicationBase* application = ApplicationBase::instance()) application->postMessage(id_, 0);
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance()) application->postMessage(id_, 0);
 }
 
 void MainThreadQueue::invoke(std::int32_t messageId, std::intptr_t flag) {

@@ -99,7 +99,7 @@ TEST(MainThreadQueue, DestroyingTheQueueDeletesWhatNeverRanAndFreesItsId) {
 }
 
 TEST(MainThreadQueue, WithoutAnApplicationItemsWaitToBeDeleted) {
-    ASSERT_EQ(ApplicationBase::instance(), nullptr);
+    ASSERT_EQ(ApplicationBaseSeam::instance(), nullptr);
     Journal journal;
     {
         MainThreadQueue queue;

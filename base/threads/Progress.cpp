@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/threads/Mutex.h"
@@ -51,7 +51,7 @@ Progress::Progress(const String& title, const String& text, std::int32_t minimum
       title_(title) {
     MutexLock lock(statusLock());
     if (silent_) return;
-    if (ApplicationBase* application = ApplicationBase::instance())
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance())
         id_ = application->beginStatus(title_, text_, flags_);
 }
 
@@ -72,7 +72,7 @@ Progress::Progress(const Progress& parent, SubRangeOf)
 Progress::~Progress() {
     MutexLock lock(statusLock());
     if (!silent_ && ownsEntry_ && id_ != -1) {
-        if (ApplicationBase* application = ApplicationBase::instance()) {
+        if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance()) {
             try {
                 application->endStatus(id_);
             } catch (const Exception&) {
@@ -88,7 +88,8 @@ void Progress::setText(const String& text) {
     if (silent_) return;
     text_ = text;
     if (id_ == -1) return;
-    if (ApplicationBase* application = ApplicationBase::instance()) application->setStatusText(id_, text_);
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance())
+        application->setStatusText(id_, text_);
 }
 
 void Progress::setPercent(std::int32_t percent, bool force) {
@@ -114,7 +115,7 @@ void Progress::setValue(std::int32_t value, bool force) {
     if (!force && shown < lastValue_ + kMinimumStep) return;
     const std::uint32_t now = getTickCount();
     if (!force && now - lastTick_ < kMinimumInterval) return;
-    if (ApplicationBase* application = ApplicationBase::instance())
+    if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance())
         application->setStatusValue(id_, shown, flags_);
     lastValue_ = shown;
     lastTick_ = now;

@@ -188,7 +188,7 @@ TEST_F(ProgressTest, OnAnotherThreadTheEntryOperationsArePostedAsCommands) {
 }
 
 TEST(Progress, WorksWithoutAnApplication) {
-    ASSERT_EQ(ApplicationBase::instance(), nullptr);
+    ASSERT_EQ(ApplicationBaseSeam::instance(), nullptr);
     Progress progress(String(u"Early"), String(), 0, 10);
     EXPECT_EQ(progress.statusId(), -1);
     progress.setValue(10, true);

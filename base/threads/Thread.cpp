@@ -6,7 +6,7 @@
 #include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/CrashReport.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 
@@ -76,11 +76,11 @@ bool ThreadBase::createSystemThread(ThreadRecord* record, float priority) {
         Memory::compactHeap();
         handle = createThread(StackSize, procedure, record, kCreationFlags, &identifier, &error);
         if (handle == nullptr) {
-            ApplicationBase* application = ApplicationBase::instance();
+            ApplicationBaseSeam* application = ApplicationBaseSeam::instance();
             if (error == ErrorNotEnoughMemory && application != nullptr) {
                 auto* report =
                     new OutOfMemoryReport{static_cast<std::int32_t>(StackSize), Memory::availableBytes()};
-                application->postMessage(ApplicationBase::CommandOutOfMemory,
+                application->postMessage(ApplicationBaseSeam::CommandOutOfMemory,
                                          reinterpret_cast<std::intptr_t>(report));
             }
             return false;
@@ -108,10 +108,10 @@ std::uint32_t ThreadBase::procedure(void* parameter) {
         owner->threadMain();
     } catch (const ESEH& exception) {
         result = static_cast<std::uint32_t>(-1);
-        if (ApplicationBase* application = ApplicationBase::instance()) {
+        if (ApplicationBaseSeam* application = ApplicationBaseSeam::instance()) {
             const bool rethrow = owner->reportCrash(exception);
             auto* report = new ThreadCrashReport(new ESEH(exception), rethrow);
-            application->postMessage(ApplicationBase::CommandThreadCrash,
+            application->postMessage(ApplicationBaseSeam::CommandThreadCrash,
                                      reinterpret_cast<std::intptr_t>(report));
         }
     } catch (const Exception&) {

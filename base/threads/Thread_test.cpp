@@ -18,8 +18,8 @@
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/testing/FakeApplication.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/testing/RecordingHolders.h"
-#include "base/testing/ScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "platform/FileSystem.h"
 
@@ -239,7 +239,7 @@ TEST(Thread, OtherExceptionsAndCrashesWithoutApplicationEndTheRunQuietly) {
         EXPECT_TRUE(worker.waitFor(-1));
         EXPECT_EQ(trace.runs, 2);
     }
-    ASSERT_EQ(ApplicationBase::instance(), nullptr);
+    ASSERT_EQ(ApplicationBaseSeam::instance(), nullptr);
     Trace trace;
     Worker worker(trace, Worker::Body::ThrowsCrash);
     ASSERT_TRUE(worker.start());

@@ -12,7 +12,7 @@
 
 #include <vector>
 #include "app/fixdispatch/FixListener.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
 
 #include "base/collections/List.h"
@@ -89,7 +89,7 @@ public:
     virtual std::unique_ptr<os::RawDataLog> makeRawDataLog() = 0;
 };
 
-class GpsController final : public app::GpsController, private os::SettingListener, private os::Functor {
+class GpsController final : public app::GpsControllerSeam, private os::SettingListener, private os::Functor {
 public:
     // Request kinds.
     static constexpr std::int32_t GPS_REQ_ROUTE_DEMO = 1;
@@ -143,7 +143,7 @@ public:
     std::int32_t messageId() const { return messageId_; }
     app::FixListener& fixWatcher();
 
-    // --- app::GpsController -------------------------------------------------------
+    // --- app::GpsControllerSeam ---------------------------------------------------
     bool isHubRunning() override;
     bool isSwitchedOff() override;
     bool isRouteDemoActive() override;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "base/system/Functor.h"
 #include "guidance/manager/RouteManager.h"
@@ -77,11 +77,11 @@ void ApplicationDemoRouteHost::post(std::unique_ptr<os::Functor> work) {
 }
 
 void ApplicationDemoRouteHost::endDemoRequest() {
-    if (app::GpsController* gps = application_.gpsController()) gps->switchOnOrHold(kRouteDemoRequest);
+    if (app::GpsControllerSeam* gps = application_.gpsController()) gps->switchOnOrHold(kRouteDemoRequest);
 }
 
 void ApplicationDemoRouteHost::resumeDemoRequest() {
-    if (app::GpsController* gps = application_.gpsController()) gps->switchOffOrResume(kRouteDemoRequest);
+    if (app::GpsControllerSeam* gps = application_.gpsController()) gps->switchOffOrResume(kRouteDemoRequest);
 }
 
 }  // namespace gps

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteDescription.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
@@ -23,7 +23,7 @@ namespace {
 // About 111 m of latitude.
 constexpr std::int32_t kRhUnitsPer111m = 5965;
 
-class RhGps final : public app::GpsController {
+class RhGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return false; }
     bool isSwitchedOff() override { return false; }
@@ -36,9 +36,9 @@ public:
     std::vector<std::string> calls;
 };
 
-class RhGpsFactory final : public app::ServiceFactory<app::GpsController> {
+class RhGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
-    std::unique_ptr<app::GpsController> create(app::Application&) override {
+    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
         auto gps = std::make_unique<RhGps>();
         made = gps.get();
         return gps;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Clock.h"
@@ -152,7 +152,7 @@ void FixHistory::update(const os::Point& position, float heading, bool headingVa
     if (!changed) return;
     tellFixFollowers(&FixFollower::onPositionChanged);
     app::Application* a = application();
-    if (app::MapWindow* window = a != nullptr ? a->mapWindow() : nullptr) window->onPositionChanged();
+    if (app::MapWindowSeam* window = a != nullptr ? a->mapWindow() : nullptr) window->onPositionChanged();
 }
 
 app::Application* FixHistory::application() const {
@@ -428,7 +428,7 @@ std::int32_t FixHistory::computeSpeedMultiplier() const {
     if (s.GpsSource.get() != kHistoryDemoTrackSource) return 1;
     app::Application* application =
         environment_.application != nullptr ? environment_.application : app::Application::instance();
-    app::GpsController* controller = application != nullptr ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* controller = application != nullptr ? application->gpsController() : nullptr;
     if (controller != nullptr && controller->isRouteDemoActive()) return 1;
     const std::uint32_t exponent = s.GpsDemoSpeed.get();
     return exponent >= 32 ? 0 : static_cast<std::int32_t>(std::uint32_t{1} << exponent);
@@ -651,7 +651,7 @@ std::uint32_t FixHistory::currentFixFlags() {
 }
 
 bool FixHistory::gpsConnected() {
-    app::GpsController* controller = environment_.gps;
+    app::GpsControllerSeam* controller = environment_.gps;
     if (controller == nullptr) {
         app::Application* a = application();
         controller = a != nullptr ? a->gpsController() : nullptr;

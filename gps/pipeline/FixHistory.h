@@ -24,7 +24,7 @@
 
 namespace app {
 class Application;
-class GpsController;
+class GpsControllerSeam;
 }  // namespace app
 
 namespace gps {
@@ -60,7 +60,7 @@ struct FixHistoryEnvironment {
     // Where the last known position is kept, and the GPS controller whose
     // hub tells whether GPS is on.
     app::LastPositionAccess* lastPosition = nullptr;
-    app::GpsController* gps = nullptr;
+    app::GpsControllerSeam* gps = nullptr;
 };
 
 class FixHistory final : public app::FixHistory, public app::VehiclePosition, public app::Service {

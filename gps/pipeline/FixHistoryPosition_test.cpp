@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
@@ -37,7 +37,7 @@ public:
     bool hasHeading = true;
 };
 
-class HubGps final : public app::GpsController {
+class HubGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return running; }
     bool isSwitchedOff() override { return !running; }

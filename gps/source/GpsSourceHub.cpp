@@ -7,7 +7,7 @@
 #include "base/collections/Vector.h"
 #include "base/datetime/DateTime.h"
 #include "base/log/ComPortLog.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/text/Translate.h"
 #include "base/threads/Progress.h"
 
@@ -156,7 +156,7 @@ private:
     GpsSourceHub& hub_;
 };
 
-GpsSourceHub::GpsSourceHub(os::ApplicationBase& application) : application_(application) {}
+GpsSourceHub::GpsSourceHub(os::ApplicationBaseSeam& application) : application_(application) {}
 
 GpsSourceHub::~GpsSourceHub() {
     application_.unregisterMessage(messageId_);

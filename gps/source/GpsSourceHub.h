@@ -19,7 +19,7 @@
 #include "gps/source/GpsSourceConfig.h"
 
 namespace os {
-class ApplicationBase;
+class ApplicationBaseSeam;
 class ProgressBase;
 class RawDataLog;
 }  // namespace os
@@ -54,7 +54,7 @@ public:
     // Posts its delivery messages to the application.  The provider list
     // starts empty: the sources that exist are added by whoever can make
     // them.
-    explicit GpsSourceHub(os::ApplicationBase& application);
+    explicit GpsSourceHub(os::ApplicationBaseSeam& application);
     ~GpsSourceHub() override;
     GpsSourceHub(const GpsSourceHub&) = delete;
     GpsSourceHub& operator=(const GpsSourceHub&) = delete;
@@ -135,7 +135,7 @@ private:
     // destroyed only when the outermost scope ends.
     class ListenerCalls;
 
-    os::ApplicationBase& application_;
+    os::ApplicationBaseSeam& application_;
     os::PtrArray<GpsSourceProvider> providers_{true};
     bool connected_ = false;
     FixSource* defaultSource_ = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/text/Encoding.h"
 #include "gps/source/GpsSourceConfig.h"
 #include "gps/source/GpsSourceHub.h"
@@ -17,7 +17,7 @@ void fuzzCheck(bool condition) {
     if (!condition) std::abort();
 }
 
-class QuietApplication final : public os::ApplicationBase {
+class QuietApplication final : public os::ApplicationBaseSeam {
 public:
     void postMessage(std::int32_t, std::intptr_t) override {}
 };

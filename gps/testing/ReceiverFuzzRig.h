@@ -16,7 +16,7 @@
 
 #include "app/fixdispatch/FixListener.h"
 #include "base/streams/ComPort.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "gps/receiver/GpsReceiver.h"
@@ -29,7 +29,7 @@ inline void fuzzCheck(bool condition) {
     if (!condition) std::abort();
 }
 
-class FuzzApplication final : public os::ApplicationBase {
+class FuzzApplication final : public os::ApplicationBaseSeam {
 public:
     void postMessage(std::int32_t id, std::intptr_t) override { pending_ = id; }
     bool isApplicationThread() override { return true; }

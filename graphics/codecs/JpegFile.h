@@ -3,7 +3,7 @@
 // stream position is then undefined).
 #pragma once
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace os {
 class InputStream;

@@ -19,7 +19,7 @@
 #include "base/memory/Memory.h"
 #include "base/streams/Stream.h"
 #include "graphics/codecs/PngFile.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 

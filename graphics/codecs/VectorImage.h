@@ -8,7 +8,7 @@
 #include "base/collections/PtrArray.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/polygons/PathFill.h"
 

@@ -35,7 +35,7 @@
 #include "graphics/imagecache/ImageLruCache.h"
 #include "graphics/imagecache/ImageProducers.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/skin/ImageSpec.h"
 
 namespace graphics {

@@ -7,7 +7,7 @@
 
 #include "base/memory/RefObject.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

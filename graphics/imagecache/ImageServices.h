@@ -9,7 +9,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/memory/RefObject.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

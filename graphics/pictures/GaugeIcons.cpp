@@ -9,7 +9,7 @@
 #include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 namespace graphics {
 
@@ -269,7 +269,7 @@ void ArrowIcon::drawDirection(Canvas& canvas, const Rect& rect, float bearing, s
 }
 
 void CompassNeedle::placePoints(std::int32_t x, std::int32_t y, Point* points, std::uint32_t count,
-                                const MapViewport* viewport) {
+                                const MapViewportSeam* viewport) {
     if (viewport != nullptr) {
         const Point anchor = viewport->screenAnchor();
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -289,7 +289,7 @@ void CompassNeedle::placePoints(std::int32_t x, std::int32_t y, Point* points, s
 }
 
 void CompassNeedle::draw(Painter& painter, std::int32_t x, std::int32_t y, std::int32_t length,
-                         std::int32_t halfWidth, float degrees, const MapViewport* viewport) {
+                         std::int32_t halfWidth, float degrees, const MapViewportSeam* viewport) {
     const float theta = degrees * kPi / 180.0f;
     const float s = os::fastSin(theta);
     const float k = os::fastCos(theta);

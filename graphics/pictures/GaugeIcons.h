@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 
 namespace graphics {
 class Canvas;
 class Painter;
-class MapViewport;
+class MapViewportSeam;
 
 struct ArrowIcon {
     static constexpr std::int32_t kArrowPoints = 71;
@@ -60,9 +60,9 @@ struct CompassNeedle {
     // along the angle, the red half away from it.  With a viewport the points
     // follow the view's tilt.
     static void draw(Painter& painter, std::int32_t x, std::int32_t y, std::int32_t length,
-                     std::int32_t halfWidth, float degrees, const MapViewport* viewport);
+                     std::int32_t halfWidth, float degrees, const MapViewportSeam* viewport);
     static void placePoints(std::int32_t x, std::int32_t y, Point* points, std::uint32_t count,
-                            const MapViewport* viewport);
+                            const MapViewportSeam* viewport);
 };
 
 }  // namespace graphics

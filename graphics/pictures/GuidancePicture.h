@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

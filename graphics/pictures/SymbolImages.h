@@ -8,7 +8,7 @@
 
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "base/collections/Vector.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

@@ -8,7 +8,7 @@
 #include "base/collections/Vector.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace os {
 class InputStream;

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 namespace graphics {
 
 namespace testing {
 
-class FlatViewport : public MapViewport {
+class FlatViewport : public MapViewportSeam {
 public:
     FlatViewport() = default;
 

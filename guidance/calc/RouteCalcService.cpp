@@ -11,7 +11,7 @@
 #include "app/route/RouteResult.h"
 #include "app/route/TrafficWorkItem.h"
 #include "base/settingsfile/SettingsRegistry.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
@@ -45,7 +45,7 @@ std::uint16_t mapLanguage() {
 }
 
 void postLegError() {
-    os::ApplicationBase* application = os::ApplicationBase::instance();
+    os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance();
     if (application == nullptr) return;
     try {
         auto text = std::make_unique<os::String>(os::tr(u"Route cannot be built."));
@@ -310,7 +310,7 @@ bool RouteCalcService::runTrafficItem() {
     }
     try {
         const std::int32_t changed = item->run();
-        if (os::ApplicationBase* application = os::ApplicationBase::instance())
+        if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
             application->postMessage(kJamsProcessedCommand, changed != 0 ? 3 : 1);
     } catch (const os::Exception&) {
         // The jam data stay as they were: nothing to tell.

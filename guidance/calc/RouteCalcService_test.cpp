@@ -13,7 +13,7 @@
 
 #include "app/route/TrafficWorkItem.h"
 #include "app/testing/FreshSettings.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/testing/FakeApplication.h"
@@ -30,7 +30,7 @@ using testing::FakeAtlasAccess;
 using testing::planPoint;
 using testing::RecordingClient;
 
-constexpr std::int32_t kBeginStatus = os::ApplicationBase::CommandBeginStatus;
+constexpr std::int32_t kBeginStatus = os::ApplicationBaseSeam::CommandBeginStatus;
 
 class RouteCalcServiceTest : public ::testing::Test {
 protected:

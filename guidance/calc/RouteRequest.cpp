@@ -6,7 +6,7 @@
 #include "app/base/ApplicationBase.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/JamSource.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/text/String.h"
@@ -25,7 +25,7 @@ namespace {
 constexpr std::int32_t kRefreshPanels = 2;
 
 void postRefreshPanels() {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->postMessage(kRefreshPanels, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/FakeApplication.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -432,7 +432,7 @@ bool RouteManager::restorePendingPoint() {
 }
 
 void RouteManager::setPendingPoint(const os::Point& position, const os::String& name) {
-    app::GpsController* gps = application_.gpsController();
+    app::GpsControllerSeam* gps = application_.gpsController();
     if (gps != nullptr && gps->isHubRunning()) return;
     storePendingPoint(app::RoutePlanPoint(position, name), false);
 }
@@ -468,7 +468,7 @@ os::Point mapDefaultPosition() {
 
 os::String describeAt(const os::Point& position) {
     app::Application* application = app::Application::instance();
-    app::MapWindow* window = application != nullptr ? application->mapWindow() : nullptr;
+    app::MapWindowSeam* window = application != nullptr ? application->mapWindow() : nullptr;
     return window != nullptr ? window->describePoint(position) : os::String();
 }
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
-#include "app/map/MapWindow.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
+#include "app/map/MapWindowSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/threads/MainThreadQueue.h"
@@ -36,10 +36,10 @@ public:
     void invoke(std::int32_t, std::intptr_t) override {
         app::Application* application = app::Application::instance();
         if (application == nullptr) return;
-        app::MapWindow* window = application->mapWindow();
+        app::MapWindowSeam* window = application->mapWindow();
         if (window == nullptr) return;
         window->closeCursorCard();
-        app::GpsController* gps = application->gpsController();
+        app::GpsControllerSeam* gps = application->gpsController();
         if (gps == nullptr || !gps->isHubRunning() || !positionKnown(*application)) window->fitRoute();
     }
 
@@ -242,7 +242,7 @@ void RouteManager::calculate(std::unique_ptr<RouteRequest> request, std::int32_t
         submit(std::move(request));
         return;
     }
-    app::GpsController* gps = application_.gpsController();
+    app::GpsControllerSeam* gps = application_.gpsController();
     if (answer == LongRouteAnswer::kSwitchToCar) {
         acceptVehicleChange(std::move(request));
     } else {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "app/testing/FakeVehiclePosition.h"
@@ -59,7 +59,7 @@ constexpr std::int32_t kManager150Km = 8050000;
 
 // --- Stand-ins for what the manager asks of the application ------------------------------------
 
-class ManagerGps final : public app::GpsController {
+class ManagerGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return hubRunning; }
     bool isSwitchedOff() override { return false; }
@@ -77,9 +77,9 @@ public:
     std::vector<std::string> calls;
 };
 
-class ManagerGpsFactory final : public app::ServiceFactory<app::GpsController> {
+class ManagerGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
-    std::unique_ptr<app::GpsController> create(app::Application&) override {
+    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
         auto gps = std::make_unique<ManagerGps>();
         made = gps.get();
         return gps;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/JamSource.h"
 #include "base/system/Functor.h"
 #include "base/threads/MainThreadQueue.h"
@@ -42,7 +42,7 @@ public:
     JamAheadNote(const RouteJamRuns::MapWindowSource& window, std::int32_t delay, std::uint32_t length)
         : window_(window), delay_(delay), length_(length) {}
     void invoke(std::int32_t, std::intptr_t) override {
-        if (app::MapWindow* window = window_ ? window_() : nullptr) window->onJamAhead(delay_, length_);
+        if (app::MapWindowSeam* window = window_ ? window_() : nullptr) window->onJamAhead(delay_, length_);
     }
 
 private:
@@ -55,7 +55,7 @@ class RouteChangedNote final : public os::Functor {
 public:
     explicit RouteChangedNote(const RouteJamRuns::MapWindowSource& window) : window_(window) {}
     void invoke(std::int32_t, std::intptr_t) override {
-        if (app::MapWindow* window = window_ ? window_() : nullptr) window->onRouteChanged();
+        if (app::MapWindowSeam* window = window_ ? window_() : nullptr) window->onRouteChanged();
     }
 
 private:
@@ -73,7 +73,7 @@ std::unique_ptr<JamRunsRoute> jamRunsRouteOf(RouteManager& manager) {
     return std::make_unique<ManagerJamRunsRoute>(manager);
 }
 
-RouteJamRuns::RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindow* mapWindow)
+RouteJamRuns::RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindowSeam* mapWindow)
     : route_(route),
       jams_(jams),
       mapWindow_([mapWindow] { return mapWindow; }),

@@ -14,7 +14,7 @@
 
 namespace app {
 class JamSource;
-class MapWindow;
+class MapWindowSeam;
 }  // namespace app
 
 namespace os {
@@ -46,7 +46,7 @@ class RouteJamRuns final : public app::ModuleOf<RouteJamRuns>, private app::Rout
 public:
     // The map window as it is when a notification arrives: the window comes
     // and goes while the runs live on.
-    using MapWindowSource = std::function<app::MapWindow*()>;
+    using MapWindowSource = std::function<app::MapWindowSeam*()>;
 
     struct Run {
         std::int32_t status = 0;
@@ -63,7 +63,7 @@ public:
     // route, jams (null: the traffic sources give none) and mapWindow must
     // outlive the module.  It listens to the route only when
     // ShowTrafficJamsRoutePenalty is on now.
-    RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindow* mapWindow);
+    RouteJamRuns(JamRunsRoute& route, app::JamSource* jams, app::MapWindowSeam* mapWindow);
     // The same over a route of its own, which goes with the module.
     RouteJamRuns(std::unique_ptr<JamRunsRoute> route, app::JamSource* jams, MapWindowSource mapWindow);
     ~RouteJamRuns() override;

@@ -227,7 +227,7 @@ TEST_F(RouteJamRunsTest, ListensOnlyWithThePenaltyShownAndLeavesOnDestruction) {
 TEST_F(RouteJamRunsTest, NotesGoToTheWindowThatIsThereWhenTheyArrive) {
     auto owned = std::make_unique<Route>();
     Route& own = *owned;
-    app::MapWindow* current = &window;
+    app::MapWindowSeam* current = &window;
     {
         RouteJamRuns module(std::move(owned), &jams, [&current] { return current; });
         ASSERT_NE(own.listener, nullptr);

@@ -6,7 +6,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/threads/Thread.h"
 

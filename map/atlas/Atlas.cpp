@@ -506,10 +506,10 @@ os::StreamSource* Atlas::graphStamp(std::uint64_t&) { return nullptr; }
 std::uint32_t Atlas::getRoutingGraphFlags() { return 0; }
 std::int32_t Atlas::collectGraphEntries(std::int32_t, std::vector<std::int32_t>&) { return -1; }
 bool Atlas::hasGraphTable() { return false; }
-void Atlas::drawGraphTable(MapRenderContext&, std::int32_t) {}
+void Atlas::drawGraphTable(MapRenderContextSeam&, std::int32_t) {}
 void Atlas::routingTmcHook(std::int32_t) {}
 bool Atlas::hasModelContent() { return false; }
-bool Atlas::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
+bool Atlas::drawCoverage(MapRenderContextSeam&, std::uint32_t) { return false; }
 
 bool Atlas::isModelLayerHidden() { return false; }
 bool Atlas::skipsAtlasLayerPass() { return false; }
@@ -525,7 +525,7 @@ void Atlas::setRenderHook(RenderHook* hook) { delete hook; }
 TypeTableReader* Atlas::createTypeTable() { return nullptr; }
 std::uint32_t Atlas::getObjectCount() { return 0; }
 void Atlas::setCacheCapacity(std::int32_t capacity) { table_.setHoldValue(capacity); }
-void Atlas::drawModels(MapRenderContext&) {}
+void Atlas::drawModels(MapRenderContextSeam&) {}
 TmcLocationTable* Atlas::getTmcLocationTable() { return nullptr; }
 // Finding the map of a routing element needs the routing engine's
 // per-atlas state, which the atlas does not carry yet.

@@ -98,8 +98,8 @@ public:
     // Maps are loaded one at a time through getMap.
     bool load(std::uint32_t loadFlags) override;
     void setLanguage(std::uint16_t languageId) override;
-    void draw(MapRenderContext& context, std::int32_t value) override;
-    void drawPasses(MapRenderContext& context, std::int32_t value) override;
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
+    void drawPasses(MapRenderContextSeam& context, std::int32_t value) override;
     bool isAtlasFlag3() override;
     void getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out) override;
 
@@ -146,10 +146,10 @@ public:
     std::uint32_t getRoutingGraphFlags() override;
     std::int32_t collectGraphEntries(std::int32_t graph, std::vector<std::int32_t>& out) override;
     bool hasGraphTable() override;
-    void drawGraphTable(MapRenderContext& context, std::int32_t value) override;
+    void drawGraphTable(MapRenderContextSeam& context, std::int32_t value) override;
     void routingTmcHook(std::int32_t value) override;
     bool hasModelContent() override;
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
 
     // --- slots 81 to 103 ---
     bool isModelLayerHidden() override;
@@ -170,7 +170,7 @@ public:
     std::uint32_t getObjectCount() override;
     // Sets the hold value of the map table's memory-holder registration.
     void setCacheCapacity(std::int32_t capacity) override;
-    void drawModels(MapRenderContext& context) override;
+    void drawModels(MapRenderContextSeam& context) override;
     TmcLocationTable* getTmcLocationTable() override;
     std::int32_t getGraphItem(std::int32_t a, std::int32_t b) override;
     // mapSource.
@@ -302,13 +302,14 @@ public:
     // in map number order; owned by the caller.
     GraphTableReader* createGraphTableReader() override;
     // prepareView.
-    std::int32_t drawAtlasIndex(MapRenderContext& context, os::Point& center, std::int32_t& level) override;
+    std::int32_t drawAtlasIndex(MapRenderContextSeam& context, os::Point& center,
+                                std::int32_t& level) override;
     // When the view shows no map: a level (a scale level, -1 to keep the
     // view's) and a center at which one shows; closes idle maps.  Returns 1.
-    std::int32_t prepareView(MapRenderContext& context, os::Point& center, std::int32_t& level);
+    std::int32_t prepareView(MapRenderContextSeam& context, os::Point& center, std::int32_t& level);
     // Steps 1 to 9 of draw: which maps the frame draws and in which order
     // (lastDrawList), without drawing them.  Leaves the records for draw.
-    void selectMaps(MapRenderContext& context);
+    void selectMaps(MapRenderContextSeam& context);
     // The maps of the last frame, in drawing order.
     const std::vector<std::uint32_t>& lastDrawList() const { return lastDrawList_; }
     // The maps of the last frame drawn as detail maps.
@@ -319,14 +320,16 @@ public:
     const graphics::Painter* coverageGrid() const;
     // Milliseconds the last frame's selection took.
     std::uint32_t selectionMilliseconds() const { return selectionMilliseconds_; }
-    void drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t value, bool detail);
+    void drawMap(std::uint32_t n, MapRenderContextSeam& context, std::int32_t value, bool detail);
     // The 3D model maps (the slot drawModels does nothing for the atlas).
-    void drawModelMaps(MapRenderContext& context);
-    void paintCoverage(std::uint32_t n, MapRenderContext& context, std::uint32_t code, std::int32_t firstRow);
-    void paintOutline(std::uint32_t n, MapRenderContext& context, std::uint32_t code);
+    void drawModelMaps(MapRenderContextSeam& context);
+    void paintCoverage(std::uint32_t n, MapRenderContextSeam& context, std::uint32_t code,
+                       std::int32_t firstRow);
+    void paintOutline(std::uint32_t n, MapRenderContextSeam& context, std::uint32_t code);
     // Appends map n's outline rings (its bounds when it has none) clipped to
     // rect, one point list a ring.
-    void clipPolygons(MapRenderContext& context, std::uint32_t n, const os::Rect& rect, PolygonList& list);
+    void clipPolygons(MapRenderContextSeam& context, std::uint32_t n, const os::Rect& rect,
+                      PolygonList& list);
 
     // --- objects near a point ---
     // The slot asks without a progress: nothing cancels it.
@@ -474,12 +477,12 @@ private:
         void operator()(DrawState* state) const;
     };
     DrawState& drawState();
-    std::int32_t cellSize(MapRenderContext& context) const;
+    std::int32_t cellSize(MapRenderContextSeam& context) const;
     // Half a cell in map units: bounds smaller than it both ways never draw.
-    std::int32_t halfCellLength(MapRenderContext& context, std::int32_t cell) const;
-    void coverageStep(MapRenderContext& context, std::int32_t firstRow);
-    void detailStep(MapRenderContext& context, std::int32_t firstRow);
-    void drawSelected(MapRenderContext& context, std::int32_t value);
+    std::int32_t halfCellLength(MapRenderContextSeam& context, std::int32_t cell) const;
+    void coverageStep(MapRenderContextSeam& context, std::int32_t firstRow);
+    void detailStep(MapRenderContextSeam& context, std::int32_t firstRow);
+    void drawSelected(MapRenderContextSeam& context, std::int32_t value);
     std::unique_ptr<DrawState, DrawStateDelete> draw_;
     std::vector<std::uint32_t> lastDrawList_;
     std::vector<std::uint32_t> lastDetailList_;

@@ -14,10 +14,10 @@
 #include "graphics/raster/core/Clippers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/MapObject.h"
 
@@ -238,12 +238,12 @@ const AtlasDrawRecord& Atlas::drawRecord(std::uint32_t n) const {
 
 const graphics::Painter* Atlas::coverageGrid() const { return draw_ ? draw_->coverage.get() : nullptr; }
 
-std::int32_t Atlas::cellSize(MapRenderContext& context) const {
+std::int32_t Atlas::cellSize(MapRenderContextSeam& context) const {
     const std::int32_t factor = context.skinCellFactor();
     return 32 * (factor == 0 ? 1 : factor);
 }
 
-std::int32_t Atlas::halfCellLength(MapRenderContext& context, std::int32_t cell) const {
+std::int32_t Atlas::halfCellLength(MapRenderContextSeam& context, std::int32_t cell) const {
     const os::Rect visible = context.viewport().visibleMapRect();
     const os::Point screen = context.screenSize();
     if (screen.x <= 0 || visible.isNull()) return 0;
@@ -253,7 +253,7 @@ std::int32_t Atlas::halfCellLength(MapRenderContext& context, std::int32_t cell)
 
 // --- painting into the cells ----------------------------------------------------------
 
-void Atlas::paintCoverage(std::uint32_t n, MapRenderContext& context, std::uint32_t code,
+void Atlas::paintCoverage(std::uint32_t n, MapRenderContextSeam& context, std::uint32_t code,
                           std::int32_t firstRow) {
     if (n >= mapCount_) return;
     Map* map = getMap(n, 0, kAnyMap, kAllSections);
@@ -272,7 +272,7 @@ void Atlas::paintCoverage(std::uint32_t n, MapRenderContext& context, std::uint3
     context.fillPolygon(corners, 4, code);
 }
 
-void Atlas::paintOutline(std::uint32_t n, MapRenderContext& context, std::uint32_t code) {
+void Atlas::paintOutline(std::uint32_t n, MapRenderContextSeam& context, std::uint32_t code) {
     if (n >= mapCount_) return;
     const AtlasMapState& state = table_.state(n);
     if (state.outline.position == 0 || state.outline.ringCount == 0) {
@@ -287,7 +287,7 @@ void Atlas::paintOutline(std::uint32_t n, MapRenderContext& context, std::uint32
     }
     DrawState& s = drawState();
     if (!s.outlineStream) s.outlineStream.reset(indexSource().openStream(0, 0));
-    const graphics::MapViewport& view = context.viewport();
+    const graphics::MapViewportSeam& view = context.viewport();
     const os::Rect visible = view.visibleMapRect();
     IndexOutlineRings rings(*s.outlineStream, state);
     while (rings.readRing(s.ring)) {
@@ -307,7 +307,7 @@ void Atlas::paintOutline(std::uint32_t n, MapRenderContext& context, std::uint32
     }
 }
 
-void Atlas::clipPolygons(MapRenderContext&, std::uint32_t n, const os::Rect& rect, PolygonList& list) {
+void Atlas::clipPolygons(MapRenderContextSeam&, std::uint32_t n, const os::Rect& rect, PolygonList& list) {
     if (n >= mapCount_) return;
     const AtlasMapState& state = table_.state(n);
     DrawState& s = drawState();
@@ -332,7 +332,7 @@ void Atlas::clipPolygons(MapRenderContext&, std::uint32_t n, const os::Rect& rec
 
 // --- selection ---------------------------------------------------------------------
 
-void Atlas::selectMaps(MapRenderContext& context) {
+void Atlas::selectMaps(MapRenderContextSeam& context) {
     DrawState& s = drawState();
     const std::uint32_t started = table_.now();
     lastDrawList_.clear();
@@ -347,7 +347,7 @@ void Atlas::selectMaps(MapRenderContext& context) {
     const bool flat = !context.is3D();
     // A map that throws (an index out of date) leaves the frame as it was.
     struct Restore {
-        MapRenderContext& context;
+        MapRenderContextSeam& context;
         bool flat;
         ~Restore() {
             context.setCellRaster(nullptr, 0);
@@ -440,8 +440,8 @@ void Atlas::selectMaps(MapRenderContext& context) {
     if (screen.x > 0 && screen.y > 0) {
         const std::int32_t columns = (screen.x - 1) / s.cell + 1;
         const std::int32_t rows = (screen.y - 1) / s.cell + 1;
-        const graphics::MapViewport& view = context.viewport();
-        s.firstRow = view.tilt() == graphics::MapViewport::topDownTilt()
+        const graphics::MapViewportSeam& view = context.viewport();
+        s.firstRow = view.tilt() == graphics::MapViewportSeam::topDownTilt()
                          ? 0
                          : std::clamp(context.horizonOffset() / s.cell, 0, rows - 1);
         if (!s.coverage || columns != s.columns || rows != s.rows) {
@@ -492,7 +492,7 @@ void Atlas::selectMaps(MapRenderContext& context) {
     });
 }
 
-void Atlas::coverageStep(MapRenderContext& context, std::int32_t firstRow) {
+void Atlas::coverageStep(MapRenderContextSeam& context, std::int32_t firstRow) {
     DrawState& s = drawState();
     graphics::Painter& grid = *s.coverage;
     graphics::Painter& saved = *s.spare;
@@ -575,7 +575,7 @@ void Atlas::coverageStep(MapRenderContext& context, std::int32_t firstRow) {
     }
 }
 
-void Atlas::detailStep(MapRenderContext& context, std::int32_t firstRow) {
+void Atlas::detailStep(MapRenderContextSeam& context, std::int32_t firstRow) {
     DrawState& s = drawState();
     if (s.maxDetail > s.maxPriority) s.maxDetail = s.maxPriority;
     graphics::Painter& grid = *s.detail;
@@ -628,14 +628,14 @@ void Atlas::detailStep(MapRenderContext& context, std::int32_t firstRow) {
 
 // --- drawing -----------------------------------------------------------------------
 
-void Atlas::draw(MapRenderContext& context, std::int32_t value) {
+void Atlas::draw(MapRenderContextSeam& context, std::int32_t value) {
     selectMaps(context);
     drawSelected(context, value);
 }
 
-void Atlas::drawPasses(MapRenderContext& context, std::int32_t value) { draw(context, value); }
+void Atlas::drawPasses(MapRenderContextSeam& context, std::int32_t value) { draw(context, value); }
 
-void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
+void Atlas::drawSelected(MapRenderContextSeam& context, std::int32_t value) {
     DrawState& s = drawState();
     const std::vector<AtlasDrawRecord>& records = s.records;
     const auto key = [&](std::uint32_t n) {
@@ -650,7 +650,7 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
     // A map's own drawing may throw; the frame keeps no mask, clip or
     // models index of this one.
     struct Restore {
-        MapRenderContext& context;
+        MapRenderContextSeam& context;
         ~Restore() {
             context.setCellMask(nullptr, kEmptyCode, 0);
             context.setClipPolygons(nullptr);
@@ -758,7 +758,7 @@ void Atlas::drawSelected(MapRenderContext& context, std::int32_t value) {
     context.setModelsIndex(nullptr);
 }
 
-void Atlas::drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t value, bool detail) {
+void Atlas::drawMap(std::uint32_t n, MapRenderContextSeam& context, std::int32_t value, bool detail) {
     Map* map = getMap(n, AtlasMapTable::kKeep, kAnyMap, kAllSections);
     if (!map) return;
     // The maps that keep out of the layer pass (the point maps of the first
@@ -768,7 +768,7 @@ void Atlas::drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t val
     if (only3D && !context.is3D()) return;
     if ((entries_[n].entryFlags & 0x06) == 0) baseMap_ = map;
     struct Frame {
-        MapRenderContext& context;
+        MapRenderContextSeam& context;
         ModelsIndex& models;
         ~Frame() {
             context.setDetailFlag(false);
@@ -785,7 +785,7 @@ void Atlas::drawMap(std::uint32_t n, MapRenderContext& context, std::int32_t val
     if (only3D) addThreeDOnlyDrawMilliseconds(table_.now() - started);
 }
 
-void Atlas::drawModelMaps(MapRenderContext& context) {
+void Atlas::drawModelMaps(MapRenderContextSeam& context) {
     if (context.viewport().isGlobeView()) return;
     const std::int32_t stage = context.stage();
     const std::int32_t level = context.currentLevelScale();
@@ -808,11 +808,11 @@ void Atlas::drawModelMaps(MapRenderContext& context) {
 
 // --- fitting the view ------------------------------------------------------------------
 
-std::int32_t Atlas::drawAtlasIndex(MapRenderContext& context, os::Point& center, std::int32_t& level) {
+std::int32_t Atlas::drawAtlasIndex(MapRenderContextSeam& context, os::Point& center, std::int32_t& level) {
     return prepareView(context, center, level);
 }
 
-std::int32_t Atlas::prepareView(MapRenderContext& context, os::Point& center, std::int32_t& level) {
+std::int32_t Atlas::prepareView(MapRenderContextSeam& context, os::Point& center, std::int32_t& level) {
     context.beginFrame();
     DrawState& s = drawState();
     const std::int32_t cell = cellSize(context);

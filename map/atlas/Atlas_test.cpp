@@ -25,7 +25,7 @@
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
 #include "mapwriter/AtlasIndexWriter.h"
-#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexLayoutWriter.h"
 #include "mapwriter/PackedTableHeaderWriter.h"
 #include "mapwriter/SmallMapWriter.h"
 #include "mapwriter/TypeIndexWriter.h"

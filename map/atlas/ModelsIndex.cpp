@@ -5,7 +5,7 @@
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -185,7 +185,7 @@ void ModelsIndex::collect(std::uint32_t modelKey) {
     if (it != current_->blocks.end() && it->modelKey == modelKey) collected_.push_back(&*it);
 }
 
-void ModelsIndex::objectsFor(const MapRenderContext& view, std::uint8_t keyByte) {
+void ModelsIndex::objectsFor(const MapRenderContextSeam& view, std::uint8_t keyByte) {
     if (mapKey_ == kNoMap) return;
     for (const ModelBlock* block : collected_) {
         const auto record = std::find_if(block->maps.begin(), block->maps.end(),

@@ -28,7 +28,7 @@ class StreamSource;
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 
 struct ModelItem {
     std::uint32_t object = 0;
@@ -101,7 +101,7 @@ public:
     // Adds to objects() the objects of key byte in the current map that the
     // collected blocks hold and whose bounds the view shows; the list stays
     // ascending without duplicates.
-    void objectsFor(const MapRenderContext& view, std::uint8_t keyByte);
+    void objectsFor(const MapRenderContextSeam& view, std::uint8_t keyByte);
     const std::vector<std::uint32_t>& objects() const { return objects_; }
     // Empties objects() and unsets the map key.
     void reset();

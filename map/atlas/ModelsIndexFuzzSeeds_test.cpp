@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/testing/FuzzSeeds.h"
-#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexLayoutWriter.h"
 
 namespace map {
 namespace {

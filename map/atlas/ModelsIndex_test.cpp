@@ -12,7 +12,7 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/CountingSource.h"
 #include "map/testing/PlainRenderContext.h"
-#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexLayoutWriter.h"
 
 namespace map {
 namespace {

@@ -25,7 +25,7 @@ constexpr std::uint8_t kKeyBytes[] = {0, 1, 2, 3};
 constexpr std::uint32_t kMaps[] = {0, 1, 2, 8};
 
 std::uint64_t askAbout(map::ModelsIndex& index, const map::ModelObjectTable& table,
-                       const map::MapRenderContext& view) {
+                       const map::MapRenderContextSeam& view) {
     std::uint64_t sink = 0;
     for (std::uint32_t key : table.keys) sink += index.hasModel(key);
     sink += index.hasModel(0) + index.hasModel(0xFFFFFFFF);

@@ -42,9 +42,9 @@ public:
 
     bool open(std::uint32_t) override { return true; }
     bool load(std::uint32_t) override { return true; }
-    void draw(map::MapRenderContext&, std::int32_t) override {}
+    void draw(map::MapRenderContextSeam&, std::int32_t) override {}
     bool hasModelContent() override { return false; }
-    bool drawCoverage(map::MapRenderContext&, std::uint32_t) override { return false; }
+    bool drawCoverage(map::MapRenderContextSeam&, std::uint32_t) override { return false; }
     void loadObjectDetails(map::MapObject& object) override {
         map::MapObjectDetails& d = object.details.emplace();
         d.names.set(1033, os::String(u"Old Mill"));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -67,7 +67,7 @@ void DecodedObjectCache::clearAll() {
     std::fill(groupSlots_.begin(), groupSlots_.end(), kEmpty);
 }
 
-void DecodedObjectCache::beginLevel(const MapRenderContext& context, std::int32_t level) {
+void DecodedObjectCache::beginLevel(const MapRenderContextSeam& context, std::int32_t level) {
     if (rows_.isEmpty()) {
         level_ = level;
         return;

@@ -26,7 +26,7 @@
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 
 // One row, 48 bytes.  The words keep the layout the map readers share:
 //   word 1  key
@@ -162,7 +162,7 @@ public:
     // Once per visit of a level-of-detail node: a new level drops every row;
     // the same level with a moved clip rectangle marks the rows in view and,
     // when fewer than half are, throws the others out.
-    void beginLevel(const MapRenderContext& context, std::int32_t level);
+    void beginLevel(const MapRenderContextSeam& context, std::int32_t level);
 
     // --- tree leaves, keyed by stream offset ---
     // Finds the leaf, fills out and marks the row used.

@@ -1,7 +1,7 @@
 #include "map/decode/DecodingGuards.h"
 
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/TinsData.h"
 
 namespace map {

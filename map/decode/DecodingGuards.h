@@ -12,7 +12,7 @@
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 struct MapDrawParams;
 class TinsDataBlock;
 struct TinsInnerNode;
@@ -91,7 +91,7 @@ private:
 // differs from the current one, and switches back at the end.
 class StyleGuard {
 public:
-    explicit StyleGuard(MapRenderContext* context) : context_(context) {}
+    explicit StyleGuard(MapRenderContextSeam* context) : context_(context) {}
     ~StyleGuard();
     StyleGuard(const StyleGuard&) = delete;
     StyleGuard& operator=(const StyleGuard&) = delete;
@@ -99,7 +99,7 @@ public:
     void switchTo(std::uint16_t style);
 
 private:
-    MapRenderContext* context_;
+    MapRenderContextSeam* context_;
     std::uint16_t saved_ = 0;
     bool switched_ = false;
 };

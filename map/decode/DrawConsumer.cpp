@@ -5,7 +5,7 @@
 
 #include "map/decode/GroupSections.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 
 namespace map {
@@ -65,7 +65,7 @@ void DrawConsumer::fromRow(GeometryCall& call, std::uint32_t pos) {
 bool DrawConsumer::wants(const DecodedObject&, std::uint32_t cellOffset, std::uint32_t pos) {
     object_.meshKey = cellOffset + pos;
     key_ = DecodedObjectCache::groupObjectKey(cellOffset, pos, pass_.params->mergeRefinements);
-    const MapRenderContext* frame = pass_.params->ctx;
+    const MapRenderContextSeam* frame = pass_.params->ctx;
     return !(object_.flatOnly && frame != nullptr && frame->hasDrawState() &&
              (frame->drawStateFlags() & 0x2) == 0);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 
 namespace map {
@@ -16,7 +16,7 @@ constexpr std::int32_t kLineStage = 1;
 // The draw state's option that fills raised areas with the others.
 constexpr std::uint32_t kFillRaisedAreas = 0x2;
 
-MapRenderContext* frameOf(const DrawPass& pass) {
+MapRenderContextSeam* frameOf(const DrawPass& pass) {
     return pass.params != nullptr ? pass.params->ctx : nullptr;
 }
 
@@ -182,7 +182,7 @@ void RowWriter::close(bool keep) {
 }
 
 void handOff(DrawPass& pass, const DecodedObject& object) {
-    MapRenderContext* frame = frameOf(pass);
+    MapRenderContextSeam* frame = frameOf(pass);
     if (frame == nullptr || frame->stage() != kAreaStage) return;
     if (object.height != 0 && object.row != DecodedObjectCache::kNoRow && frame->hasDrawState() &&
         (frame->drawStateFlags() & kFillRaisedAreas) == 0) {
@@ -200,7 +200,7 @@ void handOff(DrawPass& pass, const DecodedObject& object) {
 }
 
 void lineHandOff(DrawPass& pass, const DecodedObject& object, RoadRun* run) {
-    MapRenderContext* frame = frameOf(pass);
+    MapRenderContextSeam* frame = frameOf(pass);
     if (frame == nullptr || frame->stage() != kLineStage) return;
     if (frame->isTypeHidden(object.typeCode, object.zRow)) return;
     RoadLines::drawLine(*pass.params, pass.traits, object.points, object.pointCount, object.typeCode,

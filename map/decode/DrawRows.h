@@ -18,7 +18,7 @@
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 struct MapDrawParams;
 
 // What the draw pass keeps across the objects of a walk.
@@ -87,7 +87,7 @@ protected:
     MapDecodeContext& ctx_;
     DecodedObject& object_;
     DrawPass& pass_;
-    MapRenderContext* frame_;
+    MapRenderContextSeam* frame_;
     std::int32_t* mapPoints_;
     std::uint16_t mapCapacity_;
     int exceptions_;

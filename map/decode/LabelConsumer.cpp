@@ -3,7 +3,7 @@
 #include "map/decode/GroupSections.h"
 #include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -75,7 +75,7 @@ bool LabelConsumer::labelledFromRow(std::uint32_t cellOffset, std::uint32_t pos)
 
 void LabelConsumer::pointLabel(os::Point3 anchor, std::uint8_t height, const os::String& text,
                                std::uint16_t type) {
-    MapRenderContext* ctx = params_.ctx;
+    MapRenderContextSeam* ctx = params_.ctx;
     if (ctx == nullptr) return;
     anchor.z = static_cast<std::int32_t>(static_cast<std::uint32_t>(anchor.z) +
                                          static_cast<std::uint32_t>(height) *
@@ -90,7 +90,7 @@ void LabelConsumer::finish(GeometryCall& call, std::uint32_t cellOffset, std::ui
         fillObjectBox(call.ctx, 0, batch_.count, true);
         takeMesh(call.ctx, batch_);
     }
-    MapRenderContext* ctx = params_.ctx;
+    MapRenderContextSeam* ctx = params_.ctx;
     if (ctx != nullptr && !done && objectText(params_, object_, text_)) {
         if (lineReady_ && linePoints_ != nullptr)
             ctx->queueLineLabel(object_.typeCode, object_.zRow, text_, object_.nameIndex, linePoints_,
@@ -107,11 +107,11 @@ void LabelConsumer::finish(GeometryCall& call, std::uint32_t cellOffset, std::ui
 }
 
 void LabelConsumer::labelRow(const DecodedObject& row, std::uint32_t key) {
-    MapRenderContext* ctx = params_.ctx;
+    MapRenderContextSeam* ctx = params_.ctx;
     if (ctx == nullptr || !objectText(params_, row, text_)) return;
     if (row.height == DecodedObjectCache::kLineRowHeight) {
         ctx->queueLineLabel(row.typeCode, row.zRow, text_, row.nameIndex, row.points, row.pointCount, key);
-    } else if (MapRenderContext::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
+    } else if (MapRenderContextSeam::isLabelledAtCenter(row.typeCode, row.geometryClass)) {
         pointLabel(boxCenter({row.box.x0, row.box.y0, 0, row.box.x1, row.box.y1, 0}), row.height, text_,
                    row.typeCode);
     } else {

@@ -12,7 +12,7 @@
 #include "map/decode/LeafDecoders.h"
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
 

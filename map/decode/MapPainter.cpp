@@ -8,7 +8,7 @@
 
 #include "base/text/LocalizedNames.h"
 #include "map/decode/MapSearchFilter.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/AdditionalIndex.h"
 #include "map/formats/indexes/CategoryTable.h"
@@ -83,7 +83,7 @@ ProximityQuery::ProximityQuery(const os::Point& center, std::int32_t radius, Obj
     area_.setAround(center, static_cast<float>(radius));
 }
 
-void prepareDrawStyle(DrawStyle& style, MapRenderContext& context) {
+void prepareDrawStyle(DrawStyle& style, MapRenderContextSeam& context) {
     style.context = &context;
     style.levelScale = context.currentLevelScale();
     style.lineWidthFactor = context.lineWidthFactor();
@@ -145,7 +145,7 @@ void MapPainter::drawMap(TinsDataBlock& data, DrawStyle& style) {
     draw(params);
 }
 
-void MapPainter::drawPlain(MapRenderContext& ctx, TinsDataBlock& data) { drawInContext(ctx, data); }
+void MapPainter::drawPlain(MapRenderContextSeam& ctx, TinsDataBlock& data) { drawInContext(ctx, data); }
 
 void MapPainter::drawAndFinish(TinsDataBlock& data, DrawStyle& style) { drawMap(data, style); }
 

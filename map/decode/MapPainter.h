@@ -40,7 +40,7 @@ class LocalizedNames;
 namespace map {
 
 class AdditionalIndex;
-class MapRenderContext;
+class MapRenderContextSeam;
 class ObjectSelection;
 class TinsDataBlock;
 class VectorMapBase;
@@ -103,13 +103,13 @@ struct DrawStyle {
     std::int32_t lineWidthFactor = 0;
     std::int32_t value = 0;
     // The frame the request draws into; null for searches and describing.
-    MapRenderContext* context = nullptr;
+    MapRenderContextSeam* context = nullptr;
 };
 
 // Fills what a frame gives every request: the context, the level scale, the
 // skin's line width factor and the clip rectangle widened by the search
 // margin.
-void prepareDrawStyle(DrawStyle& style, MapRenderContext& context);
+void prepareDrawStyle(DrawStyle& style, MapRenderContextSeam& context);
 
 // The four attribute values of the last identified object: its district
 // record, category, street record and code list reference (0 = none).
@@ -146,7 +146,7 @@ struct RoadPointSpan {
     std::uint32_t count = 0;
     std::int32_t first = -1;
     // The frame whose pool the points came from.
-    MapRenderContext* ctx = nullptr;
+    MapRenderContextSeam* ctx = nullptr;
 };
 
 class MapPainter {
@@ -162,7 +162,7 @@ public:
     // the leaf throws).  Without a draw state every begin is refused.
     class MeshDraft {
     public:
-        explicit MeshDraft(MapRenderContext* ctx) : ctx_(ctx) {}
+        explicit MeshDraft(MapRenderContextSeam* ctx) : ctx_(ctx) {}
         ~MeshDraft() { abort(); }
         MeshDraft(const MeshDraft&) = delete;
         MeshDraft& operator=(const MeshDraft&) = delete;
@@ -181,7 +181,7 @@ public:
         MapMeshStore* store() const { return open_ ? store_ : nullptr; }
 
     private:
-        MapRenderContext* ctx_;
+        MapRenderContextSeam* ctx_;
         MapMeshStore* store_ = nullptr;
         bool open_ = false;
     };
@@ -221,7 +221,7 @@ public:
     // the request's context, sink and ids.
     void drawMap(TinsDataBlock& data, DrawStyle& style);
     // A frame that draws straight onto the screen: the walk in the context.
-    void drawPlain(MapRenderContext& ctx, TinsDataBlock& data);
+    void drawPlain(MapRenderContextSeam& ctx, TinsDataBlock& data);
     // drawMap; what a frame finishes of the collected objects (the draw
     // state's meshes and labels) belongs to later stages of the frame.
     void drawAndFinish(TinsDataBlock& data, DrawStyle& style);
@@ -236,7 +236,7 @@ public:
     // --- the walk ---
     // A frame's walk: visibility mode kTestEach, the context's bytes and
     // height unit, MapDrawParams::init.
-    void drawInContext(MapRenderContext& ctx, TinsDataBlock& data);
+    void drawInContext(MapRenderContextSeam& ctx, TinsDataBlock& data);
     void draw(MapDrawParams& params);
     // Versions 1 to 8 walk the tree under the data's lock; version 0 is the
     // older walk (drawMapV0); others draw nothing.
@@ -279,16 +279,16 @@ public:
     // without a draw state, for a kind-0 key or an equal key.
     class StyleScope {
     public:
-        StyleScope(MapRenderContext* ctx, PackedStyle16 key) { pushStyle(ctx, key); }
+        StyleScope(MapRenderContextSeam* ctx, PackedStyle16 key) { pushStyle(ctx, key); }
         ~StyleScope() { popStyle(); }
         StyleScope(const StyleScope&) = delete;
         StyleScope& operator=(const StyleScope&) = delete;
 
-        void pushStyle(MapRenderContext* ctx, PackedStyle16 key);
+        void pushStyle(MapRenderContextSeam* ctx, PackedStyle16 key);
         void popStyle();
 
     private:
-        MapRenderContext* ctx_ = nullptr;
+        MapRenderContextSeam* ctx_ = nullptr;
         std::uint16_t previous_ = 0;
     };
 
@@ -351,7 +351,7 @@ public:
     bool placeMesh(const os::Point3& origin, os::Point3* first, os::Point3* end, MapDrawParams& params,
                    TinsBox& box, std::int32_t heightOffset, bool* tooBig, std::int32_t* extent);
     // The distance cull of meshes against the walk's camera.
-    bool isLargeEnough(const TinsBox& box, const MapRenderContext& ctx) const;
+    bool isLargeEnough(const TinsBox& box, const MapRenderContextSeam& ctx) const;
     // One point of a group: its type and name record; point is the previous
     // point on entry and this one on return.
     void readPointRecord(os::BitReader& bits, const LeafDecodeScope& scope, MapDrawParams& params,

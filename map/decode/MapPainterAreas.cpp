@@ -14,7 +14,7 @@
 #include "map/decode/MapSearchFilter.h"
 #include "map/formats/MapMeshStore.h"
 #include "map/formats/MapObjectSink.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/SearchItem.h"
@@ -69,19 +69,19 @@ bool isGlobeLandmark(const AreaType& type) {
     return type.areaClass == 2 && type.code >= 1028 && type.code <= 1030;
 }
 
-bool drawState(const MapRenderContext* ctx, std::uint32_t& flags) {
+bool drawState(const MapRenderContextSeam* ctx, std::uint32_t& flags) {
     flags = ctx ? ctx->drawStateFlags() : 0;
     return ctx && ctx->hasDrawState();
 }
 
 // A flat-only area is drawn only while the draw state draws flat.
-bool flatOnlyAllowed(const MapRenderContext* ctx) {
+bool flatOnlyAllowed(const MapRenderContextSeam* ctx) {
     std::uint32_t flags = 0;
     return drawState(ctx, flags) && (flags & (kDrawsFlat | kFlatAreas)) != 0;
 }
 
 // Raised areas keep their height only while the draw state draws in 3D.
-bool drawsIn3D(const MapRenderContext* ctx) {
+bool drawsIn3D(const MapRenderContextSeam* ctx) {
     std::uint32_t flags = 0;
     return drawState(ctx, flags) && (flags & kDrawsFlat) == 0;
 }
@@ -107,7 +107,7 @@ void skipColours(os::BitReader& bits, const LeafDecodeScope& scope, std::uint32_
 void drawDecodedArea(MapDrawParams& params, const os::Rect& bounds, std::uint16_t code,
                      const os::Point* points, std::uint32_t count, const std::uint16_t* rings,
                      PackedStyle16 key) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (!ctx || !ctx->isRectVisible(bounds)) return;
     MapPainter::StyleScope style(ctx, key);
     ctx->fillMesh(code, points, count, nullptr, 0, rings);
@@ -143,7 +143,7 @@ AreaLists listsOf(const CachedLeaf& row) {
 void fillCachedArea(MapPainter& painter, MapDrawParams& params, const CachedLeaf& row,
                     const std::uint16_t* rings) {
     if (anchorOnly(row.typeCode)) return;
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (!ctx->isRectVisible(row.bounds)) return;
     if (row.height != 0 && drawsIn3D(ctx)) {
         if (!painter.deferredRows().pushBack(static_cast<std::uint32_t>(row.row))) throw std::bad_alloc();
@@ -156,7 +156,7 @@ void fillCachedArea(MapPainter& painter, MapDrawParams& params, const CachedLeaf
 // Kind 164 in a frame's walk: decoded once into a row of the object cache,
 // drawn from it in later frames.
 void drawCachedAreaLeaf(MapPainter& painter, MapDrawParams& params, os::BitReader& bits, PackedStyle16 key) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     const bool labels = ctx->labelMode();
     if (!labels && ctx->stage() != 2) return;
     TinsDataBlock& data = *params.data;
@@ -306,7 +306,7 @@ struct MeshArrays {
 
 void drawMeshLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params, os::BitReader& bits,
                   PackedStyle16 key) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     const bool labels = ctx && ctx->labelMode();
     if (ctx && !labels && ctx->stage() != 2) return;
     if (params.filter && !params.filter->hasKind(2)) return;
@@ -519,7 +519,7 @@ void drawAreaLeaf(MapPainter& painter, std::uint8_t kind, MapDrawParams& params,
 }
 
 bool drawCachedArea(MapPainter& painter, std::uint8_t kind, MapDrawParams& params) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     // The label pass reads the name record of a cached area from the data.
     if (ctx->labelMode()) return false;
     CachedLeaf row;
@@ -542,7 +542,7 @@ bool drawCachedArea(MapPainter& painter, std::uint8_t kind, MapDrawParams& param
 
 void MapPainter::drawPlainArea(MapDrawParams& params, os::BitReader& bits) {
     if (params.sink && !params.sink->wantsKind(163)) return;
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (ctx && ctx->labelMode() && !servesCaller(params)) return;
     TinsDataBlock& data = *params.data;
     const LeafDecodeScope scope = scopeOf(params);
@@ -618,7 +618,7 @@ bool MapPainter::placeMesh(const os::Point3& origin, os::Point3* first, os::Poin
     return culled;
 }
 
-bool MapPainter::isLargeEnough(const TinsBox& box, const MapRenderContext& ctx) const {
+bool MapPainter::isLargeEnough(const TinsBox& box, const MapRenderContextSeam& ctx) const {
     const std::int64_t e = std::max(std::int64_t{box[3]} - box[0], std::int64_t{box[4]} - box[1]);
     const os::Point3 camera = ctx.cameraPosition();
     const os::Point3 dir = ctx.viewDirection();

@@ -15,7 +15,7 @@
 #include "map/decode/RoadLines.h"
 #include "map/decode/Triangles.h"
 #include "map/formats/MapObjectSink.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
@@ -139,7 +139,7 @@ void drawPointGroup(MapPainter& painter, MapDrawParams& params, os::BitReader& b
         }
     }
 
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (!ctx || !labels) return;
     ObjectTypeSet* named = nullptr;
     ObjectTypeSet* drawable = ctx->typeSelections(named);
@@ -160,10 +160,10 @@ void drawPointGroup(MapPainter& painter, MapDrawParams& params, os::BitReader& b
 }
 
 // Lines come to the frame in its line pass and its label pass.
-bool linePass(const MapRenderContext* ctx) { return !ctx || ctx->labelMode() || ctx->stage() == 1; }
+bool linePass(const MapRenderContextSeam* ctx) { return !ctx || ctx->labelMode() || ctx->stage() == 1; }
 
 void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bits) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (!linePass(ctx)) return;
     if (params.filter && !params.filter->hasKind(1)) return;
     TinsDataBlock& data = *params.data;
@@ -323,7 +323,7 @@ void MapPainter::drawSection(std::uint8_t kind, MapDrawParams& params, os::BitRe
 }
 
 bool MapPainter::drawCachedLeaf(std::uint8_t kind, MapDrawParams& params) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (!ctx || servesCaller(params)) return false;
     if (kind != 162) return drawCachedArea(*this, kind, params);
     // The label pass takes the line's name from the data.

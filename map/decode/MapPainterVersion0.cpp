@@ -11,7 +11,7 @@
 #include "base/streams/Stream.h"
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapMeshStore.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
 
@@ -144,7 +144,7 @@ void MapPainter::packNormal(const os::Point3& normal, std::int8_t* out) {
 }
 
 void MapPainter::drawMapV0(MapDrawParams& params) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     // Meshes are drawn in the areas pass of a frame; the walk has nothing
     // for labels, other passes or callers.
     if (!ctx || ctx->labelMode() || ctx->stage() != 2) return;
@@ -205,7 +205,7 @@ void MapPainter::drawListV0(std::uint8_t kind, MapDrawParams& params) {
     }
     if (kind == 2) {
         const std::uint16_t choice = in.u16();
-        MapRenderContext* ctx = params.ctx;
+        MapRenderContextSeam* ctx = params.ctx;
         const std::uint32_t index = ctx && choice != 0 && choice < 16 ? ctx->choiceSwitch(choice) : 0;
         if (index < n) drawChildV0(results[index], offsets[index], params);
         return;

@@ -11,7 +11,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/decode/SearchConsumer.h"
 #include "map/decode/VisitorConsumer.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/objects/SearchItem.h"
@@ -62,7 +62,7 @@ private:
 
 // --- draw-order keys ---
 
-void MapPainter::StyleScope::pushStyle(MapRenderContext* ctx, PackedStyle16 key) {
+void MapPainter::StyleScope::pushStyle(MapRenderContextSeam* ctx, PackedStyle16 key) {
     popStyle();
     if (!ctx || key.kind() == 0) return;
     std::uint16_t current = 0;
@@ -154,7 +154,7 @@ void MapPainter::setupLevelGeometry(MapDecodeContext& state, std::uint8_t shiftB
 
 // --- the walk ---
 
-void MapPainter::drawInContext(MapRenderContext& ctx, TinsDataBlock& data) {
+void MapPainter::drawInContext(MapRenderContextSeam& ctx, TinsDataBlock& data) {
     MapDrawParams params;
     params.data = &data;
     MapDrawParams::init(params, &ctx);
@@ -309,7 +309,7 @@ void MapPainter::drawSections(std::uint32_t childIndex, MapDrawParams& params) {
     TinsNode* node = data.enterChild(childIndex, params.levelIndex, params.shift, false,
                                      params.alternateTree != 0, created);
     const bool inner = node->isInner();
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     const bool caller = params.identifyTarget || params.results || params.sink;
     // Nodes loaded only for a search, an identify or the label pass go again
     // afterwards; those a frame draws stay for the next frames.
@@ -385,7 +385,7 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
     const std::uint8_t kind = node.kind;
     if (pointsOnly && kind != 161) return;
     TinsDataBlock& data = *params.data;
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     const bool caller = params.identifyTarget || params.results || params.sink;
 
     if (ctx && ctx->hasDrawState() &&
@@ -531,7 +531,7 @@ void MapPainter::drawLevels(TinsLongNode& node, MapDrawParams& params) {
     const std::uint32_t children = std::min<std::uint32_t>(node.childCount, 32);
     if (children == 0) return;
     TinsDataBlock& data = *params.data;
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     // In maps with alternative shifts the children past the map's levels
     // are the alternative range: child levels + i belongs to level i and
     // is drawn after it.  Only the levels are chosen by their detail bytes.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/system/Exception.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -127,7 +127,7 @@ bool findChain(const Piece& a, bool ranged, const Ring& b, std::vector<IndexedVe
 
 }  // namespace
 
-void handOverMergedOutlines(MapRenderContext& ctx, std::uint16_t type, const os::String& text,
+void handOverMergedOutlines(MapRenderContextSeam& ctx, std::uint16_t type, const os::String& text,
                             std::int32_t value, const os::Point* points, std::uint32_t pointCount,
                             const std::uint16_t* lengths) {
     std::uint64_t total = 0;

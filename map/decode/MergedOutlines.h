@@ -12,14 +12,14 @@
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 
 // The parts lie one after the other in points (pointCount of them);
 // lengths lists their vertex counts and ends with 0.  Each merged ring goes
 // to ctx.addAreaLabel with type, text and value.  A part that reaches past
 // pointCount throws os::IOException ("IO Exception"); nothing is handed
 // over for it or the parts after it.
-void handOverMergedOutlines(MapRenderContext& ctx, std::uint16_t type, const os::String& text,
+void handOverMergedOutlines(MapRenderContextSeam& ctx, std::uint16_t type, const os::String& text,
                             std::int32_t value, const os::Point* points, std::uint32_t pointCount,
                             const std::uint16_t* lengths);
 

@@ -140,7 +140,7 @@ bool readObjectHeader(ObjectRead& read, DecodedObject& object, ObjectHeader& hea
     }
 
     if (object.geometryClass == 0) {
-        const MapRenderContext* context = read.params.ctx;
+        const MapRenderContextSeam* context = read.params.ctx;
         const bool drawState = context != nullptr && context->hasDrawState();
         const std::uint32_t flags = drawState ? context->drawStateFlags() : 0;
         const bool hasHeight = readFlag(bits);

@@ -20,7 +20,7 @@
 #include "map/decode/DecodingGuards.h"
 #include "map/decode/GroupConsumer.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsNodes.h"
 #include "map/formats/geometry/GroupGeometry.h"
@@ -269,7 +269,7 @@ void CellReader::readObjects(MapDecodeContext& ctx, os::BitReader& bits, std::ui
                              TinsNode& placeholder, C& consumer) {
     TinsInnerNode& cell = *ctx.cell;
     const CellHeader head = readCellHeader(ctx, bits, codes);
-    MapRenderContext* context = params.ctx;
+    MapRenderContextSeam* context = params.ctx;
     // The frame's passes are the draw pass's: every other consumer reads
     // whole cells whatever pass the render context is in.
     const bool drawing = C::kind == GroupConsumerKind::Draw && context != nullptr && !context->labelMode();

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "base/system/IntMath.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/sections/TrafficProvider.h"
 
 namespace map {
@@ -20,13 +20,13 @@ constexpr std::int32_t kLargeSideOffset = 16383;
 // Puts the frame's style variant back however the line drawing ends.
 class StyleVariantGuard {
 public:
-    explicit StyleVariantGuard(MapRenderContext& ctx) : ctx_(ctx), saved_(ctx.styleVariant()) {}
+    explicit StyleVariantGuard(MapRenderContextSeam& ctx) : ctx_(ctx), saved_(ctx.styleVariant()) {}
     ~StyleVariantGuard() { ctx_.setStyleVariant(saved_); }
     StyleVariantGuard(const StyleVariantGuard&) = delete;
     StyleVariantGuard& operator=(const StyleVariantGuard&) = delete;
 
 private:
-    MapRenderContext& ctx_;
+    MapRenderContextSeam& ctx_;
     std::uint16_t saved_;
 };
 
@@ -73,7 +73,7 @@ bool runsAgainst(std::int64_t delta, std::int64_t dir) {
 // One walk over a polyline, forward or backward, building its offset pieces.
 class OffsetWalk {
 public:
-    OffsetWalk(const SideLineRequest& line, MapRenderContext& ctx, bool reversed)
+    OffsetWalk(const SideLineRequest& line, MapRenderContextSeam& ctx, bool reversed)
         : line_(line), ctx_(ctx), reversed_(reversed), globe_(ctx.viewport().isGlobeView()) {}
 
     void run(std::int32_t offsetPixels) {
@@ -176,7 +176,7 @@ private:
     }
 
     const SideLineRequest& line_;
-    MapRenderContext& ctx_;
+    MapRenderContextSeam& ctx_;
     bool reversed_;
     bool globe_;
     bool firstPiece_ = true;
@@ -200,7 +200,7 @@ bool hasSideLines(std::uint32_t typeCode) {
 void RoadLines::drawLine(MapDrawParams& params, const MapLineTraits& map, const os::Point* points,
                          std::uint32_t count, std::uint16_t typeCode, std::uint8_t zRow, bool oneWay,
                          std::uint32_t key, RoadRun* pooled) {
-    MapRenderContext* ctx = params.ctx;
+    MapRenderContextSeam* ctx = params.ctx;
     if (ctx == nullptr) return;
     StyleVariantGuard variant(*ctx);
     if (!isRoadLine(typeCode)) {
@@ -232,13 +232,13 @@ void RoadLines::drawLine(MapDrawParams& params, const MapLineTraits& map, const 
     }
 }
 
-void RoadLines::drawSideLines(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+void RoadLines::drawSideLines(TrafficProvider& provider, MapRenderContextSeam& ctx, bool mirrored,
                               const SideLineRequest& road, bool oneWay, std::uint32_t key) {
     drawSideLine(provider, ctx, mirrored, road, true, key * 2);
     if (!oneWay) drawSideLine(provider, ctx, mirrored, road, false, key * 2 + 1);
 }
 
-void RoadLines::drawSideLine(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+void RoadLines::drawSideLine(TrafficProvider& provider, MapRenderContextSeam& ctx, bool mirrored,
                              const SideLineRequest& road, bool alongDirection, std::uint32_t directionId) {
     const std::int32_t trafficClass = provider.classOf(directionId);
     if (trafficClass < 0 || trafficClass >= TrafficProvider::kNoData) return;
@@ -261,18 +261,19 @@ std::int32_t RoadLines::sideLineOffset(std::int32_t width, std::int32_t roadWidt
     return offset;
 }
 
-void RoadLines::offsetLine(const SideLineRequest& line, MapRenderContext& ctx, std::int32_t offsetPixels) {
+void RoadLines::offsetLine(const SideLineRequest& line, MapRenderContextSeam& ctx,
+                           std::int32_t offsetPixels) {
     OffsetWalk(line, ctx, false).run(offsetPixels);
 }
 
-void RoadLines::offsetLineReversed(const SideLineRequest& line, MapRenderContext& ctx,
+void RoadLines::offsetLineReversed(const SideLineRequest& line, MapRenderContextSeam& ctx,
                                    std::int32_t offsetPixels) {
     OffsetWalk(line, ctx, true).run(offsetPixels);
 }
 
 void TrafficSink::onPolyline(std::uint16_t typeCode, std::uint8_t roadClass, bool oneWay,
                              const os::Point* points, std::uint32_t count, std::uint32_t offset) {
-    MapRenderContext* ctx = params_.ctx;
+    MapRenderContextSeam* ctx = params_.ctx;
     if (ctx == nullptr || params_.trafficProvider == nullptr || !isRoadLine(typeCode)) return;
     if (ctx->isTypeHidden(typeCode, roadClass)) return;
     const SideLineRequest road{points, count, typeCode, roadClass};

@@ -16,7 +16,7 @@
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 class TrafficProvider;
 struct MapDrawParams;
 
@@ -83,11 +83,11 @@ public:
 
     // Both sides of a road whose object offset is key: direction id key * 2
     // along the line, and unless one-way key * 2 + 1 against it.
-    static void drawSideLines(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+    static void drawSideLines(TrafficProvider& provider, MapRenderContextSeam& ctx, bool mirrored,
                               const SideLineRequest& road, bool oneWay, std::uint32_t key);
     // One side; nothing for a direction without traffic or a traffic style
     // without width.
-    static void drawSideLine(TrafficProvider& provider, MapRenderContext& ctx, bool mirrored,
+    static void drawSideLine(TrafficProvider& provider, MapRenderContextSeam& ctx, bool mirrored,
                              const SideLineRequest& road, bool alongDirection, std::uint32_t directionId);
 
     // The offset in pixels of a side line in a style width pixels wide beside
@@ -100,8 +100,8 @@ public:
     // walking the points first to last, or last to first.  Sharp or
     // straight-on turns break it into pieces; only the first piece carries
     // the line's first point as its anchor, only the last its last point.
-    static void offsetLine(const SideLineRequest& line, MapRenderContext& ctx, std::int32_t offsetPixels);
-    static void offsetLineReversed(const SideLineRequest& line, MapRenderContext& ctx,
+    static void offsetLine(const SideLineRequest& line, MapRenderContextSeam& ctx, std::int32_t offsetPixels);
+    static void offsetLineReversed(const SideLineRequest& line, MapRenderContextSeam& ctx,
                                    std::int32_t offsetPixels);
 };
 

@@ -3,7 +3,7 @@
 #include "map/decode/MapSearchFilter.h"
 #include "map/decode/ObjectDecoder.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/TinsData.h"
 
 namespace map {

@@ -246,7 +246,7 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
     return static_cast<std::int64_t>(result);
 }
 
-void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) {
+void ClassicVectorMap::getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) {
     const os::Rect clip = context.clipRect();
     bounds = os::Rect::intersection(this->bounds(), clip);
     if (!indexA_.isOpen()) return;
@@ -259,7 +259,7 @@ void ClassicVectorMap::getCoverage(MapRenderContext& context, os::Rect& bounds, 
     indexA_.finish();
 }
 
-bool ClassicVectorMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
+bool ClassicVectorMap::drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) {
     if (!indexB_.isOpen()) return false;
     // Not finished: a later clip inside this one refines the same query.
     indexB_.queryRect(context.clipRect(), 10, nullptr);
@@ -282,7 +282,7 @@ void ClassicVectorMap::labelText(std::int32_t ref, os::String& out) {
     }
 }
 
-void ClassicVectorMap::draw(MapRenderContext& context, std::int32_t) {
+void ClassicVectorMap::draw(MapRenderContextSeam& context, std::int32_t) {
     // A frame draws a map in stages 2, 1 and 0 (the atlas in 2 and 1, or in
     // 1 alone when tilted), and the point labels would be queued in each:
     // they are handed over once, in stage 1, the one stage every frame has.

@@ -9,7 +9,7 @@
 
 #include "base/collections/BitSet.h"
 #include "base/collections/StringMap.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/RenderHook.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/TmcLocationTables.h"
@@ -74,15 +74,15 @@ public:
 
     bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
-    void draw(MapRenderContext& context, std::int32_t value) override;
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool resolveObjectInfo(FoundObject& found) override;
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
     std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                            SearchCallback& callback) override;
-    void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) override;
+    void getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) override;
     std::uint32_t getObjectCount() override;
     TypeTable* getTypeTable() override;
     TypeTableReader* createTypeTable() override;

@@ -2,7 +2,7 @@
 
 #include "map/formats/DrawnObjectRegistry.h"
 #include "map/formats/MapDrawParams.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 

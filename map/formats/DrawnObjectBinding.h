@@ -12,7 +12,7 @@
 namespace map {
 
 class DrawnObjectRegistry;
-class MapRenderContext;
+class MapRenderContextSeam;
 struct MapDrawParams;
 
 // What the section walk knows of an object when it asks for its key point.

@@ -6,7 +6,7 @@
 #include "base/system/IntMath.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 namespace map {
 

@@ -12,7 +12,7 @@
 #include "base/geometry/FixedTrig.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 namespace map {
 namespace {

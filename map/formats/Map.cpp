@@ -8,9 +8,9 @@
 #include "base/text/LocalizedNames.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/Units.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/MapFormatRegistry.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/objects/FoundObject.h"
 
@@ -23,7 +23,7 @@ Map* g_currentMap = nullptr;
 // Puts the render context's two-rectangle clip back however the drawing ends.
 class DualClipOff {
 public:
-    explicit DualClipOff(MapRenderContext& context) : context_(context), wasOn_(context.dualClip()) {
+    explicit DualClipOff(MapRenderContextSeam& context) : context_(context), wasOn_(context.dualClip()) {
         if (wasOn_) context_.setDualClip(false);
     }
     ~DualClipOff() {
@@ -33,7 +33,7 @@ public:
     DualClipOff& operator=(const DualClipOff&) = delete;
 
 private:
-    MapRenderContext& context_;
+    MapRenderContextSeam& context_;
     bool wasOn_;
 };
 
@@ -41,7 +41,7 @@ private:
 
 MapDescription::~MapDescription() = default;
 MapInfoReader::~MapInfoReader() = default;
-MapRenderContext::~MapRenderContext() = default;
+MapRenderContextSeam::~MapRenderContextSeam() = default;
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
 
 }  // namespace
 
-const os::UnitPreferences& MapRenderContext::units() const {
+const os::UnitPreferences& MapRenderContextSeam::units() const {
     static const PlainUnits units;
     return units;
 }
@@ -97,7 +97,7 @@ void Map::getName(os::String& out) {
 
 void Map::setLanguage(std::uint16_t languageId) { languageId_ = languageId; }
 
-void Map::drawModelLayer(MapRenderContext& context, std::int32_t) {
+void Map::drawModelLayer(MapRenderContextSeam& context, std::int32_t) {
     if (isModelLayerHidden() || !hasModelLayer()) return;
     if (hasModelContent()) {
         DualClipOff clip(context);
@@ -107,7 +107,7 @@ void Map::drawModelLayer(MapRenderContext& context, std::int32_t) {
     }
 }
 
-void Map::drawPasses(MapRenderContext& context, std::int32_t value) {
+void Map::drawPasses(MapRenderContextSeam& context, std::int32_t value) {
     for (std::int32_t stage = 2; stage >= 0; --stage) {
         context.setStage(stage);
         draw(context, value);
@@ -227,10 +227,10 @@ JamProvider* Map::createJamProvider() { return nullptr; }
 std::int32_t Map::collectGraphEntries(std::int32_t, std::vector<std::int32_t>&) { return -1; }
 
 bool Map::hasGraphTable() { return false; }
-void Map::drawGraphTable(MapRenderContext&, std::int32_t) {}
+void Map::drawGraphTable(MapRenderContextSeam&, std::int32_t) {}
 GraphTableReader* Map::createGraphTableReader() { return nullptr; }
 void Map::routingTmcHook(std::int32_t) {}
-void Map::getCoverage(MapRenderContext&, os::Rect& bounds, PolygonList&) { bounds = os::Rect(); }
+void Map::getCoverage(MapRenderContextSeam&, os::Rect& bounds, PolygonList&) { bounds = os::Rect(); }
 void Map::getDataBounds(os::Rect& bounds, std::vector<os::Point>&) { bounds = os::Rect(); }
 
 bool Map::isModelLayerHidden() { return false; }
@@ -248,9 +248,9 @@ void Map::setRenderHook(RenderHook*) {}
 TypeTableReader* Map::createTypeTable() { return nullptr; }
 std::uint32_t Map::getObjectCount() { return 0; }
 void Map::setCacheCapacity(std::int32_t) {}
-void Map::drawModels(MapRenderContext&) {}
+void Map::drawModels(MapRenderContextSeam&) {}
 
-void Map::fillBounds(MapRenderContext& context) {
+void Map::fillBounds(MapRenderContextSeam& context) {
     const os::Rect visible = context.viewport().visibleMapRect();
     const std::uint32_t colour = context.backgroundColour();
     if (bounds_.containsRect(visible)) {
@@ -272,7 +272,7 @@ void Map::lookupTmcLocation(TmcLocation& out, std::uint32_t) {
 }
 
 TmcLocationTable* Map::getTmcLocationTable() { return nullptr; }
-std::int32_t Map::drawAtlasIndex(MapRenderContext&, os::Point&, std::int32_t& level) {
+std::int32_t Map::drawAtlasIndex(MapRenderContextSeam&, os::Point&, std::int32_t& level) {
     level = -1;
     return 0;
 }

@@ -89,10 +89,10 @@ public:
     virtual bool open(std::uint32_t loadFlags) = 0;
     virtual bool load(std::uint32_t loadFlags) = 0;
     virtual void setLanguage(std::uint16_t languageId);
-    virtual void draw(MapRenderContext& context, std::int32_t value) = 0;
-    virtual void drawModelLayer(MapRenderContext& context, std::int32_t value);
+    virtual void draw(MapRenderContextSeam& context, std::int32_t value) = 0;
+    virtual void drawModelLayer(MapRenderContextSeam& context, std::int32_t value);
     // Draws stages 2, 1 and 0; the queued objects are drawn once, after 2.
-    virtual void drawPasses(MapRenderContext& context, std::int32_t value);
+    virtual void drawPasses(MapRenderContextSeam& context, std::int32_t value);
     virtual bool isAtlasFlag3();
     virtual void getMapDescriptions(std::vector<std::unique_ptr<MapDescription>>& out);
 
@@ -195,13 +195,13 @@ public:
                                      std::int32_t value) = 0;
     virtual std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) = 0;
     virtual bool hasGraphTable();
-    virtual void drawGraphTable(MapRenderContext& context, std::int32_t value);
+    virtual void drawGraphTable(MapRenderContextSeam& context, std::int32_t value);
     virtual GraphTableReader* createGraphTableReader();
     virtual void routingTmcHook(std::int32_t value);
     virtual bool hasModelContent() = 0;
-    virtual bool drawCoverage(MapRenderContext& context, std::uint32_t colour) = 0;
+    virtual bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) = 0;
     // Appends the coverage polygons in view and extends bounds by them.
-    virtual void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons);
+    virtual void getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons);
     virtual void getDataBounds(os::Rect& bounds, std::vector<os::Point>& polygons);
 
     // --- slots 81 to 90 ---
@@ -222,14 +222,15 @@ public:
     virtual TypeTableReader* createTypeTable();
     virtual std::uint32_t getObjectCount();
     virtual void setCacheCapacity(std::int32_t capacity);
-    virtual void drawModels(MapRenderContext& context);
-    virtual void fillBounds(MapRenderContext& context);
+    virtual void drawModels(MapRenderContextSeam& context);
+    virtual void fillBounds(MapRenderContextSeam& context);
     virtual void findObjectsByCode(std::uint32_t code, MapObjectList*& out);
     virtual void lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode);
     virtual TmcLocationTable* getTmcLocationTable();
     // Fits the view to the map: center (in and out) and the scale level
     // (out, -1: keep the view's).
-    virtual std::int32_t drawAtlasIndex(MapRenderContext& context, os::Point& center, std::int32_t& level);
+    virtual std::int32_t drawAtlasIndex(MapRenderContextSeam& context, os::Point& center,
+                                        std::int32_t& level);
     virtual std::int32_t getGraphItem(std::int32_t a, std::int32_t b);
     virtual void getInitialView(ViewPoint& out);
     virtual os::StreamSource* getStreamSource(std::int32_t mapNumber);

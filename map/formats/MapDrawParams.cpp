@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -31,7 +31,7 @@ bool RectRegion::testPoint(const os::Point& p) const {
     return p.x >= rect_.x0 && p.x <= rect_.x1 && p.y >= rect_.y0 && p.y <= rect_.y1;
 }
 
-void MapDrawParams::init(MapDrawParams& params, MapRenderContext* ctx) {
+void MapDrawParams::init(MapDrawParams& params, MapRenderContextSeam* ctx) {
     params.ctx = ctx;
     params.frustum = nullptr;
     if (ctx != nullptr) ctx->prepareDrawParams(params);

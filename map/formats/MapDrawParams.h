@@ -16,7 +16,7 @@ namespace map {
 
 class MapObjectSink;
 class MapObjectVisitor;
-class MapRenderContext;
+class MapRenderContextSeam;
 class MapSearchFilter;
 class ObjectLocator;
 class TinsDataBlock;
@@ -67,7 +67,7 @@ struct MapDrawParams {
     // The map's drawing data.
     TinsDataBlock* data = nullptr;
     // Null when the walk only searches, identifies, lists or visits.
-    MapRenderContext* ctx = nullptr;
+    MapRenderContextSeam* ctx = nullptr;
     std::int32_t visibilityMode = kNotSet;
 
     // --- identify: the record to fill for the object at its id ---
@@ -126,7 +126,7 @@ struct MapDrawParams {
 
     // Sets ctx and lets the context fill the drawing members; without a
     // context the frustum is null.
-    static void init(MapDrawParams& params, MapRenderContext* ctx);
+    static void init(MapDrawParams& params, MapRenderContextSeam* ctx);
 };
 
 }  // namespace map

@@ -27,7 +27,7 @@ struct RouteResult;
 namespace map {
 
 class Map;
-class MapRenderContext;
+class MapRenderContextSeam;
 
 // Named only: defined by the subsystems that own them.
 class AdditionalIndex;

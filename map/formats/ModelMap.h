@@ -58,11 +58,11 @@ public:
 
     // Drawing, describing and listing walk the drawing data with the map's
     // painter.
-    void draw(MapRenderContext& context, std::int32_t value) override;
-    void drawModels(MapRenderContext& context) override;
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
-    void getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) override;
-    void fillBounds(MapRenderContext& context) override { Map::fillBounds(context); }
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
+    void drawModels(MapRenderContextSeam& context) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
+    void getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) override;
+    void fillBounds(MapRenderContextSeam& context) override { Map::fillBounds(context); }
     bool decodeObjects(std::uint32_t id, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     bool resolveObjectInfo(FoundObject& found) override;

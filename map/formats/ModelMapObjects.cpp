@@ -13,8 +13,8 @@
 #include "base/streams/Stream.h"
 #include "base/text/LocalizedNames.h"
 #include "graphics/raster/core/Clippers.h"
-#include "graphics/view/MapViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "graphics/view/MapViewportSeam.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/ModelMap.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/AdditionalIndex.h"
@@ -58,7 +58,8 @@ os::BitReader readerAtBit(os::InputStream& stream, std::uint32_t bitPosition) {
 // Fills every coverage polygon with one colour.
 class CoverageFillSink final : public MapObjectSink {
 public:
-    CoverageFillSink(MapRenderContext& context, std::uint32_t colour) : context_(context), colour_(colour) {}
+    CoverageFillSink(MapRenderContextSeam& context, std::uint32_t colour)
+        : context_(context), colour_(colour) {}
     std::int32_t chooseLevel() override { return -1; }
     bool wantsKind(std::uint8_t kind) override { return kind == kCoverageType; }
     void onArea(std::uint16_t, const os::Point* points, std::uint32_t count, const os::Rect&,
@@ -67,7 +68,7 @@ public:
     }
 
 private:
-    MapRenderContext& context_;
+    MapRenderContextSeam& context_;
     std::uint32_t colour_;
 };
 
@@ -76,7 +77,7 @@ private:
 // first, so that areas on either side of it are cut where they lie.
 class CoverageCollectSink final : public MapObjectSink {
 public:
-    CoverageCollectSink(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons)
+    CoverageCollectSink(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons)
         : view_(context.viewport()), clip_(context.clipRect()), bounds_(bounds), polygons_(polygons) {}
     std::int32_t chooseLevel() override { return -1; }
     bool wantsKind(std::uint8_t kind) override { return kind == kCoverageType; }
@@ -92,7 +93,7 @@ public:
     }
 
 private:
-    const graphics::MapViewport& view_;
+    const graphics::MapViewportSeam& view_;
     os::Rect clip_;
     os::Rect& bounds_;
     PolygonList& polygons_;
@@ -253,7 +254,7 @@ MapObjectList* ModelMap::findObjectsNear(const NearLevels& levels, std::int32_t 
     return list;
 }
 
-void ModelMap::draw(MapRenderContext& context, std::int32_t value) {
+void ModelMap::draw(MapRenderContextSeam& context, std::int32_t value) {
     MapPainter* painter = &painter_;
     if (!block_) return;
     if (context.drawsDirectly()) {
@@ -269,7 +270,7 @@ void ModelMap::draw(MapRenderContext& context, std::int32_t value) {
     painter->drawAndFinish(*block_, style);
 }
 
-void ModelMap::drawModels(MapRenderContext& context) {
+void ModelMap::drawModels(MapRenderContextSeam& context) {
     if (!block_) return;
     block_->setViewParameter(context.globeLevel(), false);
     if (block_->rootB() == 0) {
@@ -283,7 +284,7 @@ void ModelMap::drawModels(MapRenderContext& context) {
     painter->drawAndFinish(*block_, style);
 }
 
-bool ModelMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
+bool ModelMap::drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) {
     if (!block_) return true;
     if (block_->rootB() != 0) {
         MapPainter* painter = &painter_;
@@ -305,7 +306,7 @@ bool ModelMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
     return true;
 }
 
-void ModelMap::getCoverage(MapRenderContext& context, os::Rect& bounds, PolygonList& polygons) {
+void ModelMap::getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) {
     if (!block_) return;
     CoverageCollectSink sink(context, bounds, polygons);
     if (block_->rootB() != 0) {

@@ -10,10 +10,10 @@
 #include "graphics/display/Screen.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/GlobeTexture.h"
 #include "map/formats/MapFormatDetectors.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map {
 
@@ -63,7 +63,7 @@ std::uint32_t RasterTextureMap::getStamp() { return header_.identity(); }
 
 bool RasterTextureMap::hasModelContent() { return true; }
 
-bool RasterTextureMap::drawCoverage(MapRenderContext& context, std::uint32_t colour) {
+bool RasterTextureMap::drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) {
     if (!context.viewport().isGlobeView()) return false;
     if (graphics::Painter* painter = context.painter()) {
         // fillRect cuts the rectangle to the painter's clip.
@@ -110,9 +110,9 @@ bool RasterTextureMap::loadTexture() {
     return true;
 }
 
-void RasterTextureMap::draw(MapRenderContext& context, std::int32_t) {
+void RasterTextureMap::draw(MapRenderContextSeam& context, std::int32_t) {
     if (context.stage() != 2) return;
-    const graphics::MapViewport& view = context.viewport();
+    const graphics::MapViewportSeam& view = context.viewport();
     if (!view.isGlobeView()) return;
     if (!loadTexture()) return;
     graphics::Painter* target = context.painter();

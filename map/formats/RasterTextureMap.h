@@ -44,13 +44,13 @@ public:
     bool load(std::uint32_t loadFlags) override;
     // In stage 2 of a globe view: loads the texture on first need, then
     // paints the globe onto the context's painter.
-    void draw(MapRenderContext& context, std::int32_t value) override;
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
     void getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) override;
     std::uint32_t getStamp() override;
     bool hasModelContent() override;
     // In a globe view fills the painter's clip with the colour and answers
     // true; otherwise draws nothing and answers false.
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
 
     // The loaded texture; null before the first draw that loaded it.
     const graphics::Painter* texture() const { return texture_.get(); }

@@ -10,7 +10,7 @@
 #include "base/geometry/PolygonGeometry.h"
 #include "base/system/Geo.h"
 #include "graphics/display/Screen.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadEnumeration.h"
 
@@ -216,8 +216,9 @@ private:
 
 class ScreenNearestVisitor final : public PointQueryVisitor {
 public:
-    ScreenNearestVisitor(std::int32_t cosine, const graphics::MapViewport& viewport, const os::Point& point,
-                         const os::Rect& area, NearestPointResult& out, std::int32_t& height)
+    ScreenNearestVisitor(std::int32_t cosine, const graphics::MapViewportSeam& viewport,
+                         const os::Point& point, const os::Rect& area, NearestPointResult& out,
+                         std::int32_t& height)
         : PointQueryVisitor(area),
           cosine_(cosine),
           viewport_(viewport),
@@ -281,7 +282,7 @@ public:
 
 private:
     std::int32_t cosine_;
-    const graphics::MapViewport& viewport_;
+    const graphics::MapViewportSeam& viewport_;
     os::Point point_;
     os::Point screen_;
     NearestPointResult& out_;
@@ -318,7 +319,7 @@ bool RoutingVectorMap::nearestRoadPoint(const os::Point& point, const app::Route
 }
 
 bool RoutingVectorMap::nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point,
-                                                const graphics::MapViewport& viewport,
+                                                const graphics::MapViewportSeam& viewport,
                                                 const os::Rect& screenArea, NearestPointResult& out) {
     height = 0;
     if (!readyForRoadQueries(*this)) return false;

@@ -9,7 +9,7 @@
 #include "app/route/RouteOptions.h"
 #include "graphics/display/Screen.h"
 #include "graphics/testing/FlatViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/RoadPointQueries.h"
 #include "map/formats/RoutingRoadDrawing.h"
 #include "map/formats/RoutingVectorMap.h"

@@ -1,7 +1,7 @@
 #include "map/formats/RoutingRoadDrawing.h"
 
-#include "graphics/view/MapViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "graphics/view/MapViewportSeam.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadEnumeration.h"
 
@@ -34,7 +34,7 @@ bool FilteredRoadDrawingVisitor::accepts(const os::Rect& area) {
     return area.overlaps(area_) && inner_.accepts(area);
 }
 
-RoadVisitor* MapRenderContext::roadDrawingVisitor(MapGraphSection&) { return nullptr; }
+RoadVisitor* MapRenderContextSeam::roadDrawingVisitor(MapGraphSection&) { return nullptr; }
 
 void RoutingVectorMap::enumerateRoads(RoadVisitor& visitor, const app::RouteOptions* parameters) {
     if (!roadSection_ || !spatialIndex_) return;
@@ -48,9 +48,9 @@ void RoutingVectorMap::enumerateRoads3D(RoadVisitor& visitor, const app::RouteOp
     map::enumerateRoads3D(visitor, *roadSection_, *spatialIndex_);
 }
 
-void RoutingVectorMap::draw(MapRenderContext& context, std::int32_t) { draw(context, nullptr); }
+void RoutingVectorMap::draw(MapRenderContextSeam& context, std::int32_t) { draw(context, nullptr); }
 
-void RoutingVectorMap::draw(MapRenderContext& context, const RoadLayerFilter* filter) {
+void RoutingVectorMap::draw(MapRenderContextSeam& context, const RoadLayerFilter* filter) {
     if (context.stage() != kRoadPass || context.viewport().scaleLevel() > kCoarsestRoadLevel) return;
     if (!roadSection_ || !spatialIndex_) return;
     RoadVisitor* drawing = context.roadDrawingVisitor(*roadSection_);

@@ -12,9 +12,9 @@
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "graphics/raster/core/Clippers.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/formats/MapOutlineReader.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/decoding/MapStrings.h"
 
@@ -235,7 +235,7 @@ app::RouteResult& RoutingVectorMap::buildRoute(app::RouteResult& result, const a
     return hook ? hook->buildRoute(*this, result, options) : result;
 }
 
-bool RoutingVectorMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
+bool RoutingVectorMap::drawCoverage(MapRenderContextSeam&, std::uint32_t) { return false; }
 
 bool RoutingVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
                                      std::uint32_t) {
@@ -320,7 +320,7 @@ private:
 
 }  // namespace
 
-void RoutingVectorMap::fillOutline(MapRenderContext& context, std::int32_t value) {
+void RoutingVectorMap::fillOutline(MapRenderContextSeam& context, std::int32_t value) {
     if (!hasOutline() || MapOutlineLayout::fromRecord(outline_).ringCount == 0 || !stream()) return;
     // Shared by every fill: the clip keeps its room between frames.
     static os::Vector<os::Point> clipped;

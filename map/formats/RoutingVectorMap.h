@@ -37,7 +37,7 @@
 #include "map/sections/RoutingProfileSection.h"
 
 namespace graphics {
-class MapViewport;
+class MapViewportSeam;
 }
 
 namespace map {
@@ -117,9 +117,9 @@ public:
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions* options) override;
 
     // Draws the roads without a layer filter.
-    void draw(MapRenderContext& context, std::int32_t value) override;
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
     // Answered as a map without a road network for now.
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
@@ -135,7 +135,7 @@ public:
                               std::int32_t value) override;
     // The outline, under the names the map interface gives these slots.
     bool hasGraphTable() override { return hasOutline(); }
-    void drawGraphTable(MapRenderContext& context, std::int32_t value) override {
+    void drawGraphTable(MapRenderContextSeam& context, std::int32_t value) override {
         fillOutline(context, value);
     }
     GraphTableReader* createGraphTableReader() override { return outlineIterator(); }
@@ -150,7 +150,7 @@ public:
     // Fills every ring that the context can see with value.  A ring that
     // the clip rectangle does not fully span is cut to it first, the clip
     // moved to the ring's side of the 180-degree meridian.
-    void fillOutline(MapRenderContext& context, std::int32_t value);
+    void fillOutline(MapRenderContextSeam& context, std::int32_t value);
     // Appends the rings cut to area and then makes area the bounds of what
     // was appended (the empty rectangle when nothing was).
     void clipOutline(os::Rect& area, PolygonList& rings);
@@ -296,7 +296,7 @@ public:
     // Roads are drawn in pass 1 of views at scale level 6 or finer, by the
     // context's road drawing visitor (nothing while it offers none); filter
     // (may be null) narrows them to a layer's area.
-    void draw(MapRenderContext& context, const RoadLayerFilter* filter);
+    void draw(MapRenderContextSeam& context, const RoadLayerFilter* filter);
     // The segments with a point within radius metres of point, both
     // directions of edges that have two; true when one was found.
     bool segmentsNear(const os::Point& point, float radius, std::vector<RoadSegmentRecord>& out,
@@ -315,7 +315,7 @@ public:
     // it and inside what the view shows of screenArea; height gets the
     // height at which the road passes under the point.
     bool nearestRoadToScreenPoint(std::int32_t& height, const os::Point& point,
-                                  const graphics::MapViewport& viewport, const os::Rect& screenArea,
+                                  const graphics::MapViewportSeam& viewport, const os::Rect& screenArea,
                                   NearestPointResult& out);
 
     // --- nearest road, snapping and the road search ---

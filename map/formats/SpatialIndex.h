@@ -28,7 +28,7 @@ class StreamSource;
 
 namespace map {
 
-class MapRenderContext;
+class MapRenderContextSeam;
 class ObjectTypeSet;
 class SearchCallback;
 
@@ -148,7 +148,8 @@ public:
     // rectangle lies inside its rectangle at no lower level.
     void queryRect(const os::Rect& rect, int level, const os::BitSet* filter);
     // Starts a visible-area query: nodes the context shows, by type group.
-    void queryVisible(MapRenderContext& context, int level, const os::BitSet* filter, ObjectTypeSet* typeSet);
+    void queryVisible(MapRenderContextSeam& context, int level, const os::BitSet* filter,
+                      ObjectTypeSet* typeSet);
     // Starts a nearest-first query around a point.
     void queryNearest(const os::Point& point, const os::BitSet* filter, ObjectTypeSet* typeSet);
     // Selects the next node of the running query; false when there is none.
@@ -296,7 +297,7 @@ private:
     os::Vector<SpatialIndexNode*> queue_;
     std::uint64_t queueSequence_ = 0;
     os::Rect queryRect_;
-    MapRenderContext* context_ = nullptr;
+    MapRenderContextSeam* context_ = nullptr;
     int targetLevel_ = 32;
     int currentLevel_ = 0;
     os::Rect currentRect_;

@@ -9,7 +9,7 @@
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
 #include "base/streams/Stream.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/SpatialIndex.h"
 #include "map/formats/decoding/DataLimits.h"
@@ -366,7 +366,7 @@ void SpatialIndex::queryRect(const os::Rect& rect, int level, const os::BitSet* 
     startQuery();
 }
 
-void SpatialIndex::queryVisible(MapRenderContext& context, int level, const os::BitSet* filter,
+void SpatialIndex::queryVisible(MapRenderContextSeam& context, int level, const os::BitSet* filter,
                                 ObjectTypeSet* typeSet) {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
     if (!stream_) return;

@@ -21,10 +21,10 @@
 #include "base/system/Exception.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "map/MapExceptions.h"
 #include "map/formats/MapFormatRegistry.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/RasterTextureMap.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
@@ -39,7 +39,7 @@ constexpr std::int32_t kHeight = 48;
 
 std::int32_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
 
-class Frame : public MapRenderContext {
+class Frame : public MapRenderContextSeam {
 public:
     explicit Frame(graphics::Painter& painter) : painter_(painter) {}
     std::int32_t stage() const override { return stage_; }
@@ -47,7 +47,7 @@ public:
     void drawQueuedObjects() override {}
     bool dualClip() const override { return false; }
     void setDualClip(bool) override {}
-    const graphics::MapViewport& viewport() const override { return view; }
+    const graphics::MapViewportSeam& viewport() const override { return view; }
     std::uint32_t backgroundColour() const override { return 0xFF000000u; }
     void fillSurface(std::uint32_t) override {}
     void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}

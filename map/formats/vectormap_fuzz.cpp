@@ -19,7 +19,7 @@
 #include "map/MapExceptions.h"
 #include "map/formats/ClassicVectorMap.h"
 #include "map/formats/MapObjectList.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapBase.h"
 #include "map/formats/indexes/CategoryTable.h"
@@ -91,7 +91,7 @@ void exercise(FuzzVectorMap& map, const std::uint8_t* data, std::size_t size) {
 }
 
 // Answers every drawing question so that a draw walks all it can.
-class DrawEverything : public map::MapRenderContext {
+class DrawEverything : public map::MapRenderContextSeam {
 public:
     std::int32_t stage() const override { return 0; }
     void setStage(std::int32_t) override {}
@@ -99,7 +99,7 @@ public:
     bool dualClip() const override { return false; }
     void setDualClip(bool) override {}
     // The map readers never ask for the view itself.
-    const graphics::MapViewport& viewport() const override { std::abort(); }
+    const graphics::MapViewportSeam& viewport() const override { std::abort(); }
     std::uint32_t backgroundColour() const override { return 0; }
     void fillSurface(std::uint32_t) override {}
     void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override { ++polygons; }

@@ -135,7 +135,7 @@ std::uint32_t AttributeDictionary::releaseMemory(std::uint32_t bytes) { return c
 
 void AttributeDictionary::turnTable(std::uint32_t code, TurnTable& out) {
     os::CacheWork work(holder());
-    if (const BlockCache::Block* hit = cache_.lookup(code)) {
+    if (const SectionBlockCache::Block* hit = cache_.lookup(code)) {
         const std::uint8_t* b = hit->block;
         const std::uint32_t n = static_cast<std::uint32_t>(b[0]) * b[1];
         if (!out.cells.resize(n)) throw std::bad_alloc();

@@ -15,7 +15,7 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/streams/MemoryStreams.h"
 #include "map/formats/decoding/PrefixCodeTable.h"
-#include "map/sections/BlockCache.h"
+#include "map/sections/SectionBlockCache.h"
 
 namespace os {
 class BitReader;
@@ -100,11 +100,11 @@ public:
     std::uint32_t releaseMemory(std::uint32_t bytes);
 
     // Inspection for tests.
-    const BlockCache& cache() const { return cache_; }
+    const SectionBlockCache& cache() const { return cache_; }
     os::CacheBase& holder() const { return *os::MemoryPressure::holderOf(handle_); }
 
 private:
-    BlockCache cache_;
+    SectionBlockCache cache_;
     os::CBufferOutputStream buffer_;
     os::MemoryPressure::Handle handle_ = nullptr;
 };

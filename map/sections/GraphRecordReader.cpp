@@ -150,7 +150,8 @@ void GraphRecordReader::edgeLocation(std::uint32_t edge, EdgeLocation& out) {
     const RoadGraphHeader& h = data_.header();
     if (edge >= h.edgeCount) throwMapFormat();
     if (edgeIndexCache_) {
-        if (const BlockCache::Block* hit = edgeIndexCache_->lookup(edge); hit && hit->count == sizeof out) {
+        if (const SectionBlockCache::Block* hit = edgeIndexCache_->lookup(edge);
+            hit && hit->count == sizeof out) {
             std::memcpy(&out, hit->block, sizeof out);
             return;
         }
@@ -435,7 +436,7 @@ bool GraphRecordReader::splitCompositeEdge(const EdgeReference&, EdgeReference&,
 
 void GraphRecordReader::enableEdgeIndexCache() {
     if (!edgeIndexCache_)
-        edgeIndexCache_ = std::make_unique<BlockCache>(kEdgeIndexCacheEntries, kEdgeIndexCacheBytes);
+        edgeIndexCache_ = std::make_unique<SectionBlockCache>(kEdgeIndexCacheEntries, kEdgeIndexCacheBytes);
 }
 
 os::Point3& GraphRecordReader::nodePoint(std::uint32_t node, os::Point3& out) {

@@ -13,8 +13,8 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/memory/MemoryPressure.h"
-#include "map/sections/BlockCache.h"
 #include "map/sections/GraphRecords.h"
+#include "map/sections/SectionBlockCache.h"
 
 namespace map {
 
@@ -105,7 +105,7 @@ private:
     // false when the edge is not among them.
     bool readKeptEdge(std::uint32_t edge, EdgeRecord& out);
 
-    std::unique_ptr<BlockCache> edgeIndexCache_;
+    std::unique_ptr<SectionBlockCache> edgeIndexCache_;
     // A search reads a node's outgoing range through edgeSummaries and then
     // most of its edges again through readEdge: the edges of the last short
     // range are kept so that each is decoded once.  They depend on the
@@ -158,7 +158,7 @@ private:
     };
     Location location(std::uint32_t edge);
 
-    std::unique_ptr<BlockCache> locationCache_;
+    std::unique_ptr<SectionBlockCache> locationCache_;
     // The cache's entry in the memory-pressure registry, which owns it.
     os::MemoryPressure::Handle registration_ = nullptr;
 };

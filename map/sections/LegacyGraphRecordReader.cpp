@@ -149,7 +149,7 @@ LegacyGraphRecordReader::Location LegacyGraphRecordReader::location(std::uint32_
     if (!locationCache_) return compute();
 
     os::CacheWork work(*os::MemoryPressure::holderOf(registration_));
-    if (const BlockCache::Block* hit = locationCache_->lookup(edge)) {
+    if (const SectionBlockCache::Block* hit = locationCache_->lookup(edge)) {
         Location at;
         std::memcpy(&at, hit->block, sizeof at);
         return at;
@@ -426,11 +426,11 @@ std::int32_t LegacyGraphRecordReader::edgeCost(std::uint32_t, std::uint32_t, std
 void LegacyGraphRecordReader::enableEdgeIndexCache() {
     if (locationCache_) return;
     constexpr std::uint32_t entries = kLocationCacheBytes / sizeof(Location);
-    auto cache = std::make_unique<BlockCache>(entries, kLocationCacheBytes);
+    auto cache = std::make_unique<SectionBlockCache>(entries, kLocationCacheBytes);
     // The small cache profile gives memory back first.
     const std::uint32_t profile = context_.cacheProfile();
     const std::int32_t releaseMode = profile == 0 ? 1 : profile == 1 ? 2 : 0;
-    BlockCache* raw = cache.get();
+    SectionBlockCache* raw = cache.get();
     // The cache exists before it is registered: from then on a release on
     // another thread may reach it.
     locationCache_ = std::move(cache);

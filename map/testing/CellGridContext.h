@@ -11,7 +11,7 @@
 
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/testing/PlainRenderContext.h"
 
 namespace map::testing {
@@ -23,7 +23,7 @@ public:
     std::int32_t tiltValue = topDownTilt();
 };
 
-class CellGridContext : public MapRenderContext {
+class CellGridContext : public MapRenderContextSeam {
 public:
     struct Drawn {
         std::int32_t map = -1;
@@ -49,7 +49,7 @@ public:
     void drawQueuedObjects() override {}
     bool dualClip() const override { return false; }
     void setDualClip(bool) override {}
-    const graphics::MapViewport& viewport() const override { return view; }
+    const graphics::MapViewportSeam& viewport() const override { return view; }
     std::uint32_t backgroundColour() const override { return 0; }
     graphics::Painter* painter() override { return raster_; }
     bool isRectVisible(const os::Rect& rect) const override { return view.visible.overlaps(rect); }

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include "graphics/view/MapViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "graphics/view/MapViewportSeam.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace map::testing {
 
-class PlainViewport : public graphics::MapViewport {
+class PlainViewport : public graphics::MapViewportSeam {
 public:
     os::Point screenAnchor() const override { return anchor; }
     void perspectivePoints(const os::Point&, os::Point*, std::uint32_t) const override {}
@@ -39,14 +39,14 @@ public:
 };
 
 // Shows what overlaps its view's rectangle.
-class PlainRenderContext : public MapRenderContext {
+class PlainRenderContext : public MapRenderContextSeam {
 public:
     std::int32_t stage() const override { return 0; }
     void setStage(std::int32_t) override {}
     void drawQueuedObjects() override {}
     bool dualClip() const override { return false; }
     void setDualClip(bool) override {}
-    const graphics::MapViewport& viewport() const override { return view; }
+    const graphics::MapViewportSeam& viewport() const override { return view; }
     std::uint32_t backgroundColour() const override { return 0; }
     void fillSurface(std::uint32_t) override {}
     void fillPolygon(const os::Point*, std::uint32_t, std::uint32_t) override {}

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/testing/TestMap.h"
 
 namespace map::testing {

@@ -90,7 +90,7 @@ bool TestMap::open(std::uint32_t loadFlags) {
 
 bool TestMap::load(std::uint32_t) { return true; }
 
-void TestMap::draw(MapRenderContext& context, std::int32_t value) {
+void TestMap::draw(MapRenderContextSeam& context, std::int32_t value) {
     if (log)
         log->push_back("draw stage=" + std::to_string(context.stage()) + " value=" + std::to_string(value));
 }
@@ -105,11 +105,11 @@ FoundObjectStream* TestMap::findAddressObjects(const MapObject&, const os::Searc
 }
 
 bool TestMap::hasModelContent() { return modelContent; }
-bool TestMap::drawCoverage(MapRenderContext&, std::uint32_t) { return false; }
+bool TestMap::drawCoverage(MapRenderContextSeam&, std::uint32_t) { return false; }
 bool TestMap::isModelLayerHidden() { return modelLayerHidden; }
 bool TestMap::hasModelLayer() { return modelLayer; }
 
-void TestMap::drawModels(MapRenderContext& context) {
+void TestMap::drawModels(MapRenderContextSeam& context) {
     if (log) log->push_back(std::string("drawModels dualClip=") + (context.dualClip() ? "1" : "0"));
     if (throwInDrawModels) throw os::IOException(u"IO Exception", -1);
 }

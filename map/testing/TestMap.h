@@ -10,7 +10,7 @@
 
 #include "base/streams/StreamSource.h"
 #include "graphics/testing/FlatViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/MapWithoutRoadGraph.h"
 
 namespace map::testing {
@@ -49,15 +49,15 @@ public:
 
     bool open(std::uint32_t loadFlags) override;
     bool load(std::uint32_t loadFlags) override;
-    void draw(MapRenderContext& context, std::int32_t value) override;
+    void draw(MapRenderContextSeam& context, std::int32_t value) override;
     MapInfoReader* createInfoReader() override;
     FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                           CharacterIndex* hints, std::int32_t query) override;
     bool hasModelContent() override;
-    bool drawCoverage(MapRenderContext& context, std::uint32_t colour) override;
+    bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool isModelLayerHidden() override;
     bool hasModelLayer() override;
-    void drawModels(MapRenderContext& context) override;
+    void drawModels(MapRenderContextSeam& context) override;
 
     // Every draw and drawModels call, as text: "draw stage=2 value=7",
     // "drawModels dualClip=0".  Shared with the render context's log when
@@ -96,7 +96,7 @@ public:
 // Records each call, in order, into a log of texts; visibility questions
 // (asked per index node) are counted, not logged, and answered by the
 // viewport's visible rectangle.
-class RecordingRenderContext : public MapRenderContext {
+class RecordingRenderContext : public MapRenderContextSeam {
 public:
     std::vector<std::string> log;
     std::int32_t currentStage = -1;
@@ -112,7 +112,7 @@ public:
     void drawQueuedObjects() override;
     bool dualClip() const override { return dualClipOn; }
     void setDualClip(bool on) override;
-    const graphics::MapViewport& viewport() const override { return view; }
+    const graphics::MapViewportSeam& viewport() const override { return view; }
     std::uint32_t backgroundColour() const override { return background; }
     void fillSurface(std::uint32_t colour) override;
     void fillPolygon(const os::Point* points, std::uint32_t count, std::uint32_t colour) override;

@@ -24,7 +24,7 @@ public:
     bool decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) override {
         return false;
     }
-    void draw(MapRenderContext&, std::int32_t) override {}
+    void draw(MapRenderContextSeam&, std::int32_t) override {}
     std::unique_ptr<app::RouteObject> readRoutePart(os::InputStream&) override { return nullptr; }
     app::RouteResult& buildRoute(app::RouteResult& result, const app::RouteOptions*) override {
         return result;
@@ -49,7 +49,7 @@ public:
         return 0;
     }
     std::int32_t connectElements(std::int32_t, std::int32_t, std::int32_t) override { return 0; }
-    bool drawCoverage(MapRenderContext&, std::uint32_t) override { return false; }
+    bool drawCoverage(MapRenderContextSeam&, std::uint32_t) override { return false; }
 };
 
 }  // namespace map::testing

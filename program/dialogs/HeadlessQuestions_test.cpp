@@ -12,24 +12,24 @@
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
 #include "program/dialogs/QuitQuestion.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "settings/Settings.h"
 
 namespace program {
 namespace {
 
-class HeadlessQuestions : public render::testing::DefaultSkinLook {
+class HeadlessQuestions : public render::testing::DefaultMapSkinLook {
 protected:
-    HeadlessQuestions() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    HeadlessQuestions() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
     void SetUp() override {
-        DefaultSkinLook::SetUp();
+        DefaultMapSkinLook::SetUp();
         root_.writeFile("License Agreement (en).txt", "Provided as is.");
         settings::Settings::instance().QuitPromptDontAsk.set(false);
     }
     void TearDown() override {
         setUnseenQuestions({});
-        DefaultSkinLook::TearDown();
+        DefaultMapSkinLook::TearDown();
     }
     void answerWith(const std::string& typed, bool interactive) {
         in_.str(typed);

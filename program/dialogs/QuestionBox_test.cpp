@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
@@ -10,9 +10,9 @@
 namespace program {
 namespace {
 
-class QuestionBox : public render::testing::DefaultSkinLook {
+class QuestionBox : public render::testing::DefaultMapSkinLook {
 protected:
-    QuestionBox() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    QuestionBox() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 
     static void click(QuestionBoxDlg& question, ui::Widget* button) {
         ui::Command command(ui::CompoundButton::kClickCommand, button);

@@ -16,7 +16,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/testing/LookPng.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
@@ -27,9 +27,9 @@
 namespace program {
 namespace {
 
-class QuitQuestion : public render::testing::DefaultSkinLook {
+class QuitQuestion : public render::testing::DefaultMapSkinLook {
 protected:
-    QuitQuestion() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    QuitQuestion() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 
     static void click(QuitQuestionDlg& question, ui::Widget* button) {
         ui::Command command(ui::CompoundButton::kClickCommand, button);

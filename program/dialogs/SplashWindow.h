@@ -17,7 +17,7 @@
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "base/threads/Mutex.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/Commands.h"
 

@@ -21,7 +21,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 
 namespace program {
 namespace {
@@ -255,9 +255,9 @@ TEST(SplashAside, StepsAsideForTheWindowsAndComesBack) {
 
 // --- With the default skin ------------------------------------------------------------
 
-class SplashLook : public render::testing::DefaultSkinLook {
+class SplashLook : public render::testing::DefaultMapSkinLook {
 protected:
-    SplashLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    SplashLook() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 
     static std::int32_t differing(const graphics::Painter& a, const graphics::Painter& b,
                                   const graphics::Rect& r) {

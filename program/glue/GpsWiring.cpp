@@ -6,7 +6,7 @@
 
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/modules/GpsReceiverSettings.h"
 #include "app/window/NativeDialog.h"
 #include "base/datetime/DateTime.h"
@@ -84,7 +84,7 @@ public:
             sound->enqueue(app::SoundItem::soundEvent(app::SoundItem::kGpsConnected), false);
     }
     void followPosition() override {
-        if (app::MapWindow* window = navigator_.mapWindow(); window != nullptr && window->exists())
+        if (app::MapWindowSeam* window = navigator_.mapWindow(); window != nullptr && window->exists())
             window->keepVisible();
     }
     void runAutodetectAuto() override {
@@ -170,7 +170,7 @@ bool applyGpsRequest(const GpsRequest& request) {
     return false;
 }
 
-std::unique_ptr<app::GpsController> ProgramGpsControllerFactory::create(app::Application& application) {
+std::unique_ptr<app::GpsControllerSeam> ProgramGpsControllerFactory::create(app::Application& application) {
     auto hub = std::make_unique<gps::GpsSourceHub>(application);
     // The system's GPS service comes first; the map initialisation adds the
     // serial receivers and the demo track after it.

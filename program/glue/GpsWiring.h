@@ -43,9 +43,9 @@ bool applyGpsRequest(const GpsRequest& request);
 
 // Builds the controller for the application: the real hub, with the
 // system's GPS service as its first source.
-class ProgramGpsControllerFactory final : public app::ServiceFactory<app::GpsController> {
+class ProgramGpsControllerFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
-    std::unique_ptr<app::GpsController> create(app::Application& application) override;
+    std::unique_ptr<app::GpsControllerSeam> create(app::Application& application) override;
 };
 
 // The serial receivers' and the demo track's entries of the hub, as the

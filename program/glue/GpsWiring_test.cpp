@@ -11,7 +11,7 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"

@@ -47,8 +47,8 @@ app::CurrentMapModule* HostProgramAdapter::currentMapModule() {
 
 app::RouteManagerSeam* HostProgramAdapter::routeManager() { return navigator_.routeManager(); }
 
-app::GpsController* HostProgramAdapter::gpsController() { return navigator_.gpsController(); }
+app::GpsControllerSeam* HostProgramAdapter::gpsController() { return navigator_.gpsController(); }
 
-app::MapWindow* HostProgramAdapter::mapWindow() { return navigator_.mapWindow(); }
+app::MapWindowSeam* HostProgramAdapter::mapWindow() { return navigator_.mapWindow(); }
 
 }  // namespace program

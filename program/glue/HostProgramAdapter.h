@@ -33,8 +33,8 @@ public:
     app::FixDispatcher* fixDispatcher() override;
     app::CurrentMapModule* currentMapModule() override;
     app::RouteManagerSeam* routeManager() override;
-    app::GpsController* gpsController() override;
-    app::MapWindow* mapWindow() override;
+    app::GpsControllerSeam* gpsController() override;
+    app::MapWindowSeam* mapWindow() override;
 
 private:
     Navigator& navigator_;

@@ -8,7 +8,7 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietHost.h"
 #include "app/testing/QuietMapWindow.h"
@@ -126,7 +126,7 @@ TEST_F(HostConnectorsModule, TheHostReachesTheNavigatorsRouteManagerAndMapWindow
                                              "routes left"}));
 }
 
-class IdleGps final : public app::GpsController {
+class IdleGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return false; }
     bool isSwitchedOff() override { return false; }
@@ -145,7 +145,7 @@ TEST_F(HostConnectorsModule, TheConnectorsReachTheNavigatorsGpsController) {
     EXPECT_NE(adapter.gpsController(), nullptr) << "the program builds its own";
     EXPECT_EQ(adapter.gpsController(), navigator.gpsController());
     auto gps = std::make_unique<IdleGps>();
-    app::GpsController* held = gps.get();
+    app::GpsControllerSeam* held = gps.get();
     NavigatorServicesAccess::setGpsController(navigator, std::move(gps));
     EXPECT_EQ(adapter.gpsController(), held);
 }

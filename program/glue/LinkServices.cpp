@@ -8,98 +8,98 @@ namespace program {
 
 // --- LiveMapWindow ----------------------------------------------------------------------
 
-app::MapWindow* LiveMapWindow::window() const { return navigator_.mapWindow(); }
+app::MapWindowSeam* LiveMapWindow::window() const { return navigator_.mapWindow(); }
 
 bool LiveMapWindow::exists() {
-    app::MapWindow* w = window();
+    app::MapWindowSeam* w = window();
     return w != nullptr && w->exists();
 }
 
 bool LiveMapWindow::isOnTop() {
-    app::MapWindow* w = window();
+    app::MapWindowSeam* w = window();
     return w != nullptr && w->isOnTop();
 }
 
 void LiveMapWindow::showOnTop() {
-    if (app::MapWindow* w = window()) w->showOnTop();
+    if (app::MapWindowSeam* w = window()) w->showOnTop();
 }
 
 void LiveMapWindow::showMainMenu() {
-    if (app::MapWindow* w = window()) w->showMainMenu();
+    if (app::MapWindowSeam* w = window()) w->showMainMenu();
 }
 
 void LiveMapWindow::showFindMenu() {
-    if (app::MapWindow* w = window()) w->showFindMenu();
+    if (app::MapWindowSeam* w = window()) w->showFindMenu();
 }
 
 bool LiveMapWindow::onCursorCommand(std::int32_t command) {
-    app::MapWindow* w = window();
+    app::MapWindowSeam* w = window();
     return w != nullptr && w->onCursorCommand(command);
 }
 
 void LiveMapWindow::keepVisible() {
-    if (app::MapWindow* w = window()) w->keepVisible();
+    if (app::MapWindowSeam* w = window()) w->keepVisible();
 }
 
 void LiveMapWindow::followStep() {
-    if (app::MapWindow* w = window()) w->followStep();
+    if (app::MapWindowSeam* w = window()) w->followStep();
 }
 
 void LiveMapWindow::clearPressedControl() {
-    if (app::MapWindow* w = window()) w->clearPressedControl();
+    if (app::MapWindowSeam* w = window()) w->clearPressedControl();
 }
 
 void LiveMapWindow::zoomIn() {
-    if (app::MapWindow* w = window()) w->zoomIn();
+    if (app::MapWindowSeam* w = window()) w->zoomIn();
 }
 
 void LiveMapWindow::zoomOut() {
-    if (app::MapWindow* w = window()) w->zoomOut();
+    if (app::MapWindowSeam* w = window()) w->zoomOut();
 }
 
 void LiveMapWindow::viewCenter(std::int32_t& x, std::int32_t& y) {
-    if (app::MapWindow* w = window()) w->viewCenter(x, y);
+    if (app::MapWindowSeam* w = window()) w->viewCenter(x, y);
 }
 
 void LiveMapWindow::showObjectAt(os::Point position) {
-    if (app::MapWindow* w = window()) w->showObjectAt(position);
+    if (app::MapWindowSeam* w = window()) w->showObjectAt(position);
 }
 
 void LiveMapWindow::showDispatchVehicle(const os::String& identifier) {
-    if (app::MapWindow* w = window()) w->showDispatchVehicle(identifier);
+    if (app::MapWindowSeam* w = window()) w->showDispatchVehicle(identifier);
 }
 
 void LiveMapWindow::flushMapView() {
-    if (app::MapWindow* w = window()) w->flushMapView();
+    if (app::MapWindowSeam* w = window()) w->flushMapView();
 }
 
 os::String LiveMapWindow::describePoint(os::Point position) {
-    app::MapWindow* w = window();
+    app::MapWindowSeam* w = window();
     return w != nullptr ? w->describePoint(position) : os::String();
 }
 
 void LiveMapWindow::closeCursorCard() {
-    if (app::MapWindow* w = window()) w->closeCursorCard();
+    if (app::MapWindowSeam* w = window()) w->closeCursorCard();
 }
 
 void LiveMapWindow::fitRoute() {
-    if (app::MapWindow* w = window()) w->fitRoute();
+    if (app::MapWindowSeam* w = window()) w->fitRoute();
 }
 
 void LiveMapWindow::refreshLanes() {
-    if (app::MapWindow* w = window()) w->refreshLanes();
+    if (app::MapWindowSeam* w = window()) w->refreshLanes();
 }
 
 void LiveMapWindow::onMapChanged() {
-    if (app::MapWindow* w = window()) w->onMapChanged();
+    if (app::MapWindowSeam* w = window()) w->onMapChanged();
 }
 
 void LiveMapWindow::onPositionChanged() {
-    if (app::MapWindow* w = window()) w->onPositionChanged();
+    if (app::MapWindowSeam* w = window()) w->onPositionChanged();
 }
 
 void LiveMapWindow::unitsChanged(bool elevation, bool distance) {
-    if (app::MapWindow* w = window()) w->unitsChanged(elevation, distance);
+    if (app::MapWindowSeam* w = window()) w->unitsChanged(elevation, distance);
 }
 
 // --- LiveRouteCalcStatus ----------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/position/VehiclePosition.h"
 #include "app/uri/UriCommands.h"
 
@@ -16,7 +16,7 @@ namespace program {
 
 class Navigator;
 
-class LiveMapWindow final : public app::MapWindow {
+class LiveMapWindow final : public app::MapWindowSeam {
 public:
     explicit LiveMapWindow(Navigator& navigator) : navigator_(navigator) {}
 
@@ -45,7 +45,7 @@ public:
     void unitsChanged(bool elevation, bool distance) override;
 
 private:
-    app::MapWindow* window() const;
+    app::MapWindowSeam* window() const;
 
     Navigator& navigator_;
 };

@@ -3,7 +3,7 @@
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "base/threads/EventHandlers.h"
 #include "guidance/manager/RouteManager.h"
@@ -59,7 +59,7 @@ void ProgramPathAheadHost::removeRouteListener(app::RouteManagerListener* listen
 os::EventDispatcher& ProgramPathAheadHost::routeEvents() { return routes_.dispatcher(); }
 
 bool ProgramPathAheadHost::gpsOn() {
-    app::GpsController* gps = application_.gpsController();
+    app::GpsControllerSeam* gps = application_.gpsController();
     return gps != nullptr && gps->isHubRunning();
 }
 

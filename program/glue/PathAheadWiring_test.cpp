@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/RoutingGraph.h"
 #include "app/route/RouteOptions.h"
@@ -43,7 +43,7 @@ namespace {
 constexpr double kPathAheadPi = 3.14159265358979323846;
 
 // GPS that is on.
-class PathAheadRunningGps final : public app::GpsController {
+class PathAheadRunningGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return true; }
     bool isSwitchedOff() override { return false; }

@@ -1,19 +1,19 @@
 #include "program/glue/ProfileHost.h"
 
 #include "app/core/Services.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "program/root/Navigator.h"
 
 namespace program {
 
 bool NavigatorProfileHost::isGpsSwitchedOff() {
-    app::GpsController* gps = navigator_.gpsController();
+    app::GpsControllerSeam* gps = navigator_.gpsController();
     return gps != nullptr && gps->isSwitchedOff();
 }
 
 void NavigatorProfileHost::switchGpsOnOrHold(std::int32_t kind) {
-    if (app::GpsController* gps = navigator_.gpsController()) gps->switchOnOrHold(kind);
+    if (app::GpsControllerSeam* gps = navigator_.gpsController()) gps->switchOnOrHold(kind);
 }
 
 void NavigatorProfileHost::clearRouteHolderFlag() {

@@ -19,7 +19,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class RecordingGps final : public app::GpsController {
+class RecordingGps final : public app::GpsControllerSeam {
 public:
     RecordingGps(Log& log, bool switchedOff) : log_(log), switchedOff_(switchedOff) {}
     bool isHubRunning() override { return !switchedOff_; }

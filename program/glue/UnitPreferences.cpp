@@ -1,7 +1,7 @@
 #include "program/glue/UnitPreferences.h"
 
 #include "app/core/Application.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "base/collections/List.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "settings/Settings.h"
@@ -33,7 +33,7 @@ void UnitPreferences::settingsChanged(const os::List<os::Setting*>& changed) {
     }
     if (!elevation && !distance) return;
     refresh();
-    if (app::MapWindow* window = application_.mapWindow()) window->unitsChanged(elevation, distance);
+    if (app::MapWindowSeam* window = application_.mapWindow()) window->unitsChanged(elevation, distance);
 }
 
 }  // namespace program

@@ -6,13 +6,13 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteRecords.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/Window.h"
 #include "base/streams/BlockCache.h"
 #include "base/streams/CrashReport.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "base/text/Translator.h"
@@ -49,7 +49,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     if (runStatusCommand(id, parameter)) return true;
 
     switch (id) {
-    case os::ApplicationBase::CommandErrorMessage: {
+    case os::ApplicationBaseSeam::CommandErrorMessage: {
         auto report = take<os::ErrorMessageReport>(parameter);
         if (report != nullptr && report->message != nullptr) showErrorBox(report->message->c_str());
         const bool fatal = report == nullptr || report->fatal;
@@ -78,7 +78,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
     case -30:
         terminate(1);
         return false;
-    case os::ApplicationBase::CommandThreadCrash: {
+    case os::ApplicationBaseSeam::CommandThreadCrash: {
         auto report = take<os::ThreadCrashReport>(parameter);
         if (report == nullptr || report->exception == nullptr) return true;
         if (report->rethrow) {
@@ -89,7 +89,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         os::formatStructuredException(*report->exception);
         return true;
     }
-    case os::ApplicationBase::CommandOutOfMemory: {
+    case os::ApplicationBaseSeam::CommandOutOfMemory: {
         auto report = take<os::OutOfMemoryReport>(parameter);
         if (report == nullptr) return true;
         const std::int32_t requested = report->requestedBytes;
@@ -247,18 +247,18 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
 
 void Navigator::discardMessage(std::int32_t id, std::intptr_t parameter) {
     switch (id) {
-    case os::ApplicationBase::CommandErrorMessage:
+    case os::ApplicationBaseSeam::CommandErrorMessage:
         take<os::ErrorMessageReport>(parameter);
         return;
-    case os::ApplicationBase::CommandThreadCrash:
+    case os::ApplicationBaseSeam::CommandThreadCrash:
         take<os::ThreadCrashReport>(parameter);
         return;
-    case os::ApplicationBase::CommandOutOfMemory:
+    case os::ApplicationBaseSeam::CommandOutOfMemory:
         take<os::OutOfMemoryReport>(parameter);
         return;
-    case os::ApplicationBase::CommandBeginStatus:
-    case os::ApplicationBase::CommandUpdateStatus:
-    case os::ApplicationBase::CommandEndStatus:
+    case os::ApplicationBaseSeam::CommandBeginStatus:
+    case os::ApplicationBaseSeam::CommandUpdateStatus:
+    case os::ApplicationBaseSeam::CommandEndStatus:
         take<os::StatusCommand>(parameter);
         return;
     case command::kStartRouteCalculation:

@@ -28,7 +28,7 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietMapWindow.h"
 #include "app/window/Window.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
@@ -132,43 +132,43 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
     };
     const Case cases[] = {
         {"error message",
-         os::ApplicationBase::CommandErrorMessage,
+         os::ApplicationBaseSeam::CommandErrorMessage,
          [] { return word(new os::ErrorMessageReport(new os::String(u"Card removed"), false)); },
          {u"Card removed"},
          0,
          0},
         {"fatal error message",
-         os::ApplicationBase::CommandErrorMessage,
+         os::ApplicationBaseSeam::CommandErrorMessage,
          [] { return word(new os::ErrorMessageReport(new os::String(u"Settings lost"), true)); },
          {u"Settings lost"},
          1,
          0},
         {"error message without its text",
-         os::ApplicationBase::CommandErrorMessage,
+         os::ApplicationBaseSeam::CommandErrorMessage,
          [] { return word(new os::ErrorMessageReport(nullptr, false)); },
          {},
          0,
          0},
         {"no error record",
-         os::ApplicationBase::CommandErrorMessage,
+         os::ApplicationBaseSeam::CommandErrorMessage,
          [] { return std::intptr_t{0}; },
          {},
          1,
          0},
         {"thread crash reported",
-         os::ApplicationBase::CommandThreadCrash,
+         os::ApplicationBaseSeam::CommandThreadCrash,
          [] { return word(new os::ThreadCrashReport(crashCopy(), false)); },
          {},
          0,
          1},
         {"thread crash without its copy",
-         os::ApplicationBase::CommandThreadCrash,
+         os::ApplicationBaseSeam::CommandThreadCrash,
          [] { return word(new os::ThreadCrashReport(nullptr, false)); },
          {},
          0,
          0},
         {"thread out of memory",
-         os::ApplicationBase::CommandOutOfMemory,
+         os::ApplicationBaseSeam::CommandOutOfMemory,
          [] {
              return word(new os::OutOfMemoryReport{65536, 1024});
          },
@@ -176,7 +176,7 @@ TEST_F(Commands, EachRecordIsFreedOnceWhetherOrNotItsCommandActs) {
          0,
          0},
         {"out of memory that ends the program",
-         os::ApplicationBase::CommandOutOfMemory,
+         os::ApplicationBaseSeam::CommandOutOfMemory,
          [] {
              return word(new os::OutOfMemoryReport{-1, 1024});
          },
@@ -243,18 +243,18 @@ TEST_F(Commands, RecordsOfCommandsThatNeverRunAreFreed) {
         return word(record);
     };
     const auto postAll = [&] {
-        navigator.postMessage(os::ApplicationBase::CommandErrorMessage,
+        navigator.postMessage(os::ApplicationBaseSeam::CommandErrorMessage,
                               word(new os::ErrorMessageReport(new os::String(u"lost"), true)));
-        navigator.postMessage(os::ApplicationBase::CommandThreadCrash,
+        navigator.postMessage(os::ApplicationBaseSeam::CommandThreadCrash,
                               word(new os::ThreadCrashReport(crashCopy(), true)));
-        navigator.postMessage(os::ApplicationBase::CommandOutOfMemory,
+        navigator.postMessage(os::ApplicationBaseSeam::CommandOutOfMemory,
                               word(new os::OutOfMemoryReport{-1, 0}));
         for (std::int32_t id :
              {command::kStartRouteCalculation, command::kRouteToPoint, command::kAppendRoutePoint})
             navigator.postMessage(id, word(new app::RoutePlanPoint{{1, 2}}));
         for (std::int32_t id :
-             {os::ApplicationBase::CommandBeginStatus, os::ApplicationBase::CommandUpdateStatus,
-              os::ApplicationBase::CommandEndStatus})
+             {os::ApplicationBaseSeam::CommandBeginStatus, os::ApplicationBaseSeam::CommandUpdateStatus,
+              os::ApplicationBaseSeam::CommandEndStatus})
             navigator.postMessage(id, status());
         // Values, not records: nothing to free.
         navigator.postMessage(8, 4);
@@ -298,7 +298,7 @@ TEST_F(Commands, RoutePointsReachTheRouteManagerAndANullPointIsIgnored) {
 TEST_F(Commands, AThreadCrashToRethrowIsThrownOnTheApplicationThread) {
     auto* record = new os::ThreadCrashReport(crashCopy(), true);
     try {
-        navigator.handleCommand(os::ApplicationBase::CommandThreadCrash, word(record));
+        navigator.handleCommand(os::ApplicationBaseSeam::CommandThreadCrash, word(record));
         ADD_FAILURE() << "the crash was not thrown";
     } catch (const os::ESEH& crash) {
         EXPECT_EQ(crash.code(), 0xC0000005u);
@@ -521,7 +521,7 @@ TEST_F(Commands, TheRebuildMessageReopensTheMainMenuOnTheMapWindow) {
 
 // The GPS commands take and end the holds of their kinds.
 TEST_F(Commands, GpsCommandsTakeAndEndTheirHolds) {
-    class LoggingGps final : public app::GpsController {
+    class LoggingGps final : public app::GpsControllerSeam {
     public:
         explicit LoggingGps(Log& log) : log_(log) {}
         bool isHubRunning() override { return true; }

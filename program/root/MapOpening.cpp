@@ -1,7 +1,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"

@@ -21,7 +21,7 @@
 #include "program/root/Navigator.h"
 #include "program/testing/CommandTestPeer.h"
 #include "program/testing/RecordingSubsystems.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "ui/dialogs/BaseDlg.h"
 #include "ui/dialogs/StdDlg.h"
 
@@ -32,12 +32,12 @@ namespace {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
 
-class MapWindowStart : public render::testing::DefaultSkinLook {
+class MapWindowStart : public render::testing::DefaultMapSkinLook {
 protected:
-    MapWindowStart() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
+    MapWindowStart() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {}
 
     void SetUp() override {
-        DefaultSkinLook::SetUp();
+        DefaultMapSkinLook::SetUp();
         navigator_ = std::make_unique<Navigator>(subsystems_);
         navigator_->host().start();
         window_ = &static_cast<screens::MapWindow&>(
@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         navigator_->windowStack().clear();
         navigator_.reset();
-        DefaultSkinLook::TearDown();
+        DefaultMapSkinLook::TearDown();
     }
     std::int32_t pump() { return app::testing::pumpAll(navigator_->host().pump()); }
 

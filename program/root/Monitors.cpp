@@ -7,7 +7,7 @@
 
 #include "app/core/Services.h"
 #include "app/events/HostIntegration.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/servertalk/RandomStartTcpSocket.h"
 #include "base/collections/List.h"

@@ -16,7 +16,7 @@
 #include "program/root/Subsystems.h"
 #include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingSubsystems.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
 
@@ -102,9 +102,9 @@ TEST_F(NamedRoutes, WithoutAWaypointStoreNothingIsPosted) {
     EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
-class InfoBoxLook : public render::testing::DefaultSkinLook {
+class InfoBoxLook : public render::testing::DefaultMapSkinLook {
 protected:
-    InfoBoxLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    InfoBoxLook() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 };
 
 TEST_F(InfoBoxLook, OkClosesTheBoxThatShowsTheText) {

@@ -190,7 +190,7 @@ public:
     // Posting hands over ownership, so each call makes a new one.
     std::unique_ptr<os::Functor> makeReopenJob();
 
-    // --- Monitors and online start (Services.cpp) ------------------------------
+    // --- Monitors and online start (NavigatorServices.cpp) ---------------------
     // Under serviceLock.
     void createTalkConnection();
     // After a map opened: the first-use offers and the online services.
@@ -200,7 +200,7 @@ public:
     std::int32_t hereLocation(os::Point& point, bool useMatchedPosition);
     static void defaultProfileName(os::String& name);
 
-    // --- Services (Services.cpp) -----------------------------------------------
+    // --- Services (NavigatorServices.cpp) --------------------------------------
     // Accessors: the member as it is, null while not built; no lock unless
     // said.
     // Built on first use under serviceLock.
@@ -413,7 +413,7 @@ private:
     // Milliseconds the last opening of an atlas took (a diagnostic gauge).
     std::uint32_t atlasOpeningMs_ = 0;
 
-    // --- Monitors and online start, services: private helpers (Services.cpp,
+    // --- Monitors and online start, services: private helpers (NavigatorServices.cpp,
     //     Monitors.cpp)
     // The GPS source factory of the id, handed to the controller unless the
     // one made before is in its list already.

@@ -20,7 +20,7 @@
 #include "app/modules/GpsReceiverSettings.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/testing/ScopedEnv.h"
+#include "base/testing/PlatformScopedEnv.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"
 #include "gps/serial/ReceiverLoop.h"

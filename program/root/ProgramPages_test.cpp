@@ -18,7 +18,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/mapscreen/menus/MainMenu.h"
@@ -46,9 +46,9 @@ std::string narrow(const os::String& text) {
     return out;
 }
 
-class ProgramPagesRun : public render::testing::DefaultSkinLook {
+class ProgramPagesRun : public render::testing::DefaultMapSkinLook {
 protected:
-    ProgramPagesRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
+    ProgramPagesRun() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
         screens::addProgramPages(pages_);
         app_.host().start();
         app_.onCommand = [this](std::int32_t id, std::intptr_t) {
@@ -66,7 +66,7 @@ protected:
         };
     }
     void SetUp() override {
-        DefaultSkinLook::SetUp();
+        DefaultMapSkinLook::SetUp();
         // What the first start installs from files/.
         for (const char* name : {"License Agreement (en).txt", "Licences (en).txt"})
             root_.writeFile(name, shippedFile(name));

@@ -481,7 +481,7 @@ void checkEverySeam(Verdict& verdict) {
                           "a found place's card opens the map point dialog");
             verdict.check(dynamic_cast<gps::DeviceComPorts*>(app::ComPorts::installed().get()) != nullptr,
                           "the serial ports are judged by the devices present");
-            app::MapWindow* map = app::Application::instance()->mapWindow();
+            app::MapWindowSeam* map = app::Application::instance()->mapWindow();
             auto* window = dynamic_cast<screens::MapWindow*>(map);
             verdict.check(window != nullptr && window->controls() != nullptr &&
                               dynamic_cast<screens::SatellitesButton*>(window->controls()->control(

@@ -24,7 +24,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/testing/Printers.h"
 #include "base/text/Units.h"
 #include "base/threads/MainThreadQueue.h"

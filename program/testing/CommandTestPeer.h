@@ -17,7 +17,7 @@ struct CommandTestPeer {
         return *navigator.mapWindowObject_;
     }
     static bool& started(Navigator& navigator) { return navigator.started_; }
-    static void setGpsController(Navigator& navigator, std::unique_ptr<app::GpsController> controller) {
+    static void setGpsController(Navigator& navigator, std::unique_ptr<app::GpsControllerSeam> controller) {
         navigator.gpsController_ = std::move(controller);
     }
 };

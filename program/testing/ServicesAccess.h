@@ -17,7 +17,7 @@
 namespace program {
 
 struct NavigatorServicesAccess {
-    static void setGpsController(Navigator& n, std::unique_ptr<app::GpsController> gps) {
+    static void setGpsController(Navigator& n, std::unique_ptr<app::GpsControllerSeam> gps) {
         n.gpsController_ = std::move(gps);
     }
     static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManagerSeam> routes) {

@@ -15,7 +15,7 @@
 #include "graphics/testing/SurfaceBuilder.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/ShapeMaps.h"
 #include "render/testing/SkinnedFrame.h"
 #include "render/testing/ViewFixtures.h"
@@ -29,10 +29,10 @@ constexpr std::uint16_t kSports = 0x19;
 constexpr std::uint16_t kBuilding = 0x13;
 constexpr std::int32_t kAreaPass = 2;
 
-class DefaultSkinAreas : public testing::DefaultSkinLook {
+class DefaultSkinAreas : public testing::DefaultMapSkinLook {
 protected:
     // The package's screen is the program's; the page is the half view's.
-    DefaultSkinAreas() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
+    DefaultSkinAreas() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
 
     // Map points under screen points of the view.
     testing::Vertex at(std::int32_t x, std::int32_t y) const {

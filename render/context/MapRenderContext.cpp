@@ -651,7 +651,7 @@ void MapRenderContext::fillSurface(std::uint32_t colour) {
 }
 
 const os::UnitPreferences& MapRenderContext::units() const {
-    return viewParams_ ? *viewParams_ : map::MapRenderContext::units();
+    return viewParams_ ? *viewParams_ : map::MapRenderContextSeam::units();
 }
 
 os::Point MapRenderContext::screenSize() const {

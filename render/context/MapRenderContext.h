@@ -6,7 +6,7 @@
 // projected), the skin of the frame, the point buffers and polygon batches
 // the drawing fills, the frame-time governor and the 3D terms of the frame.
 //
-// It is also the map classes' render context (map::MapRenderContext): their
+// It is also the map classes' render context (map::MapRenderContextSeam): their
 // calls are answered from the record.  The parts that later subsystems own
 // (label layout, 3D draw state, road mesh, object filter) are held behind
 // small interfaces; while one is absent its forwarders do nothing and
@@ -27,7 +27,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/memory/RefObject.h"
 #include "base/text/String.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/PackedStyle16.h"
 #include "map/sections/RoadEnumeration.h"
 #include "render/context/FrameProjection.h"
@@ -138,7 +138,7 @@ struct TiltedPolygon {
     std::int32_t depthKey = 0;
 };
 
-class MapRenderContext final : public map::MapRenderContext {
+class MapRenderContext final : public map::MapRenderContextSeam {
 public:
     // Bits of frameFlags().
     static constexpr std::uint32_t kFrameOpen = 0x1;
@@ -489,14 +489,14 @@ public:
     // The low byte of the skin's "LogPixel": 1, or 2 on dense screens.
     std::int32_t displayScale() const;
 
-    // --- map::MapRenderContext --------------------------------------------------------
+    // --- map::MapRenderContextSeam ----------------------------------------------------
     std::int32_t stage() const override { return drawPass_; }
     void setStage(std::int32_t stage) override { drawPass_ = stage; }
     void drawQueuedObjects() override { flushPolygonBatches(); }
     bool dualClip() const override { return dualClip_ != 0; }
     // On: the clip rectangle becomes the union of the two rectangles again.
     void setDualClip(bool on) override;
-    const graphics::MapViewport& viewport() const override { return view_; }
+    const graphics::MapViewportSeam& viewport() const override { return view_; }
     std::uint32_t backgroundColour() const override;
     void fillSurface(std::uint32_t colour) override;
     graphics::Painter* painter() override { return painter_; }

@@ -629,7 +629,7 @@ TEST(LabelEntryPoints, AreaLabelsNeedATextAndAStyle) {
 TEST(LabelEntryPoints, MapsHandAreaLabelsThroughTheMapInterface) {
     LabelFrame f;
     const std::vector<os::Point> box = f.frame->box(20, 20, 60, 40);
-    map::MapRenderContext& asMap = f.ctx();
+    map::MapRenderContextSeam& asMap = f.ctx();
     asMap.addAreaLabel(kPark, os::String(u""), 1, box.data(), 4);
     asMap.addAreaLabel(99, os::String(u"Nowhere"), 2, box.data(), 4);  // no area style
     asMap.addAreaLabel(kPark, os::String(u"Gorky Park"), 7, box.data(), 4);
@@ -642,7 +642,7 @@ TEST(LabelEntryPoints, MapsHandAreaLabelsThroughTheMapInterface) {
 TEST(LabelEntryPoints, MapsHandLineLabelsWithTheLeafOffset) {
     LabelFrame f;
     const std::vector<os::Point> line = f.frame->box(20, 20, 60, 40);
-    map::MapRenderContext& asMap = f.ctx();
+    map::MapRenderContextSeam& asMap = f.ctx();
     asMap.queueLineLabel(4, 0, os::String(u"Main Street"), 3, line.data(), 2, 0x12345u);
     ASSERT_EQ(f.labels->lines.size(), 1u);
     EXPECT_EQ(f.labels->lines[0].type, 4);
@@ -713,7 +713,7 @@ TEST(LabelEntryPoints, AMapsPointLabelsReachTheLayoutOnlyInTheLabelPass) {
     LabelFrame f;
     map::PointLabelRequest request;
     request.typeCode = 0x2F01;
-    map::MapRenderContext& asMaps = f.ctx();
+    map::MapRenderContextSeam& asMaps = f.ctx();
     asMaps.addPointLabel(request);
     EXPECT_TRUE(f.labels->points.empty());
     {

@@ -45,7 +45,7 @@ public:
 TEST(MapRenderContextDecoding, DrawStateOptionsOnlyWhileTheFrameHasOne) {
     testing::RecordingDrawState state;
     DecodingFrame f;
-    const map::MapRenderContext& asMap = f.ctx;
+    const map::MapRenderContextSeam& asMap = f.ctx;
     f.open(nullptr);
     EXPECT_FALSE(asMap.hasDrawState());
     EXPECT_EQ(asMap.drawStateFlags(), 0u);
@@ -91,7 +91,7 @@ TEST(MapRenderContextDecoding, MeshesFillTheirTrianglesOrTheirRings) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
 
     // A square as two triangles; a third triangle names a vertex past the
     // points and is left out, so the point it would reach stays clear.
@@ -126,7 +126,7 @@ TEST(MapRenderContextDecoding, MeshesAreBatchedUnderTheStyleVariant) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
     const std::vector<os::Point> a = f.box(10, 10, 60, 60);
     const std::uint16_t parts[] = {4, 0};
     EXPECT_EQ(asMap.styleVariant(), 0);
@@ -163,7 +163,7 @@ TEST(MapRenderContextDecoding, LinesAndTheViewsScale) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    const map::MapRenderContext& asMap = f.ctx;
+    const map::MapRenderContextSeam& asMap = f.ctx;
     EXPECT_EQ(asMap.lineStyleWidth(kRoad, 0), 5);
     EXPECT_EQ(asMap.lineStyleWidth(kRoad + 1, 0), 0) << "no style";
     // Pixels to map units keep their sign.
@@ -204,7 +204,7 @@ TEST(MapRenderContextDecoding, RoadPointRunsLastTheFrame) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
     const std::int32_t a = asMap.allocateRoadPoints(8);
     const std::int32_t b = asMap.allocateRoadPoints(8);
     ASSERT_GE(a, 0);
@@ -226,7 +226,7 @@ TEST(MapRenderContextDecoding, RoadsAreRegisteredByRowAndSideLinesDeferred) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
     map::QueuedLine road;
     road.first = asMap.allocateRoadPoints(3);
     road.count = 3;
@@ -288,7 +288,7 @@ TEST(MapRenderContextDecoding, TreeWalkQuestionsForwardOrAnswerNothing) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
     // Without a filter or a draw state.
     EXPECT_FALSE(asMap.objectFilterHolds(7));
     EXPECT_FALSE(asMap.objectFilterHoldsKey(9));
@@ -337,7 +337,7 @@ TEST(MapRenderContextDecoding, RaisedAreasGoToTheBatchesInTheFlatView) {
     testing::SkinDataBuilder data = areaSkin();
     testing::SkinnedFrame f(data);
     f.open();
-    map::MapRenderContext& asMap = f.ctx;
+    map::MapRenderContextSeam& asMap = f.ctx;
     const std::vector<os::Point> block = f.box(20, 20, 70, 70);
     const std::uint16_t rings[] = {4, 0};
     os::Rect bounds;

@@ -377,7 +377,7 @@ TEST(MapRenderContextRoads, PixelFactorTwoWidensLinesAndTheirArrows) {
 TEST(MapRenderContextRoads, SideLinesAreDrawnAfterTheSectionsWithTheirAnchors) {
     RoadFrame f;
     MapRenderContext& ctx = f.frame.ctx;
-    map::MapRenderContext& asMap = ctx;
+    map::MapRenderContextSeam& asMap = ctx;
     RecordingPainter recorder(f.frame.painter);
     map::QueuedLine side;
     side.first = asMap.allocateRoadPoints(2);

@@ -268,7 +268,7 @@ TEST_F(ContextTest, LabelModeAsksTheLayoutUnlessToldToIgnoreIt) {
         LabelModeScope scope(ctx_, true);
         EXPECT_TRUE(ctx_.labelMode());
         // The map readers see it through their interface too.
-        EXPECT_TRUE(static_cast<const map::MapRenderContext&>(ctx_).labelMode());
+        EXPECT_TRUE(static_cast<const map::MapRenderContextSeam&>(ctx_).labelMode());
         EXPECT_EQ(ctx_.painter(), &graphics::Painter::current());
         EXPECT_EQ(ctx_.clipRect(), labels_->area);
         EXPECT_FALSE(ctx_.isPointVisible(inside, false));
@@ -279,7 +279,7 @@ TEST_F(ContextTest, LabelModeAsksTheLayoutUnlessToldToIgnoreIt) {
         EXPECT_FALSE(ctx_.isRectVisible(Rect(far.x, far.y, far.x + 1, far.y + 1), true));
     }
     EXPECT_FALSE(ctx_.labelMode());
-    EXPECT_FALSE(static_cast<const map::MapRenderContext&>(ctx_).labelMode());
+    EXPECT_FALSE(static_cast<const map::MapRenderContextSeam&>(ctx_).labelMode());
     EXPECT_EQ(ctx_.painter(), &page_);
     EXPECT_EQ(ctx_.clipRect(), clip);
     EXPECT_EQ(labels_->calls, (std::vector<std::string>{"beginCollect", "endCollect dirty"}));

@@ -12,7 +12,7 @@
 #include "render/context/RoadMesh.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinRoadRows.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/SkinnedFrame.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/PolylineStore.h"
@@ -48,14 +48,14 @@ private:
     std::int32_t height_;
 };
 
-class RoadRowPictures : public testing::DefaultSkinLook {
+class RoadRowPictures : public testing::DefaultMapSkinLook {
 protected:
     static constexpr std::int32_t kNorth = 120;
 
     RoadRowPictures()
         // The package holds no variant for the half-size screen: it is
         // loaded for the full calibrated screen.
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, testing::kScreen.x, testing::kScreen.y),
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, testing::kScreen.x, testing::kScreen.y),
           painter_(graphics::Argb32, SkinnedFrame::kSize.x, SkinnedFrame::kSize.y) {}
 
     void open() {

@@ -27,7 +27,7 @@
 #include "map/formats/VectorMapClasses.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/TownGenerator.h"
@@ -76,10 +76,10 @@ std::int32_t pixelsOffTheLandOf(const graphics::Painter& page) {
     return n;
 }
 
-class DemoAtlasFrames : public testing::DefaultSkinLook {
+class DemoAtlasFrames : public testing::DefaultMapSkinLook {
 protected:
     DemoAtlasFrames()
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
 
     // The demo atlas installed into the content root's Maps folder, its
     // index built there as the first start builds it, and the atlas opened

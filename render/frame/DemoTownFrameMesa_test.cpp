@@ -17,7 +17,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 
 namespace render {
@@ -52,10 +52,10 @@ std::int32_t keyColouredPixels(const graphics::Painter& page) {
     return n;
 }
 
-class DemoTownFramesGL : public testing::DefaultSkinLook {
+class DemoTownFramesGL : public testing::DefaultMapSkinLook {
 protected:
     DemoTownFramesGL()
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
 };
 
 // The street view drawn once without GL and once with it: the GL frame

@@ -24,7 +24,7 @@
 #include "render/labels/LabelTile.h"
 #include "render/labels/MapLabel.h"
 #include "render/labels/TiledLabelLayout.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
@@ -58,9 +58,10 @@ std::int32_t pixelsOffTheLand(const graphics::Painter& page) {
     return DemoTownFrame::kWidth * DemoTownFrame::kHeight - land;
 }
 
-class DemoTownFrames : public testing::DefaultSkinLook {
+class DemoTownFrames : public testing::DefaultMapSkinLook {
 protected:
-    DemoTownFrames() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+    DemoTownFrames()
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
 };
 
 TEST_F(DemoTownFrames, TheTownTopDownAndTiltedWithItsStreets) {

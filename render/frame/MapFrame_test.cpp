@@ -79,7 +79,7 @@ public:
     SpyMap(Log& logTo, const char16_t* path) : TestMap(map::MapFileLocation{os::String(path), 0, nullptr}) {
         log = &logTo;
     }
-    void draw(map::MapRenderContext& context, std::int32_t value) override {
+    void draw(map::MapRenderContextSeam& context, std::int32_t value) override {
         TestMap::draw(context, value);
         if (throwInDraw) throw os::IOException(u"IO Exception");
     }

@@ -7,14 +7,14 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 
 namespace render {
 
 class PoiLabelSource;
 
-// The label request of map::MapRenderContext, built with every field named:
+// The label request of map::MapRenderContextSeam, built with every field named:
 // text is the first text (the icon key of map points), nameText the name
 // under the icon, shift the level shift of the object's map.
 struct PointLabel : map::PointLabelRequest {

@@ -22,7 +22,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/gl/MapDrawStateGL.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/GLFrameScene.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
@@ -50,9 +50,9 @@ std::int32_t modelsDistance(graphics::Color a, graphics::Color b) {
     return d;
 }
 
-class DefaultSkinModelsGL : public testing::DefaultSkinLook {
+class DefaultSkinModelsGL : public testing::DefaultMapSkinLook {
 protected:
-    DefaultSkinModelsGL() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kModelsSize.x, kModelsSize.y) {}
+    DefaultSkinModelsGL() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, kModelsSize.x, kModelsSize.y) {}
 
     // The tilted view whose centre lies at the map point.
     MapViewport viewAt(os::Point centre) const {

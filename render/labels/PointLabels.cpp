@@ -444,7 +444,7 @@ void LabelTile::updateScreenBox(MapRenderContext& frame, MapLabel& label, bool f
     view.mapToScreenQ16(label.mapX, label.mapY, s);
     label.screenX = s.x;
     label.screenY = s.y;
-    const std::uint16_t sizeClass = view.tilt() != graphics::MapViewport::topDownTilt()
+    const std::uint16_t sizeClass = view.tilt() != graphics::MapViewportSeam::topDownTilt()
                                         ? owner_->iconSizeClass(frame, s.y >> 16)
                                         : MapLabel::kUnknownSizeClass;
     const bool sizeKnown = label.iconWidth != 0 && label.iconHeight != 0;

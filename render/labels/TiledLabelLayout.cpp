@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/memory/Memory.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinStores.h"

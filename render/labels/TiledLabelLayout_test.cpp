@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/system/Clock.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/SkinStores.h"
 #include "render/labels/LabelGrid.h"

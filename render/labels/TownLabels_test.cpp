@@ -29,7 +29,7 @@
 #include "render/labels/LabelTile.h"
 #include "render/labels/RoadNameParts.h"
 #include "render/labels/TiledLabelLayout.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "render/testing/RecordingLabelTarget.h"
 #include "render/testing/ViewFixtures.h"
@@ -114,9 +114,11 @@ public:
     std::vector<Line> lines;
 };
 
-class TownLabels : public testing::DefaultSkinLook {
+class TownLabels : public testing::DefaultMapSkinLook {
 protected:
-    TownLabels() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, W, H) { map::registerModelAndTextureMapClasses(); }
+    TownLabels() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, W, H) {
+        map::registerModelAndTextureMapClasses();
+    }
 
     // One frame of the label protocol: the frame opened, the label pass run
     // while the layout misses tiles, visibility and the labels drawn.

@@ -97,8 +97,8 @@ public:
         routing_->setLanguage(language);
     }
 
-    void draw(map::MapRenderContext& ctx, std::int32_t value) override { drawPasses(ctx, value); }
-    void drawPasses(map::MapRenderContext& ctx, std::int32_t value) override {
+    void draw(map::MapRenderContextSeam& ctx, std::int32_t value) override { drawPasses(ctx, value); }
+    void drawPasses(map::MapRenderContextSeam& ctx, std::int32_t value) override {
         const std::int32_t stage = ctx.stage();
         const bool flat = !ctx.is3D();
         ctx.setStage(2);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/geometry/FixedTrig.h"
-#include "base/system/Application.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
 
@@ -184,7 +184,7 @@ bool MapGestureTracker::updatePinch(const MapViewport& view, std::int32_t x1, st
     float scale = targetScale;
     if (zooming) {
         const float factor = zoomFactor(fingerDistance(a1, b1, a2, b2), startViewDistance);
-        scale = startView.scaleForZoomFactor(factor, os::Application::units());
+        scale = startView.scaleForZoomFactor(factor, os::ApplicationSeam::units());
     }
 
     bool rotationStep = false;
@@ -221,7 +221,7 @@ void MapGestureTracker::applyToView(std::int32_t x1, std::int32_t y1, std::int32
     MapViewport view = startView;
     view.setRotation(targetRotation);
     view.setCenter(nullptr, pinchCenterMap);
-    view.setScale(Point{screenSize[0], screenSize[1]}, os::Application::units(), nullptr, targetScale);
+    view.setScale(Point{screenSize[0], screenSize[1]}, os::ApplicationSeam::units(), nullptr, targetScale);
     os::Point under;
     view.screenToMap(x1, y1, under);
     // The map point first touched stays under the first finger.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/geometry/FixedTrig.h"
-#include "base/system/Application.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Geo.h"
 #include "render/testing/ViewFixtures.h"
 
@@ -24,12 +24,12 @@ const Point kMoscow{degreesToUnits(37.6), degreesToUnits(55.75)};
 // metric, density 1, on a 254-dpi screen (100 pixels to the centimetre).
 class GestureTest : public ::testing::Test {
 protected:
-    GestureTest() : previousUnits_(os::Application::setUnits(&units_)) {
+    GestureTest() : previousUnits_(os::ApplicationSeam::setUnits(&units_)) {
         view_.setScreenRect(kSize, 2);
         view_.setScale(kSize, units_, nullptr, 3.0f);
         view_.setCenter(nullptr, kMoscow);
     }
-    ~GestureTest() override { os::Application::setUnits(previousUnits_); }
+    ~GestureTest() override { os::ApplicationSeam::setUnits(previousUnits_); }
 
     MapGestureTracker prepared(std::int32_t dpi = 254) {
         MapGestureTracker tracker;

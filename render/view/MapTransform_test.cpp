@@ -198,7 +198,7 @@ TEST_F(ViewTransform, HeightLiftsPointsOnlyInTheTiltedView) {
     view.mapToScreenQ8H(c.x, c.y, 512, q8);
     EXPECT_EQ(view.projectFixed8(c, 512), q8);
     // And back: the raised ground under the raised point's pixel.
-    const graphics::MapViewport& drawn = view;
+    const graphics::MapViewportSeam& drawn = view;
     const Point under = drawn.screenToMap(raised, 512);
     EXPECT_LE(std::abs(under.y - c.y), 30);
     EXPECT_EQ(under.x, c.x);

@@ -5,7 +5,7 @@
 // MapViewport is a plain value record copied whole (assign); every field is
 // public because the drawing code, fitting, panning and the gestures read and
 // set them directly and then call the update operations.  It also answers
-// graphics::MapViewport, so that the drawing code below the render area (the
+// graphics::MapViewportSeam, so that the drawing code below the render area (the
 // position marker, the gauge icons, the globe painter) reads the real view.
 //
 // Map coordinates: 2^31 units to a full turn, x the longitude and y the
@@ -19,7 +19,7 @@
 #include <span>
 
 #include "base/geometry/Geometry.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 namespace os {
 class UnitPreferences;
@@ -106,7 +106,7 @@ float atan2f(float a, float b);
 namespace detail {
 // The graphics interface's rotation() under another name: the view's field
 // of that name would hide it.
-class ViewportRotation : public graphics::MapViewport {
+class ViewportRotation : public graphics::MapViewportSeam {
 public:
     float rotation() const final { return rotationInDegrees(); }
 
@@ -195,7 +195,7 @@ public:
     void updatePerspective(const Point& size);
 
     // --- Tilt queries ---------------------------------------------------------------
-    // topDownTilt() (90) comes with graphics::MapViewport.
+    // topDownTilt() (90) comes with graphics::MapViewportSeam.
     static std::int32_t tiltRowFor(std::int32_t tilt, std::uint32_t level);
     static float interpolatedTilt(std::int32_t tilt, std::uint32_t level, float fraction);
     bool canLowerTilt() const;
@@ -370,7 +370,7 @@ public:
     // --- Meridian wrapping --------------------------------------------------------------------
     Point wrapPointToRect(const Rect& ref, const Point& p) const;
     Point3 wrapPoint3ToRect(const Rect& ref, const Point3& p) const;
-    using graphics::MapViewport::wrapRectLongitude;
+    using graphics::MapViewportSeam::wrapRectLongitude;
     Rect wrapRectLongitude(const Rect& ref, const Rect& r) const;
     // A rectangle as two points with height {x0, y0, h0} {x1, y1, h1}.
     void wrapRect6ToRect(const Rect& ref, const Point3* in, Point3* out) const;

@@ -7,8 +7,8 @@
 #include "graphics/pictures/MarkerGeometry.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/view/MapViewport.h"
-#include "map/formats/MapRenderContext.h"
+#include "graphics/view/MapViewportSeam.h"
+#include "map/formats/MapRenderContextSeam.h"
 
 namespace render {
 
@@ -95,7 +95,7 @@ void drawArrow(graphics::Painter& painter, const PositionMarker::Arrow& arrow, C
     Rect::fromFixed8(bounds, dirty);
 }
 
-void drawDisc(graphics::Painter& painter, const graphics::MapViewport& viewport, const Point& p,
+void drawDisc(graphics::Painter& painter, const graphics::MapViewportSeam& viewport, const Point& p,
               std::int32_t size, Color fill, Color outline1, Color outline2, Rect& dirty) {
     const Point c = viewport.mapToScreenClipped(p, nullptr);
     const std::int32_t reach = 2 * size / 3;
@@ -115,7 +115,7 @@ void drawDisc(graphics::Painter& painter, const graphics::MapViewport& viewport,
 
 }  // namespace
 
-std::int32_t PositionMarker::markerSize(const graphics::MapViewport& viewport,
+std::int32_t PositionMarker::markerSize(const graphics::MapViewportSeam& viewport,
                                         const graphics::MarkerStyle& style) {
     switch (style.mode) {
     case 1:
@@ -129,7 +129,7 @@ std::int32_t PositionMarker::markerSize(const graphics::MapViewport& viewport,
     }
 }
 
-PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport& viewport, const Point& q,
+PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewportSeam& viewport, const Point& q,
                                                     std::int32_t size, float heading, Color fill,
                                                     Color outline1, Color outline2) {
     Arrow arrow;
@@ -165,7 +165,7 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     viewport.transformTilted(points, 6);
     std::copy(points, points + 5, arrow.outline);
     arrow.apex = points[5];
-    if (viewport.tilt() != graphics::MapViewport::topDownTilt()) {
+    if (viewport.tilt() != graphics::MapViewportSeam::topDownTilt()) {
         // Tilted, the arrow stands up: its apex rises 0.15 T.
         arrow.apex.y -= static_cast<std::int32_t>(38.4f * T);
     }
@@ -188,12 +188,12 @@ PositionMarker::Arrow PositionMarker::arrowGeometry(const graphics::MapViewport&
     return arrow;
 }
 
-void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContext& frame,
+void PositionMarker::draw(graphics::Painter& painter, const map::MapRenderContextSeam& frame,
                           app::VehiclePosition& vehicle, Rect& dirty) {
     dirty = Rect(1, 1, 0, 0);
     Position pos;
     if (!currentPosition(vehicle, pos)) return;
-    const graphics::MapViewport& viewport = frame.viewport();
+    const graphics::MapViewportSeam& viewport = frame.viewport();
     applyOverride(pos.map.x, pos.map.y, viewport, vehicle);
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     // The marker's size and colours are the skin's: without one there is
@@ -229,7 +229,7 @@ bool PositionMarker::hasPosition(app::VehiclePosition& vehicle) {
     return currentPosition(vehicle, pos);
 }
 
-bool PositionMarker::screenPoint(const map::MapRenderContext& frame, app::VehiclePosition& vehicle,
+bool PositionMarker::screenPoint(const map::MapRenderContextSeam& frame, app::VehiclePosition& vehicle,
                                  Point& out) {
     Position pos;
     if (!currentPosition(vehicle, pos)) return false;
@@ -238,7 +238,7 @@ bool PositionMarker::screenPoint(const map::MapRenderContext& frame, app::Vehicl
     return true;
 }
 
-bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, app::VehiclePosition& vehicle,
+bool PositionMarker::viewPosition(const graphics::MapViewportSeam& viewport, app::VehiclePosition& vehicle,
                                   os::Point3& out, std::int32_t& heading, bool& hasHeading) {
     Position pos;
     if (!currentPosition(vehicle, pos)) return false;
@@ -253,8 +253,8 @@ bool PositionMarker::viewPosition(const graphics::MapViewport& viewport, app::Ve
     return true;
 }
 
-void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport,
-                                   app::VehiclePosition& vehicle) {
+void PositionMarker::applyOverride(std::int32_t& x, std::int32_t& y,
+                                   const graphics::MapViewportSeam& viewport, app::VehiclePosition& vehicle) {
     if (!viewport.overrideActive()) return;
     if (vehicle.fixProcessorMode() == 1) return;
     const Point p = viewport.overridePoint();

@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 
 namespace graphics {
-class MapViewport;
+class MapViewportSeam;
 class Painter;
 struct MarkerStyle;
 }  // namespace graphics
 
 namespace map {
-class MapRenderContext;
+class MapRenderContextSeam;
 }
 
 namespace app {
@@ -42,31 +42,32 @@ public:
     //
     // Draws the marker and sets dirty to the pixels it covered, {1, 1, 0, 0}
     // when nothing was drawn.
-    static void draw(graphics::Painter& painter, const map::MapRenderContext& frame,
+    static void draw(graphics::Painter& painter, const map::MapRenderContextSeam& frame,
                      app::VehiclePosition& vehicle, os::Rect& dirty);
     // A valid matched fix, or a last known position other than (0, 0).
     static bool hasPosition(app::VehiclePosition& vehicle);
     // The position's whole-pixel screen point; false without a position or
     // when the frame does not show it.
-    static bool screenPoint(const map::MapRenderContext& frame, app::VehiclePosition& vehicle,
+    static bool screenPoint(const map::MapRenderContextSeam& frame, app::VehiclePosition& vehicle,
                             os::Point& out);
     // The position for a view with the override applied, and its heading in
     // whole degrees (the view's rotation + 90 without a valid one); false
     // without a position or when the view's screen does not show it.
-    static bool viewPosition(const graphics::MapViewport& viewport, app::VehiclePosition& vehicle,
+    static bool viewPosition(const graphics::MapViewportSeam& viewport, app::VehiclePosition& vehicle,
                              os::Point3& out, std::int32_t& heading, bool& hasHeading);
     // The viewport's override point replaces (x, y) while its flag is set,
     // unless the fix processor runs in mode 1.
-    static void applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewport& viewport,
+    static void applyOverride(std::int32_t& x, std::int32_t& y, const graphics::MapViewportSeam& viewport,
                               app::VehiclePosition& vehicle);
 
     // The marker size in pixels from the skin's size record.
-    static std::int32_t markerSize(const graphics::MapViewport& viewport, const graphics::MarkerStyle& style);
+    static std::int32_t markerSize(const graphics::MapViewportSeam& viewport,
+                                   const graphics::MarkerStyle& style);
     // The arrow of size S for the heading (degrees) about the 24.8 screen
     // point q, lit from the lower right.
-    static Arrow arrowGeometry(const graphics::MapViewport& viewport, const os::Point& q, std::int32_t size,
-                               float heading, graphics::Color fill, graphics::Color outline1,
-                               graphics::Color outline2);
+    static Arrow arrowGeometry(const graphics::MapViewportSeam& viewport, const os::Point& q,
+                               std::int32_t size, float heading, graphics::Color fill,
+                               graphics::Color outline1, graphics::Color outline2);
 };
 
 }  // namespace render

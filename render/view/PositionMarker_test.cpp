@@ -11,7 +11,7 @@
 #include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/FlatViewport.h"
 #include "graphics/testing/LookPng.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/testing/ViewFixtures.h"
@@ -43,9 +43,9 @@ app::MatchedFix fixAt(std::int32_t x, std::int32_t y, std::int32_t height, float
     return fix;
 }
 
-class FakeFrame : public map::MapRenderContext {
+class FakeFrame : public map::MapRenderContextSeam {
 public:
-    explicit FakeFrame(const graphics::MapViewport& view) : view_(view) {}
+    explicit FakeFrame(const graphics::MapViewportSeam& view) : view_(view) {}
     std::int32_t stage() const override { return 0; }
     void setStage(std::int32_t) override {}
     void drawQueuedObjects() override {}
@@ -54,7 +54,7 @@ public:
     std::uint32_t backgroundColour() const override { return 0; }
     void fillSurface(std::uint32_t) override {}
     void fillPolygon(const Point*, std::uint32_t, std::uint32_t) override {}
-    const graphics::MapViewport& viewport() const override { return view_; }
+    const graphics::MapViewportSeam& viewport() const override { return view_; }
     bool isPointVisible(const Point&) const override { return pointVisible; }
     bool isRectVisible(const Rect& r) const override {
         askedRect = r;
@@ -66,7 +66,7 @@ public:
     mutable Rect askedRect;
 
 private:
-    const graphics::MapViewport& view_;
+    const graphics::MapViewportSeam& view_;
 };
 
 std::int32_t countChanged(const graphics::Painter& p, const Rect& inside, bool wantInside) {

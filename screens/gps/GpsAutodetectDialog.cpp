@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/base/ApplicationBase.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Functor.h"
@@ -306,7 +306,7 @@ void GpsAutodetectDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command)
     StdDlg::onWidgetCommand(widget, command);
 }
 
-void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsController* controller,
+void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsControllerSeam* controller,
                                  app::ApplicationBase* application) {
     if (application == nullptr) application = app::ApplicationBase::instance();
     if (application == nullptr) return;

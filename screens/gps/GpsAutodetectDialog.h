@@ -15,7 +15,7 @@
 
 namespace app {
 class ApplicationBase;
-class GpsController;
+class GpsControllerSeam;
 }  // namespace app
 namespace os {
 class Progress;
@@ -146,7 +146,7 @@ private:
 
 // From the GPS settings: holds the GPS (the controller's hold of the
 // search), runs the dialog interactively and ends the hold.
-void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsController* controller,
+void runGpsAutodetectInteractive(gps::GpsSourceHub& hub, app::GpsControllerSeam* controller,
                                  app::ApplicationBase* application = nullptr);
 // When no source is configured yet; the callers see to the connection.
 // With unattended, nobody watches the run (GpsAutodetectDlg::answerUnattended).

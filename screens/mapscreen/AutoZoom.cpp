@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "base/system/Geo.h"
@@ -34,7 +34,7 @@ class ApplicationSources final : public AutoZoomSources {
 public:
     bool gpsOn() override {
         app::Application* application = app::Application::instance();
-        app::GpsController* gps = application ? application->gpsController() : nullptr;
+        app::GpsControllerSeam* gps = application ? application->gpsController() : nullptr;
         return gps != nullptr && gps->isHubRunning();
     }
     float speed() override {

@@ -5,7 +5,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "base/text/Translate.h"
@@ -152,7 +152,7 @@ bool MapControlsLayer::routeMode() const {
         if (routes->hasRoute() || (state >= kCalculatingFirst && state <= kCalculatingLast)) return true;
     }
     app::Application* application = app::Application::instance();
-    app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* gps = application != nullptr ? application->gpsController() : nullptr;
     return gps != nullptr && gps->isSwitchedOff();
 }
 

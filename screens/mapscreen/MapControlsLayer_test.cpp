@@ -16,7 +16,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -212,7 +212,7 @@ public:
     std::uint8_t laneCount = 0;
 };
 
-class LayerFakeGps final : public app::GpsController {
+class LayerFakeGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return !off; }
     bool isSwitchedOff() override { return off; }

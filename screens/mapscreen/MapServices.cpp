@@ -2,7 +2,7 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
@@ -30,7 +30,7 @@ std::int32_t MapServices::nextDayNightMode() const {
 
 bool MapServices::gpsSwitchedOn() const {
     app::Application* application = app::Application::instance();
-    app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* gps = application != nullptr ? application->gpsController() : nullptr;
     return gps != nullptr && gps->isHubRunning();
 }
 

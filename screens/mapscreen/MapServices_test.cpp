@@ -12,7 +12,7 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
@@ -145,7 +145,7 @@ TEST_F(MapServicesTest, NextDayNightModeIsTheSwitchesAnswerAndPicksTheViewMenusS
 
 // --- GPS ------------------------------------------------------------------------------------------
 
-class ServicesGps final : public app::GpsController {
+class ServicesGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return running; }
     bool isSwitchedOff() override { return !running; }
@@ -158,9 +158,9 @@ public:
     bool running = false;
 };
 
-class ServicesGpsFactory final : public app::ServiceFactory<app::GpsController> {
+class ServicesGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
-    std::unique_ptr<app::GpsController> create(app::Application&) override {
+    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
         auto gps = std::make_unique<ServicesGps>();
         made = gps.get();
         return gps;

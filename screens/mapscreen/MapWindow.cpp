@@ -7,7 +7,7 @@
 #include "app/core/Application.h"
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "base/collections/List.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
@@ -342,7 +342,7 @@ void MapWindow::killTimers() {
     if (app::Application* application = app::Application::instance()) {
         if (app::FixDispatcher* fixes = application->fixDispatcher()) fixes->unsubscribe(this);
         // A route demo that drives the position ends with the map.
-        if (app::GpsController* gps = application->gpsController()) gps->switchOnOrHold(1);
+        if (app::GpsControllerSeam* gps = application->gpsController()) gps->switchOnOrHold(1);
     }
     for (std::int32_t t = 0; t < kTimerCount; ++t) stopTimer(static_cast<Timer>(t));
     buffer_.reset();

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/fixdispatch/FixListener.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
@@ -77,7 +77,7 @@ public:
 };
 
 class MapWindow : public MapScreenPage,
-                  public app::MapWindow,
+                  public app::MapWindowSeam,
                   public MapPageViews,
                   public MapMenuHost,
                   public app::FixListener,

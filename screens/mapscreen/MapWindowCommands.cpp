@@ -7,7 +7,7 @@
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "base/text/Translate.h"
@@ -40,7 +40,7 @@ app::RouteManagerSeam* routeManager() {
     return application ? application->routeManager() : nullptr;
 }
 
-app::GpsController* gpsController() {
+app::GpsControllerSeam* gpsController() {
     app::Application* application = app::Application::instance();
     return application ? application->gpsController() : nullptr;
 }
@@ -268,7 +268,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     case CursorCommand::kStartHere: {
-        app::GpsController* gps = gpsController();
+        app::GpsControllerSeam* gps = gpsController();
         if (gps != nullptr && gps->isRouteDemoActive()) {
             if (!ui::DialogServices::askYesNo(os::tr(u"Stop route demo?"))) return false;
             gps->switchOnOrHold(1);
@@ -305,7 +305,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         // question.  A GPS that is on but has no position yet would leave
         // the start to it: the route is planned from the map instead, the
         // GPS held for it, when the user agrees; "No" drops the command.
-        if (app::GpsController* gps = gpsController();
+        if (app::GpsControllerSeam* gps = gpsController();
             gps != nullptr && gps->isHubRunning() && !hasGpsPosition()) {
             if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
@@ -375,7 +375,7 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     settings::Settings& s = theSettings();
     switch (id) {
     case MenuCommand::kEndGpsHold:
-        if (app::GpsController* gps = gpsController()) gps->switchOffOrResume(2);
+        if (app::GpsControllerSeam* gps = gpsController()) gps->switchOffOrResume(2);
         break;
     case MenuCommand::kNorthUp:
         if (s.MapOrientation.get() == 0)
@@ -418,7 +418,7 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         SettingsPageRegistry::instance().open(MenuCommand::kGpsSettings);
         break;
     case MenuCommand::kToggleGps:
-        if (app::GpsController* gps = gpsController()) gps->toggle();
+        if (app::GpsControllerSeam* gps = gpsController()) gps->toggle();
         break;
     default:
         break;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteRecords.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
@@ -102,7 +102,7 @@ protected:
     }
 
     // The hooks as guidance reaches them: through the application.
-    app::MapWindow& seam() { return *app_.mapWindow(); }
+    app::MapWindowSeam& seam() { return *app_.mapWindow(); }
     void frame() {
         window_->paint(page_);
         window_->paint(page_);

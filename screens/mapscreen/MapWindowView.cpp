@@ -9,7 +9,7 @@
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "base/system/Clock.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
@@ -27,7 +27,7 @@ settings::Settings& theSettings() { return settings::Settings::instance(); }
 
 bool gpsOn() {
     app::Application* application = app::Application::instance();
-    app::GpsController* gps = application ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* gps = application ? application->gpsController() : nullptr;
     return gps != nullptr && gps->isHubRunning();
 }
 

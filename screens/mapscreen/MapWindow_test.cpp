@@ -34,7 +34,7 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/gl/MapDrawStateGL.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -887,7 +887,7 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
         church.name = os::String(u"Near the church");
         church.position = {at.x + 100, at.y};
         objects.add(church);
-        EXPECT_EQ(static_cast<app::MapWindow&>(*window_).describePoint(at), u"Near the church");
+        EXPECT_EQ(static_cast<app::MapWindowSeam&>(*window_).describePoint(at), u"Near the church");
         ASSERT_EQ(objects.asked.size(), 1u);
         EXPECT_FLOAT_EQ(objects.asked[0].query.radius, 100.0f);
         EXPECT_EQ(objects.asked[0].query.lowLevel, window_->view().level);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/fixdispatch/FixListener.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/testing/QuietRouteManager.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapScreenPage.h"
@@ -271,7 +271,7 @@ public:
     bool sendNow = false;
 };
 
-class ScriptedGps final : public app::GpsController {
+class ScriptedGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return true; }
     bool isSwitchedOff() override { return false; }

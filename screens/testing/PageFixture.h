@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -41,7 +41,7 @@ public:
 
     // A route manager and a GPS controller of the test's own.
     void setRoutes(std::unique_ptr<app::RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
-    void setGps(std::unique_ptr<app::GpsController> gps) { gpsController_ = std::move(gps); }
+    void setGps(std::unique_ptr<app::GpsControllerSeam> gps) { gpsController_ = std::move(gps); }
 
     std::vector<std::pair<std::int32_t, std::intptr_t>> commands;
     // Not owned; null: the application has no fix processor.

@@ -6,22 +6,22 @@
 #include <cstdint>
 
 #include "app/testing/FreshSettings.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 
 namespace screens::testing {
 
-class SettingsSkinLook : public render::testing::DefaultSkinLook {
+class SettingsSkinLook : public render::testing::DefaultMapSkinLook {
 protected:
     // The default skin's path is the tests' own definition.
     SettingsSkinLook(std::int32_t width, std::int32_t height)
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, width, height) {}
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, width, height) {}
 
     void SetUp() override {
         app::testing::freshSettings();
-        DefaultSkinLook::SetUp();
+        DefaultMapSkinLook::SetUp();
     }
     void TearDown() override {
-        DefaultSkinLook::TearDown();
+        DefaultMapSkinLook::TearDown();
         app::testing::dropSettings();
     }
 };

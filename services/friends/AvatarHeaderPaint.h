@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 class Canvas;

@@ -13,7 +13,7 @@
 
 #include "base/memory/RefObject.h"
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "skin/testing/DefaultSkinServices.h"
 #include "ui/core/WidgetFrames.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "ui/core/Widget.h"
 
 namespace graphics {

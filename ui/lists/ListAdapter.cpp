@@ -58,12 +58,12 @@ std::int32_t skinFontHeight(std::int32_t index) {
 // --- ListNotifier --------------------------------------------------------------
 
 ListNotifier::ListNotifier() {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         messageId_ = application->registerMessage(this);
 }
 
 ListNotifier::~ListNotifier() {
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->unregisterMessage(messageId_);
 }
 
@@ -76,7 +76,7 @@ void ListNotifier::onAppMessage(std::int32_t id, std::intptr_t parameter) {
 void ListNotifier::postChanged(std::intptr_t parameter) const {
     // An id that was never registered would reach the application as a built-in command.
     if (messageId_ == 0) return;
-    if (os::ApplicationBase* application = os::ApplicationBase::instance())
+    if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->postMessage(messageId_, parameter);
 }
 

@@ -16,7 +16,7 @@
 #include "base/system/Functor.h"
 #include "base/text/String.h"
 #include "graphics/imagecache/ImageServices.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "ui/lists/ListViewListener.h"
 
 namespace graphics {

@@ -125,7 +125,7 @@ TEST_F(ListAdapterTest, ChangeNotificationArrivesOnceThroughTheOwnMessage) {
     RecordingListener listener, otherListener;
     adapter.setListener(&listener);
     other.setListener(&otherListener);
-    ASSERT_LE(adapter.messageId(), os::ApplicationBase::FirstRegisteredMessage);
+    ASSERT_LE(adapter.messageId(), os::ApplicationBaseSeam::FirstRegisteredMessage);
     ASSERT_NE(adapter.messageId(), other.messageId());
 
     adapter.postChanged(7);

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/ImageSpec.h"
 #include "ui/core/Widget.h"

@@ -12,7 +12,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "ui/lists/ListViewListener.h"
 
 namespace graphics {

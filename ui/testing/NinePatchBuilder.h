@@ -11,7 +11,7 @@
 #include "base/memory/RefObject.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/BitmapCounting.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/ImageSpec.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/collections/StringHashMap.h"
 #include "base/streams/Stream.h"
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
@@ -30,7 +30,7 @@ constexpr std::uint32_t kRecordFlags = 1;
 constexpr std::int32_t kWhole = 0x10000;
 
 bool onApplicationThread() {
-    if (os::ApplicationBase* app = os::ApplicationBase::instance()) return app->isApplicationThread();
+    if (os::ApplicationBaseSeam* app = os::ApplicationBaseSeam::instance()) return app->isApplicationThread();
     return os::Thread::isMainThread();
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 
 namespace graphics {

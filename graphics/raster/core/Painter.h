@@ -17,7 +17,7 @@
 #include "base/text/String.h"
 #include "graphics/raster/core/BitmapCounting.h"
 #include "graphics/raster/core/CoverageMask.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PainterObserver.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"

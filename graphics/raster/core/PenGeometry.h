@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

@@ -20,7 +20,7 @@
 
 #include "base/geometry/LineStepper.h"
 #include "graphics/raster/core/CoverageMask.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"

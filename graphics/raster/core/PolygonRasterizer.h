@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 

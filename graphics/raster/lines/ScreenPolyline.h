@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 
 namespace graphics {

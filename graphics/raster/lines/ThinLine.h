@@ -33,7 +33,7 @@
 
 #include "base/geometry/LineStepper.h"
 #include "graphics/raster/core/CoverageTables.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Plot.h"
 

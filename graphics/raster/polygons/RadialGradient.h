@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/collections/Vector.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 
 namespace graphics {

@@ -10,7 +10,7 @@
 #include "map/MapExceptions.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
-#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexLayoutWriter.h"
 
 namespace map {
 namespace {

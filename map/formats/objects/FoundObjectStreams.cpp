@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "app/core/Application.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "base/geometry/MapUnits.h"
 #include "base/system/Geo.h"
 #include "base/system/IntMath.h"
@@ -146,7 +146,7 @@ os::Point mainViewCenter() {
     os::Point center{0, 0};
     app::Application* application = app::Application::instance();
     if (application == nullptr) return center;
-    app::MapWindow* window = application->mapWindow();
+    app::MapWindowSeam* window = application->mapWindow();
     if (window == nullptr || !window->exists()) return center;
     window->viewCenter(center.x, center.y);
     return center;

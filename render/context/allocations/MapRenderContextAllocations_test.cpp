@@ -9,7 +9,7 @@
 
 #include "base/testing/CountedAllocations.h"
 #include "graphics/raster/core/Painter.h"
-#include "map/formats/MapRenderContext.h"
+#include "map/formats/MapRenderContextSeam.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapRenderContext.h"

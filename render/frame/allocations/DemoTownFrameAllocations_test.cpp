@@ -13,7 +13,7 @@
 #include "graphics/testing/LookPng.h"
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/ViewFixtures.h"
 
@@ -22,10 +22,10 @@ namespace {
 
 using testing::DemoTownFrame;
 
-class DemoTownFrameAllocations : public testing::DefaultSkinLook {
+class DemoTownFrameAllocations : public testing::DefaultMapSkinLook {
 protected:
     DemoTownFrameAllocations()
-        : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, DemoTownFrame::kWidth, DemoTownFrame::kHeight) {}
 };
 
 TEST_F(DemoTownFrameAllocations, TheThirdFrameOfAViewAllocatesNothing) {

@@ -22,7 +22,7 @@
 #include "render/labels/LabelRecords.h"
 #include "render/labels/LabelTile.h"
 #include "render/labels/TiledLabelLayout.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/ViewFixtures.h"
 #include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/DrawnTypes.h"
@@ -36,9 +36,9 @@ constexpr std::int32_t H = 480;
 constexpr os::Point kSize{W, H};
 constexpr FrameScreen kScreen{W, H, 0};
 
-class TownLabelAllocations : public testing::DefaultSkinLook {
+class TownLabelAllocations : public testing::DefaultMapSkinLook {
 protected:
-    TownLabelAllocations() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, W, H) {}
+    TownLabelAllocations() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, W, H) {}
 };
 
 TEST_F(TownLabelAllocations, ASecondFrameOfTheSameViewWithEveryTileCachedAllocatesNothing) {

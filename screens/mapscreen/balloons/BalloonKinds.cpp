@@ -22,7 +22,7 @@ using graphics::ImageSpec;
 namespace {
 
 bool isTopDown(const render::MapViewport& view) {
-    return view.tilt() == graphics::MapViewport::topDownTilt();
+    return view.tilt() == graphics::MapViewportSeam::topDownTilt();
 }
 
 // Seconds from then to now.  The times come from the friends and road event

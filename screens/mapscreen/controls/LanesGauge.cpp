@@ -8,7 +8,7 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
 #include "graphics/skin/NamedImages.h"
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
@@ -114,7 +114,7 @@ void LanesGauge::paint(graphics::Canvas& canvas) {
 
 // --- RotateControl -------------------------------------------------------------------------------
 
-RotateControl::RotateControl(ui::Widget* parent, const graphics::MapViewport& view)
+RotateControl::RotateControl(ui::Widget* parent, const graphics::MapViewportSeam& view)
     : ui::ImageWidget(parent, img::kMbRotateBg, 1, 1), view_(view) {}
 
 std::int32_t RotateControl::angle() const {

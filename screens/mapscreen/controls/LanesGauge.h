@@ -15,7 +15,7 @@
 #include "ui/layouts/ImageWidgets.h"
 
 namespace graphics {
-class MapViewport;
+class MapViewportSeam;
 }
 
 namespace screens {
@@ -60,7 +60,7 @@ private:
 // scrolls under the frame "mb_rotate_bg.png" as the view rotates.
 class RotateControl final : public ui::ImageWidget, public MapControl {
 public:
-    RotateControl(ui::Widget* parent, const graphics::MapViewport& view);
+    RotateControl(ui::Widget* parent, const graphics::MapViewportSeam& view);
 
     // The view's rotation as a compass angle, 0 <= a < 360.
     std::int32_t angle() const;
@@ -73,7 +73,7 @@ public:
     std::int32_t drawnAngle() const { return drawnAngle_; }
 
 private:
-    const graphics::MapViewport& view_;
+    const graphics::MapViewportSeam& view_;
     std::int32_t drawnAngle_ = -1;
 };
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
@@ -97,7 +97,7 @@ public:
     bool friendsEnabled = true;
 };
 
-class ButtonsGps final : public app::GpsController {
+class ButtonsGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return !off; }
     bool isSwitchedOff() override { return off; }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "base/system/Exception.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
@@ -105,7 +105,7 @@ ui::BackgroundBox* picture(const graphics::ImageSpec& image, std::int32_t layout
     return new ui::BackgroundBox(nullptr, image, layoutFlags);
 }
 
-app::GpsController* gpsController() {
+app::GpsControllerSeam* gpsController() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->gpsController() : nullptr;
 }
@@ -242,7 +242,7 @@ bool RouteGaugePanel::update() {
     c.freeMap = w.isFreeMap();
     c.cursor = c.cardShown && !c.buttonsHidden && !c.rotating;
     c.cursorIgnoringRotation = c.cardShown && !c.buttonsHidden;
-    app::GpsController* gps = gpsController();
+    app::GpsControllerSeam* gps = gpsController();
     const bool gpsOn = gps != nullptr && gps->isHubRunning();
     settings::Settings& s = settings::Settings::instance();
     c.lockedOnRoad = gpsOn && s.LockOnRoad.get() != 0;

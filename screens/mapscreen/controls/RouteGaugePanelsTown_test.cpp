@@ -21,7 +21,7 @@
 #include "graphics/testing/LookPng.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/mapscreen/MapControlsLayer.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -174,7 +174,7 @@ public:
     bool route = false;
 };
 
-class PanelFakeGps final : public app::GpsController {
+class PanelFakeGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return on; }
     bool isSwitchedOff() override { return false; }

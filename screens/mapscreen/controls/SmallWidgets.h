@@ -10,7 +10,7 @@
 
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "ui/layouts/BoxLayout.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/IntMath.h"
 #include "base/text/Translate.h"
@@ -34,7 +34,7 @@ constexpr std::int32_t kSectorDegrees = 45;
 
 app::Application* application() { return app::Application::instance(); }
 
-app::GpsController* gpsController() {
+app::GpsControllerSeam* gpsController() {
     app::Application* app = application();
     return app != nullptr ? app->gpsController() : nullptr;
 }
@@ -76,7 +76,7 @@ SatellitesButton::~SatellitesButton() {
 }
 
 std::int32_t SatellitesButton::state() const {
-    app::GpsController* gps = gpsController();
+    app::GpsControllerSeam* gps = gpsController();
     if (gps != nullptr && gps->isSwitchedOff()) return kOff;
     if (simulated_ != 0) return kDemo;
     const bool noSource = gps == nullptr || !gps->hasLiveSource();
@@ -117,7 +117,7 @@ ImageSpec SatellitesButton::pressedImage() const {
 }
 
 os::String SatellitesButton::badge() const {
-    app::GpsController* gps = gpsController();
+    app::GpsControllerSeam* gps = gpsController();
     if (countKnown_ == 0 || (gps != nullptr && gps->isSwitchedOff())) return os::String();
     return os::String::format(u"%u", satelliteCount_);
 }

@@ -38,7 +38,7 @@ public:
     std::vector<os::Point> starts;
 };
 
-class HeldGps final : public app::GpsController {
+class HeldGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return running; }
     bool isSwitchedOff() override { return false; }

@@ -2,7 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/MapScreenPage.h"
 #include "screens/mapscreen/pages/PageDlg.h"
@@ -36,7 +36,7 @@ RouteMenuState RouteMenuState::current() {
     settings::Settings& s = settings::Settings::instance();
     app::Application* application = app::Application::instance();
     app::RouteManagerSeam* routes = application != nullptr ? application->routeManager() : nullptr;
-    app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* gps = application != nullptr ? application->gpsController() : nullptr;
     state.hasRoute = routes != nullptr && routes->hasRoute();
     state.straight = s.RoutingStyle.get() == kDirectLine || routes == nullptr || !routes->isRoadRoute();
     state.demoRunning = gps != nullptr && gps->isRouteDemoActive();
@@ -172,7 +172,7 @@ RouteMenuDlg::RouteMenuDlg(MapScreenPage& host)
     app::Application* application = app::Application::instance();
     routes_ = application != nullptr ? application->routeManager() : nullptr;
     if (routes_ != nullptr) routes_->addListener(this);
-    app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+    app::GpsControllerSeam* gps = application != nullptr ? application->gpsController() : nullptr;
     hub_ = gps != nullptr ? gps->sourceHub() : nullptr;
     if (hub_ != nullptr) hub_->addListener(this, os::String(), app::GpsSourceHub::kCompleteFixes, true);
     updateItems();

@@ -2,10 +2,10 @@
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "app/fixdispatch/PositionSimulation.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
 #include "screens/mapscreen/MapCommandIds.h"
@@ -182,7 +182,7 @@ void PageDlg::syncWithMap() {
 
 void PageDlg::showMapOnTop() {
     app::Application* application = app::Application::instance();
-    app::MapWindow* map = application != nullptr ? application->mapWindow() : nullptr;
+    app::MapWindowSeam* map = application != nullptr ? application->mapWindow() : nullptr;
     if (map != nullptr && map->exists()) map->showOnTop();
 }
 
@@ -409,7 +409,7 @@ bool PageDlg::runAction(std::int32_t action) {
         app::PositionSimulation::current().toggleFix();
         return true;
     case 40: {
-        app::GpsController* gps = application != nullptr ? application->gpsController() : nullptr;
+        app::GpsControllerSeam* gps = application != nullptr ? application->gpsController() : nullptr;
         if (gps != nullptr && gps->isRouteDemoActive()) {
             runMessageNow(kStopRouteDemoMessage);
         } else if (app::RouteManagerSeam* routes = routeManager()) {

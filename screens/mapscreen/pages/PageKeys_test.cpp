@@ -97,7 +97,7 @@ private:
     std::string& log_;
 };
 
-class LoggingGps final : public app::GpsController {
+class LoggingGps final : public app::GpsControllerSeam {
 public:
     explicit LoggingGps(std::string& log) : log_(log) {}
     bool isHubRunning() override { return true; }

@@ -1,7 +1,7 @@
 #include "screens/mapscreen/route/ActiveRoute.h"
 
 #include "app/core/Application.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteDescription.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
@@ -133,7 +133,7 @@ os::String RouteManagerRoute::routeName() {
 }
 
 bool RouteManagerRoute::routeDemoActive() {
-    app::GpsController* gps = application_.gpsController();
+    app::GpsControllerSeam* gps = application_.gpsController();
     return gps != nullptr && gps->isRouteDemoActive();
 }
 

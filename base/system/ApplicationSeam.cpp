@@ -1,4 +1,4 @@
-#include "base/system/Application.h"
+#include "base/system/ApplicationSeam.h"
 
 #include <atomic>
 
@@ -17,12 +17,12 @@ UnitPreferences& builtIn() {
 
 }  // namespace
 
-UnitPreferences& Application::units() {
+UnitPreferences& ApplicationSeam::units() {
     UnitPreferences* installed = gInstalled.load(std::memory_order_acquire);
     return installed ? *installed : builtIn();
 }
 
-UnitPreferences* Application::setUnits(UnitPreferences* preferences) {
+UnitPreferences* ApplicationSeam::setUnits(UnitPreferences* preferences) {
     return gInstalled.exchange(preferences, std::memory_order_acq_rel);
 }
 

@@ -1,6 +1,6 @@
 // What the areas below the map screen ask of the main map window, the
 // window at the bottom of the window stack for the whole run.  The map
-// screen (screens/) implements MapWindow; the window stack owns the window,
+// screen (screens/) implements MapWindowSeam; the window stack owns the window,
 // which registers itself with the application while it exists
 // (Application::setMapWindow) and leaves when it goes.
 #pragma once
@@ -16,9 +16,9 @@ class String;
 namespace app {
 
 // The main map window.  Application thread only.
-class MapWindow {
+class MapWindowSeam {
 public:
-    virtual ~MapWindow() = default;
+    virtual ~MapWindowSeam() = default;
 
     // --- The window --------------------------------------------------------------------
     // Whether the window is there to be used; holders of a window that comes

@@ -1,4 +1,4 @@
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Handler : Functor {
     std::vector<std::pair<std::int32_t, std::intptr_t>> calls;
 };
 
-TEST(ApplicationBase, RegisteredMessagesCountDownAndFreedIdsComeBack) {
+TEST(ApplicationBaseSeam, RegisteredMessagesCountDownAndFreedIdsComeBack) {
     FakeApplication application;
     Handler a, b, c;
     std::int32_t idA = application.registerMessage(&a);
@@ -51,7 +51,7 @@ TEST(ApplicationBase, RegisteredMessagesCountDownAndFreedIdsComeBack) {
     EXPECT_TRUE(a.calls.empty());
 }
 
-TEST(ApplicationBase, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
+TEST(ApplicationBaseSeam, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
     FakeApplication application;
     Handler handler;
     std::int32_t id = 0;
@@ -67,7 +67,7 @@ TEST(ApplicationBase, AnIdThatCouldNotBeBoundIsHandedOutUnbound) {
     EXPECT_TRUE(application.runRegisteredMessage(-1000, 0));
 }
 
-TEST(ApplicationBase, HandlersRegisteredFromOtherThreadsRunAcrossGrowthAndUnregistering) {
+TEST(ApplicationBaseSeam, HandlersRegisteredFromOtherThreadsRunAcrossGrowthAndUnregistering) {
     FakeApplication application;
     constexpr int kHandlers = 100;
     std::vector<Handler> handlers(kHandlers);
@@ -101,7 +101,7 @@ TEST(ApplicationBase, HandlersRegisteredFromOtherThreadsRunAcrossGrowthAndUnregi
     EXPECT_EQ(handlers[3].calls.size(), 1u);
 }
 
-TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
+TEST(ApplicationBaseSeam, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
     FakeApplication application;
     const StatusFlagsRef flags = StatusFlags::make();
     const std::int32_t first = application.beginStatus(String(u"T"), String(u"x"), flags);
@@ -131,7 +131,7 @@ TEST(ApplicationBase, StatusEntriesAreShownDirectlyOnlyOnTheApplicationThread) {
 // A worker's status commands can still be queued when it has finished and
 // dropped its progress: the flags they carry must still be there for the
 // screen to set.
-TEST(ApplicationBase, PostedStatusCommandsKeepTheFlagsAliveAfterTheWorkerEnds) {
+TEST(ApplicationBaseSeam, PostedStatusCommandsKeepTheFlagsAliveAfterTheWorkerEnds) {
     FakeApplication application;
     std::weak_ptr<StatusFlags> watched;
     std::thread([&] {
@@ -149,7 +149,7 @@ TEST(ApplicationBase, PostedStatusCommandsKeepTheFlagsAliveAfterTheWorkerEnds) {
     EXPECT_TRUE(calls[1].flags->stopRequested());
 }
 
-TEST(ApplicationBase, ShowMessageFormatsIntoTheBoxAndCutsLongTexts) {
+TEST(ApplicationBaseSeam, ShowMessageFormatsIntoTheBoxAndCutsLongTexts) {
     FakeApplication application;
     application.showMessage(u"%ls: %d of %d", u"Maps", 3, 7);
     const std::u16string longText(700, u'x');
@@ -158,7 +158,7 @@ TEST(ApplicationBase, ShowMessageFormatsIntoTheBoxAndCutsLongTexts) {
     const auto boxes = application.errorBoxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], u"Maps: 3 of 7");
-    EXPECT_EQ(boxes[1], std::u16string(ApplicationBase::MessageBufferSize - 1, u'x'));
+    EXPECT_EQ(boxes[1], std::u16string(ApplicationBaseSeam::MessageBufferSize - 1, u'x'));
     EXPECT_EQ(boxes[2], u"");
 }
 

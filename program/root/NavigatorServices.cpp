@@ -7,7 +7,7 @@
 
 #include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
-#include "app/fixdispatch/GpsController.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteManagerSeam.h"
@@ -135,7 +135,7 @@ void Navigator::refreshVoicePacks() {
 std::int32_t Navigator::tmcSourceState() { return 0; }
 
 void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
-    app::GpsController* gps = gpsController();
+    app::GpsControllerSeam* gps = gpsController();
     if (gps == nullptr) return;
     if (made != nullptr && gps->hasSourceFactory(made)) return;
     std::unique_ptr<app::Service> factory = subsystems_.service(id, *this);

@@ -1,4 +1,4 @@
-// What the base library asks of the application core beyond ApplicationBase:
+// What the base library asks of the application core beyond ApplicationBaseSeam:
 // its unit preferences.  Until the application core installs its own, the
 // preferences are a process-wide SettingsUnitPreferences (reading the
 // settings, grouping digits).
@@ -8,7 +8,7 @@ namespace os {
 
 class UnitPreferences;
 
-class Application {
+class ApplicationSeam {
 public:
     // The application's preferences; they live as long as the application
     // (the built-in ones until exit).

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/testing/TempDeviceRoot.h"
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "render/testing/DefaultSkinObjects.h"
 
@@ -22,9 +22,9 @@ class Painter;
 
 namespace render::testing {
 
-class DefaultSkinLook : public ::testing::Test {
+class DefaultMapSkinLook : public ::testing::Test {
 protected:
-    DefaultSkinLook(std::string packagePath, std::int32_t width, std::int32_t height)
+    DefaultMapSkinLook(std::string packagePath, std::int32_t width, std::int32_t height)
         : packagePath_(std::move(packagePath)), width_(width), height_(height) {}
 
     void SetUp() override;

@@ -1,4 +1,4 @@
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 #include <cmath>
 #include <limits>
@@ -42,14 +42,14 @@ void GlobeViewValues::setRotation(std::int32_t degrees) {
     rotationSin = static_cast<std::int32_t>(std::floor(std::sin(radians) * 1024.0 + 0.5));
 }
 
-std::int32_t MapViewport::segmentToScreen(const Point3& a, const Point3& b, Point& screenA,
-                                          Point& screenB) const {
+std::int32_t MapViewportSeam::segmentToScreen(const Point3& a, const Point3& b, Point& screenA,
+                                              Point& screenB) const {
     screenA = mapToScreenClipped(a.xy(), &a.z);
     screenB = mapToScreenClipped(b.xy(), &b.z);
     return 2;
 }
 
-Rect MapViewport::mapRectOfScreenArea(const Rect& area) const {
+Rect MapViewportSeam::mapRectOfScreenArea(const Rect& area) const {
     const Point corners[4] = {screenToMap(Point{area.x0, area.y0}, 0),
                               screenToMap(Point{area.x1, area.y0}, 0),
                               screenToMap(Point{area.x1, area.y1}, 0),
@@ -58,7 +58,7 @@ Rect MapViewport::mapRectOfScreenArea(const Rect& area) const {
     return out.extendPoints(corners, 4);
 }
 
-Rect MapViewport::wrapRectLongitude(const Rect& rect, std::int32_t centerX) const {
+Rect MapViewportSeam::wrapRectLongitude(const Rect& rect, std::int32_t centerX) const {
     if (rect.isNull() || projectionMode() == kProjectionMercator) return rect;
     const std::int64_t middle = (std::int64_t{rect.x0} + rect.x1) / 2;
     const std::int64_t away = middle - centerX;

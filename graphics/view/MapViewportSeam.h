@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "graphics/raster/core/Geometry.h"
+#include "graphics/raster/core/GeometryNames.h"
 
 namespace graphics {
 
@@ -50,7 +50,7 @@ enum ViewProjection : std::int32_t {
     kProjectionGlobeZoomedOut = 4,
 };
 
-class MapViewport {
+class MapViewportSeam {
 public:
     // In kProjectionGlobeZoomedOut, the scale levels above this one show
     // the globe.
@@ -58,7 +58,7 @@ public:
     // The tilt of the top-down (untilted) view.
     static constexpr std::int32_t topDownTilt() { return 90; }
 
-    virtual ~MapViewport() = default;
+    virtual ~MapViewportSeam() = default;
 
     // The screen point (pixels) at which the map centre is drawn.
     virtual Point screenAnchor() const = 0;

@@ -44,7 +44,7 @@ std::string utf8(const os::String& text) { return os::testing::toUtf8(text); }
 
 settings::Settings& settingsObject() { return settings::Settings::instance(); }
 
-class FakeGps final : public app::GpsController {
+class FakeGps final : public app::GpsControllerSeam {
 public:
     bool isHubRunning() override { return false; }
     bool isSwitchedOff() override { return false; }

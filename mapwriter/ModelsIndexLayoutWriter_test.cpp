@@ -1,4 +1,4 @@
-#include "mapwriter/ModelsIndexWriter.h"
+#include "mapwriter/ModelsIndexLayoutWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/system/ContentFolders.h"
+#include "base/system/LogFolder.h"
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -6,7 +6,7 @@
 
 namespace os {
 
-void ContentFolders::folder(String& path) {
+void LogFolder::folder(String& path) {
     const Path logs(u"\\Logs");
     if (!File::exists(logs)) File::createDirectory(logs, true);
     path = logs.text();

@@ -1,7 +1,7 @@
 // The render context of one map frame, as the map classes draw into it.
 // The map view's render context (render/) implements it; the map area only
 // calls it.  What the frame shows of the map is its viewport's business
-// (graphics::MapViewport).
+// (graphics::MapViewportSeam).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "base/text/String.h"
 
 namespace graphics {
-class MapViewport;
+class MapViewportSeam;
 class Painter;
 }  // namespace graphics
 
@@ -60,9 +60,9 @@ struct PointLabelRequest {
     std::uint8_t priority = 255;
 };
 
-class MapRenderContext {
+class MapRenderContextSeam {
 public:
-    virtual ~MapRenderContext();
+    virtual ~MapRenderContextSeam();
 
     // The drawing stage of the frame (2, 1, 0; the background pass is 2).
     virtual std::int32_t stage() const = 0;
@@ -75,7 +75,7 @@ public:
     virtual void setDualClip(bool on) = 0;
 
     // The view the frame is drawn for.
-    virtual const graphics::MapViewport& viewport() const = 0;
+    virtual const graphics::MapViewportSeam& viewport() const = 0;
     // The skin's map background colour for the view (a 32-bit raster colour).
     virtual std::uint32_t backgroundColour() const = 0;
     // Fills the painter's whole surface, (0, 0) to its width and height.
@@ -338,9 +338,9 @@ public:
                           const std::uint16_t*) {}
 
 protected:
-    MapRenderContext() = default;
-    MapRenderContext(const MapRenderContext&) = default;
-    MapRenderContext& operator=(const MapRenderContext&) = default;
+    MapRenderContextSeam() = default;
+    MapRenderContextSeam(const MapRenderContextSeam&) = default;
+    MapRenderContextSeam& operator=(const MapRenderContextSeam&) = default;
 };
 
 }  // namespace map

@@ -1,4 +1,4 @@
-#include "graphics/view/MapViewport.h"
+#include "graphics/view/MapViewportSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace graphics {
 namespace {
 
-TEST(MapViewport, GlobeViewIsModeThreeOrModeFourAboveLevelTwenty) {
+TEST(MapViewportSeam, GlobeViewIsModeThreeOrModeFourAboveLevelTwenty) {
     const struct {
         std::int32_t mode;
         std::int32_t level;
@@ -32,7 +32,7 @@ TEST(MapViewport, GlobeViewIsModeThreeOrModeFourAboveLevelTwenty) {
     }
 }
 
-TEST(MapViewport, RectanglesWrapAcrossTheMeridianTowardsTheCentre) {
+TEST(MapViewportSeam, RectanglesWrapAcrossTheMeridianTowardsTheCentre) {
     constexpr std::int32_t east = 1 << 30;  // 180 degrees
     constexpr std::int32_t turn = std::numeric_limits<std::int32_t>::min();
     const struct {
@@ -65,7 +65,7 @@ TEST(MapViewport, RectanglesWrapAcrossTheMeridianTowardsTheCentre) {
     EXPECT_TRUE(view.wrapRectLongitude(Rect(), east).isNull());
 }
 
-TEST(MapViewport, ScaleRatioCarriesHalfPiInGlobeViewsAndGivesTheFactor) {
+TEST(MapViewportSeam, ScaleRatioCarriesHalfPiInGlobeViewsAndGivesTheFactor) {
     const struct {
         std::int32_t numerator;
         std::int32_t denominator;
@@ -92,7 +92,7 @@ TEST(MapViewport, ScaleRatioCarriesHalfPiInGlobeViewsAndGivesTheFactor) {
     }
 }
 
-TEST(MapViewport, RotationKeepsWholeDegreesWithRoundedQ10CosineAndSine) {
+TEST(MapViewportSeam, RotationKeepsWholeDegreesWithRoundedQ10CosineAndSine) {
     const struct {
         std::int32_t degrees;
         std::int32_t stored;

@@ -10,7 +10,7 @@
 #include "app/core/Application.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
-#include "app/map/MapWindow.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/modules/TrafficSourceSet.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/PolygonGeometry.h"
@@ -151,7 +151,7 @@ void RouteManager::onGpsStatus(std::int32_t, std::int32_t value) {
     if (value != 1) return;
     lastRoadPointValid_ = false;
     lanes_.clear();
-    if (app::MapWindow* window = application_.mapWindow()) {
+    if (app::MapWindowSeam* window = application_.mapWindow()) {
         try {
             window->refreshLanes();
         } catch (const os::Exception&) {

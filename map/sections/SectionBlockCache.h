@@ -10,9 +10,9 @@
 
 namespace map {
 
-class BlockCache : public os::BudgetedBlockCache<std::uint8_t> {
+class SectionBlockCache : public os::BudgetedBlockCache<std::uint8_t> {
 public:
-    BlockCache(std::uint32_t maxEntries, std::uint32_t byteLimit)
+    SectionBlockCache(std::uint32_t maxEntries, std::uint32_t byteLimit)
         : os::BudgetedBlockCache<std::uint8_t>(maxEntries, byteLimit, maxEntries) {}
 
     // Caches a copy of size bytes under key (see BudgetedBlockCache::insert);

@@ -1,4 +1,4 @@
-#include "platform/TimeZone.h"
+#include "platform/TimeZoneProvider.h"
 
 #include <gtest/gtest.h>
 

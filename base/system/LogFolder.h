@@ -6,7 +6,7 @@ namespace os {
 
 class String;
 
-class ContentFolders {
+class LogFolder {
 public:
     // The device path of the log folder, "\Logs" (at the device root, so in
     // the program's data folder).  Creates the folder when it is missing; a

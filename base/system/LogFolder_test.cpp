@@ -1,4 +1,4 @@
-#include "base/system/ContentFolders.h"
+#include "base/system/LogFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 namespace os {
 namespace {
 
-TEST(ContentFolders, LogFolderIsCreatedWhenMissing) {
+TEST(LogFolder, LogFolderIsCreatedWhenMissing) {
     testing::TempDeviceRoot root;
     String path;
-    ContentFolders::folder(path);
+    LogFolder::folder(path);
     EXPECT_TRUE(path == u"\\Logs");
     EXPECT_TRUE(root.existsOnHost("Logs"));
     root.writeFile("Logs/kept.txt", "x");
-    ContentFolders::folder(path);
+    LogFolder::folder(path);
     EXPECT_EQ(root.readFile("Logs/kept.txt"), "x");
 }
 

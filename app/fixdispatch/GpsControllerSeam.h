@@ -14,7 +14,7 @@ namespace app {
 
 class GpsSourceHub;
 
-class GpsController : public Service {
+class GpsControllerSeam : public Service {
 public:
     // Kinds of holds and resumptions.
     static constexpr std::int32_t kBackground = 4;

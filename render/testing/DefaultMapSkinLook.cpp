@@ -1,11 +1,11 @@
-#include "render/testing/DefaultSkinLook.h"
+#include "render/testing/DefaultMapSkinLook.h"
 
 #include "base/system/Exception.h"
 #include "skin/testing/DefaultSkinLook.h"
 
 namespace render::testing {
 
-void DefaultSkinLook::SetUp() {
+void DefaultMapSkinLook::SetUp() {
     root_.makeFolder("Program");
     try {
         skin_.emplace(packagePath_, graphics::ScreenTriple{width_, height_, 32});
@@ -14,8 +14,8 @@ void DefaultSkinLook::SetUp() {
     }
 }
 
-std::int32_t DefaultSkinLook::pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
-                                              graphics::Color colour) {
+std::int32_t DefaultMapSkinLook::pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
+                                                 graphics::Color colour) {
     return skin::testing::pixelsOtherThan(page, r, colour);
 }
 

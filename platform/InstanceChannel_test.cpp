@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/InstanceChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/system/ApplicationBase.h"
+#include "base/system/ApplicationBaseSeam.h"
 
 #include <atomic>
 #include <memory>
@@ -79,7 +79,7 @@ struct ApplicationState {
 
 namespace {
 
-std::atomic<ApplicationBase*> gInstance{nullptr};
+std::atomic<ApplicationBaseSeam*> gInstance{nullptr};
 std::atomic<std::uint64_t> gLastSerial{0};
 
 }  // namespace
@@ -93,20 +93,20 @@ StatusCommand::~StatusCommand() {
     delete text;
 }
 
-ApplicationBase* ApplicationBase::instance() { return gInstance.load(std::memory_order_acquire); }
+ApplicationBaseSeam* ApplicationBaseSeam::instance() { return gInstance.load(std::memory_order_acquire); }
 
-ApplicationBase::ApplicationBase()
+ApplicationBaseSeam::ApplicationBaseSeam()
     : state_(new ApplicationState), serial_(gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {
     gInstance.store(this, std::memory_order_release);
 }
 
-ApplicationBase::~ApplicationBase() {
-    ApplicationBase* self = this;
+ApplicationBaseSeam::~ApplicationBaseSeam() {
+    ApplicationBaseSeam* self = this;
     gInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     delete state_;
 }
 
-std::int32_t ApplicationBase::registerMessage(Functor* handler) {
+std::int32_t ApplicationBaseSeam::registerMessage(Functor* handler) {
     MutexLock lock(state_->mutex);
     Vector<Functor*>& handlers = state_->handlers;
     std::uint32_t slot = 0;
@@ -123,7 +123,7 @@ std::int32_t ApplicationBase::registerMessage(Functor* handler) {
     return id;
 }
 
-void ApplicationBase::unregisterMessage(std::int32_t& id) {
+void ApplicationBaseSeam::unregisterMessage(std::int32_t& id) {
     if (id > FirstRegisteredMessage) {
         id = 0;
         return;
@@ -140,7 +140,7 @@ void ApplicationBase::unregisterMessage(std::int32_t& id) {
     id = 0;
 }
 
-bool ApplicationBase::runRegisteredMessage(std::int32_t id, std::intptr_t parameter) {
+bool ApplicationBaseSeam::runRegisteredMessage(std::int32_t id, std::intptr_t parameter) {
     if (id > FirstRegisteredMessage) return false;
     const std::int64_t slot = static_cast<std::int64_t>(FirstRegisteredMessage) - id;
     Functor* handler = slot <= 0xFFFFFFFF ? state_->lookup(static_cast<std::uint32_t>(slot)) : nullptr;
@@ -149,10 +149,10 @@ bool ApplicationBase::runRegisteredMessage(std::int32_t id, std::intptr_t parame
     return true;
 }
 
-bool ApplicationBase::isApplicationThread() { return Thread::isMainThread(); }
+bool ApplicationBaseSeam::isApplicationThread() { return Thread::isMainThread(); }
 
-std::int32_t ApplicationBase::beginStatus(const String& title, const String& text,
-                                          const StatusFlagsRef& flags) {
+std::int32_t ApplicationBaseSeam::beginStatus(const String& title, const String& text,
+                                              const StatusFlagsRef& flags) {
     const std::int32_t id = state_->lastStatusId.fetch_add(1, std::memory_order_relaxed) + 1;
     if (isApplicationThread()) {
         showStatus(id, title, text, flags);
@@ -167,7 +167,7 @@ std::int32_t ApplicationBase::beginStatus(const String& title, const String& tex
     return id;
 }
 
-void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags) {
+void ApplicationBaseSeam::setStatusValue(std::int32_t id, std::int32_t value, const StatusFlagsRef& flags) {
     if (isApplicationThread()) {
         showStatusValue(id, value, flags);
         return;
@@ -179,7 +179,7 @@ void ApplicationBase::setStatusValue(std::int32_t id, std::int32_t value, const 
     postMessage(CommandUpdateStatus, reinterpret_cast<std::intptr_t>(record.release()));
 }
 
-void ApplicationBase::setStatusText(std::int32_t id, const String& text) {
+void ApplicationBaseSeam::setStatusText(std::int32_t id, const String& text) {
     if (isApplicationThread()) {
         showStatusText(id, text);
         return;
@@ -190,7 +190,7 @@ void ApplicationBase::setStatusText(std::int32_t id, const String& text) {
     postMessage(CommandUpdateStatus, reinterpret_cast<std::intptr_t>(record.release()));
 }
 
-void ApplicationBase::endStatus(std::int32_t id) {
+void ApplicationBaseSeam::endStatus(std::int32_t id) {
     if (isApplicationThread()) {
         removeStatus(id);
         return;
@@ -200,7 +200,7 @@ void ApplicationBase::endStatus(std::int32_t id) {
     postMessage(CommandEndStatus, reinterpret_cast<std::intptr_t>(record.release()));
 }
 
-bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t parameter) {
+bool ApplicationBaseSeam::runStatusCommand(std::int32_t command, std::intptr_t parameter) {
     if (command != CommandBeginStatus && command != CommandUpdateStatus && command != CommandEndStatus)
         return false;
     std::unique_ptr<StatusCommand> record(reinterpret_cast<StatusCommand*>(parameter));
@@ -223,12 +223,12 @@ bool ApplicationBase::runStatusCommand(std::int32_t command, std::intptr_t param
     return true;
 }
 
-void ApplicationBase::showStatus(std::int32_t, const String&, const String&, const StatusFlagsRef&) {}
-void ApplicationBase::showStatusValue(std::int32_t, std::int32_t, const StatusFlagsRef&) {}
-void ApplicationBase::showStatusText(std::int32_t, const String&) {}
-void ApplicationBase::removeStatus(std::int32_t) {}
+void ApplicationBaseSeam::showStatus(std::int32_t, const String&, const String&, const StatusFlagsRef&) {}
+void ApplicationBaseSeam::showStatusValue(std::int32_t, std::int32_t, const StatusFlagsRef&) {}
+void ApplicationBaseSeam::showStatusText(std::int32_t, const String&) {}
+void ApplicationBaseSeam::removeStatus(std::int32_t) {}
 
-void ApplicationBase::vshowMessage(const char16_t* format, FormatArgList& args) {
+void ApplicationBaseSeam::vshowMessage(const char16_t* format, FormatArgList& args) {
     char16_t text[MessageBufferSize];
     const int n = formatCore(text, MessageBufferSize, nullptr, format ? format : u"", args);
     // A cut or exactly fitting text has no terminator of its own.
@@ -236,7 +236,7 @@ void ApplicationBase::vshowMessage(const char16_t* format, FormatArgList& args) 
     showErrorBox(text);
 }
 
-void ApplicationBase::showErrorBox(const char16_t* text) {
+void ApplicationBaseSeam::showErrorBox(const char16_t* text) {
     writeUtf8(2, text, wcslen16(text));
     writeUtf8(2, u"\n", 1);
 }

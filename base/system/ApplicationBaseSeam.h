@@ -65,7 +65,7 @@ struct StatusCommand {
     String* text = nullptr;
 };
 
-class ApplicationBase {
+class ApplicationBaseSeam {
 public:
     // Commands the base library posts, with the record each carries.
     static constexpr std::int32_t CommandOutOfMemory = -28;   // OutOfMemoryReport*
@@ -79,7 +79,7 @@ public:
 
     // The live application object: null before its constructor ran and after
     // its destructor.
-    static ApplicationBase* instance();
+    static ApplicationBaseSeam* instance();
     // A number no other application object of this process has had, so that
     // one made later at a gone one's address is not taken for it.
     std::uint64_t serial() const { return serial_; }
@@ -130,10 +130,10 @@ public:
     void vshowMessage(const char16_t* format, FormatArgList& args);
 
 protected:
-    ApplicationBase();
-    virtual ~ApplicationBase();
-    ApplicationBase(const ApplicationBase&) = delete;
-    ApplicationBase& operator=(const ApplicationBase&) = delete;
+    ApplicationBaseSeam();
+    virtual ~ApplicationBaseSeam();
+    ApplicationBaseSeam(const ApplicationBaseSeam&) = delete;
+    ApplicationBaseSeam& operator=(const ApplicationBaseSeam&) = delete;
 
     // The status entry operations of the application, on its own thread.
     virtual void showStatus(std::int32_t id, const String& title, const String& text,
