@@ -31,31 +31,11 @@ METRES_PER_DEGREE = 111320.0
 NEAR_METRES = 150.0
 
 
-def nmea(body):
-    checksum = 0
-    for character in body:
-        checksum ^= ord(character)
-    return f"${body}*{checksum:02X}\r\n"
-
-
-def minutes(value, degree_digits):
-    degrees = int(abs(value))
-    return f"{degrees:0{degree_digits}d}{(abs(value) - degrees) * 60:07.4f}"
-
-
 def drive(path, start, count=20, step=0.00003):
     """A slow drive north-east, one RMC and one GGA a second; the last (longitude, latitude)."""
-    lines = []
-    longitude, latitude = start
-    for i in range(count):
-        longitude, latitude = start[0] + i * step, start[1] + i * step
-        clock = f"1200{i:02d}.00"
-        where = f"{minutes(latitude, 2)},N,{minutes(longitude, 3)},E"
-        lines.append(nmea(f"GPRMC,{clock},A,{where},3.0,45.0,010526,,,A"))
-        lines.append(nmea(f"GPGGA,{clock},{where},1,08,0.9,50.0,M,40.0,M,,"))
-    with open(path, "w", encoding="ascii", newline="") as out:
-        out.write("".join(lines))
-    return longitude, latitude
+    points = [(start[0] + i * step, start[1] + i * step) for i in range(count)]
+    e2e.nmea_fixes(path, points, knots=3.0)
+    return points[-1]
 
 
 def wait_for_port(program, timeout):
