@@ -191,9 +191,17 @@ TEST(DateTimeValue, ConstantsAndValidity) {
 }
 
 TEST(DateTimeValue, ClockReadsTheSystemTime) {
-    const std::time_t before = std::time(nullptr);
+    // The system clock itself, not time(): glibc reads that from a coarse
+    // clock, which can still show the last second when the fine one has
+    // passed into the next.
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto before = seconds();
     const DateTime now(true);
-    const std::time_t after = std::time(nullptr);
+    const auto after = seconds();
     EXPECT_TRUE(now.utc);
     EXPECT_TRUE(now.isValid());
     EXPECT_GE(now.toUnixTime(), static_cast<std::uint32_t>(before));
