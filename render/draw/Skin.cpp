@@ -410,8 +410,8 @@ graphics::RouteStyleColours Skin::routeStyle() const {
 
 graphics::MarkerStyle Skin::marker() const {
     const graphics::RouteStyle cursor = pen(kPenPositionCursor);
-    // The pen's width is the marker's size specification: pixels, a map
-    // length, and which of them counts.
+    // The pen's width sizes the marker too: pixels, a map length, and which
+    // of them counts.
     return graphics::MarkerStyle{cursor.colour, cursor.width.first, cursor.width.second, cursor.width.flags};
 }
 
