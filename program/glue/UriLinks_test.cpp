@@ -26,6 +26,18 @@
 namespace program {
 namespace {
 
+// An atlas open and the application ready, as the links' handlers wait
+// for; the messages this posts are delivered.
+void openAtlasAndBeReady(Navigator& navigator, app::MapOpener& opener,
+                         app::testing::FakeUriMessages& messages) {
+    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
+    ASSERT_TRUE(maps->open(u"atlas", 1033, 1033));
+    navigator.modules().enter(std::move(maps));
+    app::ApplicationReadyEvent ready;
+    navigator.events().dispatch(ready);
+    messages.deliver();
+}
+
 class UriLinks : public ::testing::Test, protected testing::NavigatorOnScreen {
 protected:
     UriLinks() {
@@ -58,12 +70,7 @@ protected:
 };
 
 TEST_F(UriLinks, EverySchemeReachesItsHandlerThroughTheQueue) {
-    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
-    ASSERT_TRUE(maps->open(u"atlas", 1033, 1033));
-    navigator.modules().enter(std::move(maps));
-    app::ApplicationReadyEvent ready;
-    navigator.events().dispatch(ready);
-    messages.deliver();
+    openAtlasAndBeReady(navigator, opener, messages);
     linkLog.clear();
 
     send(u"geo:0,90");
@@ -93,12 +100,7 @@ TEST(UriLinksProduct, TheCommandsReachTheMapWindowTheNavigatorHoldsWhenTheyRun) 
     auto queue = makeUriQueue(navigator, messages, &source, links.services());
     queue->start();
     app::testing::EmptyMapOpener opener;
-    auto maps = std::make_unique<app::CurrentMapModule>(opener, nullptr);
-    ASSERT_TRUE(maps->open(u"atlas", 1033, 1033));
-    navigator.modules().enter(std::move(maps));
-    app::ApplicationReadyEvent ready;
-    navigator.events().dispatch(ready);
-    messages.deliver();
+    openAtlasAndBeReady(navigator, opener, messages);
     linkLog.clear();
     const auto send = [&](const char16_t* text) {
         source.send(text);
