@@ -1530,6 +1530,70 @@ def case_vehicle_marker(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+# --- A "geo:" link ------------------------------------------------------------------------------------------------
+
+
+# The linked point lies in the town, away from the view a first start shows; the map point dialog's "Map" button,
+# at the right of its title bar, takes its place to the map window.
+GEO_LINK_POINT = MARKER_POINT
+GEO_DIALOG_MAP_BUTTON = (SCREEN_WIDTH - 25, 19)
+GEO_DIALOG_HOLD = 3.0
+
+
+def held_rgb(hold, timeout=MAP_STEP_TIMEOUT):
+    """The screen once it has held still for hold seconds."""
+    deadline = time.monotonic() + timeout
+    last, since = screen_rgb(), time.monotonic()
+    while True:
+        time.sleep(0.3)
+        current = screen_rgb()
+        if current != last:
+            last, since = current, time.monotonic()
+        elif time.monotonic() - since >= hold:
+            return current
+        check(time.monotonic() < deadline, f"the screen did not hold still for {hold} s within {timeout} s")
+
+
+def case_geo_link(executable, shots):
+    """A "geo:" link on the command line opens the map point dialog at the point once the program is ready; its
+    "Map" button moves the map window there, and the view the program keeps for its next start is that point."""
+    x, y = GEO_LINK_POINT
+    settings = accepted_settings()
+    settings["MapView"] = 0
+    root = make_root(settings)
+    link = f"geo:{y / drive_route.UNITS_PER_DEGREE:.7f},{x / drive_route.UNITS_PER_DEGREE:.7f}"
+    log = Log(root)
+    programs = []
+    with running(shots, "geo-link", programs):
+        program = Program(executable, root, "geo-link", [link])
+        programs.append(program)
+        window = find_window(program)
+        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+        print(log.wait_for_stage(STAGE_READY, program))
+        shown = log.wait_for(r"showing the map point (-?\d+),(-?\d+)", program)
+        print(shown)
+        point = tuple(int(v) for v in re.search(r"showing the map point (-?\d+),(-?\d+)", shown).groups())
+        check(all(abs(a - b) <= 1 for a, b in zip(point, GEO_LINK_POINT)),
+              f"the link {link} showed the map point {point}, not {GEO_LINK_POINT}")
+        # The dialog comes up as the line is written; the map window may have drawn its first picture just
+        # before, so the screen must hold still for a while on the dialog's.
+        dialog = held_rgb(GEO_DIALOG_HOLD)
+        screenshot(shots, "geo-link-1-point")
+        check(distinct_colours(dialog) > 4, "the map point dialog shows no map")
+        click(window, GEO_DIALOG_MAP_BUTTON)
+        moved, changed = settled_rgb(dialog)
+        screenshot(shots, "geo-link-2-map")
+        check(changed, "the screen did not change after the dialog's Map button")
+        check(shows_title_bar(screen_pixels()), "the map window's buttons are not back after the dialog")
+        close_cleanly(program, window, "the program")
+    view = stored_view(root)
+    kept = (signed32(view["MapXc"]) // 2, signed32(view["MapYc"]) // 2)
+    print(f"the view kept for the next start {kept}")
+    check(all(abs(a - b) <= 1 for a, b in zip(kept, point)),
+          f"the program kept the view at {kept}, not at the linked point {point}")
+    shutil.rmtree(root, ignore_errors=True)
+
+
 # The road nodes the drives' route runs between, in the demo town (make_demo_atlas --seed 1) in map units: the
 # route takes three well spaced turns (right, left, right) and is clearly cheaper than any other, and from its
 # second half a road leaves it whose cheapest way on to the route's last edge keeps off the route.  The drives
@@ -1735,9 +1799,10 @@ def standalone_main(doc, run, shots=True, needs_display=True, tools=(), demo_atl
 CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "damaged-skin": case_damaged_skin,
          "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
          "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
-         "route-restore": case_route_restore, "cursor-go": case_cursor_go, "vehicle-marker": case_vehicle_marker}
+         "route-restore": case_route_restore, "cursor-go": case_cursor_go, "vehicle-marker": case_vehicle_marker,
+         "geo-link": case_geo_link}
 # The cases that play on the demo atlas.
-ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker")
+ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker", "geo-link")
 
 
 def main():

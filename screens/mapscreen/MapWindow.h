@@ -302,6 +302,9 @@ public:
     // The cursor card at the point (radius 0: the tap radius there) with the
     // card (may be null) as the user's pick; the map comes up to date.
     void showObjectAt(const os::Point& point, float radius, const ObjectCard* card);
+    // The view's centre moves to the point and is kept with the settings, as
+    // a pan's is: the next start shows the place the dialog moved to.
+    void centerView(const os::Point& point);
     // The return-to-follow timer starts and KeepVisible goes off.
     void stopFollowing() { leaveFollowing(); }
     // The frame view takes the main view's scale, the card its tap radius.

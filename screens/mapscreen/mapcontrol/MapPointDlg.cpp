@@ -41,7 +41,7 @@ bool PointDialogMap::viewCenter(os::Point& out) {
 }
 
 void PointDialogMap::centerView(const os::Point& point) {
-    if (MapWindow* window = MapWindow::instance()) window->view().setCenter(nullptr, point);
+    if (MapWindow* window = MapWindow::instance()) window->centerView(point);
 }
 
 void PointDialogMap::setViewScale(float scale) {

@@ -17,6 +17,8 @@ void MapWindow::showObjectAt(const os::Point& point, float radius, const ObjectC
     ui::DialogServices::requestUpdate();
 }
 
+void MapWindow::centerView(const os::Point& point) { view_->setCenter(&positionStore_, point); }
+
 void MapWindow::syncViews() {
     frameView_.setScale(screenSize(), units_, nullptr, view_->scale);
     if (!card_.hidden()) resetCardTolerance();
