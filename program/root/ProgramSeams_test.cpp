@@ -47,6 +47,7 @@
 #include "graphics/display/gl/GLState.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
+#include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -446,6 +447,15 @@ void checkEverySeam(Verdict& verdict) {
                               app::geoidSeparation(90.0f, 0.0f) == 13.0f,
                           "the screens' geoid heights are the GPS subsystem's grid");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
+            // The speed-limit signs show the user's unit: km/h, knots, mph.
+            settings::Settings& settings = settings::Settings::instance();
+            const std::int32_t distanceUnit = settings.OptionDistanceUnit.get();
+            for (std::int32_t unit : {2, 1, 0}) {
+                settings.OptionDistanceUnit.set(unit);
+                verdict.check(graphics::SpeedUnitSource::currentUnit() == unit,
+                              "the speed signs' unit is the distance unit " + std::to_string(unit));
+            }
+            settings.OptionDistanceUnit.set(distanceUnit);
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");
             if (scene == nullptr) return;
