@@ -159,6 +159,8 @@ void releaseThreadFaultStack() {
     tOwnStack = nullptr;
 }
 
+FaultReport installedFaultReport() { return gInstalled.load() ? gReport.load() : nullptr; }
+
 void installFaultHandlers(FaultReport report) {
     gReport.store(report);
     prepareThreadForFaults();

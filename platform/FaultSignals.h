@@ -44,6 +44,8 @@ using FaultReport = void (*)(const FaultRecord& record);
 // Installs the handlers (once per process; later calls only change the report
 // function) and gives the calling thread an alternate signal stack.
 void installFaultHandlers(FaultReport report);
+// The report function the handlers call, null before they are installed.
+FaultReport installedFaultReport();
 
 // Gives the calling thread an alternate signal stack, so that a stack
 // overflow can still be reported.  Threads that may fault call it when they

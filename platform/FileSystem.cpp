@@ -361,6 +361,11 @@ void setMountedVolumeList(const char* devicePaths) {
 
 void setNameFolding(CaseFold fold) { gFold.store(fold ? fold : asciiFold, std::memory_order_release); }
 
+CaseFold installedNameFolding() {
+    const CaseFold fold = gFold.load(std::memory_order_acquire);
+    return fold == asciiFold ? nullptr : fold;
+}
+
 bool namesEqualNoCase(const char* a, const char* b) {
     const CaseFold fold = gFold.load(std::memory_order_acquire);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);

@@ -73,6 +73,8 @@ void setMountedVolumeList(const char* devicePaths);
 // its own Unicode mapping.  Null puts the default back.
 using CaseFold = std::uint32_t (*)(std::uint32_t codePoint);
 void setNameFolding(CaseFold fold);
+// The folding installed, null while the default folds.
+CaseFold installedNameFolding();
 // Whether two UTF-8 names are equal under the folding (bytes that are not
 // UTF-8 compare as they are).
 bool namesEqualNoCase(const char* a, const char* b);

@@ -56,6 +56,8 @@ const GpsFix& GpsFix::empty() {
 
 void setGeoidModel(GeoidModel model) { gGeoidModel = model; }
 
+GeoidModel installedGeoidModel() { return gGeoidModel; }
+
 float geoidSeparation(float latitude, float longitude) {
     return gGeoidModel != nullptr ? gGeoidModel(latitude, longitude) : 0.0f;
 }

@@ -24,6 +24,8 @@ os::String fixModeName(const GpsFix& fix);
 using GeoidModel = float (*)(float latitude, float longitude);
 // Null puts the flat model (0 everywhere) back.  Application thread only.
 void setGeoidModel(GeoidModel model);
+// The model installed now, null while the flat one answers.
+GeoidModel installedGeoidModel();
 float geoidSeparation(float latitude, float longitude);
 
 }  // namespace app

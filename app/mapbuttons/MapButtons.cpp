@@ -203,7 +203,7 @@ public:
 };
 
 const NothingAvailable kNothingAvailable;
-const MapButtonAvailability* installedAvailability = nullptr;
+const MapButtonAvailability* gAvailability = nullptr;
 
 // The table pairs a one-state group with a boolean setting and every other
 // group with a boolean list (the table test checks the kinds).
@@ -216,11 +216,11 @@ os::BoolListSetting& listSetting(const MapButtonGroup& group) {
 
 }  // namespace
 
-void setAvailability(const MapButtonAvailability* availability) { installedAvailability = availability; }
+void setAvailability(const MapButtonAvailability* availability) { gAvailability = availability; }
 
-const MapButtonAvailability& availability() {
-    return installedAvailability ? *installedAvailability : kNothingAvailable;
-}
+const MapButtonAvailability& availability() { return gAvailability ? *gAvailability : kNothingAvailable; }
+
+const MapButtonAvailability* installedAvailability() { return gAvailability; }
 
 const MapButtonGroup* findGroup(std::int32_t groupId) {
     if (groupId < 0 || groupId >= kMapButtonGroupCount) return nullptr;

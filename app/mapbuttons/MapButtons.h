@@ -70,6 +70,8 @@ namespace MapButtons {
 // service, no known battery level, no traffic feed.
 void setAvailability(const MapButtonAvailability* availability);
 const MapButtonAvailability& availability();
+// The installed one, null while nothing is available.
+const MapButtonAvailability* installedAvailability();
 
 // The group with that id; null outside 0 to 15.
 const MapButtonGroup* findGroup(std::int32_t groupId);

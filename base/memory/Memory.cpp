@@ -119,6 +119,8 @@ OutOfMemoryHandler Memory::setOutOfMemoryHandler(OutOfMemoryHandler handler) {
     return gHandler.exchange(handler);
 }
 
+OutOfMemoryHandler Memory::installedOutOfMemoryHandler() { return gHandler.load(); }
+
 int Memory::callOutOfMemoryHandler(OutOfMemoryInfo* info) {
     OutOfMemoryHandler handler = gHandler.load();
     if (!handler) return 0;

@@ -43,6 +43,8 @@ public:
 
     // Installs the handler and returns the previous one (null allowed).
     static OutOfMemoryHandler setOutOfMemoryHandler(OutOfMemoryHandler handler);
+    // The handler installed now, null while there is none.
+    static OutOfMemoryHandler installedOutOfMemoryHandler();
     // 0 without a handler, else 1 when the handler asks for a retry and 0
     // when not.  std::bad_alloc from the handler goes on; anything else it
     // throws ends the process.

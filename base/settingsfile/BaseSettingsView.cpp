@@ -54,6 +54,8 @@ BaseSettingsView& BaseSettingsView::instance() {
     return gBuiltIn->view;
 }
 
+BaseSettingsView* BaseSettingsView::installed() { return gInstalled.load(std::memory_order_acquire); }
+
 void BaseSettingsView::install(BaseSettingsView* view) {
     MutexLock guard(viewLock());
     if (view) {

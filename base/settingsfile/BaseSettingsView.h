@@ -26,6 +26,8 @@ public:
     // was the current one, the view installed before it comes back (or the
     // built-in one when there is none).
     static void uninstall(BaseSettingsView* view);
+    // The view installed now, null while instance() is the built-in one.
+    static BaseSettingsView* installed();
 
     BaseSettingsView(EnumSetting& elevationUnit, EnumSetting& distanceUnit, EnumSetting& azimuthFormat,
                      EnumSetting& areaUnit, EnumSetting& positionFormat, BoolSetting& logComPorts);

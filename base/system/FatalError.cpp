@@ -16,6 +16,8 @@ constexpr int kFatalExitCode = 3;
 
 FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler) { return gHandler.exchange(handler); }
 
+FatalErrorHandler installedFatalErrorHandler() { return gHandler.load(); }
+
 FatalExitHook setFatalExitHook(FatalExitHook hook) { return gExitHook.exchange(hook); }
 
 void fatalError(int code) {

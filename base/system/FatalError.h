@@ -7,6 +7,8 @@ using FatalErrorHandler = void (*)(int code);
 // Installs the handler that fatalError calls first and returns the previous
 // one (the application installs one that runs its exit operation).
 FatalErrorHandler setFatalErrorHandler(FatalErrorHandler handler);
+// The handler installed now, null while there is none.
+FatalErrorHandler installedFatalErrorHandler();
 
 // Runs after the handler, right before the process ends; the single-instance
 // guard installs its teardown here (closing its lock, launching a requested

@@ -41,6 +41,8 @@ void RichTextDocument::clear() {
 
 void setMarkupParser(MarkupParser parser) { installedParser() = parser; }
 
+MarkupParser installedMarkupParser() { return installedParser(); }
+
 void parseMarkup(const os::String& markup, RichTextDocument& out) {
     if (MarkupParser parser = installedParser()) {
         parser(markup, out);

@@ -65,6 +65,8 @@ struct RichTextDocument {
 };
 using MarkupParser = void (*)(const os::String& markup, RichTextDocument& out);
 void setMarkupParser(MarkupParser parser);  // null restores the default
+// The parser installed now, null while the default parses.
+MarkupParser installedMarkupParser();
 // Default: out.text = markup, every list empty.
 void parseMarkup(const os::String& markup, RichTextDocument& out);
 }  // namespace graphics

@@ -6,10 +6,12 @@
 #include "app/host/ApplicationHost.h"
 #include "app/modules/ComPorts.h"
 #include "app/window/NativeWindow.h"
+#include "base/streams/CrashReport.h"
 #include "base/text/String.h"
 #include "gps/GeoidSeparation.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
 #include "program/glue/GpsSettingsWiring.h"
@@ -102,6 +104,20 @@ public:
     }
 };
 
+// The speed-limit signs follow the distance unit: metric signs show km/h,
+// nautical ones knots and imperial ones mph, in the setting's own numbering.
+class DistanceUnitSpeed final : public graphics::SpeedUnitSource {
+public:
+    std::int32_t speedUnit() const override {
+        return static_cast<std::int32_t>(settings::Settings::instance().OptionDistanceUnit.get());
+    }
+};
+
+DistanceUnitSpeed& speedUnit() {
+    static DistanceUnitSpeed source;
+    return source;
+}
+
 NavigatorSceneWindow& sceneWindow() {
     static NavigatorSceneWindow window;
     return window;
@@ -123,6 +139,11 @@ std::uint8_t level(std::int64_t value) {
 }  // namespace
 
 void installProgramSeams() {
+    // A fault writes its crash text to the error log and to stderr before
+    // the process ends with the signal.  The handlers stay for the rest of
+    // the process, so that a fault during the shut-down is reported too; the
+    // device root, which fixes the error log's place, is set by now.
+    os::installFaultHandlers();
     // The maps and the atlas turn their level values into the view's scale
     // levels (where the atlas moves a view that shows no map, for one).
     map::ScaleLevels::install(&render::ViewScaleLevels::instance());
@@ -144,6 +165,7 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
+    graphics::SpeedUnitSource::setCurrent(&speedUnit());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
     ui::DialogServices::setDeferredMessages(&postDeferredMessages);
@@ -174,10 +196,6 @@ void installProgramSeams() {
     // The screen image behind the message boxes after start-up: the map
     // view (render) supplies it once built; until then those boxes draw
     // their own background.
-    //
-    // The route status panel at the top of the route point list: the main
-    // map screen (screens) makes it once built; until then that row is
-    // empty.
 }
 
 void uninstallProgramSeams() {
@@ -192,6 +210,7 @@ void uninstallProgramSeams() {
     map::RoutingJams::install(nullptr);
     map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
+    graphics::SpeedUnitSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();
     ui::StartupState::setComplete(false);

@@ -1,16 +1,17 @@
 // The seams of the lower areas that only the program can fill: the toolkit's
 // and the dialogs' requests for a screen update, the deferred messages, the
-// skin's named colours for list rows, the GL scene's window, the key
-// bindings, the start-up-complete flag, the settings dialogs the map screen
-// opens and the answer which serial ports the GPS may use.  The start-up sequence calls
-// these at its stages; each seam reaches the navigator through
-// Navigator::instance(), so one installed past the navigator's life does
-// nothing.
+// skin's named colours for list rows, the GL scene's window, the speed
+// signs' unit, the fault handlers, the key bindings, the start-up-complete
+// flag, the map screen's services, menus and controls and the answer which
+// serial ports the GPS may use.  The start-up sequence calls these at its
+// stages; each seam reaches the navigator through Navigator::instance(), so
+// one installed past the navigator's life does nothing.
 //
 // The seams that come with the skin package (the toolkit's image cache and
-// skin provider, the widget frames, the skin services, the skin resources'
-// image cache, cache folder and change notice) are installed where the
-// package is loaded (SkinLoading.cpp).
+// skin provider, the widget frames, the skin factory, holder and services,
+// the markup parser and the yes/no question) are installed where the package
+// is loaded (SkinLoading.cpp).  SeamTable.h lists every process-global seam
+// the running program fills.
 //
 // Seams whose filler is not part of the program yet stay empty, each with
 // one line in ProgramSeams.cpp that names the subsystem that will fill it.

@@ -47,6 +47,7 @@
 #include "graphics/display/gl/GLState.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/imagecache/ImageServices.h"
+#include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
@@ -65,6 +66,7 @@
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
+#include "program/testing/DrivenRun.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
@@ -109,87 +111,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int32_t kWidth = 800;
-constexpr std::int32_t kHeight = 480;
-// A sanitizer build on a software renderer starts slowly.
-constexpr auto kPatience = 120s;
-// The settings of the run: no question before the main window, and levels
-// of the scene that differ from the neutral 50.
-constexpr const char* kSettings =
-    "SystemLanguage = 1033\r\nShowLicense = 0\r\nShowSafetyWarning = 0\r\nGpsSource = 0\r\n"
-    "Contrast = 70\r\nBrightness = 30\r\n";
-constexpr std::int64_t kContrast = 70;
-constexpr std::int64_t kBrightness = 30;
+using testing::giveUp;
+using testing::kPatience;
+using testing::onApplication;
+using testing::runDriven;
+using testing::Verdict;
+using testing::waitOnApplication;
+using testing::Work;
+
+constexpr std::int32_t kWidth = testing::kRunWidth;
+constexpr std::int32_t kHeight = testing::kRunHeight;
+constexpr std::int64_t kContrast = testing::kRunContrast;
+constexpr std::int64_t kBrightness = testing::kRunBrightness;
 // Where program/e2e/orvalis_e2e.py taps the quit question's "Don't ask
 // again" box (DONT_ASK_TICK): on the check mark, the only part of the box
 // that takes a tap.
 constexpr std::int32_t kDontAskTick[2] = {468, 282};
-
-// What went wrong in the child, told on its stderr (which the parent shows
-// when the exit code is not 0).
-struct Verdict {
-    int failures = 0;
-    void check(bool ok, const std::string& what) {
-        if (ok) return;
-        std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-};
-
-// Gives up the whole child at once: work still queued on the application
-// thread refers to the driver's locals.
-[[noreturn]] void giveUp(const std::string& what) {
-    std::fprintf(stderr, "FAIL: gave up waiting for %s\n", what.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-
-class Work final : public os::Functor {
-public:
-    explicit Work(std::function<void()> body) : body_(std::move(body)) {}
-    void invoke(std::int32_t, std::intptr_t) override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
-
-// Runs the work on the application thread and returns once it has run.
-void onApplication(const std::function<void()>& work, const char* what) {
-    Navigator* navigator = Navigator::instance();
-    if (navigator == nullptr) giveUp(std::string("the navigator, for ") + what);
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ran = done->get_future();
-    navigator->postToHandler(new Work([work, done] {
-        work();
-        done->set_value();
-    }));
-    if (ran.wait_for(kPatience) != std::future_status::ready) giveUp(what);
-}
-
-// Asks the application thread until the condition holds.
-void waitOnApplication(const std::function<bool()>& condition, const char* what) {
-    const auto limit = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-        if (Navigator::instance() != nullptr) {
-            bool met = false;
-            onApplication([&] { met = condition(); }, what);
-            if (met) return;
-        }
-        if (std::chrono::steady_clock::now() > limit) giveUp(what);
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-// The start-up is over: the main window is on top and the splash has gone.
-void waitForMainWindow() {
-    waitOnApplication(
-        [] {
-            Navigator* navigator = Navigator::instance();
-            return dynamic_cast<screens::MapWindow*>(navigator->topWindow()) != nullptr &&
-                   !navigator->isSplashActive() && navigator->host().mainWindow() != nullptr;
-        },
-        "the main window");
-}
 
 // --- The window's side ------------------------------------------------------------------------
 
@@ -253,46 +190,6 @@ void saveLook(const std::vector<std::uint8_t>& rgba, const char* name) {
             *page.target->pixel32(x, y) = graphics::color::make(p[0], p[1], p[2]);
         }
     graphics::testing::saveForLooking(page, name);
-}
-
-// --- The run ----------------------------------------------------------------------------------
-
-// The whole program, with the script played on a thread beside it; the exit
-// code counts the failures (and tells of a run that did not end well).
-int runDriven(const char* skinPackage, const std::function<void(Verdict&)>& script) {
-    os::testing::TempFolder root{"program-seams-root"};
-    os::testing::TempFolder runtime{"program-seams-runtime"};
-    setenv("ORVALIS_ROOT", root.path().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    setenv("ORVALIS_SCREEN", "800x480", 1);
-    setenv("ORVALIS_DPI", "96", 1);
-    setenv("ORVALIS_PIXEL_FORMAT", "1", 1);
-    platform::testing::useHeadlessVideo();
-    // The window's GL scene binds over Mesa's software renderer.
-    platform::testing::useHeadlessSoftwareGL();
-    // The files a start installs from beside the executable: the skin.
-    const std::filesystem::path folder(root.path());
-    std::filesystem::create_directories(folder / "Program");
-    std::filesystem::create_directories(folder / "Settings");
-    std::filesystem::copy_file(skinPackage, folder / "Program" / "Orvalis.ys2");
-    std::ofstream(folder / "Settings" / "settings.008.ini", std::ios::binary) << kSettings;
-
-    Verdict verdict;
-    std::thread driver([&] {
-        waitForMainWindow();
-        // The window's surface has bound the GL scene by now: EGL's driver
-        // must outlive the run's end, or what it keeps reads as leaked.
-        platform::testing::keepGLDriverLoaded();
-        script(verdict);
-        // As a termination signal ends the program: without the question.
-        Navigator::requestQuitSilently();
-    });
-    char name[] = "orvalis";
-    char* argv[] = {name, nullptr};
-    const int code = runProgram(1, argv);
-    driver.join();
-    verdict.check(code == 0, "the run ended with code " + std::to_string(code));
-    return verdict.failures;
 }
 
 // --- The tests --------------------------------------------------------------------------------
@@ -446,6 +343,15 @@ void checkEverySeam(Verdict& verdict) {
                               app::geoidSeparation(90.0f, 0.0f) == 13.0f,
                           "the screens' geoid heights are the GPS subsystem's grid");
             verdict.check(ui::StartupState::isComplete(), "the start-up-complete flag is set");
+            // The speed-limit signs show the user's unit: km/h, knots, mph.
+            settings::Settings& settings = settings::Settings::instance();
+            const std::int32_t distanceUnit = settings.OptionDistanceUnit.get();
+            for (std::int32_t unit : {2, 1, 0}) {
+                settings.OptionDistanceUnit.set(unit);
+                verdict.check(graphics::SpeedUnitSource::currentUnit() == unit,
+                              "the speed signs' unit is the distance unit " + std::to_string(unit));
+            }
+            settings.OptionDistanceUnit.set(distanceUnit);
             graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
             verdict.check(scene != nullptr, "the GL scene context exists");
             if (scene == nullptr) return;

@@ -38,6 +38,7 @@ public:
 
     // Asks the application for one screen update.
     static void setRepaintRequest(RepaintRequest request) { repaintRequest_ = request; }
+    static RepaintRequest repaintRequest() { return repaintRequest_; }
     static void requestRepaint();
 
     // Plays the key click that the first command of a pointer gesture makes.

@@ -23,9 +23,11 @@ public:
 
     // Without an installed request the toolkit's plain repaint request goes.
     static void setUpdateRequest(UpdateRequest request) { updateRequest_ = request; }
+    static UpdateRequest updateRequest() { return updateRequest_; }
     static void requestUpdate(bool continuous = false);
 
     static void setDeferredMessages(DeferredMessages post) { deferredMessages_ = post; }
+    static DeferredMessages deferredMessages() { return deferredMessages_; }
     static void postDeferredMessages() {
         if (deferredMessages_) deferredMessages_();
     }
@@ -35,6 +37,7 @@ public:
     // unasked.
     using YesNoQuestion = bool (*)(const os::String& text);
     static void setYesNoQuestion(YesNoQuestion question) { yesNoQuestion_ = question; }
+    static YesNoQuestion yesNoQuestion() { return yesNoQuestion_; }
     static bool askYesNo(const os::String& text) { return yesNoQuestion_ && yesNoQuestion_(text); }
 
     // The image cache's byte that tells a frame is still being produced.

@@ -63,6 +63,7 @@ public:
 
     // Installed by the skin; without one every name is unknown.
     static void setColourLookup(ColourLookup lookup) { lookup_ = lookup; }
+    static ColourLookup colourLookup() { return lookup_; }
     // The skin has a colour of that name.
     static bool knowsColour(const os::String& name) {
         graphics::Color colour = 0;

@@ -62,6 +62,7 @@ public:
     // The application's window; without one: 0 x 0, the identity scale and
     // a clear flag.
     void setWindow(SceneWindow* window) { window_ = window; }
+    SceneWindow* window() const { return window_; }
     void viewportSize(std::int32_t& width, std::int32_t& height) const;
     DisplayScale displayScale() const;
     bool windowSurfaceFlag() const;

@@ -28,6 +28,8 @@ ScaleLevels::~ScaleLevels() = default;
 
 void ScaleLevels::install(const ScaleLevels* levels) { g_scaleLevels = levels; }
 
+const ScaleLevels* ScaleLevels::installed() { return g_scaleLevels; }
+
 std::int32_t ScaleLevels::levelOf(std::int32_t scaleValue) {
     return g_scaleLevels ? g_scaleLevels->scaleLevelOf(scaleValue) : 0;
 }

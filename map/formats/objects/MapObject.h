@@ -48,6 +48,7 @@ public:
 
     // Not owned; null uninstalls.  Without one every scale value is level 0.
     static void install(const ScaleLevels* levels);
+    static const ScaleLevels* installed();
     static std::int32_t levelOf(std::int32_t scaleValue);
 
 protected:

@@ -1,0 +1,177 @@
+#include "program/root/SeamTable.h"
+
+#include "app/base/ApplicationBase.h"
+#include "app/core/Application.h"
+#include "app/fixdispatch/FixFacts.h"
+#include "app/mapbuttons/MapButtons.h"
+#include "app/modules/ComPorts.h"
+#include "base/memory/Memory.h"
+#include "base/settingsfile/BaseSettingsView.h"
+#include "base/system/ApplicationBaseSeam.h"
+#include "base/system/FatalError.h"
+#include "graphics/display/gl/GLSceneContext.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/pictures/SpeedSignImages.h"
+#include "graphics/skin/SkinData.h"
+#include "graphics/skin/SkinProvider.h"
+#include "graphics/skin/SkinServices.h"
+#include "graphics/text/RichTextDocument.h"
+#include "map/atlas/AtlasRouteHook.h"
+#include "map/formats/RoutingVectorMap.h"
+#include "map/formats/objects/MapObject.h"
+#include "map/sections/MapJamsReader.h"
+#include "map/sections/RoadSpatialIndex.h"
+#include "map/sections/RoutingTileData.h"
+#include "map/sections/TGraph.h"
+#include "platform/FaultSignals.h"
+#include "platform/FileSystem.h"
+#include "program/glue/NavigatorMapServices.h"
+#include "render/frame/FrameSeams.h"
+#include "screens/mapscreen/MapControls.h"
+#include "screens/mapscreen/MapMenus.h"
+#include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/menus/MainMenu.h"
+#include "ui/core/Toolkit.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/lists/ListRowHelpers.h"
+
+namespace program {
+
+namespace {
+
+constexpr bool kEmptiedAtEnd = true;
+constexpr bool kStays = false;
+
+// scripts/check_seam_table.py reads the first four texts of each row from
+// here and compares them with README.md's table.
+constexpr SeamRow kRows[] = {
+    // --- platform ---
+    {"platform::setNameFolding", "platform/FileSystem.h", "os::Locale::toLower, the program's case mapping",
+     "base/files/SystemName, before the first path",
+     [] { return platform::installedNameFolding() != nullptr; }, kStays},
+    {"platform::installFaultHandlers", "platform/FaultSignals.h",
+     "the crash report of os::installFaultHandlers (base/streams/CrashReport)", "program/root/ProgramSeams",
+     [] { return platform::installedFaultReport() != nullptr; }, kStays},
+    // --- base ---
+    {"os::ApplicationBaseSeam::instance", "base/system/ApplicationBaseSeam.h", "program::Navigator",
+     "its own constructor", [] { return os::ApplicationBaseSeam::instance() != nullptr; }, kEmptiedAtEnd},
+    {"os::BaseSettingsView::install", "base/settingsfile/BaseSettingsView.h",
+     "the settings store's view (settings::Settings)", "the settings::Settings constructor",
+     [] { return os::BaseSettingsView::installed() != nullptr; }, kStays},
+    {"os::Memory::setOutOfMemoryHandler", "base/memory/Memory.h", "app::Application's out-of-memory handler",
+     "the app::Application constructor", [] { return os::Memory::installedOutOfMemoryHandler() != nullptr; },
+     kEmptiedAtEnd},
+    {"os::setFatalErrorHandler", "base/system/FatalError.h", "app::Application's fatal error handler",
+     "the app::Application constructor", [] { return os::installedFatalErrorHandler() != nullptr; },
+     kEmptiedAtEnd},
+    // --- graphics ---
+    {"graphics::FrameServices::setCurrent", "graphics/imagecache/ImageServices.h", "ui::WidgetFrames",
+     "program/root/SkinLoading, at each skin load",
+     [] { return graphics::FrameServices::current() != nullptr; }, kEmptiedAtEnd},
+    {"graphics::GLSceneContext::setWindow", "graphics/display/gl/GLSceneContext.h",
+     "the navigator's window (program/root/ProgramSeams)", "program/root/ProgramSeams",
+     [] {
+         graphics::GLSceneContext* scene = graphics::GLSceneContext::current();
+         return scene != nullptr && scene->window() != nullptr;
+     },
+     kEmptiedAtEnd},
+    {"graphics::SkinFactory::setCurrent", "graphics/skin/SkinData.h", "render::SkinObjectFactory",
+     "program/root/SkinLoading", [] { return graphics::SkinFactory::current() != nullptr; }, kEmptiedAtEnd},
+    {"graphics::SkinHolderSeam::setCurrent", "graphics/skin/SkinProvider.h", "render::SkinHolder",
+     "program/root/SkinLoading", [] { return graphics::SkinHolderSeam::current() != nullptr; },
+     kEmptiedAtEnd},
+    {"graphics::SkinServices::setCurrent", "graphics/skin/SkinServices.h", "render::Skin",
+     "render::SkinHolder, at each full skin load",
+     [] { return graphics::SkinServices::current() != nullptr; }, kEmptiedAtEnd},
+    {"graphics::SpeedUnitSource::setCurrent", "graphics/pictures/SpeedSignImages.h",
+     "the distance unit setting (program/root/ProgramSeams)", "program/root/ProgramSeams",
+     [] { return graphics::SpeedUnitSource::current() != nullptr; }, kEmptiedAtEnd},
+    {"graphics::setMarkupParser", "graphics/text/RichTextDocument.h", "ui::parseRichTextDocument",
+     "program/root/SkinLoading, at each skin load",
+     [] { return graphics::installedMarkupParser() != nullptr; }, kStays},
+    // --- app ---
+    {"app::Application::instance", "app/core/Application.h", "program::Navigator", "its own constructor",
+     [] { return app::Application::instance() != nullptr; }, kEmptiedAtEnd},
+    {"app::ApplicationBase::instance", "app/base/ApplicationBase.h", "program::Navigator",
+     "its own constructor", [] { return app::ApplicationBase::instance() != nullptr; }, kEmptiedAtEnd},
+    {"app::ComPorts::install", "app/modules/ComPorts.h", "gps::DeviceComPorts", "program/root/ProgramSeams",
+     [] { return app::ComPorts::installed() != nullptr; }, kEmptiedAtEnd},
+    {"app::MapButtons::setAvailability", "app/mapbuttons/MapButtons.h", "program::MapButtonOffers",
+     "the program::Navigator constructor", [] { return app::MapButtons::installedAvailability() != nullptr; },
+     kEmptiedAtEnd},
+    {"app::setGeoidModel", "app/fixdispatch/FixFacts.h", "gps::geoidSeparation", "program/root/ProgramSeams",
+     [] { return app::installedGeoidModel() != nullptr; }, kEmptiedAtEnd},
+    // --- ui ---
+    {"ui::Toolkit::setRepaintRequest", "ui/core/Toolkit.h", "the navigator's paced update",
+     "program/root/ProgramSeams", [] { return ui::Toolkit::repaintRequest() != nullptr; }, kEmptiedAtEnd},
+    {"ui::Toolkit::setImageCache", "ui/core/Toolkit.h", "the skin package's image cache",
+     "program/root/SkinLoading, at each skin load", [] { return ui::Toolkit::imageCache() != nullptr; },
+     kEmptiedAtEnd},
+    {"ui::Toolkit::setSkinProvider", "ui/core/Toolkit.h", "skin::SkinResources",
+     "program/root/SkinLoading, at each skin load", [] { return ui::Toolkit::skinProvider() != nullptr; },
+     kEmptiedAtEnd},
+    {"ui::DialogServices::setUpdateRequest", "ui/dialogs/DialogServices.h", "the navigator's paced update",
+     "program/root/ProgramSeams", [] { return ui::DialogServices::updateRequest() != nullptr; },
+     kEmptiedAtEnd},
+    {"ui::DialogServices::setDeferredMessages", "ui/dialogs/DialogServices.h",
+     "the navigator's deferred messages", "program/root/ProgramSeams",
+     [] { return ui::DialogServices::deferredMessages() != nullptr; }, kEmptiedAtEnd},
+    {"ui::DialogServices::setYesNoQuestion", "ui/dialogs/DialogServices.h",
+     "the program's question box (program/dialogs)", "program/root/SkinLoading, at each skin load",
+     [] { return ui::DialogServices::yesNoQuestion() != nullptr; }, kStays},
+    {"ui::SkinStyles::setColourLookup", "ui/lists/ListRowHelpers.h",
+     "the skin's colour names (skin::kColourNames) over the current skin", "program/root/ProgramSeams",
+     [] { return ui::SkinStyles::colourLookup() != nullptr; }, kEmptiedAtEnd},
+    // --- map ---
+    {"map::ScaleLevels::install", "map/formats/objects/MapObject.h", "render::ViewScaleLevels",
+     "program/root/ProgramSeams", [] { return map::ScaleLevels::installed() != nullptr; }, kEmptiedAtEnd},
+    {"map::RoadSpatialIndex::setFactory", "map/sections/RoadSpatialIndex.h", "routing::makeRoadSpatialIndex",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::RoadSpatialIndex::factory() != nullptr; }, kEmptiedAtEnd},
+    {"map::RoadRingWalker::setFactory", "map/sections/RoadSpatialIndex.h", "routing::makeRoadRingWalker",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::RoadRingWalker::factory() != nullptr; }, kEmptiedAtEnd},
+    {"map::StreetGridReader::setFactory", "map/sections/RoadSpatialIndex.h", "routing::makeStreetGrid",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::StreetGridReader::factory() != nullptr; }, kEmptiedAtEnd},
+    {"map::RoutingVectorMap::setRouteHook", "map/formats/RoutingVectorMap.h", "routing::MapRouteHook",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::RoutingVectorMap::routeHook() != nullptr; }, kEmptiedAtEnd},
+    {"map::setAtlasRouteHook", "map/atlas/AtlasRouteHook.h", "routing::multimap::AtlasRouteEngineHook",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::atlasRouteHook() != nullptr; }, kEmptiedAtEnd},
+    {"map::installTGraphFactory", "map/sections/TGraph.h", "routing::createTGraphFile",
+     "program/root/ProgramSeams, through routing::multimap::installAtlasRouting",
+     [] { return map::tGraphFactory() != nullptr; }, kEmptiedAtEnd},
+    {"map::RoutingJams::install", "map/sections/MapJamsReader.h", "routing::RoutingJams",
+     "program/root/ProgramSeams", [] { return map::RoutingJams::installed() != nullptr; }, kEmptiedAtEnd},
+    {"map::TileSpatialIndex::setFactory", "map/sections/RoutingTileData.h", "routing::TileGridIndex::make",
+     "program/root/ProgramSeams", [] { return map::TileSpatialIndex::factory() != nullptr; }, kEmptiedAtEnd},
+    // --- render ---
+    {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
+     "the map window, while it lives",
+     [] { return dynamic_cast<screens::MapWindow*>(&render::MapScreenHost::current()) != nullptr; },
+     kEmptiedAtEnd},
+    {"render::RoutePainters::install", "render/frame/FrameSeams.h", "the map window's route painters",
+     "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
+     kEmptiedAtEnd},
+    // --- screens ---
+    {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
+     "program/root/ProgramSeams",
+     [] { return dynamic_cast<NavigatorMapServices*>(&screens::MapServices::current()) != nullptr; },
+     kEmptiedAtEnd},
+    {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",
+     "program/root/ProgramSeams", [] { return screens::MapControlFactory::current() != nullptr; },
+     kEmptiedAtEnd},
+    {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
+     "program/root/ProgramSeams",
+     [] { return dynamic_cast<screens::MapScreenMenus*>(&screens::MapMenus::current()) != nullptr; },
+     kEmptiedAtEnd},
+};
+
+}  // namespace
+
+std::span<const SeamRow> seamTable() { return kRows; }
+
+}  // namespace program
