@@ -9,7 +9,6 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/KeyActionModule.h"
-#include "app/online/TrafficCounters.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/servertalk/ClientIdentity.h"
 #include "app/window/Display.h"
@@ -61,17 +60,10 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 
 os::String Application::userAgent() { return app::userAgent(); }
 
-template <class T>
-std::unique_ptr<T> Application::make(ServiceFactory<T>* factory) {
-    return factory != nullptr ? factory->create(*this) : nullptr;
-}
-
-Application::Application(const ApplicationFactories& factories) {
+Application::Application() {
     updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });
     updateRequest_->setCondition([this] { return topWindow() != nullptr; });
-    batteryMonitor_ = make<Service>(factories.batteryMonitor);
     fixDispatcher_ = std::make_unique<FixDispatcher>(&host());
-    gpsController_ = make<GpsControllerSeam>(factories.gpsController);
     gApplication.store(this, std::memory_order_release);
     // This port reports a system major version above 4.
     gPlatformCode.store(kPlatformCode);
@@ -79,29 +71,27 @@ Application::Application(const ApplicationFactories& factories) {
     previousOutOfMemoryHandler_ = os::Memory::setOutOfMemoryHandler(&onOutOfMemory);
 }
 
-TrafficCounters* Application::trafficStats() {
-    os::MutexLock lock(serviceLock_);
-    return dynamic_cast<TrafficCounters*>(trafficStats_.get());
-}
-
-Application::~Application() {
+void Application::endApplication(const std::function<void()>& afterFixDispatcher,
+                                 const std::function<void()>& afterModules) {
+    if (ended_) return;
+    ended_ = true;
     // The hooks reach the application through instance(): they go first.
     os::Memory::setOutOfMemoryHandler(previousOutOfMemoryHandler_);
     os::setFatalErrorHandler(previousFatalHandler_);
     fixDispatcher_.reset();
-    gpsController_.reset();
+    if (afterFixDispatcher) afterFixDispatcher();
     startupOptions_.reset();
     screenSurface_ = nullptr;
     modules_.clear();
-    ownedObjects_.clear();
+    if (afterModules) afterModules();
     deferredMessages_.clearAndFree();
-    batteryMonitor_.reset();
-    timeZones_.reset();
     // The pacer's message and timer belong to the base, which goes last.
     updateRequest_.reset();
     Application* self = this;
     gApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
+
+Application::~Application() { endApplication(nullptr, nullptr); }
 
 // --- Modal runs and status entries ---------------------------------------------------------
 
@@ -190,20 +180,21 @@ void Application::onSuspend() {
 }
 
 void Application::suspendGps() {
-    if (gpsController_ == nullptr || !gpsController_->isHubRunning() || gpsController_->isSwitchedOff())
-        return;
+    GpsControllerSeam* gps = gpsController();
+    if (gps == nullptr || !gps->isHubRunning() || gps->isSwitchedOff()) return;
     const std::int32_t policy = gpsPowerPolicy();
-    const bool release = policy == kReleaseGps || (policy == kReleaseGpsWithoutRoute &&
-                                                   (routeManager_ == nullptr || !routeManager_->hasRoute()));
+    RouteManagerSeam* routes = routeManager();
+    const bool release = policy == kReleaseGps ||
+                         (policy == kReleaseGpsWithoutRoute && (routes == nullptr || !routes->hasRoute()));
     if (!release) return;
-    gpsController_->switchOnOrHold(GpsControllerSeam::kBackground);
+    gps->switchOnOrHold(GpsControllerSeam::kBackground);
     gpsReleasedOnSuspend_ = true;
 }
 
 void Application::resumeGps() {
-    if (gpsController_ == nullptr || gpsController_->isHubRunning() || gpsController_->isSwitchedOff())
-        return;
-    gpsController_->switchOffOrResume(GpsControllerSeam::kBackground);
+    GpsControllerSeam* gps = gpsController();
+    if (gps == nullptr || gps->isHubRunning() || gps->isSwitchedOff()) return;
+    gps->switchOffOrResume(GpsControllerSeam::kBackground);
 }
 
 void Application::reportOutOfMemoryAgain(std::int64_t requestedBytes, std::size_t availableBytes) {
@@ -230,7 +221,7 @@ void Application::applyLanguage() {
         // Hotel type names come from the map, in its language.
         refreshHotelTypeFilter();
     }
-    if (routeManager_) routeManager_->setLanguage(mapLanguage);
+    if (RouteManagerSeam* routes = routeManager()) routes->setLanguage(mapLanguage);
     // The cached drawing holds names in the old language.
     if (mapWindow_ != nullptr) mapWindow_->flushMapView();
     redrawMap();

@@ -1,21 +1,22 @@
 // The one application object of the navigator.  On top of the application
-// base it owns every long-lived module and service, the table of start-up
-// modules, the two application locks, the status entries of long operations,
-// the redraw pacer and the screen mode.
+// base it holds the table of start-up modules, the fix dispatcher, the two
+// application locks, the status entries of long operations, the redraw
+// pacer and the screen mode.
 //
-// Members of subsystems above the application core are held through
-// Service (see Services.h) and stay empty until the start-up sequence fills
-// them; every user tests a member before use.  The start-up and shut-down
-// sequences, the built-in commands and the services other subsystems reach
-// through accessors are the concrete application's: the operations left
+// The objects of subsystems above the application core (the route manager,
+// the GPS controller, the online services, ...) are the concrete
+// application's: it builds and owns them, and answers for them through the
+// virtual accessors here, whose defaults answer null (no object).  Every
+// user tests the answer before use.  The start-up and shut-down sequences,
+// the built-in commands and the services other subsystems reach through
+// accessors are the concrete application's too: the operations left
 // abstract here.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <vector>
 
 #include "app/base/ApplicationBase.h"
 #include "app/core/Services.h"
@@ -51,13 +52,6 @@ struct ScreenMode {
     std::int32_t scale = 0;
 };
 ScreenMode screenMode();
-
-// What the constructor builds of other subsystems.  A missing factory, or
-// one that builds nothing, leaves its member empty.
-struct ApplicationFactories {
-    ServiceFactory<>* batteryMonitor = nullptr;
-    ServiceFactory<GpsControllerSeam>* gpsController = nullptr;
-};
 
 class Application : public ApplicationBase {
 public:
@@ -139,9 +133,6 @@ public:
     // --- Status ------------------------------------------------------------------
     const StatusList& statusList() const { return statusList_; }
 
-    // Deletes the list of open menus (shut-down).
-    void closeMenuStack() { menuStack_.reset(); }
-
     // --- GPS in the background -----------------------------------------------------
     // Releases the GPS for the background when the platform's power policy
     // asks for it; this platform's policy keeps it.
@@ -160,13 +151,14 @@ public:
     FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
-    GpsControllerSeam* gpsController() const { return gpsController_.get(); }
-    // The route manager; null while none is built.
-    RouteManagerSeam* routeManager() const { return routeManager_.get(); }
-    Service* batteryMonitor() const { return batteryMonitor_.get(); }
-    // The counters of the bytes the connections received and sent; null
-    // while none is built.  Any thread.
-    TrafficCounters* trafficStats();
+    // The objects of higher subsystems, as the concrete application holds
+    // them; each null while none is built.
+    virtual GpsControllerSeam* gpsController() const { return nullptr; }
+    virtual RouteManagerSeam* routeManager() const { return nullptr; }
+    virtual Service* batteryMonitor() const { return nullptr; }
+    // The counters of the bytes the connections received and sent.  Any
+    // thread: the answer is taken under serviceLock.
+    virtual TrafficCounters* trafficStats() { return nullptr; }
     // The seams of the fix history and the last position store; null while
     // the member is missing or offers none.
     virtual VehiclePosition* vehiclePosition() const { return nullptr; }
@@ -176,7 +168,7 @@ public:
     // The sound module; null while none is built.
     virtual SoundModule* soundModule() const { return nullptr; }
     // The position tracker (the road matcher); null while none is built.
-    Service* positionTracker() const { return positionTracker_.get(); }
+    virtual Service* positionTracker() const { return nullptr; }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.
@@ -186,7 +178,19 @@ public:
 protected:
     // On the application thread.  Installs the fatal-error and out-of-memory
     // hooks, which lead to onExit and reportOutOfMemory.
-    explicit Application(const ApplicationFactories& factories = {});
+    Application();
+
+    // Ends the application's own parts, in the order the destructor ends
+    // them, for a concrete application whose members must go between them:
+    // afterFixDispatcher runs once the hooks and the fix dispatcher are gone
+    // (the GPS controller goes there), afterModules once the start-up
+    // options, the screen surface and the modules are (what the modules may
+    // use goes there).  Then the kept messages, the redraw pacer and the
+    // live-instance pointer go, so that members ending later find no
+    // application through instance().  Once: the destructor then leaves
+    // these parts alone.
+    void endApplication(const std::function<void()>& afterFixDispatcher,
+                        const std::function<void()>& afterModules);
 
     // The application-thread side of the status entries.
     void showStatus(std::int32_t id, const os::String& caption, const os::String& text,
@@ -208,7 +212,7 @@ protected:
     // this platform has no policy and answers 0 (keep it).
     virtual std::int32_t gpsPowerPolicy() { return 0; }
 
-    // Members the start-up sequence fills; null until it does.
+    // The state the start-up sequence sets, and the application's own parts.
     bool started_ = false;
     bool languageNotChosen_ = false;
     bool mapsStarting_ = false;
@@ -219,66 +223,19 @@ protected:
     bool exiting_ = false;
     bool splashEnabled_ = true;
     std::unique_ptr<UpdateRequest> updateRequest_;
-    std::unique_ptr<Service> skinResources_;
-    std::unique_ptr<Service> units_;
-    std::unique_ptr<Service> gpsTime_;
-    std::unique_ptr<Service> mapPositionSettings_;
-    std::unique_ptr<Service> messageStore_;
-    std::unique_ptr<Service> indexFiles_;
-    std::unique_ptr<Service> imageCache_;
-    std::unique_ptr<Service> gpsFixProcessor_;
-    std::unique_ptr<Service> lastPositionStore_;
-    std::unique_ptr<Service> fixHistory_;
-    std::unique_ptr<Service> positionTracker_;
-    std::unique_ptr<Service> gpsTimeListener_;
-    std::unique_ptr<RouteManagerSeam> routeManager_;
     MapWindowSeam* mapWindow_ = nullptr;
     StatusList statusList_;
     os::Mutex lock_;
     os::Mutex serviceLock_;
-    std::unique_ptr<Service> talkConnection_;
-    std::unique_ptr<Service> timeZones_;
-    std::unique_ptr<Service> netService_;
-    std::unique_ptr<Service> positionSharing_;
-    std::unique_ptr<Service> roadEvents_;
-    std::unique_ptr<Service> chatService_;
-    std::unique_ptr<Service> trafficStats_;
-    std::unique_ptr<Service> accountSession_;
-    std::unique_ptr<Service> friendsService_;
-    std::unique_ptr<Service> avatarStore_;
-    std::unique_ptr<Service> friendsOnMap_;
-    std::unique_ptr<Service> cloudSync_;
-    std::unique_ptr<Service> onlinePoiService_;
-    std::unique_ptr<Service> newsService_;
-    std::unique_ptr<Service> voicePacks_;
-    std::unique_ptr<Service> voicePackSetup_;
-    std::unique_ptr<Service> batteryMonitor_;
-    std::unique_ptr<Service> powerNotifications_;
     struct DeferredMessage {
         std::int32_t id;
         std::intptr_t parameter;
     };
     os::Vector<DeferredMessage> deferredMessages_;
-    std::unique_ptr<Service> weather_;
-    std::unique_ptr<Service> updaterClient_;
-    std::unique_ptr<Service> productPackages_;
-    std::unique_ptr<Service> downloadManager_;
-    std::unique_ptr<Service> updateTasks_;
-    std::unique_ptr<Service> market_;
-    std::unique_ptr<Service> speedcamDatabase_;
-    std::array<std::unique_ptr<Service>, 4> warningProviders_;
     std::unique_ptr<FixDispatcher> fixDispatcher_;
     bool gpsReleasedOnSuspend_ = false;
     std::int32_t suspended_ = 1;
-    std::unique_ptr<Service> scriptEngine_;
     std::unique_ptr<StartupOptions> startupOptions_;
-    std::vector<std::unique_ptr<Service>> ownedObjects_;
-    std::unique_ptr<Service> keyboardLayouts_;
-    std::unique_ptr<Service> dayNightSwitch_;
-    std::unique_ptr<Service> poiCategoryListener_;
-    std::unique_ptr<Service> soundModule_;
-    std::unique_ptr<GpsControllerSeam> gpsController_;
-    std::unique_ptr<Service> menuStack_;
     ModuleTable modules_;
     os::RefPtr<graphics::Surface> screenSurface_;
     std::int32_t screenWidth_ = 0;
@@ -290,12 +247,11 @@ private:
     void showStatusOn(Window* window);
     // The top window, when it can show a status.
     Window* statusWindow();
-    template <class T>
-    std::unique_ptr<T> make(ServiceFactory<T>* factory);
 
     using FatalHandler = void (*)(int);
     FatalHandler previousFatalHandler_ = nullptr;
     int (*previousOutOfMemoryHandler_)(os::OutOfMemoryInfo*) = nullptr;
+    bool ended_ = false;
 };
 
 }  // namespace app

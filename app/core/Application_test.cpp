@@ -82,22 +82,6 @@ private:
     Log* log_;
 };
 
-template <class S, class Held>
-class Factory final : public ServiceFactory<Held> {
-public:
-    Factory(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-    std::unique_ptr<Held> create(Application&) override {
-        if constexpr (std::is_same_v<S, FakeGps>)
-            return std::make_unique<FakeGps>(log_);
-        else
-            return std::make_unique<S>(name_, log_);
-    }
-
-private:
-    std::string name_;
-    Log& log_;
-};
-
 template <class Tag>
 class LoggingModule final : public ModuleOf<LoggingModule<Tag>> {
 public:
@@ -112,10 +96,26 @@ struct FirstTag {};
 struct SecondTag {};
 
 // The application with the operations of the sequences that are not under
-// test; status commands go where the command handler sends them.
+// test; status commands go where the command handler sends them.  It owns
+// what a concrete application would of higher subsystems, and ends them
+// among the application's parts as the program does.
 class TestApp final : public Application {
 public:
-    TestApp(Log& log, const ApplicationFactories& factories = {}) : Application(factories), log_(log) {}
+    explicit TestApp(Log& log, std::unique_ptr<Service> battery = nullptr,
+                     std::unique_ptr<GpsControllerSeam> gps = nullptr)
+        : log_(log), battery_(std::move(battery)), gps_(std::move(gps)) {}
+    ~TestApp() override {
+        endApplication([this] { gps_.reset(); },
+                       [this] {
+                           owned_.clear();
+                           battery_.reset();
+                           timeZones_.reset();
+                       });
+    }
+
+    GpsControllerSeam* gpsController() const override { return gps_.get(); }
+    RouteManagerSeam* routeManager() const override { return routes_.get(); }
+    Service* batteryMonitor() const override { return battery_.get(); }
 
     os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
     void reportOutOfMemory(std::int64_t requested, std::size_t available) override {
@@ -146,18 +146,23 @@ public:
     // What the start-up sequence would fill.
     void fill(Log& log) {
         timeZones_ = std::make_unique<LoggingService>("time zones", log);
-        ownedObjects_.push_back(std::make_unique<LoggingService>("owned", log));
+        owned_.push_back(std::make_unique<LoggingService>("owned", log));
         modules_.enter(std::make_unique<LoggingModule<SecondTag>>("second module", log));
         modules_.enter(std::make_unique<LoggingModule<FirstTag>>("first module", log));
         log.clear();
     }
-    void setRoutes(std::unique_ptr<RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
+    void setRoutes(std::unique_ptr<RouteManagerSeam> routes) { routes_ = std::move(routes); }
 
     std::int32_t policy = 0;
     bool exitThrows = false;
 
 private:
     Log& log_;
+    std::unique_ptr<Service> battery_;
+    std::unique_ptr<GpsControllerSeam> gps_;
+    std::unique_ptr<RouteManagerSeam> routes_;
+    std::unique_ptr<Service> timeZones_;
+    std::vector<std::unique_ptr<Service>> owned_;
 };
 
 // The screen an application of a test runs on.
@@ -433,17 +438,17 @@ TEST_F(ApplicationTest, ANewLanguageLeavesOutWhatIsNotBuiltOrNotOpen) {
     app.setMapWindow(nullptr);
 }
 
-TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfTheSequence) {
+TEST(ApplicationLifetimeTest, EndsItsPartsInTheReverseOfTheSequenceWithTheProgramsMembersInTheirPlaces) {
     Log log;
-    Factory<LoggingService, Service> battery("battery", log);
-    Factory<FakeGps, GpsControllerSeam> gps("gps", log);
     FakeNativeWindow nativeWindow{800, 480};
     FakeDisplay display{nativeWindow, {800, 480, 160}, Display::kFormat32};
     FakePlatformWindow platform{&display};
     {
-        TestApp app(log, ApplicationFactories{&battery, &gps});
+        auto battery = std::make_unique<LoggingService>("battery", log);
+        auto gps = std::make_unique<FakeGps>(log);
+        TestApp app(log, std::move(battery), std::move(gps));
         EXPECT_EQ(Application::instance(), &app);
-        EXPECT_EQ(log, (Log{"new battery", "new gps"}));
+        EXPECT_NE(app.batteryMonitor(), nullptr);
         // The application builds its own fix dispatcher.
         EXPECT_NE(app.fixDispatcher(), nullptr);
         EXPECT_EQ(app.startupOptions(), nullptr);
@@ -459,7 +464,7 @@ TEST(ApplicationLifetimeTest, BuildsItsPartsInOrderAndDeletesThemInTheReverseOfT
                         "delete battery", "delete time zones"}));
     EXPECT_EQ(Application::instance(), nullptr);
 
-    // Factories that build nothing leave their members empty.
+    // An application given none answers null for them.
     TestApp bare(log);
     EXPECT_NE(bare.fixDispatcher(), nullptr);
     EXPECT_EQ(bare.gpsController(), nullptr);
@@ -572,8 +577,7 @@ TEST(ApplicationGpsPolicyTest, TheGpsIsReleasedInTheBackgroundAsThePolicySays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log gpsLog;
-        Factory<FakeGps, GpsControllerSeam> gps("gps", gpsLog);
-        TestApp other(gpsLog, ApplicationFactories{nullptr, &gps});
+        TestApp other(gpsLog, nullptr, std::make_unique<FakeGps>(gpsLog));
         EXPECT_EQ(Application::instance(), &other);
         auto* fake = static_cast<FakeGps*>(other.gpsController());
         auto routes = std::make_unique<FakeRoutes>();

@@ -1,9 +1,10 @@
-// How the application object holds what higher subsystems make.  Every owned
-// member of a subsystem above the application core is held through Service,
-// the one base with a virtual destructor that the core declares; where the
-// core itself calls the member, it holds it through a small interface that
-// derives from Service and names just those calls.  The subsystem derives
-// its class from that base and hands instances over through a factory.
+// How what higher subsystems make is held and reached.  The concrete
+// application owns every such object, through Service, the one base with a
+// virtual destructor that the core declares; where the core itself calls
+// the object, it asks the application for it through a small interface
+// that derives from Service and names just those calls.  The subsystem
+// derives its class from that base and hands instances over through a
+// factory.
 #pragma once
 
 #include <cstdint>

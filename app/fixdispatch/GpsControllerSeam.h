@@ -1,8 +1,8 @@
 // The GPS on/off controller, as everything below the GPS subsystem reaches
 // it: the application's background handling, the embedding host's
 // connectors and the program's commands.  The GPS subsystem's controller
-// (gps/) implements this; the application builds it through its factory
-// (ApplicationFactories::gpsController) and owns it.
+// (gps/) implements this; the program builds it as its application object
+// is built, owns it and answers Application::gpsController() with it.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // object through which the program holds and drives the active route: its
 // queries and requests, its iterators and its listener interface.  The route
 // manager (guidance/) implements RouteManagerSeam and installs it at
-// start-up; the application owns it from then on.
+// start-up; the program owns it from then on, and the application answers
+// routeManager() with it.
 #pragma once
 
 #include <cstdint>

@@ -36,20 +36,15 @@ public:
     std::vector<std::string> calls;
 };
 
-class RhGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
-public:
-    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
-        auto gps = std::make_unique<RhGps>();
-        made = gps.get();
-        return gps;
-    }
-    RhGps* made = nullptr;
-};
-
 class RhApplication final : public app::testing::QuietApplication {
 public:
-    explicit RhApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
+    RhApplication() {
+        auto owned = std::make_unique<RhGps>();
+        gps = owned.get();
+        setGpsController(std::move(owned));
+    }
     void setRoutes(std::unique_ptr<app::RouteManagerSeam> routes) { routeManager_ = std::move(routes); }
+    RhGps* gps = nullptr;
 };
 
 class RhCounted final : public os::Functor {
@@ -60,12 +55,6 @@ public:
 private:
     int& runs_;
 };
-
-app::ApplicationFactories rhFactories(RhGpsFactory& gps) {
-    app::ApplicationFactories factories;
-    factories.gpsController = &gps;
-    return factories;
-}
 
 class DemoRouteHostTest : public ::testing::Test {
 protected:
@@ -97,8 +86,7 @@ protected:
     }
 
     os::testing::TempDeviceRoot root;
-    RhGpsFactory gpsFactory;
-    RhApplication application{rhFactories(gpsFactory)};
+    RhApplication application;
     ApplicationDemoRouteHost host{application};
     // Runs of the continuations, which may come after the test's body.
     int runs = 0;
@@ -160,10 +148,10 @@ TEST_F(DemoRouteHostTest, ThePendingPointAndTheKeptRouteGoThroughTheRouteManager
 
 TEST_F(DemoRouteHostTest,
        TheDemoRequestIsEndedAndResumedAtTheGpsControllerAndWorkRunsOnTheApplicationThread) {
-    ASSERT_NE(gpsFactory.made, nullptr);
+    ASSERT_NE(application.gps, nullptr);
     host.endDemoRequest();
     host.resumeDemoRequest();
-    EXPECT_EQ(gpsFactory.made->calls, (std::vector<std::string>{"hold 1", "resume 1"}));
+    EXPECT_EQ(application.gps->calls, (std::vector<std::string>{"hold 1", "resume 1"}));
     host.post(std::make_unique<RhCounted>(runs));
     EXPECT_EQ(runs, 0);
     app::testing::pumpAll(application.host().pump());

@@ -77,16 +77,6 @@ public:
     std::vector<std::string> calls;
 };
 
-class ManagerGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
-public:
-    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
-        auto gps = std::make_unique<ManagerGps>();
-        made = gps.get();
-        return gps;
-    }
-    ManagerGps* made = nullptr;
-};
-
 class ManagerSounds final : public app::SoundModule {
 public:
     void enqueue(const app::SoundItem& item, bool) override {
@@ -132,7 +122,11 @@ public:
 
 class ManagerApplication final : public app::testing::QuietApplication {
 public:
-    explicit ManagerApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
+    ManagerApplication() {
+        auto owned = std::make_unique<ManagerGps>();
+        gps = owned.get();
+        setGpsController(std::move(owned));
+    }
 
     app::VehiclePosition* vehiclePosition() const override { return positions; }
     app::LastPositionAccess* lastPositionAccess() const override { return positions; }
@@ -152,6 +146,7 @@ public:
 
     void installTracker(std::unique_ptr<RoadMatcher> tracker) { positionTracker_ = std::move(tracker); }
 
+    ManagerGps* gps = nullptr;
     ManagerPositions* positions = nullptr;
     int legErrors = 0;
     std::vector<std::int32_t> messages;
@@ -213,12 +208,12 @@ ManagerVehicleQuestion gManagerVehicleQuestion;
 
 class RouteManagerTest : public ::testing::Test {
 protected:
-    RouteManagerTest() : application(factoriesWithGps()) {
+    RouteManagerTest() {
         // Posted messages reach the application only through a started host.
         application.host().start();
         app::testing::freshSettings();
         os::Cache::instance().purge();
-        gps = gpsFactory.made;
+        gps = application.gps;
         // An atlas that routes every vehicle as far as asked.
         opener.mask = 0xFFFFFFFF;
         application.positions = &positions;
@@ -242,12 +237,6 @@ protected:
         pump();
         app::testing::dropSettings();
         application.host().stop();
-    }
-
-    app::ApplicationFactories factoriesWithGps() {
-        app::ApplicationFactories factories;
-        factories.gpsController = &gpsFactory;
-        return factories;
     }
 
     // Runs what was posted to the application thread.
@@ -288,7 +277,6 @@ protected:
     std::string storeBytes() const { return root.readFile("DataRoute.bin"); }
 
     os::testing::TempDeviceRoot root;
-    ManagerGpsFactory gpsFactory;
     ManagerApplication application;
     ManagerGps* gps = nullptr;
     ManagerPositions positions;

@@ -5,6 +5,7 @@
 
 #include "app/host/ApplicationHost.h"
 #include "app/mapbuttons/MapButtons.h"
+#include "app/route/RouteManagerSeam.h"
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
@@ -29,8 +30,17 @@ std::mutex& liveMutex() {
 
 }  // namespace
 
-Navigator::Navigator(Subsystems& subsystems)
-    : app::Application(subsystems.applicationFactories()), subsystems_(subsystems) {
+template <class T>
+std::unique_ptr<T> Navigator::make(app::ServiceFactory<T>* factory) {
+    return factory != nullptr ? factory->create(*this) : nullptr;
+}
+
+Navigator::Navigator(Subsystems& subsystems) : subsystems_(subsystems) {
+    // What the subsystems build with the application, before anything else
+    // of the navigator's own.
+    const ApplicationFactories factories = subsystems_.applicationFactories();
+    batteryMonitor_ = make<app::Service>(factories.batteryMonitor);
+    gpsController_ = make<app::GpsControllerSeam>(factories.gpsController);
     // Started in the second stage and stopped at shut-down.
     memberSeams_.batteryMonitor = subsystems_.service(ServiceId::BatteryMonitor, *this).into(batteryMonitor_);
     mapButtonOffers_ = std::make_unique<MapButtonOffers>(*this);
@@ -62,6 +72,15 @@ Navigator::~Navigator() {
     // The host's connectors reach the navigator's own members; when a run
     // ends without its shut-down they must go before those do.
     destroyModule(ModuleId::HostConnectors);
+}
+
+void Navigator::endMembers() {
+    endApplication([this] { gpsController_.reset(); },
+                   [this] {
+                       ownedObjects_.clear();
+                       batteryMonitor_.reset();
+                       timeZones_.reset();
+                   });
 }
 
 Navigator* Navigator::instance() { return gNavigator.load(std::memory_order_acquire); }

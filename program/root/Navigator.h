@@ -4,10 +4,17 @@
 // through the application.  What belongs to a subsystem that is not part of
 // the program yet it asks for through its Subsystems.
 //
+// It owns the objects of the subsystems above the application core (the
+// route manager, the GPS controller, which it builds as it is built, the
+// online services, the sound module, ...), fills them in its start-up and
+// empties them in its shut-down; app::Application and the lower areas reach
+// them through the application's virtual accessors, which it answers.
+//
 // The operations are defined, group by group, in the files named in each
 // group's heading.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +53,80 @@ namespace program {
 class TalkConnectionHolder;
 
 class Navigator final : public app::Application {
+    // The objects of the higher subsystems, empty until the start-up fills
+    // them; every user tests a member before use.  Declared before every
+    // other member, so that they outlive those, and the application's own
+    // parts end between them (see endMembers).
+    std::unique_ptr<app::Service> skinResources_;
+    std::unique_ptr<app::Service> units_;
+    std::unique_ptr<app::Service> gpsTime_;
+    std::unique_ptr<app::Service> mapPositionSettings_;
+    std::unique_ptr<app::Service> messageStore_;
+    std::unique_ptr<app::Service> indexFiles_;
+    std::unique_ptr<app::Service> imageCache_;
+    std::unique_ptr<app::Service> gpsFixProcessor_;
+    std::unique_ptr<app::Service> lastPositionStore_;
+    std::unique_ptr<app::Service> fixHistory_;
+    std::unique_ptr<app::Service> positionTracker_;
+    std::unique_ptr<app::Service> gpsTimeListener_;
+    std::unique_ptr<app::RouteManagerSeam> routeManager_;
+    std::unique_ptr<app::Service> talkConnection_;
+    std::unique_ptr<app::Service> timeZones_;
+    std::unique_ptr<app::Service> netService_;
+    std::unique_ptr<app::Service> positionSharing_;
+    std::unique_ptr<app::Service> roadEvents_;
+    std::unique_ptr<app::Service> chatService_;
+    // The counters' object, and the counters in it (null when the object
+    // is none); both set and cleared under serviceLock.
+    std::unique_ptr<app::Service> trafficStats_;
+    app::TrafficCounters* trafficCounters_ = nullptr;
+    std::unique_ptr<app::Service> accountSession_;
+    std::unique_ptr<app::Service> friendsService_;
+    std::unique_ptr<app::Service> avatarStore_;
+    std::unique_ptr<app::Service> friendsOnMap_;
+    std::unique_ptr<app::Service> cloudSync_;
+    std::unique_ptr<app::Service> onlinePoiService_;
+    std::unique_ptr<app::Service> newsService_;
+    std::unique_ptr<app::Service> voicePacks_;
+    std::unique_ptr<app::Service> voicePackSetup_;
+    std::unique_ptr<app::Service> batteryMonitor_;
+    std::unique_ptr<app::Service> powerNotifications_;
+    std::unique_ptr<app::Service> weather_;
+    std::unique_ptr<app::Service> updaterClient_;
+    std::unique_ptr<app::Service> productPackages_;
+    std::unique_ptr<app::Service> downloadManager_;
+    std::unique_ptr<app::Service> updateTasks_;
+    std::unique_ptr<app::Service> market_;
+    std::unique_ptr<app::Service> speedcamDatabase_;
+    std::array<std::unique_ptr<app::Service>, 4> warningProviders_;
+    std::unique_ptr<app::Service> scriptEngine_;
+    std::vector<std::unique_ptr<app::Service>> ownedObjects_;
+    std::unique_ptr<app::Service> keyboardLayouts_;
+    std::unique_ptr<app::Service> dayNightSwitch_;
+    std::unique_ptr<app::Service> poiCategoryListener_;
+    std::unique_ptr<app::Service> soundModule_;
+    std::unique_ptr<app::GpsControllerSeam> gpsController_;
+    std::unique_ptr<app::Service> menuStack_;
+    // Ends the application's own parts with the members above in their
+    // places among them: the GPS controller after the fix dispatcher, the
+    // owned objects, the battery monitor and the time zones after the
+    // modules; the other members above go after the application's
+    // live-instance pointer is cleared.  Run by memberEnd_.
+    void endMembers();
+    // Its end runs once every member declared after it is gone, and before
+    // the members above go.
+    class MemberEnd {
+    public:
+        explicit MemberEnd(Navigator& owner) : owner_(owner) {}
+        ~MemberEnd() { owner_.endMembers(); }
+        MemberEnd(const MemberEnd&) = delete;
+        MemberEnd& operator=(const MemberEnd&) = delete;
+
+    private:
+        Navigator& owner_;
+    };
+    MemberEnd memberEnd_{*this};
+
 public:
     // On the application thread.  subsystems answers for those that the
     // program does not hold yet; it must outlive the object.
@@ -96,6 +177,11 @@ public:
     }
     // Null when the member built is no module guidance can queue on.
     app::SoundModule* soundModule() const override { return memberSeams_.soundModule.soundModule; }
+    app::GpsControllerSeam* gpsController() const override { return gpsController_.get(); }
+    app::RouteManagerSeam* routeManager() const override { return routeManager_.get(); }
+    app::Service* batteryMonitor() const override { return batteryMonitor_.get(); }
+    // Under serviceLock (NavigatorServices.cpp).
+    app::TrafficCounters* trafficStats() override;
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the
@@ -116,6 +202,8 @@ public:
     std::int32_t quit(bool restart, bool silent);
     // ApplicationQuittingEvent, on the first call of the run only.
     void notifyQuitting();
+    // Deletes the list of open menus.
+    void closeMenuStack() { menuStack_.reset(); }
     // handleStartup with the given single-instance guard in place of the
     // process's own: it tells whether another instance runs, and a restart
     // request goes to it.
@@ -209,7 +297,7 @@ public:
     app::Service* gpsFixProcessor() const { return gpsFixProcessor_.get(); }
     app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
     app::Service* fixHistory() const { return fixHistory_.get(); }
-    app::Service* positionTracker() const { return positionTracker_.get(); }
+    app::Service* positionTracker() const override { return positionTracker_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
     // The connection inside the holder (Monitors.cpp).
@@ -283,6 +371,10 @@ public:
     void onScreenModeChanged(std::int32_t width, std::int32_t height, std::int32_t scale) override;
 
 private:
+    // The member the factory builds; null without a factory.
+    template <class T>
+    std::unique_ptr<T> make(app::ServiceFactory<T>* factory);
+
     Subsystems& subsystems_;
     // Installed for the map buttons while the navigator lives.
     std::unique_ptr<app::MapButtonAvailability> mapButtonOffers_;

@@ -55,6 +55,11 @@ constexpr const char16_t* kCardRemoved = u"Card removed!";
 
 // --- Accessors -------------------------------------------------------------------------
 
+app::TrafficCounters* Navigator::trafficStats() {
+    os::MutexLock hold(serviceLock());
+    return trafficCounters_;
+}
+
 app::Service* Navigator::indexFiles() {
     os::MutexLock lock(serviceLock_);
     if (indexFiles_ == nullptr) {

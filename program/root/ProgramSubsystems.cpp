@@ -70,10 +70,10 @@ void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) 
 
 // The members whose subsystem is part of the program are built here; every
 // other one stays empty, and the sequences test it before use.
-app::ApplicationFactories ProgramSubsystems::applicationFactories() {
+ApplicationFactories ProgramSubsystems::applicationFactories() {
     if (gpsControllerFactory_ == nullptr)
         gpsControllerFactory_ = std::make_unique<ProgramGpsControllerFactory>();
-    app::ApplicationFactories factories;
+    ApplicationFactories factories;
     factories.gpsController = gpsControllerFactory_.get();
     return factories;
 }

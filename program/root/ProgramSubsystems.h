@@ -36,7 +36,7 @@ public:
     ~ProgramSubsystems() override;
 
     // The GPS controller of the GPS subsystem.
-    app::ApplicationFactories applicationFactories() override;
+    ApplicationFactories applicationFactories() override;
     Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     void run(Step step) override;

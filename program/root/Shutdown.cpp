@@ -170,7 +170,11 @@ void Navigator::shutdown() {
     endScreenOrientation();
     subsystems_.run(Step::SaveGauges);
     // 25-26
-    deleteLocked(serviceLock(), trafficStats_);
+    {
+        os::MutexLock hold(serviceLock());
+        trafficCounters_ = nullptr;
+        trafficStats_.reset();
+    }
     settings.shutDown();
     subsystems_.run(Step::ReleaseLocale);
     subsystems_.run(Step::ReleaseBackgroundServices);

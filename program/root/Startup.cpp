@@ -15,6 +15,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
+#include "app/online/TrafficCounters.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
@@ -259,7 +260,13 @@ void Navigator::initialize() {
     settings.openStore();
     if (suppressMessages) settings.LoadActiveRoute.set(false);
     // 6-9
-    buildLocked(trafficStats_, ServiceId::TrafficStats);
+    {
+        os::MutexLock hold(serviceLock());
+        trafficStats_ = subsystems_.service(ServiceId::TrafficStats, *this);
+        // The door hands every member over as a plain service; the type is
+        // asked once here rather than on every count.
+        trafficCounters_ = dynamic_cast<app::TrafficCounters*>(trafficStats_.get());
+    }
     subsystems_.run(Step::RegisterGauges);
     subsystems_.run(Step::ReadAudioOutput);
     // Only a platform with these extensions has the modules; this one has none.

@@ -399,7 +399,7 @@ const char* nameOf(Query query) {
     return "?";
 }
 
-app::ApplicationFactories Subsystems::applicationFactories() { return {}; }
+ApplicationFactories Subsystems::applicationFactories() { return {}; }
 
 Member Subsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t) {
     return service(id, navigator);

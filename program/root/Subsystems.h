@@ -20,13 +20,10 @@
 #include "app/position/VehiclePosition.h"
 
 namespace app {
-struct ApplicationFactories;
-}
-
-namespace app {
 class BatteryMonitor;
 class FixHistory;
 class FixListener;
+class GpsControllerSeam;
 class LastFixTime;
 class Module;
 class RandomStartTcpSocket;
@@ -340,13 +337,20 @@ private:
     }
 };
 
+// What the navigator builds of other subsystems while it is built.  A
+// missing factory, or one that builds nothing, leaves its member empty.
+struct ApplicationFactories {
+    app::ServiceFactory<>* batteryMonitor = nullptr;
+    app::ServiceFactory<app::GpsControllerSeam>* gpsController = nullptr;
+};
+
 class Subsystems {
 public:
     virtual ~Subsystems() = default;
 
-    // What the application builds of other subsystems while it is built
-    // (its GPS controller); none by default.
-    virtual app::ApplicationFactories applicationFactories();
+    // What the navigator builds of other subsystems while it is built (its
+    // GPS controller); none by default.
+    virtual ApplicationFactories applicationFactories();
     // The member, or null when its subsystem does not exist.
     virtual Member service(ServiceId id, Navigator& navigator) = 0;
     // The member built over what the argument points to (see ServiceId);

@@ -158,19 +158,8 @@ public:
     bool running = false;
 };
 
-class ServicesGpsFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
-public:
-    std::unique_ptr<app::GpsControllerSeam> create(app::Application&) override {
-        auto gps = std::make_unique<ServicesGps>();
-        made = gps.get();
-        return gps;
-    }
-    ServicesGps* made = nullptr;
-};
-
 class ServicesApplication final : public app::testing::QuietApplication {
 public:
-    explicit ServicesApplication(const app::ApplicationFactories& factories) : QuietApplication(factories) {}
     void onExit() override {}
 };
 
@@ -178,19 +167,20 @@ TEST_F(MapServicesTest, GpsIsSwitchedOnWhileTheControllersHubRuns) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat32};
     app::testing::FakePlatformWindow platform{&display};
-    ServicesGpsFactory factory;
     {
-        ServicesApplication application(app::ApplicationFactories{nullptr, &factory});
-        ASSERT_NE(factory.made, nullptr);
+        ServicesApplication application;
+        auto owned = std::make_unique<ServicesGps>();
+        ServicesGps* gps = owned.get();
+        application.setGpsController(std::move(owned));
         EXPECT_FALSE(MapServices::current().gpsSwitchedOn());
-        factory.made->running = true;
+        gps->running = true;
         EXPECT_TRUE(MapServices::current().gpsSwitchedOn());
         const MapMenuContent menu = MapButtonMenus::gpsMenu(MapServices::current());
         ASSERT_FALSE(menu.items.empty());
         EXPECT_EQ(std::u16string(menu.items[0].text.c_str(), menu.items[0].text.length()), u"GPS off");
     }
     {
-        ServicesApplication bare(app::ApplicationFactories{});
+        ServicesApplication bare;
         EXPECT_FALSE(MapServices::current().gpsSwitchedOn()) << "an application without a GPS controller";
     }
 }

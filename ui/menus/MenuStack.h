@@ -2,7 +2,7 @@
 // menu joins it when it is created and leaves it when it is torn down, so a
 // command can close every open menu at once and return the user to the map.
 //
-// The application owns the one list (its member built at start-up); while
+// The program's navigator owns the one list (built at start-up); while
 // it exists it is the current one, which the menu dialogs join.  Not owning.
 // Application thread only.
 #pragma once
