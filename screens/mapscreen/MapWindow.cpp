@@ -390,6 +390,8 @@ void MapWindow::showMainMenu() { MapMenus::current().showMainMenu(*this); }
 
 void MapWindow::showFindMenu() { MapMenus::current().showFindMenu(*this); }
 
+void MapWindow::reopenMainMenu() { MapMenus::current().reopenMainMenu(*this); }
+
 void MapWindow::stepBack() {
     if (!onBack()) host_->quit(true);
 }

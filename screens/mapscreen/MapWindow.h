@@ -163,6 +163,7 @@ public:
     void quitProgram() override { host_->quit(true); }
     void showMainMenu() override;
     void showFindMenu() override;
+    void reopenMainMenu() override;
     bool onCursorCommand(std::int32_t command) override;
     void keepVisible() override;
     void followStep() override { onPositionTimer(); }
