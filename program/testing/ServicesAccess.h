@@ -61,6 +61,7 @@ struct NavigatorServicesAccess {
     static void subscribeFixListeners(Navigator& n) { n.subscribeFixListeners(); }
     static void unsubscribeFixListeners(Navigator& n) { n.unsubscribeFixListeners(); }
     static void dropPositionTracker(Navigator& n) {
+        n.subsystems_.releasing(ServiceId::PositionTracker, n);
         n.memberSeams_.positionTracker = {};
         n.positionTracker_.reset();
     }
