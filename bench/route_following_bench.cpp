@@ -293,6 +293,7 @@ public:
             std::make_unique<guidance::RoadMatcher>([this]() -> guidance::RoadQueries* { return &road_; }));
         manager_ = std::make_unique<guidance::RouteManager>(application_, nullptr, nullptr,
                                                             os::Path(u"\\DataRoute.bin"));
+        manager_->setRoadMatcher(application_.tracker());
         manager_->setLaneAtlas([this]() -> guidance::LaneAtlas* { return &lanes_; });
         // 1.5 m beside the road: a match at no distance scores nothing.
         for (std::uint32_t i = 0; i < kDriveFixes; ++i) {

@@ -31,6 +31,8 @@ public:
     virtual void showOnTop() = 0;
     virtual void showMainMenu() = 0;
     virtual void showFindMenu() = 0;
+    // The main menu built anew, after a language or a profile change.
+    virtual void reopenMainMenu() = 0;
     // Runs a cursor command (14, 18: route to the cursor); true on success.
     virtual bool onCursorCommand(std::int32_t command) = 0;
     // Switches KeepVisible on when it is off.

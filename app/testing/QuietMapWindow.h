@@ -15,6 +15,7 @@ public:
     void showOnTop() override {}
     void showMainMenu() override {}
     void showFindMenu() override {}
+    void reopenMainMenu() override {}
     bool onCursorCommand(std::int32_t) override { return false; }
     void keepVisible() override {}
     void followStep() override {}

@@ -13,19 +13,11 @@
 
 namespace gps {
 
-namespace {
-
-guidance::RouteManager* demoRouteManager(app::Application& application) {
-    return dynamic_cast<guidance::RouteManager*>(application.routeManager());
-}
-
-}  // namespace
-
 DemoRouteHost::~DemoRouteHost() = default;
 
 bool ApplicationDemoRouteHost::routePoints(std::vector<DemoRoutePoint>& points) {
     points.clear();
-    guidance::RouteManager* manager = demoRouteManager(application_);
+    guidance::RouteManager* manager = routes_;
     if (manager == nullptr || !manager->hasRoute()) return false;
     // The points with the targets among them: the targets are the route's
     // slow points.
@@ -44,25 +36,25 @@ bool ApplicationDemoRouteHost::routePoints(std::vector<DemoRoutePoint>& points) 
 }
 
 bool ApplicationDemoRouteHost::hasPendingPoint() {
-    guidance::RouteManager* manager = demoRouteManager(application_);
+    guidance::RouteManager* manager = routes_;
     return manager != nullptr && manager->holder().pending.set;
 }
 
 void ApplicationDemoRouteHost::setPendingPoint(const DemoRoutePoint& point) {
-    if (guidance::RouteManager* manager = demoRouteManager(application_))
+    if (guidance::RouteManager* manager = routes_)
         manager->storePendingPoint(app::RoutePlanPoint(point.position), true);
 }
 
 void ApplicationDemoRouteHost::keepRoute() {
-    if (guidance::RouteManager* manager = demoRouteManager(application_)) manager->saveState();
+    if (guidance::RouteManager* manager = routes_) manager->saveState();
 }
 
 void ApplicationDemoRouteHost::clearRoute() {
-    if (guidance::RouteManager* manager = demoRouteManager(application_)) manager->clearRoute();
+    if (guidance::RouteManager* manager = routes_) manager->clearRoute();
 }
 
 void ApplicationDemoRouteHost::restoreRoute(std::unique_ptr<os::Functor> continuation) {
-    guidance::RouteManager* manager = demoRouteManager(application_);
+    guidance::RouteManager* manager = routes_;
     if (manager != nullptr && manager->holder().stateSaved) {
         manager->restoreState(std::move(continuation));
         return;

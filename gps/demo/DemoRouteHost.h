@@ -2,7 +2,8 @@
 // points, the route manager's pending point, keeping the route aside while
 // the demo drives it and restoring it afterwards, the application thread,
 // and the GPS controller's route-demo request.  The program's host works on
-// the application's route manager and controller; tests put in their own.
+// the route manager the program hands it and the application's controller;
+// tests put in their own.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,9 @@
 namespace app {
 class Application;
 }  // namespace app
+namespace guidance {
+class RouteManager;
+}  // namespace guidance
 namespace os {
 class Functor;
 }  // namespace os
@@ -59,14 +63,20 @@ public:
     virtual void resumeDemoRequest() = 0;
 };
 
-// The host of the running program: the application's route manager (none
-// means no route), its work-item queue and its GPS controller.
+// The host of the running program: the route manager it is handed (none
+// means no route), the application's work-item queue and its GPS
+// controller.
 class ApplicationDemoRouteHost final : public DemoRouteHost {
 public:
     // The request kind of the route demo at the GPS controller.
     static constexpr std::int32_t kRouteDemoRequest = 1;
 
     explicit ApplicationDemoRouteHost(app::Application& application) : application_(application) {}
+
+    // The controller, and with it this host, is built before the route
+    // manager: the program hands it over once it is built, and takes it back
+    // (null) before it goes.
+    void setRouteManager(guidance::RouteManager* routes) { routes_ = routes; }
 
     bool routePoints(std::vector<DemoRoutePoint>& points) override;
     bool hasPendingPoint() override;
@@ -80,6 +90,7 @@ public:
 
 private:
     app::Application& application_;
+    guidance::RouteManager* routes_ = nullptr;
 };
 
 }  // namespace gps

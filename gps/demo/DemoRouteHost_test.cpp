@@ -63,6 +63,7 @@ protected:
         app::testing::freshSettings();
     }
     ~DemoRouteHostTest() override {
+        host.setRouteManager(nullptr);
         application.setRoutes(nullptr);
         app::testing::pumpAll(application.host().pump());
         app::testing::dropSettings();
@@ -73,6 +74,8 @@ protected:
                                                               os::Path(u"\\DataRoute.bin"));
         guidance::RouteManager& manager = *owned;
         application.setRoutes(std::move(owned));
+        // As the program hands its route manager to the host.
+        host.setRouteManager(&manager);
         return manager;
     }
     // A route through three points north of the origin, installed as it

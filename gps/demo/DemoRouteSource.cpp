@@ -364,8 +364,4 @@ void DemoRouteSource::restart(std::uint32_t run) {
     host_->endDemoRequest();
 }
 
-FixSource* DemoRouteProvider::createSource() {
-    return new DemoRouteSource(std::make_unique<ApplicationDemoRouteHost>(application_));
-}
-
 }  // namespace gps

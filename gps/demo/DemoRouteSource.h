@@ -4,9 +4,9 @@
 // turns and slow points, reporting a fix every second (faster when the
 // demo speed is raised and extrapolation is off).  At the end of the route
 // it falls silent for five seconds and has the GPS controller start the demo
-// again.  The controller owns the one source (through DemoRouteProvider)
-// and connects it while its newest request is the route demo; the hub's
-// provider list never holds it, so no search or automatic choice finds it.
+// again.  The controller owns the one source and connects it while its
+// newest request is the route demo; the hub's provider list never holds it,
+// so no search or automatic choice finds it.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@
 #include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
 
-namespace app {
-class Application;
-}  // namespace app
 namespace os {
 class Functor;
 }  // namespace os
@@ -91,17 +88,6 @@ private:
     bool keptRoute_ = false;
     // Lets posted work items see whether the source still exists.
     std::shared_ptr<Life> life_;
-};
-
-// Makes the route demo source for the GPS controller, over the
-// application's route manager and GPS controller.
-class DemoRouteProvider final : public GpsSourceProvider {
-public:
-    explicit DemoRouteProvider(app::Application& application) : application_(application) {}
-    FixSource* createSource() override;
-
-private:
-    app::Application& application_;
 };
 
 }  // namespace gps

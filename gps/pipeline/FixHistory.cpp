@@ -73,9 +73,7 @@ std::int32_t interpolateRouteValue(const RoutePolylinePoint& a, const RoutePolyl
 }
 
 FixHistory::FixHistory(FixHistoryEnvironment environment)
-    : environment_(environment),
-      ownRoute_(environment.application),
-      route_(environment.route != nullptr ? *environment.route : ownRoute_) {
+    : environment_(environment), route_(environment.route != nullptr ? *environment.route : ownRoute_) {
     speedMultiplier_ = computeSpeedMultiplier();
 }
 

@@ -55,6 +55,7 @@ struct MatchedPosition {
 // application's (the live one when application is null).
 struct FixHistoryEnvironment {
     app::Application* application = nullptr;
+    // Null: the history's own, over what setRouteManager and setTracker hand.
     RouteFollowing* route = nullptr;
     app::FixProcessorAccess* processor = nullptr;
     // Where the last known position is kept, and the GPS controller whose
@@ -86,6 +87,11 @@ public:
     void onFix(const app::GpsFix& fix) override;
     // Both fix states and the follower cleared.
     void reset();
+    // What the program's route following reads, where the environment gave
+    // no route of its own: each handed once it is built, and taken back
+    // (null) before it goes.
+    void setRouteManager(guidance::RouteManager* routes) { ownRoute_.setRouteManager(routes); }
+    void setTracker(guidance::RoadMatcher* tracker) { ownRoute_.setTracker(tracker); }
 
     // The present position (map units), heading and speed; true when a
     // position is held and the fix processor's published fix has one.
@@ -110,6 +116,7 @@ public:
     bool gpsConnected() override;
 
     // --- For tests ------------------------------------------------------------------------------
+    const ApplicationRouteFollowing& ownRoute() const { return ownRoute_; }
     const std::vector<RoutePolylinePoint>& followerPoints() const { return points_; }
     float followerCorrection() const { return followerCorrection_; }
     float followerSpeed() const { return followerSpeed_; }

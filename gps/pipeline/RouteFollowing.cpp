@@ -1,6 +1,5 @@
 #include "gps/pipeline/RouteFollowing.h"
 
-#include "app/core/Application.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/matching/RoadMatcher.h"
 #include "map/formats/Map.h"
@@ -9,16 +8,6 @@
 namespace gps {
 
 namespace {
-
-guidance::RouteManager* followingRouteManager(app::Application* application) {
-    return application != nullptr ? dynamic_cast<guidance::RouteManager*>(application->routeManager())
-                                  : nullptr;
-}
-
-guidance::RoadMatcher* followingTracker(app::Application* application) {
-    return application != nullptr ? dynamic_cast<guidance::RoadMatcher*>(application->positionTracker())
-                                  : nullptr;
-}
 
 void followingElementData(const map::RoadPoint& point, RoadElementData& out) {
     out.firstWord = point.roadCategory;
@@ -36,14 +25,10 @@ void followingElementData(const map::RoadPoint& point, RoadElementData& out) {
 
 }  // namespace
 
-app::Application* ApplicationRouteFollowing::application() const {
-    return application_ != nullptr ? application_ : app::Application::instance();
-}
-
 bool ApplicationRouteFollowing::mapOpen() { return map::Map::currentMap() != nullptr; }
 
 bool ApplicationRouteFollowing::findRouteCandidate(RouteCandidate& out) {
-    guidance::RouteManager* manager = followingRouteManager(application());
+    guidance::RouteManager* manager = routes_;
     const guidance::RoadCandidate* candidate =
         manager != nullptr ? manager->findRouteCandidate(false) : nullptr;
     if (candidate == nullptr) return false;
@@ -64,7 +49,7 @@ bool ApplicationRouteFollowing::findRouteCandidate(RouteCandidate& out) {
 
 bool ApplicationRouteFollowing::nextRoadElement(std::int32_t elementId, std::int32_t& nextId,
                                                 RoadElementData& out) {
-    guidance::RouteManager* manager = followingRouteManager(application());
+    guidance::RouteManager* manager = routes_;
     if (manager == nullptr) return false;
     map::RoadPoint point;
     nextId = manager->nextRoadElement(elementId, point);
@@ -74,7 +59,7 @@ bool ApplicationRouteFollowing::nextRoadElement(std::int32_t elementId, std::int
 }
 
 bool ApplicationRouteFollowing::lastMatchTick(std::uint32_t& tick) {
-    guidance::RoadMatcher* tracker = followingTracker(application());
+    guidance::RoadMatcher* tracker = tracker_;
     if (tracker == nullptr || tracker->candidates() == nullptr) return false;
     tick = tracker->lastUpdateTick();
     // 0 is the tracker's own "never".
@@ -82,7 +67,7 @@ bool ApplicationRouteFollowing::lastMatchTick(std::uint32_t& tick) {
 }
 
 bool ApplicationRouteFollowing::headingAlongRoute(float& degrees) {
-    guidance::RoadMatcher* tracker = followingTracker(application());
+    guidance::RoadMatcher* tracker = tracker_;
     return tracker != nullptr && tracker->currentDirection(degrees);
 }
 

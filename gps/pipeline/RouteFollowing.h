@@ -1,9 +1,9 @@
 // What the fix history asks of the active route: the position tracker's
 // road candidate on it, the road element that follows another on it, and
 // the tracker's last match and heading along the route.  The program's
-// answer asks the route manager and the position tracker of the
-// application directly, and reads the elements from the open atlas; tests
-// answer from a small made-up road.
+// answer asks the route manager and the position tracker it is handed, and
+// reads the elements from the open atlas; tests answer from a small
+// made-up road.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,10 @@
 
 #include "base/geometry/Geometry.h"
 
-namespace app {
-class Application;
-}
+namespace guidance {
+class RoadMatcher;
+class RouteManager;
+}  // namespace guidance
 
 namespace gps {
 
@@ -73,12 +74,20 @@ public:
     virtual bool headingAlongRoute(float& degrees) = 0;
 };
 
-// Over the application's route manager and position tracker, and the open
-// atlas.  Application thread.
+// Over the route manager and the position tracker it is handed, and the
+// open atlas.  Without a route manager there is no route to follow, without
+// a tracker no match.  Application thread.
 class ApplicationRouteFollowing final : public RouteFollowing {
 public:
-    // application null: the live application at each call.
-    explicit ApplicationRouteFollowing(app::Application* application = nullptr) : application_(application) {}
+    explicit ApplicationRouteFollowing(guidance::RouteManager* routes = nullptr,
+                                       guidance::RoadMatcher* tracker = nullptr)
+        : routes_(routes), tracker_(tracker) {}
+
+    // Each is handed once it is built and taken back (null) before it goes.
+    void setRouteManager(guidance::RouteManager* routes) { routes_ = routes; }
+    void setTracker(guidance::RoadMatcher* tracker) { tracker_ = tracker; }
+    guidance::RouteManager* routeManager() const { return routes_; }
+    guidance::RoadMatcher* tracker() const { return tracker_; }
 
     bool mapOpen() override;
     bool findRouteCandidate(RouteCandidate& out) override;
@@ -87,9 +96,8 @@ public:
     bool headingAlongRoute(float& degrees) override;
 
 private:
-    app::Application* application() const;
-
-    app::Application* application_;
+    guidance::RouteManager* routes_;
+    guidance::RoadMatcher* tracker_;
 };
 
 }  // namespace gps

@@ -170,10 +170,6 @@ void RouteManager::unregisterSettings() {
     settingsRegistered_ = false;
 }
 
-RoadMatcher* RouteManager::roadMatcher() const {
-    return dynamic_cast<RoadMatcher*>(application_.positionTracker());
-}
-
 void RouteManager::onMapClosing(app::MapClosingEvent&) { dropRoute(); }
 
 // --- Queries -------------------------------------------------------------------------------------

@@ -225,6 +225,11 @@ public:
     // (the screens, which ask the user); without one such a route is
     // refused.  It must outlive its installation.
     void setVehicleQuestion(VehicleQuestion* question) { vehicleQuestion_ = question; }
+    // The position tracker whose matches the manager reads and resets, and
+    // whose route options it keeps; without one there is no match.  It must
+    // outlive its installation.
+    void setRoadMatcher(RoadMatcher* matcher) { roadMatcher_ = matcher; }
+    RoadMatcher* roadMatcher() const { return roadMatcher_; }
     // Where the lanes ahead are read: the current atlas's lane queries,
     // asked anew on every fix (null while there are none: no lanes).
     using LaneAtlasSource = std::function<LaneAtlas*()>;
@@ -382,7 +387,6 @@ private:
 
     void registerSettings();
     void unregisterSettings();
-    RoadMatcher* roadMatcher() const;
     app::JamSource* jamSourceForRequest() const;
     void submit(std::unique_ptr<RouteRequest> request);
     void cancelAll(bool wait);
@@ -443,6 +447,7 @@ private:
     std::int32_t userJamIndex_ = 0;
     bool vehicleQuestionOpen_ = false;
     VehicleQuestion* vehicleQuestion_ = nullptr;
+    RoadMatcher* roadMatcher_ = nullptr;
     std::unique_ptr<os::EventConnections> subscriptions_;
     std::unique_ptr<os::MainThreadQueue> completions_;
     std::unique_ptr<map::RoadPoint> continuation_;

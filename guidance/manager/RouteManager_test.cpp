@@ -144,8 +144,6 @@ public:
         }
     }
 
-    void installTracker(std::unique_ptr<RoadMatcher> tracker) { positionTracker_ = std::move(tracker); }
-
     ManagerGps* gps = nullptr;
     ManagerPositions* positions = nullptr;
     int legErrors = 0;
@@ -275,6 +273,12 @@ protected:
         sounds.played.clear();
     }
     std::string storeBytes() const { return root.readFile("DataRoute.bin"); }
+    // The position tracker handed to the manager, as the program hands its
+    // own; null takes it back before it goes.
+    void installTracker(std::unique_ptr<RoadMatcher> made) {
+        manager->setRoadMatcher(made.get());
+        tracker = std::move(made);
+    }
 
     os::testing::TempDeviceRoot root;
     ManagerApplication application;
@@ -286,6 +290,7 @@ protected:
     FakeAtlasAccess* atlas = nullptr;
     std::unique_ptr<RouteCalcService> service;
     std::unique_ptr<RouteManager> manager;
+    std::unique_ptr<RoadMatcher> tracker;
     ManagerLog log;
 };
 
@@ -470,10 +475,8 @@ TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn
 TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
     testing::FakeRoadNetwork network;
     network.addRoad(network.addNode(0.0, 0.0), network.addNode(800.0, 0.0));
-    application.installTracker(
-        std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
-    auto* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker());
-    ASSERT_NE(matcher, nullptr);
+    installTracker(std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+    RoadMatcher* matcher = tracker.get();
     for (int second = 0; second <= 10; ++second)
         matcher->onFix(testing::fixAt(testing::FakeRoadNetwork::unitsAt(10.0 * second, 2.0), second, 36.0f,
                                       90.0f, 5.0f));
@@ -493,7 +496,7 @@ TEST_F(RouteManagerTest, TheRoadCandidatesGiveTheStartAndTheRoadOnTheRoute) {
     app::RoadCandidate described;
     EXPECT_TRUE(manager->firstCandidate(described));
     EXPECT_FALSE(manager->findRouteCandidate(false, described));
-    application.installTracker(nullptr);
+    installTracker(nullptr);
 }
 
 // --- The long-route question ------------------------------------------------------------------------
@@ -1339,7 +1342,7 @@ protected:
     RouteFollowingTest() { manager->setClock(&clock); }
     ~RouteFollowingTest() override {
         manager->setClock(nullptr);
-        application.installTracker(nullptr);
+        installTracker(nullptr);
     }
 
     // Installs legs ending at their last spots, planned from start; shape
@@ -1372,8 +1375,7 @@ protected:
     }
     // A road matcher over the network, which fixes reach before the manager.
     void matchOn(testing::FakeRoadNetwork& network) {
-        application.installTracker(
-            std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
+        installTracker(std::make_unique<RoadMatcher>([&network]() -> RoadQueries* { return &network; }));
     }
     // A fix at metres (east, north) heading north, one second after the last.
     void fixAt(double east, double north, float heading = 0.0f) {
@@ -1381,8 +1383,7 @@ protected:
         clock.pass(1);
         const app::GpsFix fix =
             testing::fixAt(testing::FakeRoadNetwork::unitsAt(east, north), seconds_, 36.0f, heading, 5.0f);
-        if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker()))
-            matcher->onFix(fix);
+        if (RoadMatcher* matcher = tracker.get()) matcher->onFix(fix);
         manager->onFix(fix);
     }
 
@@ -1985,8 +1986,7 @@ protected:
             g.fix.hdop = hdop;
             seconds_ += 1.0;
             clock.pass(1);
-            if (RoadMatcher* matcher = dynamic_cast<RoadMatcher*>(application.positionTracker()))
-                matcher->onFix(g.fix);
+            if (RoadMatcher* matcher = tracker.get()) matcher->onFix(g.fix);
             manager->onFix(g.fix);
             double east = 0.0;
             double north = 0.0;

@@ -209,7 +209,7 @@ void RouteCalcModule::fillCurrentPosition(app::RoutePlanPoint& point) {
     point = app::RoutePlanPoint();
     os::Point position{0, 0};
     bool placed = false;
-    if (auto* matcher = dynamic_cast<RoadMatcher*>(application_.positionTracker())) {
+    if (RoadMatcher* matcher = roadMatcher_) {
         const std::vector<RoadCandidate>* candidates = matcher->candidates();
         if (candidates != nullptr && !candidates->empty()) {
             for (const RoadCandidate& c : *candidates)

@@ -29,6 +29,7 @@ class SettingsRegistry;
 
 namespace guidance {
 
+class RoadMatcher;
 class RouteCalcService;
 
 // The module's state changed.
@@ -94,6 +95,10 @@ public:
     // Who answers when a plan is too long for its vehicle (the screens);
     // without one such a plan is refused.
     void setVehicleQuestion(VehicleQuestion* question) { calculator_.setVehicleQuestion(question); }
+    // The position tracker whose candidates start a plan from the current
+    // position; without one the start is the matched or the last known
+    // position.  It must outlive its installation.
+    void setRoadMatcher(RoadMatcher* matcher) { roadMatcher_ = matcher; }
     // Carries RouteCalcStateEvent.
     os::EventDispatcher& events() { return events_; }
 
@@ -114,6 +119,7 @@ private:
     void storeBuildTime();
 
     app::Application& application_;
+    RoadMatcher* roadMatcher_ = nullptr;
     RouteVariantsCalculator calculator_;
     app::RouteDescription plan_;
     std::int32_t startMode_ = kNoStart;

@@ -51,6 +51,8 @@ protected:
     RouteCalcModuleTest() {
         planningSettings().AvoidCountries.set(os::String());
         app.pump();
+        // As the program hands its tracker to the module.
+        module.setRoadMatcher(&app.matcher());
     }
 
     // Runs what is posted and waits until no request is on its way.

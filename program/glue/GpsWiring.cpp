@@ -1,8 +1,11 @@
 #include "program/glue/GpsWiring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
@@ -62,22 +65,62 @@ private:
     gps::GpsSourceProvider* provider_;
 };
 
+class ProgramControllerServices;
+
+// What the program built for a controller, kept while the controller lives
+// (its services go with it), so that the program can hand it what the
+// navigator builds later.
+struct BuiltController {
+    const app::Application* application = nullptr;
+    gps::GpsController* controller = nullptr;
+    ProgramControllerServices* services = nullptr;
+    gps::ApplicationDemoRouteHost* demoRoute = nullptr;
+};
+
+std::mutex& builtLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<BuiltController>& builtControllers() {
+    static std::vector<BuiltController> built;
+    return built;
+}
+
+// What the program built for the application; none when its controller is
+// not the program's or is gone.
+BuiltController builtFor(const app::Application& application) {
+    std::lock_guard<std::mutex> hold(builtLock());
+    for (const BuiltController& built : builtControllers())
+        if (built.application == &application) return built;
+    return {};
+}
+
 class ProgramControllerServices final : public gps::ControllerServices {
 public:
-    // Built while the application is: the navigator is looked up at each use.
+    // Built while the application is: the fix pipeline comes later, handed
+    // by the program.
     ProgramControllerServices(app::Application& application, gps::GpsSourceHub& hub)
         : navigator_(application), hub_(hub) {}
+    // The controller goes with its services: the program forgets it.
+    ~ProgramControllerServices() override {
+        std::lock_guard<std::mutex> hold(builtLock());
+        std::vector<BuiltController>& built = builtControllers();
+        built.erase(std::remove_if(built.begin(), built.end(),
+                                   [this](const BuiltController& entry) { return entry.services == this; }),
+                    built.end());
+    }
+
+    void setFixProcessor(gps::GpsFixProcessor* processor) { processor_ = processor; }
+    void setLastPositionStore(gps::LastPositionStore* store) { store_ = store; }
+    void setFixHistory(gps::FixHistory* history) { history_ = history; }
 
     bool askYesNo(const os::String& text) override { return ui::DialogServices::askYesNo(text); }
     void showWarning(const os::String& text) override { app::showMessageBox(os::tr(u"Warning"), text); }
     void resetFixPipeline() override {
-        auto* navigator = dynamic_cast<Navigator*>(&navigator_);
-        if (navigator == nullptr) return;
-        if (auto* processor = dynamic_cast<gps::GpsFixProcessor*>(navigator->gpsFixProcessor()))
-            processor->reset();
-        if (auto* store = dynamic_cast<gps::LastPositionStore*>(navigator->lastPositionStore()))
-            store->clear();
-        if (auto* history = dynamic_cast<gps::FixHistory*>(navigator->fixHistory())) history->reset();
+        if (processor_ != nullptr) processor_->reset();
+        if (store_ != nullptr) store_->clear();
+        if (history_ != nullptr) history_->reset();
     }
     void playGpsConnected() override {
         if (app::SoundModule* sound = navigator_.soundModule())
@@ -111,6 +154,9 @@ public:
 private:
     app::Application& navigator_;
     gps::GpsSourceHub& hub_;
+    gps::GpsFixProcessor* processor_ = nullptr;
+    gps::LastPositionStore* store_ = nullptr;
+    gps::FixHistory* history_ = nullptr;
 };
 
 gps::GpsSourceHub* realHub(gps::GpsController& controller) { return controller.hub().hub(); }
@@ -177,10 +223,15 @@ std::unique_ptr<app::GpsControllerSeam> ProgramGpsControllerFactory::create(app:
     hub->addProvider(new gps::GpsApiSourceProvider());
     gps::GpsSourceHub& hubRef = *hub;
     auto services = std::make_unique<ProgramControllerServices>(application, hubRef);
-    auto demoRoute =
-        std::make_unique<gps::DemoRouteSource>(std::make_unique<gps::ApplicationDemoRouteHost>(application));
-    return std::make_unique<gps::GpsController>(gps::makeControllerHub(std::move(hub)), std::move(demoRoute),
-                                                std::move(services));
+    auto demoHost = std::make_unique<gps::ApplicationDemoRouteHost>(application);
+    BuiltController built{&application, nullptr, services.get(), demoHost.get()};
+    auto demoRoute = std::make_unique<gps::DemoRouteSource>(std::move(demoHost));
+    auto controller = std::make_unique<gps::GpsController>(gps::makeControllerHub(std::move(hub)),
+                                                           std::move(demoRoute), std::move(services));
+    built.controller = controller.get();
+    std::lock_guard<std::mutex> hold(builtLock());
+    builtControllers().push_back(built);
+    return controller;
 }
 
 std::unique_ptr<app::Service> makeSerialSourceFactory() {
@@ -192,8 +243,25 @@ std::unique_ptr<app::Service> makeDemoTrackSourceFactory() {
     return std::make_unique<ProviderFactory>(new gps::DemoTrackProvider());
 }
 
-gps::GpsController* programGpsController(Navigator& navigator) {
-    return dynamic_cast<gps::GpsController*>(navigator.gpsController());
+gps::GpsController* programGpsController(Navigator& navigator) { return builtFor(navigator).controller; }
+
+void handFixProcessor(Navigator& navigator, gps::GpsFixProcessor* processor) {
+    if (ProgramControllerServices* services = builtFor(navigator).services)
+        services->setFixProcessor(processor);
+}
+
+void handLastPositionStore(Navigator& navigator, gps::LastPositionStore* store) {
+    if (ProgramControllerServices* services = builtFor(navigator).services)
+        services->setLastPositionStore(store);
+}
+
+void handFixHistory(Navigator& navigator, gps::FixHistory* history) {
+    if (ProgramControllerServices* services = builtFor(navigator).services) services->setFixHistory(history);
+}
+
+void handRouteManager(Navigator& navigator, guidance::RouteManager* routes) {
+    if (gps::ApplicationDemoRouteHost* demoRoute = builtFor(navigator).demoRoute)
+        demoRoute->setRouteManager(routes);
 }
 
 void connectGps(Navigator& navigator) {

@@ -12,8 +12,14 @@
 #include "app/core/Services.h"
 
 namespace gps {
+class FixHistory;
 class GpsController;
-}
+class GpsFixProcessor;
+class LastPositionStore;
+}  // namespace gps
+namespace guidance {
+class RouteManager;
+}  // namespace guidance
 
 namespace program {
 
@@ -42,7 +48,8 @@ GpsRequest parseGpsRequest(const char* text);
 bool applyGpsRequest(const GpsRequest& request);
 
 // Builds the controller for the application: the real hub, with the
-// system's GPS service as its first source.
+// system's GPS service as its first source.  The program keeps what it
+// built, by the application it serves, until the controller goes.
 class ProgramGpsControllerFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
     std::unique_ptr<app::GpsControllerSeam> create(app::Application& application) override;
@@ -66,5 +73,15 @@ std::int32_t askGpsSource(Navigator& navigator);
 
 // The navigator's controller when it is the GPS subsystem's; null otherwise.
 gps::GpsController* programGpsController(Navigator& navigator);
+
+// The controller is built with the navigator, before what it works on: the
+// fix pipeline its services reset when the source changes, and the route
+// manager its route demo drives.  The program hands each to the navigator's
+// controller as it builds it, and takes it back (null) before it goes;
+// without the GPS subsystem's controller nothing is handed.
+void handFixProcessor(Navigator& navigator, gps::GpsFixProcessor* processor);
+void handLastPositionStore(Navigator& navigator, gps::LastPositionStore* store);
+void handFixHistory(Navigator& navigator, gps::FixHistory* history);
+void handRouteManager(Navigator& navigator, guidance::RouteManager* routes);
 
 }  // namespace program

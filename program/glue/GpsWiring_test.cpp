@@ -15,11 +15,13 @@
 #include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "gps/controller/GpsController.h"
+#include "gps/pipeline/LastPositionStore.h"
 #include "gps/source/FixSource.h"
 #include "gps/source/GpsSourceHub.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/root/Subsystems.h"
+#include "program/testing/ServicesAccess.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
 
@@ -161,6 +163,37 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
     subsystems.run(Step::DisconnectGps);
     EXPECT_FALSE(hub->isConnected());
     EXPECT_EQ(hub->providerCount(), 0u) << "the sources were detached";
+}
+
+// The controller is built before the fix pipeline: the program hands it
+// each part as it builds it, and a switch of the source resets what was
+// handed; a part taken back is left alone.
+TEST_F(GpsWiringNavigatorTest, ASwitchOfTheSourceResetsTheFixPipelineTheControllerWasHanded) {
+    os::testing::ScopedEnv request("ORVALIS_GPS", nullptr);
+    NavigatorServicesAccess::buildFixListeners(navigator);
+    gps::LastPositionStore* store = navigator.positionStore();
+    ASSERT_NE(store, nullptr);
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SIMULATED;
+    fix.fixMode = app::GpsFix::kMode3D;
+    fix.longitude = 13.4f;
+    fix.latitude = 52.5f;
+    const auto holdsPosition = [&] { return store->getPosition() != os::Point{0, 0}; };
+    store->onFix(fix);
+    ASSERT_TRUE(holdsPosition());
+
+    navigator.registerGpsSourceFactories();
+    subsystems.run(Step::ConnectGps);
+    options().GpsSource.set(static_cast<std::uint32_t>(gps::kSourceDemoTrack));
+    options().ScanCOMPorts.set(true);
+    subsystems.run(Step::SwitchGps);
+    EXPECT_FALSE(holdsPosition()) << "the switch reset the store";
+
+    store->onFix(fix);
+    subsystems.releasing(ServiceId::LastPositionStore, navigator);
+    subsystems.run(Step::SwitchGps);
+    EXPECT_TRUE(holdsPosition()) << "taken back: the store is no longer the controller's to reset";
+    subsystems.run(Step::DisconnectGps);
 }
 
 TEST_F(GpsWiringNavigatorTest, TheGpsRequestIsAppliedWhenTheGpsIsConnected) {

@@ -32,6 +32,10 @@ void LiveMapWindow::showFindMenu() {
     if (app::MapWindowSeam* w = window()) w->showFindMenu();
 }
 
+void LiveMapWindow::reopenMainMenu() {
+    if (app::MapWindowSeam* w = window()) w->reopenMainMenu();
+}
+
 bool LiveMapWindow::onCursorCommand(std::int32_t command) {
     app::MapWindowSeam* w = window();
     return w != nullptr && w->onCursorCommand(command);

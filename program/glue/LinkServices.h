@@ -26,6 +26,7 @@ public:
     void showOnTop() override;
     void showMainMenu() override;
     void showFindMenu() override;
+    void reopenMainMenu() override;
     bool onCursorCommand(std::int32_t command) override;
     void keepVisible() override;
     void followStep() override;

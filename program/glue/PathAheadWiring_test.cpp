@@ -107,6 +107,8 @@ protected:
         auto routes = std::make_unique<guidance::RouteManager>(*navigator_, nullptr, maps_,
                                                                os::Path(u"\\DataRoute.bin"));
         routes_ = routes.get();
+        // As the program hands the manager its tracker.
+        routes_->setRoadMatcher(navigator_->roadMatcher());
         NavigatorServicesAccess::setRouteManager(*navigator_, std::move(routes));
         ASSERT_TRUE(maps_->open(u"\\Region\\Index", 1033, 1033));
     }

@@ -18,8 +18,6 @@
 #include "base/text/Translator.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
-#include "screens/mapscreen/MapMenus.h"
-#include "screens/mapscreen/MapScreenPage.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -222,8 +220,7 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         // A language or a profile changed: the open menus go, and the main
         // menu comes back built anew.
         subsystems_.run(Step::CloseMenus);
-        if (auto* window = dynamic_cast<screens::MapScreenPage*>(mapWindow()))
-            screens::MapMenus::current().reopenMainMenu(*window);
+        if (app::MapWindowSeam* window = mapWindow()) window->reopenMainMenu();
         return true;
     case command::kPowerOff:
         // The dialog runs its own message loop, in which this command can

@@ -43,8 +43,6 @@
 #include "program/testing/CommandTestPeer.h"
 #include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingSubsystems.h"
-#include "screens/mapscreen/MapMenus.h"
-#include "screens/mapscreen/MapScreenPage.h"
 #include "settings/Settings.h"
 
 #if defined(ORVALIS_ADDRESS_SANITIZER)
@@ -488,35 +486,21 @@ TEST_F(Commands, RouteAndServiceCommandsReachTheirSubsystems) {
 }
 
 // After a language or a profile change (message 60) the open menus close
-// and the main menu comes back on the map window, built anew.
+// and the map window builds its main menu anew.
 TEST_F(Commands, TheRebuildMessageReopensTheMainMenuOnTheMapWindow) {
-    class MenuHostMap final : public screens::MapScreenPage, public app::testing::QuietMapWindow {
+    class MenuHostMap final : public app::testing::QuietMapWindow {
     public:
-        MenuHostMap() : MapScreenPage(kMapPage, {u"Map", nullptr}, 0) {}
-        void viewCenter(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
-        void fitRoute() override {}
-        void flushMapView() override {}
-        void quitProgram() override {}
-        void onMenuCommand(std::uint16_t, bool&) override {}
-        void onMenuClosed(ui::MenuDlg*) override {}
+        void reopenMainMenu() override { ++reopened; }
+        int reopened = 0;
     };
-    class ReopenCount final : public screens::MapMenus {
-    public:
-        void reopenMainMenu(screens::MapScreenPage& host) override { hosts.push_back(&host); }
-        std::vector<const screens::MapScreenPage*> hosts;
-    };
-    ReopenCount menus;
-    screens::MapMenus::install(&menus);
     navigator.handleCommand(60, 0);
-    EXPECT_TRUE(menus.hosts.empty()) << "no map window: nothing to reopen";
-    EXPECT_EQ(takeLog(), Log{"run CloseMenus"});
+    EXPECT_EQ(takeLog(), Log{"run CloseMenus"}) << "no map window: nothing to reopen";
     MenuHostMap map;
     navigator.setMapWindow(&map);
     navigator.handleCommand(60, 0);
     navigator.setMapWindow(nullptr);
-    screens::MapMenus::install(nullptr);
     EXPECT_EQ(takeLog(), Log{"run CloseMenus"});
-    EXPECT_EQ(menus.hosts, std::vector<const screens::MapScreenPage*>{&map});
+    EXPECT_EQ(map.reopened, 1);
 }
 
 // The GPS commands take and end the holds of their kinds.

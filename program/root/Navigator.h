@@ -182,6 +182,14 @@ public:
     app::Service* batteryMonitor() const override { return batteryMonitor_.get(); }
     // Under serviceLock (NavigatorServices.cpp).
     app::TrafficCounters* trafficStats() override;
+    // The members by their own class, as their subsystem made them; null
+    // while not built, or where the member built is not of that class.
+    guidance::RouteManager* routes() const { return memberSeams_.routeManager.routes; }
+    guidance::RoadMatcher* roadMatcher() const { return memberSeams_.positionTracker.roadMatcher; }
+    PositionTracker* tracker() const { return memberSeams_.positionTracker.tracker; }
+    gps::GpsFixProcessor* processor() const { return memberSeams_.gpsFixProcessor.processor; }
+    gps::LastPositionStore* positionStore() const { return memberSeams_.lastPositionStore.positionStore; }
+    gps::FixHistory* history() const { return memberSeams_.fixHistory.history; }
 
     // --- Start-up and shut-down (Startup.cpp, Shutdown.cpp) ------------------
     // The application thread's body: parses the arguments, chooses the

@@ -11,6 +11,8 @@ void NavigatorMapHost::startupFinished() { navigator_.setSplashMode(0, 0); }
 
 void NavigatorMapHost::quit(bool prompt) { navigator_.quit(false, !prompt); }
 
+guidance::RouteManager* NavigatorMapHost::routeManager() { return navigator_.routes(); }
+
 std::unique_ptr<screens::MapWindow> makeMapWindow(Navigator& navigator) {
     return std::make_unique<screens::MapWindow>(std::make_unique<NavigatorMapHost>(navigator));
 }

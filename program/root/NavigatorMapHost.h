@@ -16,6 +16,8 @@ public:
     bool initializeMaps() override;
     void startupFinished() override;
     void quit(bool prompt) override;
+    // The navigator's, which is built before the map window and goes after it.
+    guidance::RouteManager* routeManager() override;
 
 private:
     Navigator& navigator_;

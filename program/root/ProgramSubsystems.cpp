@@ -109,29 +109,41 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
     case ServiceId::Atlas:
         return std::make_unique<AtlasIndexAccess>(&navigator);
-    // The fix pipeline: each asks the others (and the route manager and
-    // the tracker) through the navigator when a fix arrives.
+    // The fix pipeline: each asks the others through the navigator when a
+    // fix arrives; the GPS controller, built before them, is handed them to
+    // reset, and the fix history the tracker and the route manager as they
+    // come.
     case ServiceId::GpsFixProcessor: {
         if (!gaugeGroupsFollower_) gaugeGroupsFollower_ = std::make_unique<GaugeGroupsFollower>(gaugeGroups_);
         screens::GaugeGroups::setCurrent(&gaugeGroups_);
         gps::FixProcessorEnvironment environment;
         environment.application = &navigator;
-        return std::make_unique<gps::GpsFixProcessor>(environment);
+        auto processor = std::make_unique<gps::GpsFixProcessor>(environment);
+        handFixProcessor(navigator, processor.get());
+        return processor;
     }
     case ServiceId::LastPositionStore: {
         gps::LastPositionEnvironment environment;
         environment.application = &navigator;
-        return std::make_unique<gps::LastPositionStore>(environment);
+        auto store = std::make_unique<gps::LastPositionStore>(environment);
+        handLastPositionStore(navigator, store.get());
+        return store;
     }
     case ServiceId::FixHistory: {
         gps::FixHistoryEnvironment environment;
         environment.application = &navigator;
-        return std::make_unique<gps::FixHistory>(environment);
+        auto history = std::make_unique<gps::FixHistory>(environment);
+        history->setTracker(navigator.roadMatcher());
+        history->setRouteManager(navigator.routes());
+        handFixHistory(navigator, history.get());
+        return history;
     }
     case ServiceId::PositionTracker: {
         // Its atlas follows the application's, as the route calculation's does.
         auto* maps = navigator.modules().find<app::CurrentMapModule>();
-        return std::make_unique<PositionTracker>(maps != nullptr ? &maps->events() : nullptr);
+        auto tracker = std::make_unique<PositionTracker>(maps != nullptr ? &maps->events() : nullptr);
+        if (gps::FixHistory* history = navigator.history()) history->setTracker(tracker.get());
+        return tracker;
     }
     case ServiceId::SoundModule:
         return std::make_unique<SoundRecorder>();
@@ -145,11 +157,17 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                 navigator.modules().find<app::CurrentMapModule>());
             // A route too long for the vehicle is the user's to decide.
             routes->setVehicleQuestion(&longRouteQuestion());
+            // The tracker is built before the manager and goes after it.
+            routes->setRoadMatcher(navigator.roadMatcher());
             // The lanes ahead are read from the atlas the fixes are matched on.
             routes->setLaneAtlas([&navigator]() -> guidance::LaneAtlas* {
-                auto* tracker = dynamic_cast<PositionTracker*>(navigator.positionTracker());
+                PositionTracker* tracker = navigator.tracker();
                 return tracker != nullptr ? tracker->laneQueries() : nullptr;
             });
+            // The fix history and the GPS controller's route demo are built
+            // before it: they are handed it now, and releasing takes it back.
+            if (gps::FixHistory* history = navigator.history()) history->setRouteManager(routes.get());
+            handRouteManager(navigator, routes.get());
             return routes;
         }
     case ServiceId::BatteryMonitor:
@@ -194,7 +212,7 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
     case ModuleId::PathAhead:
     case ModuleId::RouteJamRuns: {
         // Over the route manager, which the navigator drops after them.
-        auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+        guidance::RouteManager* routes = navigator.routes();
         if (routes == nullptr) return nullptr;
         if (id == ModuleId::RouteJamRuns) return makeRouteJamRuns(navigator, *routes);
         return makePathAheadModule(navigator, *routes, navigator.modules().find<app::CurrentMapModule>());
@@ -204,6 +222,8 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         auto planner = std::make_unique<guidance::RouteCalcModule>(
             navigator, navigator.modules().find<guidance::RouteCalcService>());
         planner->setVehicleQuestion(&longRouteQuestion());
+        // Built after the tracker, and gone before it.
+        planner->setRoadMatcher(navigator.roadMatcher());
         return planner;
     }
     case ModuleId::UriQueue: {
@@ -277,8 +297,34 @@ void ProgramSubsystems::run(Step step) {
 }
 
 guidance::RouteManager* ProgramSubsystems::routeManager() const {
-    if (routeNavigator_ == nullptr) return nullptr;
-    return dynamic_cast<guidance::RouteManager*>(routeNavigator_->routeManager());
+    return routeNavigator_ != nullptr ? routeNavigator_->routes() : nullptr;
+}
+
+void ProgramSubsystems::releasing(ServiceId id, Navigator& navigator) {
+    gps::FixHistory* history = navigator.history();
+    switch (id) {
+    case ServiceId::RouteManager:
+        if (history != nullptr) history->setRouteManager(nullptr);
+        handRouteManager(navigator, nullptr);
+        break;
+    case ServiceId::PositionTracker:
+        if (history != nullptr) history->setTracker(nullptr);
+        if (guidance::RouteManager* routes = navigator.routes()) routes->setRoadMatcher(nullptr);
+        if (auto* planner = navigator.modules().find<guidance::RouteCalcModule>())
+            planner->setRoadMatcher(nullptr);
+        break;
+    case ServiceId::GpsFixProcessor:
+        handFixProcessor(navigator, nullptr);
+        break;
+    case ServiceId::LastPositionStore:
+        handLastPositionStore(navigator, nullptr);
+        break;
+    case ServiceId::FixHistory:
+        handFixHistory(navigator, nullptr);
+        break;
+    default:
+        break;
+    }
 }
 
 void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {

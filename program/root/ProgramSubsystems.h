@@ -39,6 +39,8 @@ public:
     ApplicationFactories applicationFactories() override;
     Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
+    // Takes the member back from those it was handed to here.
+    void releasing(ServiceId id, Navigator& navigator) override;
     void run(Step step) override;
     // QueueTrafficSource hands the traffic source of that kind to the route
     // calculation service when the source has jam data work for its worker.

@@ -25,6 +25,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/MainThreadQueue.h"
+#include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/RouteFollowing.h"
 #include "guidance/ahead/PathAhead.h"
 #include "guidance/ahead/RoadAheadRoute.h"
@@ -334,7 +335,7 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
         navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
 
     NavigatorServicesAccess::buildFixListeners(navigator);
-    const guidance::RoadMatcher* tracker = dynamic_cast<guidance::RoadMatcher*>(navigator.positionTracker());
+    const guidance::RoadMatcher* tracker = navigator.roadMatcher();
     ASSERT_NE(tracker, nullptr);
     TrackerProbe before(tracker);
     TrackerProbe after(tracker);
@@ -387,8 +388,12 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
 
     // What the fix history asks of the tracker and the atlas through the
     // program: the open atlas, the tracker's last match and its direction;
-    // a candidate on the route only once there is a route.
-    gps::ApplicationRouteFollowing following(&navigator);
+    // a candidate on the route only once there is a route.  The tracker
+    // came after the history, which was handed it then.
+    ASSERT_NE(navigator.history(), nullptr);
+    EXPECT_EQ(navigator.history()->ownRoute().tracker(), tracker);
+    EXPECT_EQ(navigator.history()->ownRoute().routeManager(), nullptr);
+    gps::ApplicationRouteFollowing following = navigator.history()->ownRoute();
     std::uint32_t matchTick = 0;
     float roadHeading = 0;
     EXPECT_TRUE(following.mapOpen());
@@ -406,9 +411,13 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     std::unique_ptr<app::Service> routes = subsystems.service(ServiceId::RouteManager, navigator);
     auto* manager = dynamic_cast<guidance::RouteManager*>(routes.get());
     ASSERT_NE(manager, nullptr);
+    // The history is handed the manager as it is built, and the manager
+    // the tracker whose lanes it reads.
+    EXPECT_EQ(navigator.history()->ownRoute().routeManager(), manager);
+    EXPECT_EQ(manager->roadMatcher(), tracker);
     guidance::LaneAtlas* lanes = manager->laneAtlas();
     ASSERT_NE(lanes, nullptr);
-    EXPECT_EQ(lanes, dynamic_cast<PositionTracker*>(navigator.positionTracker())->laneQueries());
+    EXPECT_EQ(lanes, navigator.tracker()->laneQueries());
     os::Vector<os::Point> shape;
     ASSERT_TRUE(lanes->elementShape(static_cast<std::int32_t>(road), shape));
     ASSERT_GE(shape.size(), 2u);
@@ -418,6 +427,8 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     // Closing the atlas drops what was matched on it.
     maps->close();
     EXPECT_EQ(manager->laneAtlas(), nullptr);
+    subsystems.releasing(ServiceId::RouteManager, navigator);
+    EXPECT_EQ(navigator.history()->ownRoute().routeManager(), nullptr) << "taken back before it goes";
     routes.reset();
     EXPECT_EQ(tracker->bestCandidate(), nullptr);
     dispatcher.deliverFix(along(0.7, 3.0), app::FixDispatcher::kCompleteStream);
@@ -457,11 +468,11 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     EXPECT_EQ(subsystems.module(ModuleId::RouteJamRuns, navigator), nullptr);
 
     Member made = subsystems.service(ServiceId::RouteManager, navigator);
-    ASSERT_NE(made.seams.routeManager, nullptr);
+    ASSERT_NE(made.seams.routes, nullptr);
     made.object.release();
     NavigatorServicesAccess::setRouteManager(navigator,
-                                             std::unique_ptr<app::RouteManagerSeam>(made.seams.routeManager));
-    auto* routes = dynamic_cast<guidance::RouteManager*>(navigator.routeManager());
+                                             std::unique_ptr<guidance::RouteManager>(made.seams.routes));
+    guidance::RouteManager* routes = navigator.routes();
     ASSERT_NE(routes, nullptr);
     app::FixDispatcher& fixes = *navigator.fixDispatcher();
     const std::uint32_t listeners = fixes.subscriberCount();
@@ -499,6 +510,7 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     fixes.deliverFix(fix, app::FixDispatcher::kFastStream);
     guidance::RouteProgressEvent moved;
     routes->dispatcher().dispatch(moved);
+    subsystems.releasing(ServiceId::RouteManager, navigator);
     NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 

@@ -25,13 +25,10 @@
 #include "map/sections/TGraph.h"
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
-#include "program/glue/NavigatorMapServices.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
-#include "screens/mapscreen/MapWindow.h"
-#include "screens/mapscreen/menus/MainMenu.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/lists/ListRowHelpers.h"
@@ -150,24 +147,19 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSeams", [] { return map::TileSpatialIndex::factory() != nullptr; }, kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
-     "the map window, while it lives",
-     [] { return dynamic_cast<screens::MapWindow*>(&render::MapScreenHost::current()) != nullptr; },
+     "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },
      kEmptiedAtEnd},
     {"render::RoutePainters::install", "render/frame/FrameSeams.h", "the map window's route painters",
      "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
      kEmptiedAtEnd},
     // --- screens ---
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
-     "program/root/ProgramSeams",
-     [] { return dynamic_cast<NavigatorMapServices*>(&screens::MapServices::current()) != nullptr; },
-     kEmptiedAtEnd},
+     "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",
      "program/root/ProgramSeams", [] { return screens::MapControlFactory::current() != nullptr; },
      kEmptiedAtEnd},
     {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
-     "program/root/ProgramSeams",
-     [] { return dynamic_cast<screens::MapScreenMenus*>(&screens::MapMenus::current()) != nullptr; },
-     kEmptiedAtEnd},
+     "program/root/ProgramSeams", [] { return screens::MapMenus::installed() != nullptr; }, kEmptiedAtEnd},
 };
 
 }  // namespace

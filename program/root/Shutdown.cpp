@@ -144,15 +144,21 @@ void Navigator::shutdown() {
     destroyModule(ModuleId::RouteFollowing);
     destroyModule(ModuleId::RouteJamRuns);
     destroyModule(ModuleId::PathAhead);
+    // Each member is taken back from those it was handed to before it goes.
+    if (routeManager_ != nullptr) subsystems_.releasing(ServiceId::RouteManager, *this);
     memberSeams_.routeManager = {};
     routeManager_.reset();
     destroyModule(ModuleId::RouteCalculationService);
+    if (gpsFixProcessor_ != nullptr) subsystems_.releasing(ServiceId::GpsFixProcessor, *this);
     memberSeams_.gpsFixProcessor = {};
     gpsFixProcessor_.reset();
+    if (lastPositionStore_ != nullptr) subsystems_.releasing(ServiceId::LastPositionStore, *this);
     memberSeams_.lastPositionStore = {};
     lastPositionStore_.reset();
+    if (fixHistory_ != nullptr) subsystems_.releasing(ServiceId::FixHistory, *this);
     memberSeams_.fixHistory = {};
     fixHistory_.reset();
+    if (positionTracker_ != nullptr) subsystems_.releasing(ServiceId::PositionTracker, *this);
     memberSeams_.positionTracker = {};
     positionTracker_.reset();
     memberSeams_.gpsTimeListener = {};

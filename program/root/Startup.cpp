@@ -15,7 +15,6 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
-#include "app/online/TrafficCounters.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
@@ -262,10 +261,8 @@ void Navigator::initialize() {
     // 6-9
     {
         os::MutexLock hold(serviceLock());
-        trafficStats_ = subsystems_.service(ServiceId::TrafficStats, *this);
-        // The door hands every member over as a plain service; the type is
-        // asked once here rather than on every count.
-        trafficCounters_ = dynamic_cast<app::TrafficCounters*>(trafficStats_.get());
+        trafficCounters_ =
+            subsystems_.service(ServiceId::TrafficStats, *this).into(trafficStats_).trafficCounters;
     }
     subsystems_.run(Step::RegisterGauges);
     subsystems_.run(Step::ReadAudioOutput);

@@ -146,6 +146,11 @@ public:
             return program_->module(id, navigator);
         return recording_.module(id, navigator);
     }
+    // Logged; what the program handed of its route manager is taken back.
+    void releasing(ServiceId id, Navigator& navigator) override {
+        if (programRoutes_ && id == ServiceId::RouteManager) program_->releasing(id, navigator);
+        recording_.releasing(id, navigator);
+    }
     void run(Step step) override {
         if (programRoutes_ && isRouteStep(step)) return program_->run(step);
         recording_.run(step);
@@ -549,11 +554,16 @@ const Log kFullShutdown = {
     "delete RouteFollowing",
     "delete RouteJamRuns",
     "delete PathAhead",
+    "release RouteManager",
     "delete RouteManager",
     "delete RouteCalculationService",
+    "release GpsFixProcessor",
     "delete GpsFixProcessor",
+    "release LastPositionStore",
     "delete LastPositionStore",
+    "release FixHistory",
     "delete FixHistory",
+    "release PositionTracker",
     "delete PositionTracker",
     "delete GpsTimeListener",
     "run ReleaseSkin",
@@ -604,9 +614,13 @@ const Log kShutdownAfterFullSkin = {
     "delete MusicPlayer",
     "run ShutDownSound",
     "delete SoundModule",
+    "release GpsFixProcessor",
     "delete GpsFixProcessor",
+    "release LastPositionStore",
     "delete LastPositionStore",
+    "release FixHistory",
     "delete FixHistory",
+    "release PositionTracker",
     "delete PositionTracker",
     "delete GpsTimeListener",
     "run ReleaseSkin",

@@ -19,6 +19,16 @@
 #include "app/core/Services.h"
 #include "app/position/VehiclePosition.h"
 
+namespace gps {
+class FixHistory;
+class GpsFixProcessor;
+class LastPositionStore;
+}  // namespace gps
+namespace guidance {
+class RoadMatcher;
+class RouteManager;
+}  // namespace guidance
+
 namespace app {
 class BatteryMonitor;
 class FixHistory;
@@ -28,12 +38,14 @@ class LastFixTime;
 class Module;
 class RandomStartTcpSocket;
 class RouteManagerSeam;
+class TrafficCounters;
 class Window;
 }  // namespace app
 
 namespace program {
 
 class Navigator;
+class PositionTracker;
 
 // The members of the application object that a later subsystem builds.
 enum class ServiceId {
@@ -296,6 +308,15 @@ struct Seams {
     app::LastFixTime* lastFixTime = nullptr;
     app::RouteManagerSeam* routeManager = nullptr;
     app::SoundModule* soundModule = nullptr;
+    app::TrafficCounters* trafficCounters = nullptr;
+    // The member by its own class, for those the program hands on to others
+    // that need more than a seam.
+    guidance::RouteManager* routes = nullptr;
+    guidance::RoadMatcher* roadMatcher = nullptr;
+    PositionTracker* tracker = nullptr;
+    gps::GpsFixProcessor* processor = nullptr;
+    gps::LastPositionStore* positionStore = nullptr;
+    gps::FixHistory* history = nullptr;
 };
 
 // A member as its subsystem made it: the object the application owns, and
@@ -333,6 +354,13 @@ private:
         if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
         if constexpr (std::is_base_of_v<app::RouteManagerSeam, T>) seams.routeManager = made;
         if constexpr (std::is_base_of_v<app::SoundModule, T>) seams.soundModule = made;
+        if constexpr (std::is_base_of_v<app::TrafficCounters, T>) seams.trafficCounters = made;
+        if constexpr (std::is_base_of_v<guidance::RouteManager, T>) seams.routes = made;
+        if constexpr (std::is_base_of_v<guidance::RoadMatcher, T>) seams.roadMatcher = made;
+        if constexpr (std::is_base_of_v<PositionTracker, T>) seams.tracker = made;
+        if constexpr (std::is_base_of_v<gps::GpsFixProcessor, T>) seams.processor = made;
+        if constexpr (std::is_base_of_v<gps::LastPositionStore, T>) seams.positionStore = made;
+        if constexpr (std::is_base_of_v<gps::FixHistory, T>) seams.history = made;
         return seams;
     }
 };
@@ -358,6 +386,12 @@ public:
     virtual Member serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument);
     // The module, or null when its subsystem does not exist.
     virtual std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) = 0;
+    // The navigator lets go of the member next: what its subsystem handed
+    // others of it is taken back first.  Nothing by default.
+    virtual void releasing(ServiceId id, Navigator& navigator) {
+        (void)id;
+        (void)navigator;
+    }
     virtual void run(Step step) = 0;
     // A call with an argument (see Step); those without a use for it run
     // as run(step).

@@ -114,6 +114,10 @@ std::unique_ptr<app::Module> RecordingSubsystems::module(ModuleId id, Navigator&
     return nullptr;
 }
 
+void RecordingSubsystems::releasing(ServiceId id, Navigator&) {
+    log_.push_back(std::string("release ") + nameOf(id));
+}
+
 void RecordingSubsystems::run(Step step) {
     log_.push_back(std::string("run ") + nameOf(step));
     runHook(step, 0);

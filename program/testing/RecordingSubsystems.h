@@ -24,6 +24,8 @@ public:
 
     Member service(ServiceId id, Navigator& navigator) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
+    // Logs "release <member>".
+    void releasing(ServiceId id, Navigator& navigator) override;
     void run(Step step) override;
     // Logs "run <step> <argument>" and runs the hook set for the step.
     void runWith(Step step, std::intptr_t argument) override;

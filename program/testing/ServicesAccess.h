@@ -2,15 +2,18 @@
 // that the start-up sequence fills, set here by hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/core/Services.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/window/Window.h"
+#include "guidance/manager/RouteManager.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 
@@ -20,8 +23,17 @@ struct NavigatorServicesAccess {
     static void setGpsController(Navigator& n, std::unique_ptr<app::GpsControllerSeam> gps) {
         n.gpsController_ = std::move(gps);
     }
-    static void setRouteManager(Navigator& n, std::unique_ptr<app::RouteManagerSeam> routes) {
+    // The manager by its own class as well, as the start-up keeps it.
+    template <class T>
+    static void setRouteManager(Navigator& n, std::unique_ptr<T> routes) {
+        Seams seams;
+        if constexpr (std::is_base_of_v<guidance::RouteManager, T>) seams.routes = routes.get();
         n.routeManager_ = std::move(routes);
+        n.memberSeams_.routeManager = seams;
+    }
+    static void setRouteManager(Navigator& n, std::nullptr_t) {
+        n.routeManager_.reset();
+        n.memberSeams_.routeManager = {};
     }
     static void setFixHistory(Navigator& n, Member history) {
         n.memberSeams_.fixHistory = std::move(history).into(n.fixHistory_);
@@ -49,6 +61,7 @@ struct NavigatorServicesAccess {
     static void subscribeFixListeners(Navigator& n) { n.subscribeFixListeners(); }
     static void unsubscribeFixListeners(Navigator& n) { n.unsubscribeFixListeners(); }
     static void dropPositionTracker(Navigator& n) {
+        n.subsystems_.releasing(ServiceId::PositionTracker, n);
         n.memberSeams_.positionTracker = {};
         n.positionTracker_.reset();
     }

@@ -68,6 +68,7 @@ MapScreenHost& MapScreenHost::current() {
     static MapScreenHost plain;
     return gScreenHost ? *gScreenHost : plain;
 }
+MapScreenHost* MapScreenHost::installed() { return gScreenHost; }
 void MapScreenHost::install(MapScreenHost* host) { gScreenHost = host; }
 
 RoutePainters* RoutePainters::installed() { return gRoutePainters; }

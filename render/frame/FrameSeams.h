@@ -52,6 +52,8 @@ public:
 
     // The installed host, else the plain one (never null).
     static MapScreenHost& current();
+    // The installed host; null while the plain one serves.
+    static MapScreenHost* installed();
     static void install(MapScreenHost* host);
 };
 

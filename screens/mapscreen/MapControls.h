@@ -111,6 +111,9 @@ public:
     virtual bool acceptsKeys() const { return false; }
     // The control's layout depends on something that changed.
     virtual bool needsRelayout() const { return false; }
+    // The map window the control shows its balloons on, handed by the layer
+    // that holds the control; the window outlives it.
+    virtual void setMapWindow(MapWindow* /*window*/) {}
 
     // --- Buttons of the services --------------------------------------------------------
     // The button's own balloon of its service's state (friends, chat).

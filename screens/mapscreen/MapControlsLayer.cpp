@@ -116,6 +116,8 @@ void MapControlsLayer::setControl(MapControlKind kind, std::unique_ptr<ui::Widge
     // The control replaced leaves its parent as it is deleted.
     controls_[index(kind)] = std::move(widget);
     addChild(controls_[index(kind)].get());
+    // Its balloons are the window's, which holds this layer.
+    if (MapControl* face = faceOf(controls_[index(kind)].get())) face->setMapWindow(&window_);
 }
 
 void MapControlsLayer::createControls() {

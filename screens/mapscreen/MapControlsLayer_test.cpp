@@ -78,6 +78,7 @@ public:
         return takesCommands;
     }
     bool acceptsKeys() const override { return keys; }
+    void setMapWindow(MapWindow* handed) override { window = handed; }
     void showServiceBalloon() override { ++serviceBalloons; }
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override {
         balloons.push_back({layerText(title), layerText(text), time});
@@ -109,6 +110,7 @@ public:
     std::int32_t command = -1;
     bool takesCommands = false;
     bool keys = false;
+    MapWindow* window = nullptr;
     std::int32_t taps = 0;
     std::vector<std::int32_t> offered;
     std::int32_t serviceBalloons = 0;
@@ -401,7 +403,8 @@ TEST_F(MapControlsLayerTest, SlotsComeInTheirOrderWithTheirPictures) {
     }
 
     // The factory is asked in slot order for every slot the layer does not
-    // fill itself, and each slot keeps what it made, under the layer.
+    // fill itself, and each slot keeps what it made, under the layer, which
+    // hands it the window its balloons go to.
     makeLayer();
     std::vector<K> asked;
     for (const LayerSlotRow& row : expected)
@@ -411,6 +414,7 @@ TEST_F(MapControlsLayerTest, SlotsComeInTheirOrderWithTheirPictures) {
     for (K kind : asked) {
         EXPECT_EQ(fake(kind).slot.kind, kind);
         EXPECT_EQ(layer_->control(kind)->parent(), layer_.get());
+        EXPECT_EQ(fake(kind).window, window_.get());
     }
 }
 

@@ -13,6 +13,8 @@ MapMenus& MapMenus::current() {
     return gInstalled ? *gInstalled : none;
 }
 
+MapMenus* MapMenus::installed() { return gInstalled; }
+
 void MapMenus::install(MapMenus* menus) { gInstalled = menus; }
 
 }  // namespace screens

@@ -45,6 +45,8 @@ public:
 
     // The installed menus, else ones that open nothing (never null).
     static MapMenus& current();
+    // The installed menus; null while the ones that open nothing serve.
+    static MapMenus* installed();
     // Not owned; null takes it out again.
     static void install(MapMenus* menus);
 };

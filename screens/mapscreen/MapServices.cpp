@@ -56,6 +56,8 @@ MapServices& MapServices::current() {
     return gInstalled != nullptr ? *gInstalled : plain;
 }
 
+MapServices* MapServices::installed() { return gInstalled; }
+
 void MapServices::install(MapServices* services) { gInstalled = services; }
 
 }  // namespace screens

@@ -132,6 +132,8 @@ public:
 
     // The installed object, else the plain one (never null).
     static MapServices& current();
+    // The installed object; null while the plain one serves.
+    static MapServices* installed();
     // Null puts the plain one back.  Not owned.
     static void install(MapServices* services);
 };

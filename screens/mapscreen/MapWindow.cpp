@@ -44,9 +44,9 @@ namespace screens {
 namespace {
 
 // The Route menu's row of the route status panel.
-RouteStatusPanelSlot routeMenuPanelSlot() {
+RouteStatusPanelSlot routeMenuPanelSlot(guidance::RouteManager* routes) {
     RouteStatusPanelSlot slot;
-    slot.make = &RouteStatusPanel::make;
+    slot.make = [routes] { return RouteStatusPanel::make(routes); };
     slot.update = [](ui::Widget& panel) { static_cast<RouteStatusPanel&>(panel).update(false); };
     slot.click = [](ui::Widget& widget, ui::Widget* button, ui::UIEvent& event) {
         auto& panel = static_cast<RouteStatusPanel&>(widget);
@@ -96,6 +96,7 @@ MapWindow* MapWindow::instance() { return gInstance; }
 MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     : MapScreenPage(kMapPage, os::TrText{u"Map", nullptr}, 0),
       host_(std::move(host)),
+      routes_(host_->routeManager()),
       view_(&render::MapViewport::main()),
       frameView_(*view_),
       lastDrawnView_(*view_),
@@ -124,12 +125,13 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     }
     render::MapScreenHost::install(this);
     if (app::Application* application = app::Application::instance()) {
-        activeRoute_ = std::make_unique<RouteManagerRoute>(*application);
+        activeRoute_ = std::make_unique<RouteManagerRoute>(*application, routes_);
         routePainters_ = std::make_unique<MapRoutePainters>(*activeRoute_);
         ActiveRoute::install(activeRoute_.get());
         render::RoutePainters::install(routePainters_.get());
-        screens::RoutePointList::setStatusPanelFactory(&RouteStatusPanel::make);
-        RouteMenuGrid::setStatusPanelSlot(routeMenuPanelSlot());
+        screens::RoutePointList::setStatusPanelFactory(
+            [routes = routes_] { return RouteStatusPanel::make(routes); });
+        RouteMenuGrid::setStatusPanelSlot(routeMenuPanelSlot(routes_));
     }
     PageDlg::setMapViews(this);
     gInstance = this;
@@ -387,6 +389,8 @@ void MapWindow::activateMap() {
 void MapWindow::showMainMenu() { MapMenus::current().showMainMenu(*this); }
 
 void MapWindow::showFindMenu() { MapMenus::current().showFindMenu(*this); }
+
+void MapWindow::reopenMainMenu() { MapMenus::current().reopenMainMenu(*this); }
 
 void MapWindow::stepBack() {
     if (!onBack()) host_->quit(true);

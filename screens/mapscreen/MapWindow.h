@@ -40,6 +40,10 @@ namespace graphics {
 class Painter;
 }
 
+namespace guidance {
+class RouteManager;
+}  // namespace guidance
+
 namespace render {
 class MapDrawState;
 class MapDrawStateGL;
@@ -66,6 +70,9 @@ public:
     virtual void startupFinished() = 0;
     // Ends the program, asking first when prompt is set.
     virtual void quit(bool prompt) = 0;
+    // The route manager the window's route line, route panels and planner
+    // work on; null for none.  It must outlive the window.
+    virtual guidance::RouteManager* routeManager() { return nullptr; }
 };
 
 // Writes the view's level and centre to MapZoom, MapXc and MapYc (the centre
@@ -156,6 +163,7 @@ public:
     void quitProgram() override { host_->quit(true); }
     void showMainMenu() override;
     void showFindMenu() override;
+    void reopenMainMenu() override;
     bool onCursorCommand(std::int32_t command) override;
     void keepVisible() override;
     void followStep() override { onPositionTimer(); }
@@ -420,6 +428,8 @@ private:
     void resetCardTolerance();
 
     std::unique_ptr<MapWindowHost> host_;
+    // The host's, as the window was built.
+    guidance::RouteManager* const routes_;
     // The user's units, as the view's scale and the drawing read them.
     os::SettingsUnitPreferences units_;
     MapPositionStore positionStore_;

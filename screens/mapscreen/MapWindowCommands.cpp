@@ -495,10 +495,9 @@ bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
     if (application == nullptr) return false;
     if (plannedRoute_ == nullptr) {
         auto* module = application->modules().find<guidance::RouteCalcModule>();
-        auto* routes = dynamic_cast<guidance::RouteManager*>(application->routeManager());
-        if (module != nullptr && routes != nullptr)
+        if (module != nullptr && routes_ != nullptr)
             plannedRoute_ =
-                std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes));
+                std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes_));
     }
     if (plannedRoute_ != nullptr && plannedRoute_->offersVariants()) return plannedRoute_->plan(point);
     app::RouteManagerSeam* routes = application->routeManager();

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/events/WindowEvents.h"
 #include "app/fixdispatch/PositionSimulation.h"
@@ -509,14 +510,17 @@ TEST_F(MapWindowOnTown, TheWaypointCommandSavesOrRemoves) {
     MapServices::install(nullptr);
 }
 
-// The map's menu commands and the cursor menus open the installed menus.
+// The map's menu commands and the cursor menus open the installed menus;
+// the main menu built anew is built on this window.
 TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
     struct CountingMenus final : MapMenus {
         void showMainMenu(MapScreenPage&) override { ++main; }
         void showFindMenu(MapScreenPage&) override { ++find; }
         void showRouteMenu(MapScreenPage&, std::uint32_t filter) override { routeFilter = filter; }
+        void reopenMainMenu(MapScreenPage& host) override { reopenedOn.push_back(&host); }
         int main = 0, find = 0;
         std::uint32_t routeFilter = 0;
+        std::vector<const MapScreenPage*> reopenedOn;
     } menus;
     MapMenus::install(&menus);
     EXPECT_TRUE(window_->runMapCommand(MapCommand::kMainMenu, 0));
@@ -524,10 +528,12 @@ TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
     EXPECT_TRUE(window_->runMapCommand(MapCommand::kRouteMenu, 0));
     EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kMainMenu));
     EXPECT_TRUE(window_->onCursorCommand(CursorCommand::kFindMenu));
+    window_->reopenMainMenu();
     MapMenus::install(nullptr);
     EXPECT_EQ(menus.main, 2);
     EXPECT_EQ(menus.find, 2);
     EXPECT_EQ(menus.routeFilter, MapMenus::kAllRouteItems);
+    EXPECT_EQ(menus.reopenedOn, std::vector<const MapScreenPage*>{window_.get()});
 }
 
 // Overlays that answer picks as a case sets them and log every call.

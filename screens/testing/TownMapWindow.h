@@ -28,6 +28,8 @@ public:
     }
     void startupFinished() override { ++finished; }
     void quit(bool prompt) override { quits += prompt ? 10 : 1; }
+    guidance::RouteManager* routeManager() override { return routes; }
+    guidance::RouteManager* routes = nullptr;
     int mapsInitialized = 0;
     int finished = 0;
     int quits = 0;
@@ -43,7 +45,7 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
-    // Before the window opens and after it went.
+    // Before the window opens and after it went; install may set routes_.
     virtual void install() {}
     virtual void uninstall() {}
 
@@ -56,6 +58,8 @@ protected:
     std::unique_ptr<render::testing::DemoTownFrame> town_;
     std::unique_ptr<MapWindow> window_;
     TownWindowHost* host_ = nullptr;
+    // What the window's host hands it.
+    guidance::RouteManager* routes_ = nullptr;
 };
 
 }  // namespace screens::testing

@@ -1,6 +1,5 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 
-#include "app/core/Application.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "base/system/Clock.h"
 #include "graphics/imagecache/ImageCache.h"
@@ -33,12 +32,6 @@ constexpr std::int32_t kFrameKind = 10;
 constexpr std::int32_t kMapGaugeTextColour = 14;
 
 ui::Size sizeOf(const graphics::Point& p) { return {p.x, p.y}; }
-
-// The map window while it exists: the balloons over the map are its own.
-MapWindow* mapWindow() {
-    app::Application* application = app::Application::instance();
-    return application != nullptr ? dynamic_cast<MapWindow*>(application->mapWindow()) : nullptr;
-}
 
 graphics::Picture pictureFor(const ImageSpec& image, const ui::Rect& rect) {
     graphics::Picture picture(rect.width(), rect.height());
@@ -74,11 +67,11 @@ void OnMapButton::setImages(const ImageSpec& normal, const ImageSpec& pressed) {
 
 void OnMapButton::showBalloon(const os::String& text, std::int32_t time) {
     if (isHidden()) return;
-    if (MapWindow* window = mapWindow()) window->showBalloonText(x_ + width_ / 2, 0, text, time);
+    if (MapWindow* window = balloonWindow_) window->showBalloonText(x_ + width_ / 2, 0, text, time);
 }
 
 void OnMapButton::showBalloonWidget(ui::Widget* widget, std::int32_t time) {
-    MapWindow* window = isHidden() ? nullptr : mapWindow();
+    MapWindow* window = isHidden() ? nullptr : balloonWindow_;
     if (window == nullptr) {
         delete widget;
         return;

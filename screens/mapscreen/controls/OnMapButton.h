@@ -38,6 +38,8 @@ public:
     void showBalloonWidget(ui::Widget* widget, std::int32_t time);
     // The title, and the text under it when there is one.
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override;
+    // The window of those balloons; without one the button shows none.
+    void setMapWindow(MapWindow* window) override { balloonWindow_ = window; }
 
     // Hidden whatever is asked while the map-button table hides the button's
     // present state; showing it forgets a press.
@@ -90,6 +92,7 @@ protected:
     std::uint8_t pressed_ = 0;
     std::uint8_t pressedWhileHidden_ = 0;
     graphics::ImageSpec drawnImage_;
+    MapWindow* balloonWindow_ = nullptr;
 };
 
 // A button of the status strip.  It takes its width from the strip's cell;

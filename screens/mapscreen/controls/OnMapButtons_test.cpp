@@ -327,6 +327,11 @@ TEST_F(OnMapButtonsTest, TheBatteryPollAsksForARepaintOnlyForANewState) {
 
 TEST_F(OnMapButtonsTest, ATapOnTheBatteryShowsItsChargeInTheMapsBalloon) {
     BatteryButton button(nullptr);
+    services_.battery = 70;
+    button.onTap();
+    EXPECT_EQ(window_->popup(), nullptr) << "no window handed: no balloon";
+    // As the controls layer hands it.
+    button.setMapWindow(window_.get());
     button.setHidden(true);
     button.onTap();
     EXPECT_EQ(window_->popup(), nullptr) << "a hidden button shows no balloon";

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/fixdispatch/FixListener.h"
 #include "app/route/RouteManagerSeam.h"
@@ -70,7 +71,7 @@ struct RouteStatusPanelSlot {
     // What click did with a tap.
     enum Click : std::int32_t { kNotPanels = 0, kTaken, kTakenAndClose };
 
-    ui::Widget* (*make)() = nullptr;
+    std::function<ui::Widget*()> make;
     void (*update)(ui::Widget& panel) = nullptr;
     Click (*click)(ui::Widget& panel, ui::Widget* button, ui::UIEvent& event) = nullptr;
 };

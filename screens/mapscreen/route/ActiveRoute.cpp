@@ -51,10 +51,6 @@ void TrafficJams::install(app::JamSource* jams) { gTrafficJams = jams; }
 
 // --- The application's route ---------------------------------------------------------------
 
-guidance::RouteManager* RouteManagerRoute::manager() const {
-    return dynamic_cast<guidance::RouteManager*>(application_.routeManager());
-}
-
 guidance::CompositeRoute* RouteManagerRoute::route() {
     guidance::RouteManager* routes = manager();
     if (routes == nullptr || !routes->hasRoute()) return nullptr;

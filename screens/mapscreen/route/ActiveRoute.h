@@ -2,9 +2,9 @@
 // route management: the route manager's route and the legs already driven,
 // the pending start, the route calculation still running, the figures the
 // panel shows, and the traffic data that colours the route.  The program's
-// form (RouteManagerRoute) reads the route manager, the route calculation
-// module, the fix history and the fix processor of the application; tests
-// give routes of their own.
+// form (RouteManagerRoute) reads the route manager it is handed, and the
+// route calculation module, the fix history and the fix processor of the
+// application; tests give routes of their own.
 //
 // Application thread only.
 #pragma once
@@ -99,9 +99,10 @@ public:
 // The active route as the application holds it.
 class RouteManagerRoute final : public ActiveRoute {
 public:
-    // The application must outlive the object; its route manager is asked
-    // anew on every call.
-    explicit RouteManagerRoute(app::Application& application) : application_(application) {}
+    // The application and the route manager (null: no route) must outlive
+    // the object.
+    RouteManagerRoute(app::Application& application, guidance::RouteManager* routes)
+        : application_(application), routes_(routes) {}
 
     guidance::CompositeRoute* route() override;
     void drivenLegs(os::Vector<guidance::Route*>& out) override;
@@ -123,9 +124,10 @@ public:
     app::JamSource* trafficSource() override;
 
 private:
-    guidance::RouteManager* manager() const;
+    guidance::RouteManager* manager() const { return routes_; }
 
     app::Application& application_;
+    guidance::RouteManager* const routes_;
 };
 
 }  // namespace screens

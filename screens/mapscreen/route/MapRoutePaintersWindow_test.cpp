@@ -56,8 +56,11 @@ public:
 
 class MapWindowRouteLine : public testing::TownMapWindowTest {
 protected:
-    void install() override { app_.makeManager(); }
-    void uninstall() override { app_.dropManager(); }
+    void install() override { routes_ = &app_.makeManager(); }
+    void uninstall() override {
+        routes_ = nullptr;
+        app_.dropManager();
+    }
     void SetUp() override {
         TownMapWindowTest::SetUp();
         app_.windowStack().push(window_.get());

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
@@ -70,9 +72,11 @@ private:
 class RoutePointList final : public ui::ListAdapter, public app::RouteManagerListener {
 public:
     // Makes the route status panel shown as row 0; the list owns it.
-    using StatusPanelFactory = ui::Widget* (*)();
+    using StatusPanelFactory = std::function<ui::Widget*()>;
     // The application installs the real panel; without one row 0 is an empty widget.
-    static void setStatusPanelFactory(StatusPanelFactory factory) { statusPanelFactory_ = factory; }
+    static void setStatusPanelFactory(StatusPanelFactory factory) {
+        statusPanelFactory_ = std::move(factory);
+    }
 
     // Listens to the manager until destroyed; both must outlive the list.
     RoutePointList(app::RouteManagerSeam& manager, const os::UnitPreferences& units);

@@ -450,10 +450,10 @@ void RouteStatusPanel::onRouteCleared(bool) {
     requestRedraw();
 }
 
-ui::Widget* RouteStatusPanel::make() {
+ui::Widget* RouteStatusPanel::make(guidance::RouteManager* routes) {
     app::Application* application = app::Application::instance();
     if (application == nullptr) return new RouteStatusPanel(nullptr, ActiveRoute::current());
-    auto route = std::make_unique<RouteManagerRoute>(*application);
+    auto route = std::make_unique<RouteManagerRoute>(*application, routes);
     auto* panel = new RouteStatusPanel(nullptr, *route);
     panel->ownRoute_ = std::move(route);
     return panel;

@@ -24,6 +24,9 @@ namespace graphics {
 class Canvas;
 }  // namespace graphics
 
+namespace guidance {
+class RouteManager;
+}  // namespace guidance
 namespace ui {
 class ClickableImage;
 class ImageWidget;
@@ -211,9 +214,9 @@ public:
     std::int32_t noRoutePageIndex() const { return noRoutePage_; }
 
     // The panel of the program's active route: what the route point list
-    // and the Route menu make.  It reads the application's route manager
-    // for as long as it lives, whatever window made it.
-    static ui::Widget* make();
+    // and the Route menu make, over the route manager the map window hands
+    // them (null: no route), which must outlive the panel.
+    static ui::Widget* make(guidance::RouteManager* routes);
 
 private:
     void requestRedraw();

@@ -351,7 +351,7 @@ TEST_F(RouteStatusPanelTest, ThePanelListensWhileItLivesAndRefreshesOnARouteChan
     }
     EXPECT_TRUE(route.listeners.empty());
     // The program's panel is the one the route point list makes.
-    ui::Widget* made = RouteStatusPanel::make();
+    ui::Widget* made = RouteStatusPanel::make(nullptr);
     ASSERT_NE(dynamic_cast<RouteStatusPanel*>(made), nullptr);
     delete made;
 }
