@@ -13,6 +13,8 @@ void NavigatorMapHost::quit(bool prompt) { navigator_.quit(false, !prompt); }
 
 guidance::RouteManager* NavigatorMapHost::routeManager() { return navigator_.routes(); }
 
+app::VehiclePosition* NavigatorMapHost::vehiclePosition() { return navigator_.vehiclePosition(); }
+
 std::unique_ptr<screens::MapWindow> makeMapWindow(Navigator& navigator) {
     return std::make_unique<screens::MapWindow>(std::make_unique<NavigatorMapHost>(navigator));
 }

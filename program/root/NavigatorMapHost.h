@@ -18,6 +18,7 @@ public:
     void quit(bool prompt) override;
     // The navigator's, which is built before the map window and goes after it.
     guidance::RouteManager* routeManager() override;
+    app::VehiclePosition* vehiclePosition() override;
 
 private:
     Navigator& navigator_;

@@ -34,7 +34,8 @@
 
 namespace app {
 struct SceneSurfaceBoundEvent;
-}
+class VehiclePosition;
+}  // namespace app
 
 namespace graphics {
 class Painter;
@@ -73,6 +74,9 @@ public:
     // The route manager the window's route line, route panels and planner
     // work on; null for none.  It must outlive the window.
     virtual guidance::RouteManager* routeManager() { return nullptr; }
+    // The vehicle's position the window follows and its frames draw the
+    // marker of; null for none.  It must outlive the window.
+    virtual app::VehiclePosition* vehiclePosition() { return nullptr; }
 };
 
 // Writes the view's level and centre to MapZoom, MapXc and MapYc (the centre

@@ -48,9 +48,7 @@ app::GpsControllerSeam* gpsController() {
 void invert(os::BoolSetting& setting) { setting.set(!setting.get()); }
 
 // Whether the GPS gives a position now: the latest fix, matched to the road.
-bool hasGpsPosition() {
-    app::Application* application = app::Application::instance();
-    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
+bool hasGpsPosition(app::VehiclePosition* history) {
     if (history == nullptr) return false;
     std::int32_t x = 0, y = 0;
     try {
@@ -306,7 +304,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         // the start to it: the route is planned from the map instead, the
         // GPS held for it, when the user agrees; "No" drops the command.
         if (app::GpsControllerSeam* gps = gpsController();
-            gps != nullptr && gps->isHubRunning() && !hasGpsPosition()) {
+            gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
             if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
         }

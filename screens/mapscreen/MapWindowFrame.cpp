@@ -372,7 +372,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         request.isMain = true;
         request.drawState = sceneForFrame();
         request.busy = moving;
-        request.vehicle = MapServices::current().vehiclePosition();
+        request.vehicle = host_->vehiclePosition();
         if (routePainters_) request.routes = &routePainters_->frameRoutes();
         ctx_->setInteractive(moving);
         complete = render::MapFrame::runFrame(*ctx_, request);

@@ -93,8 +93,7 @@ void MapWindow::followVehicle() {
 bool MapWindow::isFreeMap() {
     if (manualRotation_ || !card_.hidden()) return true;
     if (!gpsOn()) return false;
-    app::Application* application = app::Application::instance();
-    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
+    app::VehiclePosition* history = host_->vehiclePosition();
     std::int32_t x = 0, y = 0;
     if (history == nullptr || !history->matchedPosition(x, y)) return false;
     return !theSettings().KeepVisible.get() || browsing_;
@@ -145,8 +144,7 @@ void MapWindow::toggleOrientation() { setOrientation(theSettings().MapOrientatio
 void MapWindow::onPositionChanged() { onPositionTimer(); }
 
 void MapWindow::onPositionTimer() {
-    app::Application* application = app::Application::instance();
-    app::VehiclePosition* history = application ? application->vehiclePosition() : nullptr;
+    app::VehiclePosition* history = host_->vehiclePosition();
     std::int32_t x = 0, y = 0;
     const bool valid = history != nullptr && history->matchedPosition(x, y);
     if (followPending_) {

@@ -117,25 +117,20 @@ TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {
 // rows; with GPS off nothing is drawn for it.  Both views go to look/
 // (map_window_vehicle_marker_*.png).
 TEST_F(MapWindowOnTown, TheVehicleMarkerStandsOnTheMatchedPositionWhileGpsIsOn) {
-    class VehicleServices final : public MapServices {
-    public:
-        app::VehiclePosition* vehiclePosition() const override { return &vehicle; }
-        mutable app::testing::FakeVehiclePosition vehicle;
-    };
-    VehicleServices services;
-    MapServices::install(&services);
+    app::testing::FakeVehiclePosition vehicle;
+    host_->vehicle = &vehicle;
     settings::Settings::instance().SmoothZoom.set(false);
     for (const std::int32_t tilted : {0, 1}) {
         SCOPED_TRACE(tilted ? "tilted" : "top-down");
         window_->setMapView(tilted);
         const os::Point at = window_->view().center;
-        services.vehicle.place(at);
-        services.vehicle.fix.flags |= app::MatchedFix::kRouteHeading;
-        services.vehicle.fix.routeHeading = 45.0f;
-        services.vehicle.currentFlags = 0x103;
+        vehicle.place(at);
+        vehicle.fix.flags |= app::MatchedFix::kRouteHeading;
+        vehicle.fix.routeHeading = 45.0f;
+        vehicle.currentFlags = 0x103;
         graphics::Painter off{graphics::Argb32, kWidth, kHeight};
         for (const bool on : {false, true}) {
-            services.vehicle.connected = on;
+            vehicle.connected = on;
             window_->markMapDirty();
             frame();
             frame();
@@ -154,7 +149,7 @@ TEST_F(MapWindowOnTown, TheVehicleMarkerStandsOnTheMatchedPositionWhileGpsIsOn) 
         EXPECT_GT(near, 40) << "no marker about (" << p.x << ", " << p.y << ")";
         EXPECT_EQ(far, 0) << "the marker drew away from its position";
     }
-    MapServices::install(nullptr);
+    host_->vehicle = nullptr;
 }
 
 // With the GL scene lit and models drawn out to the street level, the tilted

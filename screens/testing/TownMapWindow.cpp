@@ -36,6 +36,7 @@ void TownMapWindowTest::openWindow() {
     auto host = std::make_unique<TownWindowHost>();
     host_ = host.get();
     host->routes = routes_;
+    host->vehicle = vehicle_;
     window_ = std::make_unique<MapWindow>(std::move(host));
     window_->setScreenSize(kWidth, kHeight);
     window_->show();

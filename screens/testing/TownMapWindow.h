@@ -29,7 +29,9 @@ public:
     void startupFinished() override { ++finished; }
     void quit(bool prompt) override { quits += prompt ? 10 : 1; }
     guidance::RouteManager* routeManager() override { return routes; }
+    app::VehiclePosition* vehiclePosition() override { return vehicle; }
     guidance::RouteManager* routes = nullptr;
+    app::VehiclePosition* vehicle = nullptr;
     int mapsInitialized = 0;
     int finished = 0;
     int quits = 0;
@@ -45,7 +47,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
-    // Before the window opens and after it went; install may set routes_.
+    // Before the window opens and after it went; install may set routes_
+    // and vehicle_, which the window's host then hands out.
     virtual void install() {}
     virtual void uninstall() {}
 
@@ -60,6 +63,7 @@ protected:
     TownWindowHost* host_ = nullptr;
     // What the window's host hands it.
     guidance::RouteManager* routes_ = nullptr;
+    app::VehiclePosition* vehicle_ = nullptr;
 };
 
 }  // namespace screens::testing

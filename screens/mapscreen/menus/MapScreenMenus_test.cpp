@@ -115,6 +115,7 @@ protected:
         DispatchAccess::install(&dispatch_);
         PlaceSearch::install(&details_);
         MapMenus::install(&MapScreenMenus::instance());
+        vehicle_ = &app_.history;
         friends_.markersObject = &markers_;
         ui::DialogServices::setYesNoQuestion(answerQuestion);
         g_questions.clear();
