@@ -141,6 +141,11 @@ MapWindow::MapWindow(std::unique_ptr<MapWindowHost> host)
     MapOverlays::install(balloons_.get());
 }
 
+MapOverlays& MapWindow::overlays() {
+    if (overlays_ != nullptr) return *overlays_;
+    return *balloons_;
+}
+
 MapWindow::~MapWindow() {
     if (&MapOverlays::current() == balloons_.get()) MapOverlays::install(nullptr);
     if (gInstance == this) gInstance = nullptr;
@@ -286,7 +291,7 @@ void MapWindow::applySkinScale() {
 
 void MapWindow::onSkinChanged() {
     applySkinScale();
-    MapOverlays::current().restylePopups();
+    overlays().restylePopups();
     PageDlg::onSkinChanged();
     refreshScene3D();
     if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();

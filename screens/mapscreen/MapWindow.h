@@ -55,6 +55,7 @@ namespace screens {
 
 class MapControlsLayer;
 class MapRoutePainters;
+class MapOverlays;
 class MapScreenOverlays;
 class MapWarningsPanel;
 class ObjectCard;
@@ -333,6 +334,11 @@ public:
     bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
     bool showVehicleBalloon(const os::String& id);
     MapScreenOverlays& balloons() { return *balloons_; }
+    // What the window draws over the map and asks about its popups: its own
+    // balloons, or the overlays set here in their place (tests); null puts
+    // the balloons back.  Not owned.
+    void setOverlays(MapOverlays* overlays) { overlays_ = overlays; }
+    MapOverlays& overlays();
     // The menu commands of the map screen; closeMenu tells a menu whether to
     // close after it.
     void runCommand(std::uint16_t id, bool& closeMenu);
@@ -513,6 +519,7 @@ private:
     std::unique_ptr<MapRoutePainters> routePainters_;
     // Before the layer that holds its balloon.
     std::unique_ptr<MapScreenOverlays> balloons_;
+    MapOverlays* overlays_ = nullptr;
 };
 
 }  // namespace screens

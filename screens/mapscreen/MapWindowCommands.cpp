@@ -74,7 +74,7 @@ bool MapWindow::onTap(std::int32_t x, std::int32_t y) {
     view_->visibleMapRect(screenSize(), visible);
     if (!visible.containsPoint(point) || !view_->onVisibleHemisphere(point)) return true;
 
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     overlays.computeCardInfo(card_);
     const os::Point screen{x, y};
     using Kind = MapOverlays::PickKind;
@@ -116,7 +116,7 @@ void MapWindow::showObjectAt(const os::Point& point, float tolerance) {
 
 void MapWindow::hideCursorCard() {
     stopTimer(kHideMenuTimer);
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     if (card_.hidden() && !overlays.popupOpen()) return;
     overlays.hidePopups();
     card_.setHidden(true);
@@ -124,7 +124,7 @@ void MapWindow::hideCursorCard() {
 }
 
 bool MapWindow::onPopupButton(std::int32_t kind, std::int32_t button) {
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     using Kind = MapOverlays::PickKind;
     switch (static_cast<Kind>(kind)) {
     case Kind::kEvent:
@@ -261,8 +261,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
     switch (command) {
     case CursorCommand::kCursorScreen: {
         scroller_.stop();
-        MapMenus::current().showCursorScreen(*this, card_.point(), MapOverlays::current().openPopupKind(),
-                                             view_->scale);
+        MapMenus::current().showCursorScreen(*this, card_.point(), overlays().openPopupKind(), view_->scale);
         return true;
     }
     case CursorCommand::kStartHere: {

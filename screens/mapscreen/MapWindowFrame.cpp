@@ -150,7 +150,7 @@ void MapWindow::drawMapLayer(graphics::Painter& painter) {
         fillBackground(painter, all);
         if (!shown_) return;
     }
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     if (!card_.hidden() && !overlays.popupOpen()) overlays.drawCursorCard(painter, lastDrawnView_, card_);
 }
 
@@ -183,7 +183,7 @@ void MapWindow::updateWarningsPanel() {
 }
 
 void MapWindow::drawOverlays(render::MapRenderContext& ctx) {
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     settings::Settings& s = settings::Settings::instance();
     overlays.beginOverlays(ctx);
     const bool friends = s.FriendsServiceEnabled.get();
@@ -401,7 +401,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
 
     // The card's popup follows it: the friend or else the object under it,
     // while no popup is open and no drag runs.
-    MapOverlays& overlays = MapOverlays::current();
+    MapOverlays& overlays = this->overlays();
     if (!card_.hidden() && !overlays.popupOpen() && dragState_ != kPanning && dragState_ != kRotating)
         overlays.showPopupUnderCard(card_, s.FriendsServiceEnabled.get());
     overlays.followView(lastDrawnView_);

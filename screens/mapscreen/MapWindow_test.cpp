@@ -534,8 +534,8 @@ TEST_F(MapWindowOnTown, MenuCommandsOpenTheInstalledMenus) {
 // Overlays that answer picks as a case sets them and log every call.
 class RecordingMapOverlays final : public MapOverlays {
 public:
-    RecordingMapOverlays() { MapOverlays::install(this); }
-    ~RecordingMapOverlays() override { MapOverlays::install(nullptr); }
+    explicit RecordingMapOverlays(MapWindow& window) : window_(window) { window.setOverlays(this); }
+    ~RecordingMapOverlays() override { window_.setOverlays(nullptr); }
 
     void beginOverlays(render::MapRenderContext&) override { log += "begin "; }
     void drawMarkers(render::MapRenderContext&) override { log += "markers "; }
@@ -598,6 +598,9 @@ public:
     PickKind shown = PickKind::kNone;
     bool event = false, friendThere = false, vehicle = false, popupTakes = false, object = false;
     os::Point objectFirst{0, 0};
+
+private:
+    MapWindow& window_;
 };
 
 // A tap picks, first match wins: a road event near the card, a friend (only
@@ -634,7 +637,7 @@ TEST_F(MapWindowOnTown, ATapPicksEventsFriendsVehiclesPopupsAndObjectsInThatOrde
     window_->view().screenToMap(tap.x, tap.y, tapped);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingMapOverlays overlays;
+        RecordingMapOverlays overlays(*window_);
         overlays.event = c.event;
         overlays.friendThere = c.friendThere;
         overlays.vehicle = c.vehicle;
@@ -659,7 +662,7 @@ TEST_F(MapWindowOnTown, ATapPicksEventsFriendsVehiclesPopupsAndObjectsInThatOrde
 // Hiding the card also closes an open popup, even while the card itself is
 // hidden; with neither there is nothing to do.
 TEST_F(MapWindowOnTown, HidingTheCardClosesThePopupsOverTheMap) {
-    RecordingMapOverlays overlays;
+    RecordingMapOverlays overlays(*window_);
     window_->hideCursorCard();
     EXPECT_EQ(overlays.log, "");
     overlays.open = true;
@@ -701,7 +704,7 @@ TEST_F(MapWindowOnTown, TheOverlayPassFollowsTheViewAndTheSettings) {
         else
             window_->hideCursorCard();
         frame();
-        RecordingMapOverlays overlays;
+        RecordingMapOverlays overlays(*window_);
         window_->markMapDirty();
         paint();
         EXPECT_EQ(overlays.log, c.log);
@@ -874,7 +877,7 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
     } services;
     MapMenus::install(&menus);
     MapServices::install(&services);
-    RecordingMapOverlays overlays;
+    RecordingMapOverlays overlays(*window_);
     frame();
     const os::Point at{window_->view().center.x + 40, window_->view().center.y - 25};
     window_->showObjectAt(at, 10.0f);
@@ -959,7 +962,7 @@ TEST_F(MapWindowOnTown, ThePopupsButtonsActByWhatThePopupShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " button " << c.button);
-        RecordingMapOverlays overlays;
+        RecordingMapOverlays overlays(*window_);
         overlays.votesTaken = c.votesTaken;
         overlays.object = true;
         overlays.objectFirst = os::Point{window_->view().center.x + 300, window_->view().center.y};
@@ -1208,7 +1211,7 @@ TEST_F(MapWindowOnTown, TheTiltedViewMakesTheSpareBuffersAtTheScreensSize) {
     window_->setMapView(1);
     frame();
     EXPECT_TRUE(window_->hasSpareBuffers());
-    RecordingMapOverlays overlays;
+    RecordingMapOverlays overlays(*window_);
     window_->setScreenSize(kWidth - 100, kHeight);
     window_->markMapDirty();
     window_->paint(page_);
