@@ -1,11 +1,8 @@
 #include "program/glue/GpsWiring.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <vector>
 
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
@@ -65,51 +62,21 @@ private:
     gps::GpsSourceProvider* provider_;
 };
 
-class ProgramControllerServices;
-
-// What the program built for a controller, kept while the controller lives
-// (its services go with it), so that the program can hand it what the
-// navigator builds later.
-struct BuiltController {
-    const app::Application* application = nullptr;
-    gps::GpsController* controller = nullptr;
-    ProgramControllerServices* services = nullptr;
-    gps::ApplicationDemoRouteHost* demoRoute = nullptr;
-};
-
-std::mutex& builtLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<BuiltController>& builtControllers() {
-    static std::vector<BuiltController> built;
-    return built;
-}
-
-// What the program built for the application; none when its controller is
-// not the program's or is gone.
-BuiltController builtFor(const app::Application& application) {
-    std::lock_guard<std::mutex> hold(builtLock());
-    for (const BuiltController& built : builtControllers())
-        if (built.application == &application) return built;
-    return {};
-}
+}  // namespace
 
 class ProgramControllerServices final : public gps::ControllerServices {
 public:
     // Built while the application is: the fix pipeline comes later, handed
     // by the program.
-    ProgramControllerServices(app::Application& application, gps::GpsSourceHub& hub)
-        : navigator_(application), hub_(hub) {}
-    // The controller goes with its services: the program forgets it.
+    ProgramControllerServices(app::Application& application, gps::GpsSourceHub& hub,
+                              ProgramGpsControllerFactory& factory)
+        : navigator_(application), hub_(hub), factory_(&factory) {}
+    // The controller goes with its services: its factory forgets it.
     ~ProgramControllerServices() override {
-        std::lock_guard<std::mutex> hold(builtLock());
-        std::vector<BuiltController>& built = builtControllers();
-        built.erase(std::remove_if(built.begin(), built.end(),
-                                   [this](const BuiltController& entry) { return entry.services == this; }),
-                    built.end());
+        if (factory_ != nullptr) factory_->forget(this);
     }
+    // The factory went first.
+    void detach() { factory_ = nullptr; }
 
     void setFixProcessor(gps::GpsFixProcessor* processor) { processor_ = processor; }
     void setLastPositionStore(gps::LastPositionStore* store) { store_ = store; }
@@ -154,10 +121,13 @@ public:
 private:
     app::Application& navigator_;
     gps::GpsSourceHub& hub_;
+    ProgramGpsControllerFactory* factory_;
     gps::GpsFixProcessor* processor_ = nullptr;
     gps::LastPositionStore* store_ = nullptr;
     gps::FixHistory* history_ = nullptr;
 };
+
+namespace {
 
 gps::GpsSourceHub* realHub(gps::GpsController& controller) { return controller.hub().hub(); }
 
@@ -222,16 +192,45 @@ std::unique_ptr<app::GpsControllerSeam> ProgramGpsControllerFactory::create(app:
     // serial receivers and the demo track after it.
     hub->addProvider(new gps::GpsApiSourceProvider());
     gps::GpsSourceHub& hubRef = *hub;
-    auto services = std::make_unique<ProgramControllerServices>(application, hubRef);
+    auto services = std::make_unique<ProgramControllerServices>(application, hubRef, *this);
+    ProgramControllerServices* madeServices = services.get();
     auto demoHost = std::make_unique<gps::ApplicationDemoRouteHost>(application);
-    BuiltController built{&application, nullptr, services.get(), demoHost.get()};
+    gps::ApplicationDemoRouteHost* madeDemoRoute = demoHost.get();
     auto demoRoute = std::make_unique<gps::DemoRouteSource>(std::move(demoHost));
     auto controller = std::make_unique<gps::GpsController>(gps::makeControllerHub(std::move(hub)),
                                                            std::move(demoRoute), std::move(services));
-    built.controller = controller.get();
-    std::lock_guard<std::mutex> hold(builtLock());
-    builtControllers().push_back(built);
+    controller_ = controller.get();
+    services_ = madeServices;
+    demoRoute_ = madeDemoRoute;
     return controller;
+}
+
+ProgramGpsControllerFactory::~ProgramGpsControllerFactory() {
+    // A controller that outlives its factory must not tell it of its end.
+    if (services_ != nullptr) services_->detach();
+}
+
+void ProgramGpsControllerFactory::forget(const ProgramControllerServices* services) {
+    if (services != services_) return;
+    controller_ = nullptr;
+    services_ = nullptr;
+    demoRoute_ = nullptr;
+}
+
+void ProgramGpsControllerFactory::handFixProcessor(gps::GpsFixProcessor* processor) {
+    if (services_ != nullptr) services_->setFixProcessor(processor);
+}
+
+void ProgramGpsControllerFactory::handLastPositionStore(gps::LastPositionStore* store) {
+    if (services_ != nullptr) services_->setLastPositionStore(store);
+}
+
+void ProgramGpsControllerFactory::handFixHistory(gps::FixHistory* history) {
+    if (services_ != nullptr) services_->setFixHistory(history);
+}
+
+void ProgramGpsControllerFactory::handRouteManager(guidance::RouteManager* routes) {
+    if (demoRoute_ != nullptr) demoRoute_->setRouteManager(routes);
 }
 
 std::unique_ptr<app::Service> makeSerialSourceFactory() {
@@ -243,25 +242,38 @@ std::unique_ptr<app::Service> makeDemoTrackSourceFactory() {
     return std::make_unique<ProviderFactory>(new gps::DemoTrackProvider());
 }
 
-gps::GpsController* programGpsController(Navigator& navigator) { return builtFor(navigator).controller; }
+namespace {
+
+// The factory the navigator built its controller with; null for another
+// subsystem's.
+ProgramGpsControllerFactory* programGpsFactory(Navigator& navigator) {
+    return navigator.subsystems().applicationFactories().gpsController;
+}
+
+}  // namespace
+
+gps::GpsController* programGpsController(Navigator& navigator) {
+    ProgramGpsControllerFactory* factory = programGpsFactory(navigator);
+    return factory != nullptr ? factory->controller() : nullptr;
+}
 
 void handFixProcessor(Navigator& navigator, gps::GpsFixProcessor* processor) {
-    if (ProgramControllerServices* services = builtFor(navigator).services)
-        services->setFixProcessor(processor);
+    if (ProgramGpsControllerFactory* factory = programGpsFactory(navigator))
+        factory->handFixProcessor(processor);
 }
 
 void handLastPositionStore(Navigator& navigator, gps::LastPositionStore* store) {
-    if (ProgramControllerServices* services = builtFor(navigator).services)
-        services->setLastPositionStore(store);
+    if (ProgramGpsControllerFactory* factory = programGpsFactory(navigator))
+        factory->handLastPositionStore(store);
 }
 
 void handFixHistory(Navigator& navigator, gps::FixHistory* history) {
-    if (ProgramControllerServices* services = builtFor(navigator).services) services->setFixHistory(history);
+    if (ProgramGpsControllerFactory* factory = programGpsFactory(navigator)) factory->handFixHistory(history);
 }
 
 void handRouteManager(Navigator& navigator, guidance::RouteManager* routes) {
-    if (gps::ApplicationDemoRouteHost* demoRoute = builtFor(navigator).demoRoute)
-        demoRoute->setRouteManager(routes);
+    if (ProgramGpsControllerFactory* factory = programGpsFactory(navigator))
+        factory->handRouteManager(routes);
 }
 
 void connectGps(Navigator& navigator) {

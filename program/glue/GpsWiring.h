@@ -12,6 +12,7 @@
 #include "app/core/Services.h"
 
 namespace gps {
+class ApplicationDemoRouteHost;
 class FixHistory;
 class GpsController;
 class GpsFixProcessor;
@@ -47,12 +48,36 @@ GpsRequest parseGpsRequest(const char* text);
 // logs); false then.
 bool applyGpsRequest(const GpsRequest& request);
 
+class ProgramControllerServices;
+
 // Builds the controller for the application: the real hub, with the
-// system's GPS service as its first source.  The program keeps what it
-// built, by the application it serves, until the controller goes.
+// system's GPS service as its first source.  It keeps what it built until
+// the controller goes, so that the program can hand the controller what
+// the navigator builds after it (see handFixProcessor below).
 class ProgramGpsControllerFactory final : public app::ServiceFactory<app::GpsControllerSeam> {
 public:
+    ProgramGpsControllerFactory() = default;
+    ProgramGpsControllerFactory(const ProgramGpsControllerFactory&) = delete;
+    ProgramGpsControllerFactory& operator=(const ProgramGpsControllerFactory&) = delete;
+    ~ProgramGpsControllerFactory() override;
+
     std::unique_ptr<app::GpsControllerSeam> create(app::Application& application) override;
+
+    // The controller built last, while it lives; null otherwise.
+    gps::GpsController* controller() const { return controller_; }
+    void handFixProcessor(gps::GpsFixProcessor* processor);
+    void handLastPositionStore(gps::LastPositionStore* store);
+    void handFixHistory(gps::FixHistory* history);
+    void handRouteManager(guidance::RouteManager* routes);
+
+private:
+    friend class ProgramControllerServices;
+    // The controller's services as they go, and with them the controller.
+    void forget(const ProgramControllerServices* services);
+
+    gps::GpsController* controller_ = nullptr;
+    ProgramControllerServices* services_ = nullptr;
+    gps::ApplicationDemoRouteHost* demoRoute_ = nullptr;
 };
 
 // The serial receivers' and the demo track's entries of the hub, as the

@@ -9,6 +9,7 @@
 #include "app/window/Window.h"
 #include "base/system/Functor.h"
 #include "base/threads/EventHandlers.h"
+#include "program/glue/GpsWiring.h"
 #include "program/glue/MapButtonOffers.h"
 #include "program/root/ProgramSeams.h"
 #include "program/root/Subsystems.h"

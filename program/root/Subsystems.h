@@ -45,6 +45,7 @@ class Window;
 namespace program {
 
 class Navigator;
+class ProgramGpsControllerFactory;
 class PositionTracker;
 
 // The members of the application object that a later subsystem builds.
@@ -369,7 +370,7 @@ private:
 // missing factory, or one that builds nothing, leaves its member empty.
 struct ApplicationFactories {
     app::ServiceFactory<>* batteryMonitor = nullptr;
-    app::ServiceFactory<app::GpsControllerSeam>* gpsController = nullptr;
+    ProgramGpsControllerFactory* gpsController = nullptr;
 };
 
 class Subsystems {
