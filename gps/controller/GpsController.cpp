@@ -375,9 +375,11 @@ bool GpsController::hasSourceFactory(const app::Service* factory) {
 
 void GpsController::addSourceFactory(std::unique_ptr<app::Service> factory) {
     if (factory == nullptr || hasSourceFactory(factory.get())) return;
-    if (auto* sources = dynamic_cast<GpsSourceFactory*>(factory.get()))
-        if (GpsSourceProvider* provider = sources->takeProvider()) hub_->addProvider(provider);
     sourceFactories_.push_back(std::move(factory));
+}
+
+void GpsController::addSourceProvider(GpsSourceProvider* provider) {
+    if (provider != nullptr) hub_->addProvider(provider);
 }
 
 }  // namespace gps

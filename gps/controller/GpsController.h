@@ -153,6 +153,8 @@ public:
     bool isNewestRequest(std::int32_t kind) override;
     bool hasSourceFactory(const app::Service* factory) override;
     void addSourceFactory(std::unique_ptr<app::Service> factory) override;
+    // A source factory's provider joins the hub; null adds nothing.
+    void addSourceProvider(GpsSourceProvider* provider);
 
     // The settings observer; public so that a change can be handed in.
     void settingsChanged(const os::List<os::Setting*>& settings) override;

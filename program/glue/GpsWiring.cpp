@@ -233,12 +233,12 @@ void ProgramGpsControllerFactory::handRouteManager(guidance::RouteManager* route
     if (demoRoute_ != nullptr) demoRoute_->setRouteManager(routes);
 }
 
-std::unique_ptr<app::Service> makeSerialSourceFactory() {
+std::unique_ptr<gps::GpsSourceFactory> makeSerialSourceFactory() {
     return std::make_unique<ProviderFactory>(
         new gps::ComGpsSourceProvider(std::make_unique<app::GpsReceiverSettings>()));
 }
 
-std::unique_ptr<app::Service> makeDemoTrackSourceFactory() {
+std::unique_ptr<gps::GpsSourceFactory> makeDemoTrackSourceFactory() {
     return std::make_unique<ProviderFactory>(new gps::DemoTrackProvider());
 }
 

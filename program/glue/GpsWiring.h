@@ -16,6 +16,7 @@ class ApplicationDemoRouteHost;
 class FixHistory;
 class GpsController;
 class GpsFixProcessor;
+class GpsSourceFactory;
 class LastPositionStore;
 }  // namespace gps
 namespace guidance {
@@ -82,8 +83,8 @@ private:
 
 // The serial receivers' and the demo track's entries of the hub, as the
 // program's source factories.
-std::unique_ptr<app::Service> makeSerialSourceFactory();
-std::unique_ptr<app::Service> makeDemoTrackSourceFactory();
+std::unique_ptr<gps::GpsSourceFactory> makeSerialSourceFactory();
+std::unique_ptr<gps::GpsSourceFactory> makeDemoTrackSourceFactory();
 
 // The start-up and shut-down steps.  connectGps applies ORVALIS_GPS, starts
 // the controller and connects the fix dispatcher to the hub; switchGps is

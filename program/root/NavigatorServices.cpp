@@ -27,7 +27,9 @@
 #include "base/text/Translate.h"
 #include "base/text/Translator.h"
 #include "base/threads/Mutex.h"
+#include "gps/controller/GpsController.h"
 #include "map/atlas/AtlasMapEntry.h"
+#include "program/glue/GpsWiring.h"
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
@@ -143,10 +145,14 @@ void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
     app::GpsControllerSeam* gps = gpsController();
     if (gps == nullptr) return;
     if (made != nullptr && gps->hasSourceFactory(made)) return;
-    std::unique_ptr<app::Service> factory = subsystems_.service(id, *this);
-    if (factory == nullptr) return;
-    made = factory.get();
-    gps->addSourceFactory(std::move(factory));
+    Member factory = subsystems_.service(id, *this);
+    if (factory.object == nullptr) return;
+    // Its sources join the hub of the GPS subsystem's controller.
+    if (gps::GpsController* controller = programGpsController(*this); controller != nullptr)
+        if (gps::GpsSourceFactory* sources = factory.seams.sourceFactory)
+            controller->addSourceProvider(sources->takeProvider());
+    made = factory.object.get();
+    gps->addSourceFactory(std::move(factory.object));
 }
 
 void Navigator::registerGpsSourceFactories() {

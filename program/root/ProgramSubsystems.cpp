@@ -13,6 +13,7 @@
 #include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
 #include "base/log/Log.h"
+#include "gps/controller/GpsController.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
 #include "gps/pipeline/LastPositionStore.h"

@@ -22,6 +22,7 @@
 namespace gps {
 class FixHistory;
 class GpsFixProcessor;
+class GpsSourceFactory;
 class LastPositionStore;
 }  // namespace gps
 namespace guidance {
@@ -318,6 +319,7 @@ struct Seams {
     gps::GpsFixProcessor* processor = nullptr;
     gps::LastPositionStore* positionStore = nullptr;
     gps::FixHistory* history = nullptr;
+    gps::GpsSourceFactory* sourceFactory = nullptr;
 };
 
 // A member as its subsystem made it: the object the application owns, and
@@ -362,6 +364,7 @@ private:
         if constexpr (std::is_base_of_v<gps::GpsFixProcessor, T>) seams.processor = made;
         if constexpr (std::is_base_of_v<gps::LastPositionStore, T>) seams.positionStore = made;
         if constexpr (std::is_base_of_v<gps::FixHistory, T>) seams.history = made;
+        if constexpr (std::is_base_of_v<gps::GpsSourceFactory, T>) seams.sourceFactory = made;
         return seams;
     }
 };
