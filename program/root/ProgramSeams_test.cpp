@@ -269,12 +269,12 @@ void checkEverySeam(Verdict& verdict) {
     // Those that come with the skin package.
     onApplication(
         [&] {
-            const os::RefPtr<render::Skin> skin = render::Skin::current();
-            verdict.check(skin != nullptr, "the skin services are the map's skin object");
-            verdict.check(render::SkinHolder::instance() != nullptr &&
-                              render::SkinHolder::instance()->skin() == skin &&
-                              graphics::SkinHolderSeam::current() == render::SkinHolder::instance(),
-                          "the installed skin holder holds it and is the package's seam");
+            render::SkinHolder* holder = render::SkinHolder::instance();
+            const os::RefPtr<render::Skin> skin = holder != nullptr ? holder->skin() : nullptr;
+            verdict.check(skin != nullptr && graphics::SkinServices::current().get() == skin.get(),
+                          "the skin services are the map's skin object the holder holds");
+            verdict.check(holder != nullptr && graphics::SkinHolderSeam::current() == holder,
+                          "the installed skin holder is the package's seam");
             auto* resources = dynamic_cast<skin::SkinResources*>(ui::Toolkit::skinProvider());
             verdict.check(resources != nullptr, "the toolkit's skin provider is the package");
             if (skin == nullptr || resources == nullptr) return;

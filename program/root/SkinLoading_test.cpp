@@ -179,11 +179,11 @@ TEST_F(SkinLoading, TheProgramsSkinServicesAreTheMapsSkinObjectOfThePackage) {
         World world;
         skin::testing::writeDeviceFile(u"\\Program\\Orvalis.ys2", defaultPackage());
         ASSERT_TRUE(world.navigator->loadSkin(false));
-        const os::RefPtr<render::Skin> skin = render::Skin::current();
-        ASSERT_NE(skin, nullptr);
-        EXPECT_EQ(graphics::SkinServices::current().get(), skin.get());
         ASSERT_NE(render::SkinHolder::instance(), nullptr);
-        EXPECT_EQ(render::SkinHolder::instance()->skin(), skin);
+        const os::RefPtr<render::Skin> skin = render::SkinHolder::instance()->skin();
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(graphics::SkinServices::current().get(), skin.get())
+            << "the holder's skin is not the current one";
         EXPECT_EQ(graphics::SkinHolderSeam::current(), render::SkinHolder::instance());
         EXPECT_EQ(&skin->provider(), ui::Toolkit::skinProvider());
         EXPECT_GT(skin->polylineStyles()->entryCount(), 0u) << "the map styles of the default skin";
@@ -196,8 +196,10 @@ TEST_F(SkinLoading, TheProgramsSkinServicesAreTheMapsSkinObjectOfThePackage) {
         ASSERT_TRUE(ui::DayNight::current()->update());
         ASSERT_TRUE(ui::DayNight::current()->setMode(ui::DayNight::kModeNight));
         EXPECT_TRUE(render::SkinHolder::instance()->isNight());
-        EXPECT_NE(render::Skin::current(), skin) << "the night skin replaced the day skin";
-        EXPECT_NE(render::Skin::current()->colour(0), skin->colour(0));
+        const os::RefPtr<render::Skin> night = render::SkinHolder::instance()->skin();
+        EXPECT_NE(night, skin) << "the night skin did not replace the day skin";
+        EXPECT_EQ(graphics::SkinServices::current().get(), night.get());
+        EXPECT_NE(night->colour(0), skin->colour(0));
     }
     settings::Settings::instance().NightMode.set(savedMode);
     EXPECT_EQ(render::SkinHolder::instance(), nullptr) << "the navigator takes its holder with it";

@@ -2,6 +2,7 @@
 
 #include "base/collections/Vector.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/SkinServices.h"
 #include "render/draw/Skin.h"
 #include "render/view/MapViewport.h"
 
@@ -67,7 +68,7 @@ struct PolylineDash {
 // Three on and three off on a display of scale 1, six and six on denser
 // ones.  Without a skin the display counts as scale 1.
 PolylineDash polylineDash() {
-    const os::RefPtr<Skin> skin = Skin::current();
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     const std::uint8_t logPixel = skin ? skin->logPixel() : 1;
     return logPixel == 1 ? PolylineDash{7, 6} : PolylineDash{63, 12};
 }

@@ -329,11 +329,6 @@ void Skin::buildLevelTable() {
     }
 }
 
-os::RefPtr<Skin> Skin::current() {
-    const os::RefPtr<graphics::SkinServices> services = graphics::SkinServices::current();
-    return os::RefPtr<Skin>(dynamic_cast<Skin*>(services.get()));
-}
-
 // --- Fonts ---------------------------------------------------------------------------------------
 
 graphics::Font* Skin::font(std::int32_t id) {

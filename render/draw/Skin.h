@@ -76,9 +76,6 @@ public:
     Skin(const Skin&) = delete;
     Skin& operator=(const Skin&) = delete;
 
-    // The current skin when the current skin services are a Skin; null else.
-    static os::RefPtr<Skin> current();
-
     graphics::SkinProvider& provider() const { return *provider_; }
 
     // --- Fonts -----------------------------------------------------------------------------

@@ -168,10 +168,7 @@ TEST(Skin, FactoryInstallsItselfAndPutsBackThePreviousOne) {
     const os::RefPtr<graphics::SkinServices> made = installed->create(package, builder.data());
     ASSERT_TRUE(made);
     EXPECT_EQ(made->refCount(), 1);
-    graphics::SkinServices::setCurrent(made.get());
-    EXPECT_EQ(Skin::current().get(), made.get());
-    graphics::SkinServices::setCurrent(nullptr);
-    EXPECT_FALSE(Skin::current());
+    EXPECT_NE(dynamic_cast<Skin*>(made.get()), nullptr) << "the factory builds no map skin";
     SkinObjectFactory::uninstall();
     EXPECT_EQ(graphics::SkinFactory::current(), before);
 }
