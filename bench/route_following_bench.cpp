@@ -272,13 +272,14 @@ public:
     app::VehiclePosition* vehiclePosition() const override { return speed; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return speed; }
     app::SoundModule* soundModule() const override { return sounds; }
-    void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) {
-        positionTracker_ = std::move(tracker);
-    }
-    guidance::RoadMatcher* tracker() const { return static_cast<guidance::RoadMatcher*>(positionTracker()); }
+    void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) { tracker_ = std::move(tracker); }
+    guidance::RoadMatcher* tracker() const { return tracker_.get(); }
 
     SteadySpeed* speed = nullptr;
     CountingSounds* sounds = nullptr;
+
+private:
+    std::unique_ptr<guidance::RoadMatcher> tracker_;
 };
 
 // The road, the matcher, the lanes and the manager, with the route of one

@@ -155,7 +155,6 @@ public:
     // them; each null while none is built.
     virtual GpsControllerSeam* gpsController() const { return nullptr; }
     virtual RouteManagerSeam* routeManager() const { return nullptr; }
-    virtual Service* batteryMonitor() const { return nullptr; }
     // The counters of the bytes the connections received and sent.  Any
     // thread: the answer is taken under serviceLock.
     virtual TrafficCounters* trafficStats() { return nullptr; }
@@ -167,8 +166,6 @@ public:
     virtual FixProcessorAccess* fixProcessorAccess() const { return nullptr; }
     // The sound module; null while none is built.
     virtual SoundModule* soundModule() const { return nullptr; }
-    // The position tracker (the road matcher); null while none is built.
-    virtual Service* positionTracker() const { return nullptr; }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.

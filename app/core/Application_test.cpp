@@ -115,7 +115,7 @@ public:
 
     GpsControllerSeam* gpsController() const override { return gps_.get(); }
     RouteManagerSeam* routeManager() const override { return routes_.get(); }
-    Service* batteryMonitor() const override { return battery_.get(); }
+    Service* batteryMonitor() const { return battery_.get(); }
 
     os::TrText productName() override { return {u"Orvalis Navigator", nullptr}; }
     void reportOutOfMemory(std::int64_t requested, std::size_t available) override {

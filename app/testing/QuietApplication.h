@@ -49,16 +49,14 @@ public:
 
     GpsControllerSeam* gpsController() const override { return gpsController_.get(); }
     RouteManagerSeam* routeManager() const override { return routeManager_.get(); }
-    Service* batteryMonitor() const override { return batteryMonitor_.get(); }
+    Service* batteryMonitor() const { return batteryMonitor_.get(); }
     TrafficCounters* trafficStats() override {
         os::MutexLock lock(serviceLock());
         return trafficStats_.get();
     }
-    Service* positionTracker() const override { return positionTracker_.get(); }
 
 protected:
     // In the order the program declares them: the last one goes first.
-    std::unique_ptr<Service> positionTracker_;
     std::unique_ptr<RouteManagerSeam> routeManager_;
     std::unique_ptr<TrafficCounters> trafficStats_;
     std::unique_ptr<Service> batteryMonitor_;

@@ -25,9 +25,8 @@ PlanningApplication::PlanningApplication() {
     auto routes = std::make_unique<BuildTimeRouteManager>();
     routes_ = routes.get();
     routeManager_ = std::move(routes);
-    auto matcher = std::make_unique<RoadMatcher>([] { return static_cast<RoadQueries*>(nullptr); });
-    matcher_ = matcher.get();
-    positionTracker_ = std::move(matcher);
+    ownedMatcher_ = std::make_unique<RoadMatcher>([] { return static_cast<RoadQueries*>(nullptr); });
+    matcher_ = ownedMatcher_.get();
     host().start();
 }
 

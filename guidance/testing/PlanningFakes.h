@@ -100,6 +100,7 @@ public:
 
 private:
     BuildTimeRouteManager* routes_ = nullptr;
+    std::unique_ptr<RoadMatcher> ownedMatcher_;
     RoadMatcher* matcher_ = nullptr;
 };
 

@@ -179,7 +179,7 @@ public:
     app::SoundModule* soundModule() const override { return memberSeams_.soundModule.soundModule; }
     app::GpsControllerSeam* gpsController() const override { return gpsController_.get(); }
     app::RouteManagerSeam* routeManager() const override { return routeManager_.get(); }
-    app::Service* batteryMonitor() const override { return batteryMonitor_.get(); }
+    app::Service* batteryMonitor() const { return batteryMonitor_.get(); }
     // Under serviceLock (NavigatorServices.cpp).
     app::TrafficCounters* trafficStats() override;
     // The members by their own class, as their subsystem made them; null
@@ -305,7 +305,7 @@ public:
     app::Service* gpsFixProcessor() const { return gpsFixProcessor_.get(); }
     app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
     app::Service* fixHistory() const { return fixHistory_.get(); }
-    app::Service* positionTracker() const override { return positionTracker_.get(); }
+    app::Service* positionTracker() const { return positionTracker_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }
     // The connection inside the holder (Monitors.cpp).
