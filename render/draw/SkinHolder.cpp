@@ -1,6 +1,7 @@
 #include "render/draw/SkinHolder.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "app/core/Services.h"
@@ -112,10 +113,14 @@ os::RefPtr<Skin> SkinHolder::loadSkin(graphics::SkinProvider& provider) {
     try {
         const std::unique_ptr<os::InputStream> stream(provider.openSkinFile(variant_ != kNight));
         if (stream == nullptr || stream->size() == 0) throw os::IOException(u"Bad skin file stream");
-        const os::RefPtr<graphics::SkinServices> built =
-            skin::SkinFileParser::parseFile(*stream, provider.poiNumbers(), provider);
-        // Another factory's object is no skin this holder can draw with.
-        return os::RefPtr<Skin>(dynamic_cast<Skin*>(built.get()));
+        // The holder builds the map's own skin from what the file says, not
+        // whatever the process-wide skin factory would make of it.
+        skin::SkinFileParser parser(*stream, provider.poiNumbers());
+        graphics::SkinData data;
+        parser.parseInto(data);
+        return os::RefPtr<Skin>::adopt(new Skin(provider, data));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     } catch (const os::IOException&) {
         return nullptr;
     } catch (const os::FormatException&) {
