@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/XErrorFilter.h"
+
 namespace platform {
 
 namespace {
@@ -247,6 +249,7 @@ bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t h
         return false;
     }
     video_ = true;
+    installXErrorFilter();
     window_ =
         SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
