@@ -236,7 +236,9 @@ TEST(AtlasIndexAccess, BuildsBehindAStatusEntryThenOpensTheAtlas) {
                 }));
             }
             built = access.buildAtlas(locations);
-            window.closed = true;
+            // A worker that ends quickly may leave its status entry's begin
+            // and end queued: the window goes only after they were handled.
+            navigator.postToHandler(new Posted([&] { window.closed = true; }));
         }));
         navigator.runModal(&window);
         app::testing::pumpAll(navigator.host().pump());
