@@ -17,7 +17,8 @@ packages=(
   # gpsd's client library: the operating system's GPS service is gpsd
   libgps-dev
   # content the program's tools turn into its default skin, voice pack and tables
-  fonts-dejavu-core espeak-ng sox unicode-data locales tzdata libicu-dev
+  # (the skin's icons are the glyphs of the Material Design icon font)
+  fonts-dejavu-core fonts-material-design-icons-iconfont espeak-ng sox unicode-data locales tzdata libicu-dev
   # independent judges used only by tests and benchmarks
   gettext zip python3 libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs librsvg2-bin imagemagick
   libpixman-1-dev libcairo2-dev libglib2.0-dev clang libclang-rt-14-dev

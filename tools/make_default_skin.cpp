@@ -3,8 +3,12 @@
 // own name tables, so the package can never lack a file or an item the code
 // asks for.
 //
-//   make_default_skin --regular DejaVuSans.ttf --bold DejaVuSans-Bold.ttf --out Orvalis.ys2
+//   make_default_skin --regular DejaVuSans.ttf --bold DejaVuSans-Bold.ttf \
+//       --icons MaterialIcons-Regular.ttf --icon-codepoints _variables.scss \
+//       --icon-licence Apache-2.0 --out Orvalis.ys2
 //
+// The icons are the icon font's glyphs; its licence text goes into the
+// package beside the fonts it covers.
 // The package is written under a temporary name and renamed when complete.
 #include <cstdint>
 #include <cstdio>
@@ -161,8 +165,14 @@ std::string otherLayouts() {
 struct Options {
     std::string regular;
     std::string bold;
+    std::string icons;
+    std::string iconCodepoints;
+    std::string iconLicence;
     std::string out;
 };
+
+// The icon font's licence as the package carries it.
+const char* const kIconLicenceEntry = "MaterialIcons-LICENSE.txt";
 
 Options parseArguments(int argc, char** argv) {
     Options o;
@@ -172,13 +182,22 @@ Options parseArguments(int argc, char** argv) {
             o.regular = argv[i + 1];
         else if (key == "--bold")
             o.bold = argv[i + 1];
+        else if (key == "--icons")
+            o.icons = argv[i + 1];
+        else if (key == "--icon-codepoints")
+            o.iconCodepoints = argv[i + 1];
+        else if (key == "--icon-licence")
+            o.iconLicence = argv[i + 1];
         else if (key == "--out")
             o.out = argv[i + 1];
         else
             throw std::runtime_error("unknown option " + key);
     }
-    if (o.regular.empty() || o.bold.empty() || o.out.empty())
-        throw std::runtime_error("usage: make_default_skin --regular FILE --bold FILE --out FILE");
+    if (o.regular.empty() || o.bold.empty() || o.icons.empty() || o.iconCodepoints.empty() ||
+        o.iconLicence.empty() || o.out.empty())
+        throw std::runtime_error(
+            "usage: make_default_skin --regular FILE --bold FILE --icons FILE --icon-codepoints FILE "
+            "--icon-licence FILE --out FILE");
     return o;
 }
 
@@ -187,11 +206,16 @@ void writePackage(const Options& options) {
     const fs::path staging = out.string() + ".images";
     fs::remove_all(staging);
     fs::create_directories(staging);
-    skin::maker::ArtWriter art(staging.string());
+    const skin::maker::IconFont icons(options.icons, options.iconCodepoints);
+    skin::maker::ArtWriter art(staging.string(), icons);
 
     skin::testing::ZipStoreWriter zip;
     zip.addFile("Font.ttf", readFile(options.regular));
     zip.addFile("FontBD.ttf", readFile(options.bold));
+    zip.addFile(kIconLicenceEntry,
+                "The default skin's icons are glyphs of Material Icons (MaterialIcons-Regular.ttf),\n"
+                "Copyright 2014-2020 Material Design Authors, under the Apache License 2.0:\n\n" +
+                    readFile(options.iconLicence));
     zip.addFile("kbrd_layouts_alpha.dat", alphaLayouts());
     zip.addFile("kbrd_layouts_other.dat", otherLayouts());
     // The 3D objects: the halo ring, the cursor's arrow and the sky's dome.
@@ -212,7 +236,7 @@ void writePackage(const Options& options) {
         if (!seen.insert(name).second) continue;
         const int frames = descriptor->named.frames > 1 ? descriptor->named.frames : 1;
         if (endsWith(name, ".vgpb")) {
-            vector[name] = skin::maker::vectorImageSvg(name);
+            vector[name] = skin::maker::vectorImageSvg(icons, name);
             continue;
         }
         day[name] = art.image(name, frames, false);

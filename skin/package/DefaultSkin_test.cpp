@@ -232,7 +232,7 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
     const Package pkg = package();
     ASSERT_FALSE(pkg.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
     for (const char* root : {"Font.ttf", "FontBD.ttf", "kbrd_layouts_alpha.dat", "kbrd_layouts_other.dat",
-                             "aura.y3o", "cursor.y3o", "sky.y3o"}) {
+                             "aura.y3o", "cursor.y3o", "sky.y3o", "MaterialIcons-LICENSE.txt"}) {
         ASSERT_TRUE(pkg.count(root)) << root;
         EXPECT_FALSE(pkg.at(root).empty()) << root;
     }
@@ -263,6 +263,30 @@ TEST(DefaultSkin, HoldsEveryRequiredImageAndTheRootFiles) {
     EXPECT_GT(checked, 1600);
     for (const char* tex : {"tex3.png", "tex17.png", "tex22.png", "tex40.png"})
         for (const char* folder : kSizedFolders) EXPECT_TRUE(pkg.count(std::string(folder) + "/" + tex));
+}
+
+// Every image the code can ask for by its registered name, required or not,
+// is in the package where the resolution ranking finds it (the POI marks the
+// skin files name are checked by their parse, the lanes' pictures above).
+TEST(DefaultSkin, HoldsEveryImageTheCodeLooksUp) {
+    const Package pkg = package();
+    ASSERT_FALSE(pkg.empty()) << "no package at " << ORVALIS_DEFAULT_SKIN;
+    std::set<std::string> names;
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages)
+        if (descriptor->named.name && descriptor->named.name[0]) names.insert(ascii(descriptor->named.name));
+    ASSERT_GT(names.size(), 1600u);
+    int missing = 0;
+    for (const std::string& name : names) {
+        const bool vector = endsWith(name, ".vgpb");
+        for (const char* folder : kSizedFolders) {
+            const std::string path = vector ? "svg/" + name : std::string(folder) + "/" + name;
+            if (!pkg.count(path) && ++missing < 10) ADD_FAILURE() << path;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    // The icon font's licence beside the fonts' files.
+    ASSERT_TRUE(pkg.count("MaterialIcons-LICENSE.txt"));
+    EXPECT_NE(pkg.at("MaterialIcons-LICENSE.txt").find("Apache License"), std::string::npos);
 }
 
 TEST(DefaultSkin, EveryPictureDecodesAndNoIconIsBlank) {
@@ -421,7 +445,13 @@ const char* const kFrameNames[] = {"sm_menu_button.png",
                                    "np_combobox.png",
                                    "ds_radio_first.png",
                                    "ds_radio_middle_active.png",
-                                   "np_kbrd_btn.png"};
+                                   "np_kbrd_btn.png",
+                                   "mb_status_bar.png",
+                                   "mb_status_bar_spacer.png",
+                                   "search_results_top.png",
+                                   "route_widget_header.png",
+                                   "route_widget_body.png",
+                                   "mb_route_bg.png"};
 
 TEST(DefaultSkin, FramesCarryContentAndStretchMarkers) {
     for (const char* folder : {"800x480x32", "800x480x32/night"})
@@ -554,7 +584,13 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
                                             "tex17.png",
                                             "cm_begin_route_single_d.png",
                                             "sm_key_set_p.png",
-                                            "sm_map.png"};
+                                            "sm_map.png",
+                                            "arr.png",
+                                            "mb_menu.png",
+                                            "mb_sound_on.png",
+                                            "mb_satellites_connected.png",
+                                            "mb_jam_green.png",
+                                            "pm_type_pedestrain.png"};
     std::unique_ptr<graphics::FontCache> fonts;
     {
         const std::string& regular = package().at("Font.ttf");
@@ -575,7 +611,12 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
     const std::vector<std::string> vectors = {"camera_base.vgpb",   "dialog_button_power_off.vgpb",
                                               "event_7.vgpb",       "nm_find_history.vgpb",
                                               "poi_group-all.vgpb", "re_bubble.vgpb"};
-    const int iconRows = (static_cast<int>(icons.size() + vectors.size()) + kColumns - 1) / kColumns;
+    // The route markers and the cursor: pictures standing on a point, which
+    // leave most of their square clear.
+    const std::vector<std::string> markers = {"re_start.vgpb", "re_checkpoint.vgpb", "re_finish.vgpb",
+                                              "re_cursor_white.vgpb", "re_cursor_black.vgpb"};
+    const int iconRows =
+        (static_cast<int>(icons.size() + vectors.size() + markers.size()) + kColumns - 1) / kColumns;
     graphics::Painter page = graphics::testing::white(kCellW * kColumns, kCellH * (frameRows + iconRows));
     // The night frames on a dark ground, as the night look is drawn.
     for (int y = kCellH * frameRows / 2; y < kCellH * frameRows; ++y)
@@ -638,6 +679,25 @@ TEST(DefaultSkin, MontageOfFramesAndIcons) {
                 blend(page, x0 + x, y0 + y, p);
             }
         EXPECT_GT(drawn, 48 * 48 / 4) << name;
+        ++cell;
+    }
+    for (const std::string& name : markers) {
+        const std::string& bytes = package().at("svg/" + name);
+        graphics::VectorImage image;
+        os::CMemoryInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        graphics::VectorImage::load(image, stream);
+        std::unique_ptr<graphics::Bitmap> bmp(graphics::VectorImage::render(image, 64, 64, 0, 0.0f, 0.0f));
+        ASSERT_TRUE(bmp) << name;
+        const int x0 = (cell % kColumns) * kCellW + (kCellW - 64) / 2;
+        const int y0 = (cell / kColumns) * kCellH + (kCellH - 64) / 2;
+        int drawn = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::uint32_t p = *bmp->target->pixel32(x, y);
+                drawn += (p >> 24) != 0;
+                blend(page, x0 + x, y0 + y, p);
+            }
+        EXPECT_GT(drawn, 64 * 64 / 20) << name;
         ++cell;
     }
     EXPECT_NE(graphics::testing::saveForLooking(page, "default_skin_montage"), "");

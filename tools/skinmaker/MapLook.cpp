@@ -402,6 +402,15 @@ MapLookSections mapLookSections(bool night) {
     addLine(out.interfaceIcons, "interfacepolygons -1 -1" + pictureWidths + "NCA");
     addLine(out.interfaceIcons, "interfacepolylines -1 -1" + pictureWidths + "NIA");
     addLine(out.interfaceIcons, "0x0001, 0x0002 3 -1" + pictureWidths + "FS");
+    // The brands' icons outside the map, at their own size too: a width here
+    // would leave the brand a one-pixel icon.  Each record: the brand, its
+    // type (no range), the icon pair, the brand icon indices, the widths.
+    for (const BrandStyle& brand : brandStyles()) {
+        checkIcon(brand.icon);
+        const std::string icon = std::to_string(brand.icon);
+        addLine(out.interfaceBrandPoints, std::string(brand.key) + " " + type(brand.type) + " 0x0000 " +
+                                              icon + " " + icon + " 0 1" + pictureWidths);
+    }
     return out;
 }
 
@@ -420,12 +429,14 @@ std::string defaultSkinFile(bool night) {
     options.night = night;
     std::string text = skin::testing::writeSkinFile(options);
     const MapLookSections sections = mapLookSections(night);
-    const bool replaced = skin::testing::replaceSection(text, "polygons", sections.polygons) &&
-                          skin::testing::replaceSection(text, "polylines", sections.polylines) &&
-                          skin::testing::replaceSection(text, "points", sections.points) &&
-                          skin::testing::replaceSection(text, "brand_points", sections.brandPoints) &&
-                          skin::testing::replaceSection(text, "points_stars_rating", sections.starPoints) &&
-                          skin::testing::replaceSection(text, "interface_icons", sections.interfaceIcons);
+    const bool replaced =
+        skin::testing::replaceSection(text, "polygons", sections.polygons) &&
+        skin::testing::replaceSection(text, "polylines", sections.polylines) &&
+        skin::testing::replaceSection(text, "points", sections.points) &&
+        skin::testing::replaceSection(text, "brand_points", sections.brandPoints) &&
+        skin::testing::replaceSection(text, "points_stars_rating", sections.starPoints) &&
+        skin::testing::replaceSection(text, "interface_icons", sections.interfaceIcons) &&
+        skin::testing::replaceSection(text, "interface_brand_points", sections.interfaceBrandPoints);
     if (!replaced) throw std::logic_error("the skin file lacks a map section");
     return text;
 }

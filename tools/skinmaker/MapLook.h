@@ -22,6 +22,7 @@ struct MapLookSections {
     std::string brandPoints;
     std::string starPoints;
     std::string interfaceIcons;
+    std::string interfaceBrandPoints;
 };
 MapLookSections mapLookSections(bool night);
 

@@ -109,6 +109,35 @@ TEST_P(MapLookFile, EveryTypeTheDemoAtlasDrawsHasZoomBands) {
     }
 }
 
+// Every icon the file names outside the map and on it is a picture at its own
+// size: a preferred width asks for a vector image of that width, which the
+// package does not hold, and the icon would measure one pixel.
+TEST_P(MapLookFile, NoSectionAsksForAnIconWidth) {
+    const auto expectOwnSize = [](const graphics::IconDescription& icon, const std::string& what) {
+        EXPECT_EQ(icon.widthA, 0) << what;
+        EXPECT_EQ(icon.widthB, 0) << what;
+    };
+    expectOwnSize(data_.defaultPointIcon, "points' default icon");
+    expectOwnSize(data_.interfacePoints, "interfacepoints");
+    expectOwnSize(data_.interfacePolygons, "interfacepolygons");
+    expectOwnSize(data_.interfacePolylines, "interfacepolylines");
+    for (const graphics::InterfaceIcon& r : data_.interfaceIcons)
+        expectOwnSize(r.icon, "interface_icons type " + std::to_string(r.type));
+    ASSERT_GT(data_.interfaceBrandIcons.size(), 0u);
+    for (const graphics::InterfaceBrandIcon& r : data_.interfaceBrandIcons) {
+        expectOwnSize(r.icon, "interface_brand_points type " + std::to_string(r.type));
+        EXPECT_GT(r.icon.iconA, 0) << "a brand's icon of its own";
+        const os::String& brand = data_.interfaceBrandNames[static_cast<std::uint32_t>(r.brand)];
+        // Keyed as the lookup finds the brands: upper case.
+        for (std::uint32_t i = 0; i < brand.length(); ++i)
+            EXPECT_FALSE(brand.c_str()[i] >= u'a' && brand.c_str()[i] <= u'z');
+    }
+    for (const os::Vector<graphics::PointStyle>* section :
+         {&data_.points, &data_.brandPoints, &data_.starPoints})
+        for (const graphics::PointStyle& s : *section)
+            EXPECT_EQ(s.preferredWidth, 0) << "point type " << s.type;
+}
+
 TEST_P(MapLookFile, BrandKeysAreUpperCase) {
     ASSERT_GT(data_.brandNames.size(), 0u);
     for (const os::String& name : data_.brandNames) {

@@ -133,274 +133,435 @@ const Palette kNight = {
     0xFFB8791A,
 };
 
-// Icon faces: distinct hues that carry white symbols well.
-const Argb kHues[] = {0xFF1E64C8, 0xFF2E8B57, 0xFFC0392B, 0xFF8E44AD, 0xFFD35400, 0xFF16808A,
-                      0xFF7F8C8D, 0xFFB7950B, 0xFF2C3E50, 0xFFAD1457, 0xFF1565C0, 0xFF558B2F};
+// --- The icons: glyphs of the icon font -------------------------------------
 
-Argb hueOf(const std::string& s) {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return kHues[h % (sizeof kHues / sizeof kHues[0])];
-}
-
-// --- A 5 x 7 letter face, column by column, bit 0 the top row -------------
-
-const std::uint8_t kLetters[36][5] = {
-    {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00}, {0x72, 0x49, 0x49, 0x49, 0x46},
-    {0x21, 0x41, 0x49, 0x4D, 0x33}, {0x18, 0x14, 0x12, 0x7F, 0x10}, {0x27, 0x45, 0x45, 0x45, 0x39},
-    {0x3C, 0x4A, 0x49, 0x49, 0x31}, {0x41, 0x21, 0x11, 0x09, 0x07}, {0x36, 0x49, 0x49, 0x49, 0x36},
-    {0x46, 0x49, 0x49, 0x29, 0x1E}, {0x7C, 0x12, 0x11, 0x12, 0x7C}, {0x7F, 0x49, 0x49, 0x49, 0x36},
-    {0x3E, 0x41, 0x41, 0x41, 0x22}, {0x7F, 0x41, 0x41, 0x22, 0x1C}, {0x7F, 0x49, 0x49, 0x49, 0x41},
-    {0x7F, 0x09, 0x09, 0x09, 0x01}, {0x3E, 0x41, 0x49, 0x49, 0x7A}, {0x7F, 0x08, 0x08, 0x08, 0x7F},
-    {0x00, 0x41, 0x7F, 0x41, 0x00}, {0x20, 0x40, 0x41, 0x3F, 0x01}, {0x7F, 0x08, 0x14, 0x22, 0x41},
-    {0x7F, 0x40, 0x40, 0x40, 0x40}, {0x7F, 0x02, 0x1C, 0x02, 0x7F}, {0x7F, 0x04, 0x08, 0x10, 0x7F},
-    {0x3E, 0x41, 0x41, 0x41, 0x3E}, {0x7F, 0x09, 0x09, 0x09, 0x06}, {0x3E, 0x41, 0x51, 0x21, 0x5E},
-    {0x7F, 0x09, 0x19, 0x29, 0x46}, {0x26, 0x49, 0x49, 0x49, 0x32}, {0x01, 0x01, 0x7F, 0x01, 0x01},
-    {0x3F, 0x40, 0x40, 0x40, 0x3F}, {0x1F, 0x20, 0x40, 0x20, 0x1F}, {0x3F, 0x40, 0x38, 0x40, 0x3F},
-    {0x63, 0x14, 0x08, 0x14, 0x63}, {0x03, 0x04, 0x78, 0x04, 0x03}, {0x61, 0x51, 0x49, 0x45, 0x43},
+// What every icon shows: the first entry whose key names the picture gives
+// its glyph and the glyph's ink (0: the white that reads on the button
+// face).  A key matches whole words of the name after its family prefix
+// ("zoom_in" in "mb_zoom_in_p"), or, from five letters on, a run of them
+// with the underscores left out; a key "^xx" matches the family prefix
+// itself, for a picture no word of which says more.
+struct IconGlyph {
+    const char* key;
+    const char* glyph;
+    Argb ink;
 };
 
-const std::uint8_t* letterColumns(char c) {
-    if (c >= '0' && c <= '9') return kLetters[c - '0'];
-    if (c >= 'a' && c <= 'z') return kLetters[10 + c - 'a'];
-    if (c >= 'A' && c <= 'Z') return kLetters[10 + c - 'A'];
+const IconGlyph kIconGlyphs[] = {
+    {"poi1", "restaurant", 0xFFD35400},
+    {"poi2", "local_cafe", 0xFF8D6E63},
+    {"poi3", "local_gas_station", 0xFF1E64C8},
+    {"poi4", "local_pharmacy", 0xFF2E8B57},
+    {"poi5", "account_balance", 0xFF16808A},
+    {"poi6", "shopping_cart", 0xFFAD1457},
+    {"poi7", "hotel", 0xFF8E44AD},
+    {"poi8", "museum", 0xFF7F6000},
+    {"poi9", "local_parking", 0xFF1565C0},
+    {"poi10", "local_gas_station", 0xFFC0392B},
+    {"poi11", "account_balance", 0xFF2C3E50},
+    {"poi12", "local_grocery_store", 0xFF558B2F},
+    {"poi13", "hotel", 0xFF8E44AD},
+    {"poi14", "hotel", 0xFF8E44AD},
+    {"poi15", "hotel", 0xFF8E44AD},
+    {"poi16", "hotel", 0xFF8E44AD},
+    {"arr", "navigation", 0},
+    {"zoom_in", "zoom_in", 0},
+    {"zoomin", "zoom_in", 0},
+    {"zoom_out", "zoom_out", 0},
+    {"zoomout", "zoom_out", 0},
+    {"compass", "explore", 0},
+    {"north", "explore", 0},
+    {"battery_charging", "battery_charging_full", 0xFF8BE38B},
+    {"battery_100", "battery_full", 0xFF8BE38B},
+    {"battery_75", "battery_5_bar", 0xFF8BE38B},
+    {"battery_50", "battery_3_bar", 0xFFFFE082},
+    {"battery_25", "battery_2_bar", 0xFFFFB74D},
+    {"battery_0", "battery_alert", 0xFFFF8A80},
+    {"battery", "battery_std", 0},
+    {"jam_green", "traffic", 0xFF8BE38B},
+    {"jam_yellow", "traffic", 0xFFFFE082},
+    {"jam_red", "traffic", 0xFFFF8A80},
+    {"jam_disabled", "traffic", 0xFFBDBDBD},
+    {"jam_expired", "traffic", 0xFFBDBDBD},
+    {"jam_old", "traffic", 0xFFBDBDBD},
+    {"jam_load", "sync", 0},
+    {"reload_jam", "sync", 0},
+    {"jam", "traffic", 0},
+    {"satellites_off", "gps_off", 0},
+    {"satellites_bad", "gps_not_fixed", 0xFFFFB74D},
+    {"satellites_demo", "satellite_alt", 0},
+    {"satellites_page", "satellite_alt", 0},
+    {"satellites", "gps_fixed", 0},
+    {"sattelite", "satellite_alt", 0},
+    {"satelities", "satellite_alt", 0},
+    {"gps_detect", "gps_fixed", 0},
+    {"gps", "gps_fixed", 0},
+    {"sound_off", "volume_off", 0},
+    {"sound_on", "volume_up", 0},
+    {"sound_options", "tune", 0},
+    {"sound", "volume_up", 0},
+    {"record_on", "fiber_manual_record", 0xFFFF8A80},
+    {"record_off", "radio_button_unchecked", 0},
+    {"clock", "schedule", 0},
+    {"time", "schedule", 0},
+    {"arrival", "schedule", 0},
+    {"cloud_off", "cloud_off", 0},
+    {"cloud_synced", "cloud_done", 0},
+    {"cloud_sync", "cloud_sync", 0},
+    {"cloud_having", "cloud_off", 0xFFFFB74D},
+    {"cloud_settings", "settings", 0},
+    {"cloud_on", "cloud_queue", 0},
+    {"weather_refresh", "refresh", 0},
+    {"weather_provider_logo", "cloud", 0},
+    {"wind", "air", 0},
+    {"cloudburst", "thunderstorm", 0},
+    {"storm", "thunderstorm", 0},
+    {"claudy", "cloud", 0},
+    {"dull", "cloud", 0},
+    {"clear", "wb_sunny", 0xFFFFD54F},
+    {"fair", "wb_cloudy", 0xFFFFE082},
+    {"rain", "umbrella", 0},
+    {"snow", "ac_unit", 0},
+    {"weather", "wb_cloudy", 0},
+    {"2d_3d", "3d_rotation", 0},
+    {"2d", "map", 0},
+    {"3d", "view_in_ar", 0},
+    {"auto_position", "my_location", 0},
+    {"position", "my_location", 0},
+    {"location", "my_location", 0},
+    {"context", "more_horiz", 0},
+    {"menu", "menu", 0},
+    {"close_menu", "close", 0},
+    {"exit", "exit_to_app", 0},
+    {"power", "power_settings_new", 0},
+    {"sleep", "bedtime", 0},
+    {"news_read", "drafts", 0},
+    {"news_none", "notifications_none", 0},
+    {"news_alert", "notification_important", 0},
+    {"news", "notifications", 0},
+    {"sms_none", "sms", 0},
+    {"sms", "chat", 0},
+    {"chat", "chat", 0},
+    {"talk", "forum", 0},
+    {"message", "chat", 0},
+    {"update_error", "error", 0},
+    {"update_idle", "system_update", 0},
+    {"update_install", "install_desktop", 0},
+    {"update_paused", "pause_circle", 0},
+    {"update_running", "downloading", 0},
+    {"update_found", "new_releases", 0},
+    {"update", "system_update", 0},
+    {"updates", "system_update", 0},
+    {"install", "install_desktop", 0},
+    {"download", "download", 0},
+    {"upload", "upload", 0},
+    {"refresh", "refresh", 0},
+    {"sync", "sync", 0},
+    {"route_icon", "directions", 0},
+    {"route_arrow", "navigation", 0},
+    {"begin_route", "directions", 0},
+    {"add_to_route", "add_road", 0},
+    {"insert_to_route", "add_road", 0},
+    {"show_route", "route", 0},
+    {"plan_route", "route", 0},
+    {"create_route", "route", 0},
+    {"edit_route", "edit_road", 0},
+    {"route_avoid", "alt_route", 0},
+    {"route_demo", "play_circle", 0},
+    {"route_export", "file_upload", 0},
+    {"route_import", "file_download", 0},
+    {"route_page", "route", 0},
+    {"route", "route", 0},
+    {"bicycle", "directions_bike", 0},
+    {"pedestrain", "directions_walk", 0},
+    {"wagon", "airport_shuttle", 0},
+    {"van", "airport_shuttle", 0},
+    {"truck", "local_shipping", 0},
+    {"dumptrack", "local_shipping", 0},
+    {"car", "directions_car", 0},
+    {"ferry", "directions_boat", 0},
+    {"highway", "add_road", 0},
+    {"unpaved", "landscape", 0},
+    {"payment", "toll", 0},
+    {"vignette", "confirmation_number", 0},
+    {"start_demo", "play_circle", 0},
+    {"demo", "play_circle", 0},
+    {"go_to", "directions", 0},
+    {"goto", "directions", 0},
+    {"navigation_off", "navigation", 0},
+    {"navigation", "navigation", 0},
+    {"find_history", "history", 0},
+    {"history", "history", 0},
+    {"find_by_address", "home", 0},
+    {"find_by_addr", "home", 0},
+    {"find_by_coord", "my_location", 0},
+    {"find_by_route", "directions", 0},
+    {"find_favorities", "star", 0},
+    {"find_nearest", "near_me", 0},
+    {"near_cursor", "near_me", 0},
+    {"near_finish", "flag", 0},
+    {"near_location", "near_me", 0},
+    {"favorities", "star", 0},
+    {"search", "search", 0},
+    {"find", "search", 0},
+    {"show_on_map", "map", 0},
+    {"on_map", "map", 0},
+    {"onmap", "map", 0},
+    {"go_to_map", "map", 0},
+    {"map_download", "download", 0},
+    {"market_map", "shopping_bag", 0},
+    {"market_updates", "system_update", 0},
+    {"market", "shopping_bag", 0},
+    {"open_atlas", "folder_open", 0},
+    {"create_atlas", "create_new_folder", 0},
+    {"delete_atlas", "delete", 0},
+    {"atlas", "map", 0},
+    {"map", "map", 0},
+    {"city", "location_city", 0},
+    {"country", "public", 0},
+    {"region", "terrain", 0},
+    {"district", "holiday_village", 0},
+    {"parish", "holiday_village", 0},
+    {"street", "signpost", 0},
+    {"building", "home", 0},
+    {"crossroad", "fork_right", 0},
+    {"waypoints", "place", 0},
+    {"waypoint", "add_location", 0},
+    {"wp", "place", 0},
+    {"poi_filter", "filter_alt", 0},
+    {"filter", "filter_alt", 0},
+    {"poi", "place", 0},
+    {"point", "place", 0},
+    {"next_point", "skip_next", 0},
+    {"speedgauge", "speed", 0},
+    {"speed", "speed", 0},
+    {"distance", "straighten", 0},
+    {"time_left", "timelapse", 0},
+    {"big_gauges", "zoom_out_map", 0},
+    {"small_gauges", "zoom_in_map", 0},
+    {"gauges", "dashboard", 0},
+    {"gauge", "dashboard", 0},
+    {"maneuver", "turn_right", 0},
+    {"rendering", "timer", 0},
+    {"lanes", "call_split", 0},
+    {"rotate", "rotate_right", 0},
+    {"scale", "straighten", 0},
+    {"airport", "local_airport", 0},
+    {"bus", "directions_bus", 0},
+    {"railway", "train", 0},
+    {"harbour", "anchor", 0},
+    {"hospital", "local_hospital", 0},
+    {"aid", "medical_services", 0},
+    {"hotel", "hotel", 0},
+    {"restaurant", "restaurant", 0},
+    {"food", "restaurant", 0},
+    {"toilet", "wc", 0},
+    {"petrol", "local_gas_station", 0},
+    {"parking", "local_parking", 0},
+    {"rest_area", "deck", 0},
+    {"info_center", "info", 0},
+    {"signpost", "signpost", 0},
+    {"camera", "photo_camera", 0},
+    {"cam", "photo_camera", 0},
+    {"warn_cam", "photo_camera", 0},
+    {"warning", "warning", 0xFFFFD54F},
+    {"warns", "warning", 0},
+    {"warn", "warning", 0},
+    {"alert", "warning", 0},
+    {"event_info", "info", 0},
+    {"event", "event", 0},
+    {"error", "error", 0xFFFF8A80},
+    {"info", "info", 0},
+    {"help", "help", 0},
+    {"about", "info", 0},
+    {"copyright", "copyright", 0},
+    {"mode_day", "light_mode", 0},
+    {"mode_night", "dark_mode", 0},
+    {"mode_auto", "brightness_auto", 0},
+    {"day", "light_mode", 0},
+    {"night", "dark_mode", 0},
+    {"interface_settings", "display_settings", 0},
+    {"regional_sett", "language", 0},
+    {"track_settings", "timeline", 0},
+    {"gps_settings", "settings", 0},
+    {"settings_reset", "restart_alt", 0},
+    {"settings", "settings", 0},
+    {"options", "tune", 0},
+    {"dev_power_opt", "battery_saver", 0},
+    {"key_del", "backspace", 0},
+    {"key_down", "keyboard_arrow_down", 0},
+    {"key_reset_all", "restart_alt", 0},
+    {"key_reset", "restart_alt", 0},
+    {"key_set", "keyboard", 0},
+    {"keyboard", "keyboard", 0},
+    {"key", "keyboard", 0},
+    {"blank", "crop_square", 0},
+    {"profile", "account_circle", 0},
+    {"prof", "save", 0},
+    {"avatar", "account_circle", 0},
+    {"file", "insert_drive_file", 0},
+    {"folder", "folder", 0},
+    {"disk", "storage", 0},
+    {"template", "description", 0},
+    {"clipboard_copy", "content_copy", 0},
+    {"clipboard_paste", "content_paste", 0},
+    {"copy", "content_copy", 0},
+    {"paste", "content_paste", 0},
+    {"phone", "phone", 0},
+    {"call", "call", 0},
+    {"calendar_next", "chevron_right", 0},
+    {"calendar_prev", "chevron_left", 0},
+    {"calendar", "calendar_today", 0},
+    {"rating", "star", 0},
+    {"privacy", "lock", 0},
+    {"password", "password", 0},
+    {"block", "block", 0},
+    {"blocked", "block", 0},
+    {"unblock", "lock_open", 0},
+    {"kick", "person_remove", 0},
+    {"banlist", "block", 0},
+    {"leave", "logout", 0},
+    {"logout", "logout", 0},
+    {"invite", "person_add", 0},
+    {"inviter", "person", 0},
+    {"members", "group", 0},
+    {"member", "person", 0},
+    {"request", "person_add", 0},
+    {"registration", "how_to_reg", 0},
+    {"friendship", "person_remove", 0},
+    {"devices", "devices", 0},
+    {"device", "smartphone", 0},
+    {"groups", "groups", 0},
+    {"group", "groups", 0},
+    {"friends", "people", 0},
+    {"friend", "person", 0},
+    {"online", "person", 0},
+    {"offline", "person_off", 0},
+    {"user", "person", 0},
+    {"send", "send", 0},
+    {"reject", "close", 0},
+    {"accept", "check", 0},
+    {"cancel", "close", 0},
+    {"close", "close", 0},
+    {"delete", "delete", 0},
+    {"trip_save", "save", 0},
+    {"save", "save", 0},
+    {"export", "file_upload", 0},
+    {"import", "file_download", 0},
+    {"edit", "edit", 0},
+    {"add", "add", 0},
+    {"create", "add", 0},
+    {"new", "add", 0},
+    {"insert", "add", 0},
+    {"prev", "chevron_left", 0},
+    {"left", "chevron_left", 0},
+    {"back", "arrow_back", 0},
+    {"next", "chevron_right", 0},
+    {"right", "chevron_right", 0},
+    {"top", "expand_less", 0},
+    {"up", "expand_less", 0},
+    {"bottom", "expand_more", 0},
+    {"down", "expand_more", 0},
+    {"play", "play_arrow", 0},
+    {"pause", "pause", 0},
+    {"resume", "play_arrow", 0},
+    {"stop", "stop", 0},
+    {"wait", "hourglass_empty", 0},
+    {"waiting", "hourglass_empty", 0},
+    {"confirm", "done_all", 0},
+    {"ready", "done", 0},
+    {"ok", "done", 0},
+    {"always", "done", 0},
+    {"not_ask", "do_not_disturb", 0},
+    {"buy", "shopping_cart", 0},
+    {"more", "more_horiz", 0},
+    {"show", "visibility", 0},
+    {"select", "check_box", 0},
+    {"switch", "toggle_on", 0},
+    {"crop", "crop", 0},
+    {"dispatch", "local_taxi", 0},
+    {"behind", "arrow_downward", 0},
+    {"bubble", "chat_bubble", 0},
+    {"ray", "flare", 0},
+    {"trapray", "flare", 0},
+    {"road", "add_road", 0},
+    {"cursor", "navigation", 0},
+    {"checkpoint", "place", 0},
+    {"finish", "flag", 0},
+    {"flag", "flag", 0},
+    {"default", "flag", 0},
+    {"circle", "circle", 0},
+    {"arrow", "arrow_forward", 0},
+    {"item", "chevron_right", 0},
+    {"list", "list", 0},
+    {"unread", "mark_email_unread", 0},
+    {"read", "drafts", 0},
+    {"unknown", "question_mark", 0},
+    {"green", "place", 0xFF8BE38B},
+    {"yellow", "place", 0xFFFFE082},
+    {"red", "place", 0xFFFF8A80},
+    {"on", "toggle_on", 0},
+    {"off", "toggle_off", 0},
+    {"^sms", "sms", 0},
+    {"^stop", "stop", 0},
+    {"^cam", "navigation", 0},
+    {"^camera", "photo_camera", 0},
+    {"^ar", "arrow_forward", 0},
+    {"^splash", "navigation", 0},
+    {"^sm", "apps", 0},
+    {"^mb", "widgets", 0},
+    {"^pm", "more_horiz", 0},
+    {"^bm", "touch_app", 0},
+    {"^cm", "touch_app", 0},
+    {"^ds", "tune", 0},
+    {"^re", "place", 0},
+    {"^event", "event", 0},
+    {"^vig", "confirmation_number", 0},
+    {"^weather", "wb_cloudy", 0},
+    {"^signpost", "signpost", 0},
+    {"^keyboard", "keyboard", 0},
+    {"^np", "widgets", 0},
+};
+
+std::string withoutUnderscores(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '_' && c != '-') out += c;
+    return out;
+}
+
+// The name's family prefix and the words after it, joined by underscores.
+struct NameParts {
+    std::string family;
+    std::string tail;
+};
+
+NameParts namePartsOf(const std::string& base) {
+    std::vector<std::string> words = wordsOf(base);
+    NameParts parts;
+    if (words.size() > 1) {
+        parts.family = words.front();
+        words.erase(words.begin());
+    }
+    for (const std::string& w : words) parts.tail += (parts.tail.empty() ? "" : "_") + w;
+    return parts;
+}
+
+const IconGlyph* glyphEntryOf(const std::string& base) {
+    const NameParts parts = namePartsOf(base);
+    const std::string framed = "_" + parts.tail + "_";
+    const std::string joined = withoutUnderscores(parts.tail);
+    for (const IconGlyph& entry : kIconGlyphs) {
+        const std::string key = entry.key;
+        if (key[0] == '^') {
+            if (key.compare(1, std::string::npos, parts.family) == 0) return &entry;
+            continue;
+        }
+        if (contains(framed, "_" + key + "_")) return &entry;
+        const std::string run = withoutUnderscores(key);
+        if (run.size() >= 5 && contains(joined, run)) return &entry;
+    }
     return nullptr;
-}
-
-// SVG rectangles spelling text (up to three characters) centred on a 24 x 24 grid.
-std::string svgText(const std::string& text, Argb colour) {
-    const int n = static_cast<int>(std::min<std::size_t>(text.size(), 3));
-    if (n == 0) return "";
-    const float cell = n == 1 ? 2.4f : n == 2 ? 1.9f : 1.3f;
-    const float width = cell * (6.0f * static_cast<float>(n) - 1.0f);
-    const float x0 = 12.0f - width / 2.0f;
-    const float y0 = 12.0f - cell * 3.5f;
-    std::string svg;
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t* cols = letterColumns(text[static_cast<std::size_t>(i)]);
-        if (!cols) continue;
-        for (int cx = 0; cx < 5; ++cx)
-            for (int cy = 0; cy < 7; ++cy)
-                if (cols[cx] & (1u << cy)) {
-                    const float x = x0 + (static_cast<float>(i) * 6.0f + static_cast<float>(cx)) * cell;
-                    const float y = y0 + static_cast<float>(cy) * cell;
-                    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                           std::to_string(cell + 0.05f) + "\" height=\"" + std::to_string(cell + 0.05f) +
-                           "\" fill=\"" + hex(colour) + "\"/>";
-                }
-    }
-    return svg;
-}
-
-// --- Symbols on a 24 x 24 grid: "F" marks the symbol colour, "B" the face --
-
-struct Symbol {
-    const char* key;  // a word of the name, or a part of it (4 letters or more)
-    const char* svg;
-};
-
-const Symbol kSymbols[] = {
-    {"zoomin", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
-    {"zoomout", "<path d='M4 10h16v4H4z' fill='F'/>"},
-    {"plus", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
-    {"add", "<path d='M10 4h4v6h6v4h-6v6h-4v-6H4v-4h6z' fill='F'/>"},
-    {"minus", "<path d='M4 10h16v4H4z' fill='F'/>"},
-    {"find",
-     "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
-     "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
-    {"search",
-     "<circle cx='10' cy='10' r='7' fill='F'/><circle cx='10' cy='10' r='4' fill='B'/>"
-     "<polygon points='14,16 16,14 22,20 20,22' fill='F'/>"},
-    {"settings",
-     "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
-     " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
-    {"options",
-     "<polygon points='12,1 14,5 19,4 18,9 23,12 18,15 19,20 14,19 12,23 10,19 5,20 6,15 1,12 6,9 5,4 10,5'"
-     " fill='F'/><circle cx='12' cy='12' r='3.5' fill='B'/>"},
-    {"home", "<polygon points='12,3 22,12 19,12 19,21 14,21 14,15 10,15 10,21 5,21 5,12 2,12' fill='F'/>"},
-    {"day",
-     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 11h4v2h-4z'"
-     " fill='F'/>"},
-    {"night", "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='16' cy='9' r='8' fill='B'/>"},
-    {"fav", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
-    {"star", "<polygon points='12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' fill='F'/>"},
-    {"back", "<polygon points='2,12 11,4 11,9 22,9 22,15 11,15 11,20' fill='F'/>"},
-    {"prev", "<polygon points='4,12 15,3 15,21' fill='F'/>"},
-    {"left", "<polygon points='4,12 15,3 15,21' fill='F'/>"},
-    {"next", "<polygon points='20,12 9,3 9,21' fill='F'/>"},
-    {"right", "<polygon points='20,12 9,3 9,21' fill='F'/>"},
-    {"top", "<polygon points='12,4 21,15 3,15' fill='F'/>"},
-    {"bottom", "<polygon points='12,20 21,9 3,9' fill='F'/>"},
-    {"cancel", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
-    {"close", "<polygon points='5,2 12,9 19,2 22,5 15,12 22,19 19,22 12,15 5,22 2,19 9,12 2,5' fill='F'/>"},
-    {"delete", "<path d='M4 5h16v3H4zM9 2h6v3H9zM6 9h12l-1 13H7z' fill='F'/>"},
-    {"exit",
-     "<path d='M3 3h10v4h-3v10h3v4H3z' fill='F'/><polygon points='22,12 15,6 15,10 9,10 9,14 15,14 15,18' "
-     "fill='F'/>"},
-    {"edit", "<polygon points='3,21 4,16 16,4 20,8 8,20' fill='F'/>"},
-    {"map",
-     "<polygon points='2,5 8,3 16,6 22,4 22,19 16,21 8,18 2,20' fill='F'/><path d='M8 3h1v15H8zM15 "
-     "6h1v15h-1z' fill='B'/>"},
-    {"sound",
-     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
-     "fill='F'/>"},
-    {"sounds",
-     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
-     "fill='F'/>"},
-    {"volume",
-     "<polygon points='3,9 7,9 13,3 13,21 7,15 3,15' fill='F'/><path d='M16 8h2v8h-2zM20 5h2v14h-2z' "
-     "fill='F'/>"},
-    {"play", "<polygon points='6,3 20,12 6,21' fill='F'/>"},
-    {"pause", "<path d='M5 3h5v18H5zM14 3h5v18h-5z' fill='F'/>"},
-    {"stop", "<path d='M4 4h16v16H4z' fill='F'/>"},
-    {"info",
-     "<circle cx='12' cy='12' r='10' fill='F'/><path d='M10.5 10h3v9h-3z' fill='B'/><circle cx='12' cy='6.5' "
-     "r='1.8' fill='B'/>"},
-    {"warn", "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
-    {"warning",
-     "<polygon points='12,2 23,21 1,21' fill='F'/><path d='M11 8h2v7h-2zM11 17h2v2h-2z' fill='B'/>"},
-    {"camera", "<path d='M2 7h5l2-3h6l2 3h5v13H2z' fill='F'/><circle cx='12' cy='13' r='4' fill='B'/>"},
-    {"phone", "<path d='M7 2h10v20H7z' fill='F'/><path d='M9 4h6v13H9z' fill='B'/>"},
-    {"folder", "<path d='M2 5h8l2 2h10v13H2z' fill='F'/>"},
-    {"download", "<polygon points='12,21 4,12 9,12 9,3 15,3 15,12 20,12' fill='F'/>"},
-    {"upload", "<polygon points='12,3 4,12 9,12 9,21 15,21 15,12 20,12' fill='F'/>"},
-    {"refresh",
-     "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='5.5' fill='B'/>"
-     "<polygon points='12,0 20,6 12,9' fill='F'/><path d='M13 2h10v6H13z' fill='B'/>"},
-    {"gps",
-     "<circle cx='12' cy='12' r='9' fill='F'/><circle cx='12' cy='12' r='6' fill='B'/><circle cx='12' "
-     "cy='12' r='3' fill='F'/>"},
-    {"compass",
-     "<polygon points='12,2 16,12 12,22 8,12' fill='F'/><polygon points='12,12 16,12 12,22 8,12' fill='B'/>"},
-    {"route",
-     "<circle cx='6' cy='18' r='3' fill='F'/><circle cx='18' cy='6' r='3' fill='F'/><polygon points='6,17 "
-     "17,5 19,7 8,19' fill='F'/>"},
-    {"car",
-     "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' "
-     "r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
-    {"jam",
-     "<path d='M3 11l3-6h12l3 6v7H3z' fill='F'/><path d='M7 7h10l2 4H5z' fill='B'/><circle cx='7' cy='18' "
-     "r='2.5' fill='F'/><circle cx='17' cy='18' r='2.5' fill='F'/>"},
-    {"person", "<circle cx='12' cy='6' r='4' fill='F'/><path d='M4 22c0-6 4-10 8-10s8 4 8 10z' fill='F'/>"},
-    {"friends",
-     "<circle cx='8' cy='7' r='3.5' fill='F'/><circle cx='16' cy='7' r='3.5' fill='F'/><path d='M1 21c0-5 "
-     "3-9 7-9s7 4 7 9zM9 21c0-5 3-9 7-9s7 4 7 9z' fill='F'/>"},
-    {"chat", "<path d='M2 4h20v12H9l-5 5v-5H2z' fill='F'/>"},
-    {"sms", "<path d='M2 5h20v14H2z' fill='F'/><polygon points='3,6 12,13 21,6 21,8 12,15 3,8' fill='B'/>"},
-    {"lock",
-     "<path d='M5 11h14v11H5z' fill='F'/><path d='M7 11V7a5 5 0 0 1 10 0v4h-3V7a2 2 0 0 0-4 0v4z' "
-     "fill='F'/>"},
-    {"clock",
-     "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 "
-     "5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
-    {"time",
-     "<circle cx='12' cy='12' r='10' fill='F'/><circle cx='12' cy='12' r='8' fill='B'/><path d='M11 "
-     "5h2v8h-2zM11 11h6v2h-6z' fill='F'/>"},
-    {"battery",
-     "<path d='M2 7h17v10H2zM19 10h3v4h-3z' fill='F'/><path d='M4 9h13v6H4z' fill='B'/><path d='M5 "
-     "10h8v4H5z' fill='F'/>"},
-    {"weather",
-     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
-     "fill='F'/>"},
-    {"cloud",
-     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
-     "fill='F'/>"},
-    {"rain",
-     "<circle cx='9' cy='8' r='4' fill='F'/><circle cx='15' cy='9' r='5' fill='F'/><path d='M4 10h16v4H4zM6 "
-     "17h2v4H6zM11 17h2v4h-2zM16 17h2v4h-2z' fill='F'/>"},
-    {"snow",
-     "<path d='M11 2h2v20h-2zM2 11h20v2H2z' fill='F'/><polygon points='4,5 5,4 20,19 19,20' "
-     "fill='F'/><polygon points='19,4 20,5 5,20 4,19' fill='F'/>"},
-    {"sun",
-     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 "
-     "11h4v2h-4z' fill='F'/>"},
-    // The weather pictures of the forecasts ("weather_<kind>[_sm|_map]").
-    {"fair",
-     "<circle cx='8' cy='8' r='5' fill='F'/><path d='M7 0h2v2H7zM0 7h2v2H0z' fill='F'/><circle cx='15' "
-     "cy='15' r='5' fill='F'/><path d='M8 16h14v5H8z' fill='F'/>"},
-    {"clear",
-     "<circle cx='12' cy='12' r='5' fill='F'/><path d='M11 1h2v4h-2zM11 19h2v4h-2zM1 11h4v2H1zM19 "
-     "11h4v2h-4z' fill='F'/>"},
-    {"claudy",
-     "<circle cx='9' cy='10' r='5' fill='F'/><circle cx='15' cy='11' r='6' fill='F'/><path d='M4 12h16v5H4z' "
-     "fill='F'/>"},
-    {"dull",
-     "<circle cx='8' cy='9' r='5' fill='F'/><circle cx='16' cy='9' r='6' fill='F'/><path d='M2 11h20v7H2z' "
-     "fill='F'/>"},
-    {"cloudburst",
-     "<circle cx='9' cy='7' r='4' fill='F'/><circle cx='15' cy='8' r='5' fill='F'/><path d='M4 9h16v4H4zM5 "
-     "15h2v7H5zM9 15h2v7H9zM13 15h2v7h-2zM17 15h2v7h-2z' fill='F'/>"},
-    {"storm",
-     "<circle cx='9' cy='7' r='4' fill='F'/><circle cx='15' cy='8' r='5' fill='F'/><path d='M4 9h16v4H4z' "
-     "fill='F'/><polygon points='12,14 8,19 11,19 9,23 15,17 12,17 14,14' fill='F'/>"},
-    {"list", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
-    {"menu", "<path d='M3 4h18v3H3zM3 10h18v3H3zM3 16h18v3H3z' fill='F'/>"},
-    {"globe", "<circle cx='12' cy='12' r='10' fill='F'/><path d='M11 3h2v18h-2zM3 11h18v2H3z' fill='B'/>"},
-    {"copy", "<path d='M8 2h12v14H8z' fill='F'/><path d='M4 7h3v12h10v3H4z' fill='F'/>"},
-    {"paste", "<path d='M5 4h14v18H5z' fill='F'/><path d='M9 2h6v4H9z' fill='B'/>"},
-    {"calendar",
-     "<path d='M3 5h18v16H3z' fill='F'/><path d='M5 10h14v9H5z' fill='B'/><path d='M7 2h2v5H7zM15 2h2v5h-2z' "
-     "fill='F'/>"},
-    {"fuel",
-     "<path d='M4 3h10v18H4z' fill='F'/><path d='M6 5h6v5H6z' fill='B'/><path d='M15 8h2l3 3v8h-2v-7l-3-2z' "
-     "fill='F'/>"},
-    {"parking",
-     "<path d='M3 3h18v18H3z' fill='F'/><path d='M8 6h5a4 4 0 0 1 0 8h-2v4H8zM11 9v2h2a1 1 0 0 0 0-2z' "
-     "fill='B'/>"},
-    {"track", "<path d='M2 11h20v2H2z' fill='F'/><circle cx='12' cy='12' r='4' fill='F'/>"},
-    {"keyboard",
-     "<path d='M2 6h20v12H2z' fill='F'/><path d='M4 8h2v2H4zM8 8h2v2H8zM12 8h2v2h-2zM16 8h2v2h-2zM6 "
-     "14h12v2H6z' fill='B'/>"},
-    {"earth",
-     "<circle cx='12' cy='12' r='11.5' fill='F'/><circle cx='12' cy='12' r='10' fill='B'/>"
-     "<circle cx='12' cy='12' r='5' fill='F'/><circle cx='12' cy='12' r='4' fill='B'/>"
-     "<path d='M11.5 0.5h1v23h-1zM0.5 11.5h23v1h-23z' fill='F'/>"},
-    {"satelities", "<path d='M9 9h6v6H9z' fill='F'/><path d='M1 10h7v4H1zM16 10h7v4h-7z' fill='F'/>"},
-    {"poi", "<path d='M12 22l-6-9a7 7 0 1 1 12 0z' fill='F'/><circle cx='12' cy='9' r='3' fill='B'/>"},
-    {"position", "<polygon points='12,2 20,21 12,16 4,21' fill='F'/>"},
-    // Last: short words that other words of a name say better.
-    {"ok", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
-    {"on", "<polygon points='2,12 5,9 10,14 19,5 22,8 10,20' fill='F'/>"},
-};
-
-bool wordMatches(const std::vector<std::string>& words, const std::string& joined, const std::string& key) {
-    for (const std::string& w : words)
-        if (w == key) return true;
-    return key.size() >= 4 && contains(joined, key);
-}
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
-// The symbol of a name, or its first letters on the face.
-std::string symbolSvg(const std::string& stem, Argb ink, Argb face) {
-    std::vector<std::string> words = wordsOf(stem);
-    // The family prefix says where the image sits, not what it shows.
-    if (words.size() > 1) words.erase(words.begin());
-    // A weather picture's size word says where it is shown, not the weather.
-    if (words.size() > 1 && startsWith(stem, "weather_") && (words.back() == "map" || words.back() == "sm"))
-        words.pop_back();
-    std::string joined;
-    for (const std::string& w : words) joined += w;
-    for (const Symbol& s : kSymbols) {
-        if (!wordMatches(words, joined, s.key)) continue;
-        std::string svg = replaceAll(s.svg, "'F'", "'" + hex(ink) + "'");
-        return replaceAll(svg, "'B'", "'" + hex(face) + "'");
-    }
-    // A number in the name is what the image shows (series, levels).
-    for (const std::string& w : words)
-        if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return svgText(w, ink);
-    std::string initials;
-    for (const std::string& w : words) {
-        if (initials.size() == 2) break;
-        if (!w.empty() && letterColumns(w[0])) initials += w[0];
-    }
-    if (initials.empty()) initials = "x";
-    return svgText(initials, ink);
 }
 
 int iconSize(const std::string& name) {
@@ -431,22 +592,88 @@ std::string svgDocument(const std::string& body, const char* viewBox = "0 0 24 2
            "'>" + body + "</svg>";
 }
 
-// Icon: a rounded face of the name's hue with the symbol in white.
-std::string iconSvg(const std::string& name) {
+void fill(graphics::Bitmap& bmp, Argb c);
+
+// The entry of a picture; a name that no entry covers is a fault of the table.
+const IconGlyph& glyphOf(const std::string& name) {
+    const IconGlyph* entry = glyphEntryOf(stemOf(name).base);
+    if (!entry) throw std::runtime_error("no glyph names the icon " + name);
+    return *entry;
+}
+
+// An icon's face and ink: the skin's plain button face (darker pressed,
+// grey disabled) under the glyph's ink, and a ring round an active one.
+struct IconLook {
+    Argb face;
+    Argb ink;
+    bool ring;
+};
+
+IconLook iconLook(const std::string& name) {
     const Stem stem = stemOf(name);
-    Argb face = hueOf(stem.base);
-    if (stem.pressed) face = darker(face, 35);
-    if (stem.disabled) face = greyed(face);
-    Argb ink = stem.disabled ? 0xFFE8E8E8 : 0xFFFFFFFF;
-    // The symbols are drawn on a 24-unit grid; the view around it leaves the
-    // face a margin.
-    std::string body = "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(face) + "'/>";
-    if (stem.active)
+    IconLook look{kDay.button.face, glyphOf(name).ink, stem.active};
+    if (look.ink == 0) look.ink = 0xFFFFFFFF;
+    if (stem.pressed) look.face = darker(look.face, 35);
+    if (stem.disabled) {
+        look.face = greyed(look.face);
+        look.ink = 0xFFE8E8E8;
+    }
+    return look;
+}
+
+constexpr Argb kMarkerBlue = 0xFF1E64C8;
+constexpr Argb kMarkerDimmed = 0xFF8C949C;
+
+// The compass pictures "mb_compass_<view rotation>": the needle, which the
+// glyph draws pointing 45 degrees right of up, turned to where north lies
+// in a view turned that far.
+double compassTurn(const std::string& name) {
+    const std::string head = "mb_compass_";
+    const std::string base = stemOf(name).base;
+    if (!startsWith(base, head) || base.size() == head.size()) return 0.0;
+    const std::string rest = base.substr(head.size());
+    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0.0;
+    return -std::stod(rest) - 45.0;
+}
+
+// The glyph's share of an icon's side: the face keeps a margin round it.
+int glyphSide(int side) { return side * 3 / 4; }
+
+// The position marker: the arrow of the heading, blue in a white rim, on a
+// clear ground, so that it stands on the map without a tile.
+std::unique_ptr<graphics::Bitmap> drawPositionMarker(const IconFont& font, int side, Argb ink) {
+    auto bmp = std::make_unique<graphics::Bitmap>(side, side);
+    fill(*bmp, 0);
+    const int rim = std::max(2, side / 12);
+    font.draw(*bmp, 0, 0, side, "navigation", 0xFFFFFFFF);
+    font.draw(*bmp, rim, rim, side - 2 * rim, "navigation", ink);
+    return bmp;
+}
+
+std::unique_ptr<graphics::Bitmap> drawIcon(const IconFont& font, const std::string& name, int side) {
+    if (stemOf(name).base == "arr") return drawPositionMarker(font, side, kMarkerBlue);
+    const IconLook look = iconLook(name);
+    std::string body =
+        "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(look.face) + "'/>";
+    if (look.ring)
         body =
             "<rect x='-4' y='-4' width='32' height='32' rx='6.5' fill='#ffd600'/>"
             "<rect x='-2' y='-2' width='28' height='28' rx='5' fill='" +
-            hex(face) + "'/>";
-    body += symbolSvg(stem.base, ink, face);
+            hex(look.face) + "'/>";
+    std::unique_ptr<graphics::Bitmap> bmp = renderSvg(svgDocument(body, "-4 -4 32 32"), side, side);
+    const int g = glyphSide(side);
+    font.draw(*bmp, (side - g) / 2, (side - g) / 2, g, glyphOf(name).glyph, look.ink, compassTurn(name));
+    return bmp;
+}
+
+// The vector form of an icon: the face and the glyph's outline on the
+// 24-unit grid with the face's margin round it.
+std::string iconVectorSvg(const IconFont& font, const std::string& name) {
+    const IconLook look = iconLook(name);
+    std::string body =
+        "<rect x='-3.5' y='-3.5' width='31' height='31' rx='6' fill='" + hex(look.face) + "'/>";
+    body +=
+        "<path d='" + font.svgPath(glyphOf(name).glyph, 1.0, 0.0, 0.0) + "' fill='" + hex(look.ink) + "'/>";
     return svgDocument(body, "-4 -4 32 32");
 }
 
@@ -488,7 +715,7 @@ void put(graphics::Bitmap& bmp, int x, int y, Argb c) { *bmp.target->pixel32(x, 
 // fixed 8-pixel corners, stretch over the middle, content inset by 4 pixels.
 // A square bottom lets a row frame join the rows that follow it.
 void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& look, int progress, Argb done,
-               bool squareBottom = false) {
+               bool squareBottom = false, bool flush = false) {
     const float r = 5.0f;
     for (int v = 0; v < h; ++v)
         for (int u = 0; u < w; ++u) {
@@ -506,8 +733,11 @@ void drawFrame(graphics::Bitmap& bmp, int top, int w, int h, const FrameLook& lo
     const int W = w + 2, H = h + 2;
     for (int x = 9; x <= W - 10; ++x) put(bmp, x, top, marker);
     for (int y = 9; y <= H - 10; ++y) put(bmp, 0, top + y, marker);
-    for (int x = 5; x <= W - 6; ++x) put(bmp, x, top + H - 1, marker);
-    for (int y = 5; y <= H - 6; ++y) put(bmp, W - 1, top + y, marker);
+    // A flush frame's content is all of its inside: the bars keep the
+    // buttons laid on them edge to edge.
+    const int inset = flush ? 1 : 5;
+    for (int x = inset; x <= W - 1 - inset; ++x) put(bmp, x, top + H - 1, marker);
+    for (int y = inset; y <= H - 1 - inset; ++y) put(bmp, W - 1, top + y, marker);
     // The text colour goes in through the corners: bottom-left then top-left
     // leave the placement centred and make the top-left pixel the text colour.
     if (look.text != 0) {
@@ -600,10 +830,10 @@ bool isCaptionIcon(const std::string& base) {
     return startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0;
 }
 
-void drawCaptionIcon(graphics::Bitmap& bmp, const std::string& name) {
+void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name) {
     const int side = kCaptionIconSide, pad = kCaptionIconPad;
     const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
-    std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);
+    std::unique_ptr<graphics::Bitmap> icon = drawIcon(font, name, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             *bmp.target->pixel32(x + 1, y + pad + 1) = *icon->target->pixel32(x, y);
@@ -787,7 +1017,8 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
     FrameLook look = palette.panel;
-    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header"))
+    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header") ||
+        startsWith(b, "mb_status_bar") || b == "search_results_top")
         look = palette.title;
     else if (contains(b, "button") || contains(b, "btton") || contains(b, "btn") || contains(b, "radio"))
         look = palette.button;
@@ -815,11 +1046,11 @@ int progressOf(const std::string& base) {
     return std::stoi(rest);
 }
 
-// The backgrounds of the gauges over the map (the speed gauge, the route
-// gauges): framed boxes that the gauge's value and unit are written into, at
-// the size of the icons beside them.
+// The backgrounds of the gauges over the map (the speed gauge, the scale,
+// the route gauges): framed boxes that the gauge's value and unit are
+// written into, at the size of the icons beside them.
 bool isGaugeFrame(const std::string& base) {
-    return startsWith(base, "map_speedgauge_bg") || startsWith(base, "route_gauge_bg");
+    return startsWith(base, "map_speedgauge_bg") || startsWith(base, "route_gauge_bg") || base == "mb_scale";
 }
 
 // The lines between the route gauges and between the card's buttons: a thin
@@ -851,6 +1082,26 @@ const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_del
 
 }  // namespace
 
+namespace {
+
+// The bars and panels the map screen lays its buttons, texts and maps on:
+// plain fills at an icon's size whose content is all of their inside.
+bool isBar(const std::string& base) {
+    return base == "mb_status_bar" || base == "mb_status_bar_spacer" || base == "mb_route_bg" ||
+           base == "mb_clock_bg" || startsWith(base, "route_widget_") || base == "search_results_top" ||
+           base == "map_body";
+}
+
+}  // namespace
+
+bool isPlainPanel(const std::string& name) {
+    const std::string base = stemOf(name).base;
+    return base == "splash_color" || base == "splash_copy" || base == "splash_status" ||
+           base == "splash_version" || base == "route_type_spacer" || base == "ar_button_sep" ||
+           startsWith(base, "ar_button_shad") || startsWith(base, "mb_lanes_bg_") ||
+           base == "mb_lanes_progress_bg" || base == "mb_rotate_bg";
+}
+
 bool isFrame(const std::string& name) {
     const std::string base = stemOf(name).base;
     if (startsWith(base, "np_")) {
@@ -861,6 +1112,7 @@ bool isFrame(const std::string& name) {
     if (startsWith(base, "tm_") || startsWith(base, "sm_menu_button") ||
         startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_dialog_button"))
         return true;
+    if (isBar(base)) return true;
     if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
         startsWith(base, "popup_body"))
         return true;
@@ -880,33 +1132,36 @@ bool isFrame(const std::string& name) {
 namespace {
 
 // The route markers on a grid 24 wide and 30 high: the map point lies at 50 %
-// of the width and 41 % of the height (12, 12.3), the disc's middle, with a
-// short tail below it.  Empty for any other name.
-std::string routeMarkerSvg(const std::string& base) {
-    const auto disc = [](const char* face, const std::string& symbol) {
+// of the width and 41 % of the height (12, 12.3).  The start, the via points
+// and the finish are pins, a disc on the point with a short tail below it,
+// that hold their glyph in white: the trip's origin, a dot, a flag.  The
+// vehicle's cursor is the heading's arrow, and its "no fix" form the same
+// arrow dimmed.  Empty for any other name.
+std::string routeMarkerSvg(const IconFont& font, const std::string& base) {
+    const auto pin = [&](const char* glyph, const char* face) {
+        // The glyph's design square over the disc's inside, centred on the point.
+        const double scale = 0.62;
         return svgDocument(std::string("<path d='M8.5 20.5 12 29.5 15.5 20.5z' fill='#ffffff'/>"
                                        "<path d='M9.6 20.8 12 27.4 14.4 20.8z' fill='") +
                                face +
                                "'/>"
                                "<circle cx='12' cy='12.3' r='11' fill='#ffffff'/>"
                                "<circle cx='12' cy='12.3' r='9.4' fill='" +
-                               face + "'/>" + symbol,
+                               face + "'/><path d='" +
+                               font.svgPath(glyph, scale, 12.0 - 12.0 * scale, 12.3 - 12.0 * scale) +
+                               "' fill='#ffffff'/>",
                            "0 0 24 30");
     };
-    if (base == "re_start")
-        return disc("#2e9e3e",
-                    "<path d='M8.6 6.4v12.2' stroke='#ffffff' stroke-width='1.7' fill='none'/>"
-                    "<path d='M9.4 6.6h7.4l-2.2 2.8 2.2 2.8h-7.4z' fill='#ffffff'/>");
-    if (base == "re_checkpoint") return disc("#2f6fd0", "<circle cx='12' cy='12.3' r='3.8' fill='#ffffff'/>");
-    if (base == "re_finish") {
-        std::string squares = "<rect x='6.5' y='6.8' width='11' height='11' fill='#ffffff'/>";
-        for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col)
-                if ((row + col) % 2 == 0)
-                    squares += "<rect x='" + std::to_string(6.5 + col * 2.75).substr(0, 5) + "' y='" +
-                               std::to_string(6.8 + row * 2.75).substr(0, 5) +
-                               "' width='2.75' height='2.75' fill='#202020'/>";
-        return disc("#c0282c", squares);
+    if (base == "re_start") return pin("trip_origin", "#2e9e3e");
+    if (base == "re_checkpoint") return pin("circle", "#2f6fd0");
+    if (base == "re_finish") return pin("flag", "#c0282c");
+    if (base == "re_cursor_white" || base == "re_cursor_black") {
+        const std::string face = hex(base == "re_cursor_white" ? kMarkerBlue : kMarkerDimmed);
+        // Centred on the point: the arrow's middle is the position.
+        return svgDocument("<path d='" + font.svgPath("navigation", 1.0, 0.0, 0.3) +
+                               "' fill='#ffffff'/><path d='" + font.svgPath("navigation", 0.8, 2.4, 2.7) +
+                               "' fill='" + face + "'/>",
+                           "0 0 24 30");
     }
     return std::string();
 }
@@ -954,12 +1209,18 @@ std::string routeBarSvg(const std::string& base, int& w, int& h) {
 
 }  // namespace
 
-std::string vectorImageSvg(const std::string& name) {
-    const std::string marker = routeMarkerSvg(stemOf(name).base);
-    return marker.empty() ? iconSvg(name) : marker;
+std::string iconGlyph(const std::string& name) {
+    const IconGlyph* entry = glyphEntryOf(stemOf(name).base);
+    return entry ? entry->glyph : std::string();
 }
 
-ArtWriter::ArtWriter(std::string stagingFolder) : staging_(std::move(stagingFolder)) {}
+std::string vectorImageSvg(const IconFont& font, const std::string& name) {
+    const std::string marker = routeMarkerSvg(font, stemOf(name).base);
+    return marker.empty() ? iconVectorSvg(font, name) : marker;
+}
+
+ArtWriter::ArtWriter(std::string stagingFolder, const IconFont& icons)
+    : staging_(std::move(stagingFolder)), icons_(icons) {}
 
 class Staged {
 public:
@@ -1012,7 +1273,7 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
         fill(bmp, 0);
-        drawCaptionIcon(bmp, name);
+        drawCaptionIcon(bmp, icons_, name);
         return Staged::png(*this, bmp);
     }
     if (isCheckBox(stemOf(name).base) && frames == 1) {
@@ -1033,7 +1294,8 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         return Staged::png(*this, bmp);
     }
     if (isFrame(name)) {
-        const int side = isGaugeFrame(base) ? iconSize(name) - 2 : 24;
+        const bool bar = isBar(base);
+        const int side = isGaugeFrame(base) || bar ? iconSize(name) - 2 : 24;
         const int w = side, h = side;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);
         fill(bmp, 0);
@@ -1045,7 +1307,7 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             look = {0xFFD84A3A, darker(0xFFD84A3A, 40), 0xFFFFFFFF};
         for (int f = 0; f < frames; ++f)
             drawFrame(bmp, f * (h + 2), w, h, look, progressOf(stemOf(name).base), palette.progress,
-                      contains(name, "-bg_cut"));
+                      contains(name, "-bg_cut"), bar);
         return Staged::png(*this, bmp);
     }
     if (frames == 1) {
@@ -1054,7 +1316,23 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         if (!bar.empty()) return Staged::png(*this, *renderSvg(bar, w, h));
     }
     const int side = iconSize(name);
-    std::unique_ptr<graphics::Bitmap> icon = renderSvg(iconSvg(name), side, side);
+    if (isPlainPanel(name) && frames == 1) {
+        // Grounds that texts and other pictures are laid on: a plain fill, the
+        // splash's in the title colour that its screen takes from it.
+        const Argb face = startsWith(base, "splash_") ? colours.title.face : colours.panel.face;
+        return Staged::png(*this,
+                           *renderSvg(svgDocument("<rect x='0' y='0' width='24' height='24' rx='2' fill='" +
+                                                  hex(face) + "'/>"),
+                                      side, side));
+    }
+    if (base == "splash_bg" && frames == 1) {
+        // The emblem over the splash's colour: the heading's arrow in white.
+        graphics::Bitmap emblem(side, side);
+        fill(emblem, 0);
+        icons_.draw(emblem, 0, 0, side, glyphOf(name).glyph, 0xFFFFFFFF);
+        return Staged::png(*this, emblem);
+    }
+    std::unique_ptr<graphics::Bitmap> icon = drawIcon(icons_, name, side);
     if (frames == 1) return Staged::png(*this, *icon);
     // Animation strips: the frames stacked, each a little brighter.
     graphics::Bitmap strip(side, side * frames);
@@ -1070,11 +1348,19 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
 }
 
 std::string ArtWriter::poiIcon(int number) {
-    const Argb hue = kHues[static_cast<std::size_t>(number) % (sizeof kHues / sizeof kHues[0])];
-    const std::string body =
-        "<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" + hex(hue) +
-        "'/>" + svgText(std::to_string(number), 0xFFFFFFFF);
-    return Staged::png(*this, *renderSvg(svgDocument(body), 24, 24));
+    // On the map: the category's glyph in white on a disc of its colour, in
+    // a white rim that holds it apart from the land.  The outermost pixels
+    // stay clear: the picture also serves as a frame, whose border carries
+    // its markers.
+    const std::string name = "poi" + std::to_string(number);
+    const IconGlyph& entry = glyphOf(name);
+    const int side = 24;
+    std::unique_ptr<graphics::Bitmap> bmp = renderSvg(
+        svgDocument("<circle cx='12' cy='12' r='11' fill='#ffffff'/><circle cx='12' cy='12' r='9.5' fill='" +
+                    hex(entry.ink) + "'/>"),
+        side, side);
+    icons_.draw(*bmp, 5, 5, 14, entry.glyph, 0xFFFFFFFF);
+    return Staged::png(*this, *bmp);
 }
 
 std::string ArtWriter::lane(std::uint8_t directions, LaneInk ink) {
@@ -1121,8 +1407,10 @@ std::string ArtWriter::lane(std::uint8_t directions, LaneInk ink) {
 }
 
 std::string ArtWriter::texture(int number) {
+    // Two tones of a colour picked by the number, in a chequer.
+    static const Argb kTones[] = {0xFF1E64C8, 0xFF2E8B57, 0xFFC0392B, 0xFF8E44AD, 0xFFD35400, 0xFF16808A};
     graphics::Bitmap bmp(32, 32);
-    const Argb a = kHues[static_cast<std::size_t>(number) % (sizeof kHues / sizeof kHues[0])];
+    const Argb a = kTones[static_cast<std::size_t>(number) % std::size(kTones)];
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) put(bmp, x, y, ((x / 8 + y / 8) % 2) ? a : greyed(a));
     return Staged::png(*this, bmp);

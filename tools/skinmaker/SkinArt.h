@@ -1,11 +1,14 @@
 // The pictures of the default skin: nine-patch frames with their marker
-// borders, icons built as SVG text and drawn by the program's own vector
-// renderer, POI marks, textures and the brush patterns.  Every picture comes
+// borders, icons drawn from the icon font's glyphs (by FreeType for the
+// bitmaps, as outlines for the vector images), POI marks, textures and the
+// brush patterns.  Every picture comes
 // back as the bytes of a PNG written by the program's own writer.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "tools/skinmaker/IconFont.h"
 
 namespace skin::maker {
 
@@ -14,14 +17,22 @@ namespace skin::maker {
 // night look of their own.
 bool isFrame(const std::string& name);
 
+// Grounds that other pictures or texts are laid on, drawn as plain fills
+// without a glyph (the splash's colour and rows, the lanes' tiles, spacers).
+bool isPlainPanel(const std::string& name);
+
 // The SVG text of a registered ".vgpb" image: the vector loader reads SVG
 // text when the binary signature is absent.
-std::string vectorImageSvg(const std::string& name);
+std::string vectorImageSvg(const IconFont& font, const std::string& name);
+
+// The glyph an icon is drawn with, by the image's name (state suffixes and
+// extension allowed); empty for a name the glyph table does not cover.
+std::string iconGlyph(const std::string& name);
 
 class ArtWriter {
 public:
     // PNGs are staged in this host folder (the writer takes a path).
-    explicit ArtWriter(std::string stagingFolder);
+    ArtWriter(std::string stagingFolder, const IconFont& icons);
 
     // A registered image by its name; frames > 1 stacks that many frames
     // vertically (an animation strip).
@@ -40,6 +51,7 @@ public:
 
 private:
     std::string staging_;
+    const IconFont& icons_;
     int serial_ = 0;
     friend class Staged;
 };

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
+#include "graphics/codecs/VectorImage.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/ImageSpec.h"
 
 namespace skin::maker {
 namespace {
@@ -53,6 +55,12 @@ private:
     bool loaded_ = false;
 };
 
+// The icon font the build found, opened once.
+const IconFont& icons() {
+    static const IconFont font(ORVALIS_ICON_FONT, ORVALIS_ICON_CODEPOINTS);
+    return font;
+}
+
 class SkinArtTest : public ::testing::Test {
 protected:
     SkinArtTest()
@@ -64,7 +72,7 @@ protected:
     ~SkinArtTest() override { std::filesystem::remove_all(folder_); }
 
     Picture draw(const std::string& name, bool night = false) {
-        ArtWriter writer(folder_.string());
+        ArtWriter writer(folder_.string(), icons());
         Picture p(writer.image(name, 1, night));
         EXPECT_TRUE(p.loaded()) << name;
         return p;
@@ -74,7 +82,7 @@ protected:
 };
 
 TEST_F(SkinArtTest, LanePicturesPointWhereTheirArrowsGoAndTheRoutesAreWhite) {
-    ArtWriter writer(folder_.string());
+    ArtWriter writer(folder_.string(), icons());
     // The vector renderer's coverage leaves the ink a little short of opaque.
     const auto ink = [](const Picture& p, int x, int y) {
         return graphics::color::alpha(p.at(x, y)) >= 0x80;
@@ -460,6 +468,139 @@ TEST_F(SkinArtTest, RatingPicturesFillAsManyOfTheirFiveStarsAsTheRating) {
             }
         }
     }
+}
+
+// Every icon of the registration list is a glyph the font draws: no picture
+// falls back to letters or to a blank tile, and the glyphs that tell the
+// icons apart are the ones that mean what the names say.
+TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
+    int counted = 0;
+    for (const graphics::ImageSpec* descriptor : graphics::ImageSpec::ms_registeredImages) {
+        if (!descriptor->named.name || !descriptor->named.name[0]) continue;
+        const std::u16string wide(descriptor->named.name);
+        const std::string name(wide.begin(), wide.end());
+        if (isFrame(name) || isPlainPanel(name)) continue;
+        const std::string glyph = iconGlyph(name);
+        EXPECT_FALSE(glyph.empty()) << name;
+        if (!glyph.empty()) EXPECT_TRUE(icons().has(glyph)) << name << ": " << glyph;
+        ++counted;
+    }
+    EXPECT_GT(counted, 1000);
+    for (int n = 1; n <= 16; ++n)
+        EXPECT_TRUE(icons().has(iconGlyph("poi" + std::to_string(n) + ".png"))) << n;
+    struct Case {
+        const char* name;
+        const char* glyph;
+    };
+    const Case cases[] = {
+        {"sm_find.png", "search"},
+        {"sm_settings_p.png", "settings"},
+        {"mb_zoom_in_d.png", "zoom_in"},
+        {"mb_zoom_out.png", "zoom_out"},
+        {"mb_compass_180.png", "explore"},
+        {"mb_menu.png", "menu"},
+        {"mb_sound_off_p.png", "volume_off"},
+        {"mb_sound_on.png", "volume_up"},
+        {"mb_battery_50.png", "battery_3_bar"},
+        {"mb_battery_charging.png", "battery_charging_full"},
+        {"mb_satellites_connected.png", "gps_fixed"},
+        {"mb_jam_red_8.png", "traffic"},
+        {"pm_type_car.png", "directions_car"},
+        {"pm_type_pedestrain.png", "directions_walk"},
+        {"route_type_bicycle.png", "directions_bike"},
+        {"cm_go_to.png", "directions"},
+        {"weather_rain_sm.png", "umbrella"},
+        {"poi3.png", "local_gas_station"},
+        {"arr.png", "navigation"},
+        {"sm_mode_night.png", "dark_mode"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
+    EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
+    EXPECT_THROW((void)icons().codepoint("no_such_glyph_name"), std::runtime_error);
+}
+
+// An icon is the glyph in ink over the button face: its middle, where the
+// zoom's plus crosses, takes the ink, and a disabled one is grey.
+TEST_F(SkinArtTest, AnIconShowsItsGlyphInInkOnTheButtonFace) {
+    const Picture plus = draw("mb_zoom_in.png");
+    ASSERT_EQ(plus.width(), 48);
+    // Material's zoom_in: the lens's plus lies left and above the middle.
+    int white = 0, face = 0, partial = 0;
+    for (int y = 0; y < plus.height(); ++y)
+        for (int x = 0; x < plus.width(); ++x) {
+            const graphics::Color c = plus.at(x, y);
+            // The vector renderer leaves the face a little short of opaque.
+            if (graphics::color::alpha(c) < 250) continue;
+            const bool light = graphics::color::red(c) > 240 && graphics::color::blue(c) > 240;
+            const bool blue = graphics::color::blue(c) > 150 && graphics::color::red(c) < 60;
+            white += light;
+            face += blue;
+            partial += !light && !blue;
+        }
+    EXPECT_GT(white, 100) << "the glyph";
+    EXPECT_GT(face, 900) << "the face";
+    EXPECT_GT(partial, 40) << "antialiased edges";
+    const Picture disabled = draw("mb_zoom_in_d.png");
+    const graphics::Color middle = disabled.at(24, 24);
+    EXPECT_EQ(graphics::color::red(middle) / 8, graphics::color::blue(middle) / 8) << "grey";
+}
+
+// The position marker is the heading's arrow on a clear ground, pointing up;
+// the route's start is a pin, the finish a pin with a flag, and the no-fix
+// cursor the same arrow as the fixed one in another colour.
+TEST_F(SkinArtTest, TheMarkersAreAnArrowAPinAndAFlag) {
+    const Picture arrow = draw("arr.png");
+    EXPECT_TRUE(arrow.clear(0, 0));
+    EXPECT_TRUE(arrow.clear(arrow.width() - 1, arrow.height() - 1));
+    // Upwards: the arrow's rows are narrower at the top than below the middle.
+    const auto rowWidth = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < arrow.width(); ++x) n += !arrow.clear(x, y);
+        return n;
+    };
+    EXPECT_LT(rowWidth(arrow.height() / 4), rowWidth(arrow.height() * 3 / 4 - 2));
+
+    const auto render = [](const std::string& svg) {
+        graphics::VectorImage image;
+        os::CMemoryInputStream stream(svg.data(), static_cast<std::uint32_t>(svg.size()));
+        graphics::VectorImage::parseSvg(image, stream);
+        return std::unique_ptr<graphics::Bitmap>(graphics::VectorImage::render(image, 48, 48, 0, 0.0f, 0.0f));
+    };
+    const auto alpha = [](const graphics::Bitmap& b, int x, int y) {
+        return *const_cast<graphics::Bitmap&>(b).target->pixel32(x, y) >> 24;
+    };
+    // The documents are 24 units square: drawn at 48 x 48 the map point
+    // (12, 12.3) lies at (24, 24.6), the middle of each pin's disc, whose
+    // glyph is white over the pin's colour.
+    const auto pixel = [](const graphics::Bitmap& b, int x, int y) {
+        return *const_cast<graphics::Bitmap&>(b).target->pixel32(x, y);
+    };
+    const auto whiteAt = [&](const graphics::Bitmap& b, int x, int y) {
+        const std::uint32_t p = pixel(b, x, y);
+        return (p & 0xFF) > 220 && ((p >> 8) & 0xFF) > 220 && ((p >> 16) & 0xFF) > 220 &&
+               alpha(b, x, y) > 200;
+    };
+    const auto start = render(vectorImageSvg(icons(), "re_start.vgpb"));
+    ASSERT_TRUE(start);
+    // The trip's origin: a white ring round the point, the pin's green inside it.
+    EXPECT_FALSE(whiteAt(*start, 24, 25)) << "the ring's middle";
+    EXPECT_TRUE(whiteAt(*start, 24 + 8, 25) || whiteAt(*start, 24 + 9, 25)) << "the ring";
+    EXPECT_EQ(alpha(*start, 2, 2), 0u) << "round";
+    // The flag: its pole left of the middle, its cloth to the right of it,
+    // the pin's red below the cloth.
+    const auto finish = render(vectorImageSvg(icons(), "re_finish.vgpb"));
+    ASSERT_TRUE(finish);
+    int poleColumn = -1;
+    for (int x = 10; x < 24 && poleColumn < 0; ++x)
+        if (whiteAt(*finish, x, 30) && whiteAt(*finish, x, 18)) poleColumn = x;
+    EXPECT_GE(poleColumn, 0) << "a pole";
+
+    EXPECT_TRUE(whiteAt(*finish, 28, 18)) << "the cloth";
+    EXPECT_FALSE(whiteAt(*finish, 28, 31)) << "under the cloth";
+    const std::string fixed = vectorImageSvg(icons(), "re_cursor_white.vgpb");
+    const std::string noFix = vectorImageSvg(icons(), "re_cursor_black.vgpb");
+    EXPECT_NE(fixed, noFix);
+    EXPECT_EQ(fixed.size(), noFix.size()) << "the same outline";
 }
 
 }  // namespace
