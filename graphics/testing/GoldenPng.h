@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace graphics {
@@ -22,6 +23,17 @@ std::string compareWithGolden(const Painter& painter, const std::string& sourceF
 // its channels is more than tolerance away, and up to budget pixels may
 // differ.
 std::string compareWithGoldenWithin(const Painter& painter, const std::string& sourceFile,
+                                    const std::string& name, std::uint32_t tolerance, std::uint32_t budget);
+
+// A full-screen picture as its golden holds it: box-filtered (each pixel the
+// area-weighted mean of those it covers) to two fifths of its size, or to
+// half of it for a screen no wider than 640, so that it fits 320 x 240.
+std::unique_ptr<Painter> screenGoldenPicture(const Painter& painter);
+
+// compareWithGoldenWithin on screenGoldenPicture(painter): small enough to
+// commit, yet a caption moved onto an icon or an icon gone still moves the
+// filtered pixels by far more than tolerance.
+std::string compareScreenWithGolden(const Painter& painter, const std::string& sourceFile,
                                     const std::string& name, std::uint32_t tolerance, std::uint32_t budget);
 
 }  // namespace testing

@@ -15,6 +15,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultMapSkinLook.h"
 #include "settings/Settings.h"
@@ -154,6 +155,44 @@ TEST_F(QuitQuestion, TheCaptionsStandBesideTheirIconsInABoxThatFitsThem) {
     EXPECT_GE(question.dontAskBox->width(), question.dontAskBox->invoke(false, 0).width)
         << "the tick box's caption is cut";
 }
+
+struct QuitScreenSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The question as a new user sees it at both screen sizes, saved full size
+// as screen_quit_question_<width>x<height>.png in the look folder and
+// compared, box filtered, with its golden in testdata/ (UPDATE_GOLDENS=1
+// rewrites it).
+class ScreenGoldensQuitQuestion : public render::testing::DefaultMapSkinLook,
+                                  public ::testing::WithParamInterface<QuitScreenSize> {
+protected:
+    ScreenGoldensQuitQuestion()
+        : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, GetParam().width, GetParam().height) {}
+};
+
+TEST_P(ScreenGoldensQuitQuestion, MatchesItsGolden) {
+    const QuitScreenSize size = GetParam();
+    QuitQuestionDlg question;
+    question.setScreenSize(size.width, size.height);
+    graphics::Painter page(graphics::Argb32, size.width, size.height);
+    page.fillRect(graphics::Rect(0, 0, size.width, size.height), 0xFF00FF00u);
+    question.paint(page);
+    const std::string name =
+        "screen_quit_question_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+    graphics::testing::saveForLooking(page, name);
+    // Within a step of the filter's rounding: a caption moved onto its icon
+    // or an icon gone changes far more.
+    EXPECT_EQ(graphics::testing::compareScreenWithGolden(page, __FILE__, name, 6, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenGoldensQuitQuestion,
+                         ::testing::Values(QuitScreenSize{800, 480}, QuitScreenSize{480, 272}),
+                         [](const ::testing::TestParamInfo<QuitScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 constexpr std::int32_t kProbeAndAnswer = 3;  // parameter: the answer
 

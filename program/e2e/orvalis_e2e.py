@@ -11,6 +11,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case map
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case route-restore
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case cursor-go
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case screens
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
@@ -1320,6 +1321,109 @@ def case_cursor_go(executable, shots):
     shutil.rmtree(data, ignore_errors=True)
 
 
+# The screens a new user opens first, on an 800x480 screen with the default skin: the main menu's first tiles
+# (Find, Route, My Orvalis in the top row, Settings below) as (x0, y0, x1, y1); the title bar's right button
+# (Exit on the main menu); the quit question's answers, each a face with its icon and its caption; the Settings
+# menu's Interface tile; the map point that opens a card.  program/e2e/orvalis_menu_tiles_e2e.py taps the same
+# tiles.
+MENU_TILES = {"Find": (4, 36, 268, 256), "Route": (268, 36, 532, 256), "My Orvalis": (532, 36, 796, 256),
+              "Settings": (4, 256, 268, 476)}
+MENU_SETTINGS_TILE = (135, 365)
+TITLE_RIGHT_BUTTON = (772, 18)
+QUIT_ANSWERS = {"Yes": (316, 201, 402, 257), "No": (403, 201, 485, 257)}
+QUIT_NO = (466, 228)
+INTERFACE_TILE = (200, 200)
+TITLE_CAPTION = (400, 18)
+# A pixel differs from a face by more than this sum over its channels to count as drawn on it; a caption's
+# pixels are near white, every channel above TEXT_LEVEL.
+FACE_DIFFERENCE = 60
+TEXT_LEVEL = 200
+
+
+def pixel_at(pixels, point):
+    i = (point[1] * SCREEN_WIDTH + point[0]) * 3
+    return pixels[i:i + 3]
+
+
+def drawn_bands(pixels, box, rows):
+    """The runs of rows (rows true) or columns of box holding pixels other than its face, whose colour is the
+    box's top-left pixel a few pixels in: [(first, last, whether the run holds caption-coloured pixels)]."""
+    x0, y0, x1, y1 = box
+    face = pixel_at(pixels, (x0 + 4, y0 + 4))
+    outer, inner = ((y0 + 4, y1 - 4), (x0 + 4, x1 - 4)) if rows else ((x0 + 4, x1 - 4), (y0 + 4, y1 - 4))
+    bands = []
+    for a in range(*outer):
+        drawn = text = False
+        for b in range(*inner):
+            pixel = pixel_at(pixels, (b, a) if rows else (a, b))
+            if sum(abs(pixel[c] - face[c]) for c in range(3)) > FACE_DIFFERENCE:
+                drawn = True
+                text = text or min(pixel) > TEXT_LEVEL
+        if not drawn:
+            continue
+        if bands and bands[-1][1] == a - 1:
+            bands[-1] = (bands[-1][0], a, bands[-1][2] or text)
+        else:
+            bands.append((a, a, text))
+    return bands
+
+
+def check_caption_apart(pixels, name, box, rows):
+    """The icon and then its caption in box, apart: below it (rows) or beside it, the caption's run with pixels
+    of the caption's colour, and no run of the caption within the icon's."""
+    bands = drawn_bands(pixels, box, rows)
+    where = "below" if rows else "beside"
+    check(len(bands) >= 2, f"{name}: the caption is not {where} its icon (runs {bands})")
+    icon, caption = bands[0], bands[-1]
+    check(caption[2], f"{name}: no caption-coloured pixels {where} the icon (runs {bands})")
+    check(caption[0] > icon[1], f"{name}: the caption overlaps its icon (runs {bands})")
+
+
+def case_screens(executable, shots):
+    """The screens as a new user opens them, each saved into SHOTS_DIR: the map with its controls, the main menu
+    (each tile's caption below its icon), the quit question that the menu's Exit asks (each answer's caption
+    beside its icon; No goes back to the map), the Settings menu's Interface page, and a tapped point's card."""
+    data, root = fresh_data_folder(tapping_settings())
+    print(f"data folder {data}")
+    environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    log = Log(root)
+    programs = []
+
+    def step(point, before, name, what):
+        return tap_and_settle(window, point, before, shots, name, what)
+
+    with running(shots, "screens", programs):
+        program, window = start_on_map(executable, root, "screens", log, programs, environment=environment)
+        shown, _ = settled_rgb(None)
+        screenshot(shots, "screens-1-map")
+        check(shows_title_bar(screen_pixels()), "the map shows no status bar")
+
+        menu = step(MENU_BUTTON, shown, "screens-2-main-menu", "the menu button")
+        for name, box in MENU_TILES.items():
+            check_caption_apart(menu, f"the main menu's {name} tile", box, rows=True)
+
+        question = step(TITLE_RIGHT_BUTTON, menu, "screens-3-quit-question", "the main menu's Exit")
+        for name, box in QUIT_ANSWERS.items():
+            check_caption_apart(question, f"the quit question's {name}", box, rows=False)
+        back = step(QUIT_NO, question, "screens-4-map-again", "the quit question's No")
+        check(program.running(), "No ended the program")
+        check(changed_near(menu, back, MENU_SETTINGS_TILE), "No left the main menu open")
+
+        menu = step(MENU_BUTTON, back, "screens-5-main-menu-again", "the menu button")
+        settings_menu = step(MENU_SETTINGS_TILE, menu, "screens-6-settings-menu", "the Settings tile")
+        page = step(INTERFACE_TILE, settings_menu, "screens-7-interface-page", "the Interface tile")
+        check(changed_near(settings_menu, page, TITLE_CAPTION), "the Interface tile opened no page")
+        check(shows_title_bar(screen_pixels()), "the Interface page shows no title bar")
+        on_map = step(TITLE_RIGHT_BUTTON, page, "screens-8-map-again", "the page's Map button")
+
+        card = step(CURSOR_TAP, on_map, "screens-9-card", "the tap on the street")
+        check(changed_near(on_map, card, CURSOR_TAP), "no cursor marker where the street was tapped")
+        check(changed_near(on_map, card, CURSOR_BUTTON), "the card shows no buttons")
+
+        stop_cleanly(program, "the program")
+    shutil.rmtree(data, ignore_errors=True)
+
+
 # --- The drives ------------------------------------------------------------------------------
 
 
@@ -1800,9 +1904,9 @@ CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "
          "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
          "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
          "route-restore": case_route_restore, "cursor-go": case_cursor_go, "vehicle-marker": case_vehicle_marker,
-         "geo-link": case_geo_link}
+         "geo-link": case_geo_link, "screens": case_screens}
 # The cases that play on the demo atlas.
-ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker", "geo-link")
+ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker", "geo-link", "screens")
 
 
 def main():

@@ -12,7 +12,8 @@ TownMapWindowTest::~TownMapWindowTest() = default;
 
 void TownMapWindowTest::SetUp() {
     SettingsSkinLook::SetUp();
-    town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true);
+    town_ = std::make_unique<DemoTownFrame>(os::RefPtr<render::Skin>(skin_->skin()), 1, false, true,
+                                            os::Point{pageWidth_, pageHeight_});
     clock_.set(1000);
     settings::Settings& s = settings::Settings::instance();
     const map::demo::Node centre = town_->model().towns.at(0).centre;
@@ -38,7 +39,7 @@ void TownMapWindowTest::openWindow() {
     host->routes = routes_;
     host->vehicle = vehicle_;
     window_ = std::make_unique<MapWindow>(std::move(host));
-    window_->setScreenSize(kWidth, kHeight);
+    window_->setScreenSize(pageWidth_, pageHeight_);
     window_->show();
     window_->renderContext().setLabelLayout(nullptr);
 }

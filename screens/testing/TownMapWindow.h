@@ -42,7 +42,10 @@ protected:
     static constexpr std::int32_t kWidth = render::testing::DemoTownFrame::kWidth;
     static constexpr std::int32_t kHeight = render::testing::DemoTownFrame::kHeight;
 
-    TownMapWindowTest() : SettingsSkinLook(kWidth, kHeight) {}
+    TownMapWindowTest() : TownMapWindowTest(kWidth, kHeight) {}
+    // A window and a town page of another screen's size.
+    TownMapWindowTest(std::int32_t width, std::int32_t height)
+        : SettingsSkinLook(width, height), pageWidth_(width), pageHeight_(height) {}
     ~TownMapWindowTest() override;
 
     void SetUp() override;
@@ -55,6 +58,8 @@ protected:
     // A new window over the town, shown at the page's size.
     void openWindow();
 
+    std::int32_t pageWidth_;
+    std::int32_t pageHeight_;
     os::ManualTickSource clock_;
     os::ScopedTickSource scopedClock_{clock_};
     ui::testing::FakeDialogTimers timers_;

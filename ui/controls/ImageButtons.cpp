@@ -10,6 +10,7 @@
 #include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"
 #include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
@@ -58,6 +59,18 @@ CheckImages checkImages(std::int32_t style) {
     default:
         return {nullptr, nullptr, nullptr, nullptr};
     }
+}
+
+// The size an icon is drawn at: a skin image's picture proper, without its
+// marker border.
+graphics::Point iconSizeOf(graphics::ImageCache& cache, const ImageSpec& icon) {
+    if (icon.kind == 12) return graphics::Point{icon.vector.width, icon.vector.height};
+    if (icon.kind == 1 || icon.kind == 6) {
+        Picture content;
+        setPictureImage(cache, content, icon);
+        return graphics::Point{content.naturalWidth, content.naturalHeight};
+    }
+    return cache.naturalSize(icon);
 }
 
 const ImageSpec& uncheckedImage(std::int32_t style) {
@@ -281,6 +294,12 @@ void ImageButton::facePicture(const ImageSpec& face, Picture& out) const {
 }
 
 void ImageButton::paintFace(graphics::Canvas& canvas, Picture& out) {
+    paintFaceImage(canvas, out);
+    drawCaption(canvas, bounds(), out, caption_, fontIndex_, textLayout_.get());
+    drawnCaption_ = caption_;
+}
+
+void ImageButton::paintFaceImage(graphics::Canvas& canvas, Picture& out) {
     const ImageSpec face = imageForState();
     const Rect box = bounds();
     facePicture(face, out);
@@ -288,8 +307,6 @@ void ImageButton::paintFace(graphics::Canvas& canvas, Picture& out) {
     const bool grey = isDisabled() && (!disabledImage_ || ImageSpec::equals(*disabledImage_, image_));
     if (graphics::ImageCache* cache = Toolkit::imageCache())
         Frame::drawBox(*cache, canvas, box, withEffect(face, grey ? kEffectGrey : 0));
-    drawCaption(canvas, box, out, caption_, fontIndex_, textLayout_.get());
-    drawnCaption_ = caption_;
     drawnImage_ = face;
 }
 
@@ -401,7 +418,7 @@ void OverlayButton::iconsChanged() {
 
 void OverlayButton::paint(graphics::Canvas& canvas) {
     Picture picture;
-    paintFace(canvas, picture);
+    paintFaceImage(canvas, picture);
     ImageSpec icon = icon_;
     switch (visualState()) {
     case kFocused:
@@ -416,13 +433,44 @@ void OverlayButton::paint(graphics::Canvas& canvas) {
     default:
         break;
     }
-    drawIcon(canvas, bounds(), picture, icon);
+    drawnCaption_ = caption_;
+    graphics::ImageCache* cache = Toolkit::imageCache();
+    if (!cache) return;
+    const Rect box = bounds();
+    // A face with a content area of its own for the icon places it there;
+    // the caption keeps its area unless the skin laid the two over each
+    // other, and then takes the part beside the icon.
+    Rect iconRect = box;
+    if (icon.kind != 0 && Frame::contentRect(*cache, iconRect, picture, icon, 1)) {
+        const Rect captionArea = Frame::innerRect(picture, box, 0);
+        if (!captionArea.overlaps(iconRect)) {
+            drawCaption(canvas, box, picture, caption_, fontIndex_, textLayout_.get());
+        } else {
+            drawCaptionLine(canvas, besideIcon(captionArea, iconRect), caption_, fontIndex_,
+                            picture.colours[0], picture.colours[2], picture.colours[1]);
+        }
+        drawIcon(canvas, iconRect, picture, icon);
+        return;
+    }
+    // Else the icon and the caption share the caption's area.
+    const Rect area = picture.stateMode != 0 ? Frame::innerRect(picture, box, 0) : box;
+    const graphics::Point iconSize = icon.kind != 0 ? iconSizeOf(*cache, icon) : graphics::Point{0, 0};
+    const IconCaptionPlaces places = placeIconAndCaption(area, iconSize, captionSize(caption_, fontIndex_));
+    if (icon.kind != 0) drawIcon(canvas, places.icon, picture, icon);
+    drawCaptionLine(canvas, places.caption, caption_, fontIndex_, picture.colours[0], picture.colours[2],
+                    picture.colours[1]);
 }
 
-void OverlayButton::drawIcon(graphics::Canvas& canvas, const Rect& rect, const Picture& picture,
+void OverlayButton::drawIcon(graphics::Canvas& canvas, const Rect& rect, const Picture&,
                              const ImageSpec& icon) {
-    if (graphics::ImageCache* cache = Toolkit::imageCache())
-        Frame::drawContent(*cache, canvas, rect, picture, icon, 1);
+    graphics::ImageCache* cache = Toolkit::imageCache();
+    if (!cache || rect.isEmpty()) return;
+    // A skin image is drawn as its picture proper: its marker border is not drawn.
+    if (icon.kind == 1 || icon.kind == 12) {
+        Frame::drawBox(*cache, canvas, rect, icon);
+    } else if (os::RefPtr<graphics::SharedImage> image = cache->get(icon, 1)) {
+        canvas.drawImage(*image, Point{rect.x0, rect.y0}, 255, 1);
+    }
 }
 
 // --- IconButton --------------------------------------------------------------------------
@@ -452,7 +500,7 @@ void IconButton::paint(graphics::Canvas& canvas) {
 ImageButton* createButton(Widget* parent, const os::String& caption, const ImageSpec& image,
                           const ImageSpec* pressedImage, const ImageSpec& icon, const ImageSpec* pressedIcon,
                           std::int32_t fontIndex) {
-    if (pictureFor(icon, 1, 1).stateMode != 0)
+    if (takesCaption(pictureFor(icon, 1, 1)))
         return new ImageButton(parent, caption, icon, pressedIcon, fontIndex);
     return new OverlayButton(parent, caption, image, pressedImage, icon, pressedIcon, fontIndex);
 }
@@ -461,7 +509,7 @@ ImageButton* createButtonWithIcons(Widget* parent, const os::String& caption, co
                                    const ImageSpec* pressedImage, const ImageSpec* disabledImage,
                                    const ImageSpec& icon, const ImageSpec* pressedIcon,
                                    const ImageSpec* disabledIcon, std::int32_t fontIndex) {
-    if (pictureFor(icon, 1, 1).stateMode != 0)
+    if (takesCaption(pictureFor(icon, 1, 1)))
         return new ImageButton(parent, caption, icon, pressedIcon, disabledIcon, fontIndex);
     return new OverlayButton(parent, caption, image, pressedImage, disabledImage, icon, pressedIcon,
                              disabledIcon, fontIndex);

@@ -157,6 +157,8 @@ protected:
     void facePicture(const graphics::ImageSpec& face, graphics::Picture& out) const;
     // Draws the face and caption for the state's image; out is the face's picture.
     void paintFace(graphics::Canvas& canvas, graphics::Picture& out);
+    // paintFace without the caption.
+    void paintFaceImage(graphics::Canvas& canvas, graphics::Picture& out);
 
     std::uint16_t commandId_ = 0;
     std::int32_t fontIndex_;
@@ -193,8 +195,10 @@ private:
     std::uint8_t checked_ = 0;
 };
 
-// A generic face with an icon drawn into the face's content area of state 1.
-// setImages and setImage change the icons and leave the face alone.
+// A generic face with an icon drawn into the face's content area of state 1,
+// or, on a face without one, beside or below the caption in its area (the
+// caption then on one line, shortened with the ellipsis).  setImages and
+// setImage change the icons and leave the face alone.
 class OverlayButton : public ImageButton {
 public:
     OverlayButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
@@ -219,6 +223,7 @@ public:
     void setImage(const graphics::ImageSpec& icon, const graphics::ImageSpec* pressedIcon) override;
 
     // --- Virtual operation after ImageButton's -----------------------------------------
+    // Draws the icon at rect, the place paint gave it; picture is the face's.
     virtual void drawIcon(graphics::Canvas& canvas, const Rect& rect, const graphics::Picture& picture,
                           const graphics::ImageSpec& icon);
 
@@ -251,8 +256,9 @@ private:
     os::RefPtr<graphics::SharedImage> icon_;
 };
 
-// A button showing icon with caption: the icon itself when its picture has content
-// markers (it is a complete face), else the face image with the icon drawn into it.
+// A button showing icon with caption: the icon itself when its picture has a
+// content area with room around it (it is a complete face, takesCaption),
+// else the face image with the icon drawn into it.
 ImageButton* createButton(Widget* parent, const os::String& caption, const graphics::ImageSpec& image,
                           const graphics::ImageSpec* pressedImage, const graphics::ImageSpec& icon,
                           const graphics::ImageSpec* pressedIcon, std::int32_t fontIndex);

@@ -375,9 +375,8 @@ void MenuBadgeButton::setBadge(const os::String& text, std::int32_t fontIndex) {
 void MenuBadgeButton::drawIcon(graphics::Canvas& canvas, const Rect& rect, const graphics::Picture& picture,
                                const graphics::ImageSpec& icon) {
     OverlayButton::drawIcon(canvas, rect, picture, icon);
-    const Rect iconRect = Frame::innerRect(picture, rect, 1);
-    if (iconRect.isEmpty() || !iconRect.overlaps(canvas.getBounds())) return;
-    drawSkinText(canvas, iconRect, badge_, badgeFont_, picture, kBadgeFlags);
+    if (rect.isEmpty() || !rect.overlaps(canvas.getBounds())) return;
+    drawSkinText(canvas, rect, badge_, badgeFont_, picture, kBadgeFlags);
 }
 
 }  // namespace ui

@@ -16,6 +16,7 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
@@ -28,6 +29,8 @@ namespace img = graphics::img;
 namespace {
 
 constexpr std::int32_t kNoCommand = 0;
+// The skin colour of the texts the map's controls draw over the map.
+constexpr std::int32_t kMapGaugeTextColour = 14;
 constexpr os::TrText kNoCaption{nullptr, nullptr};
 
 graphics::Picture pictureFor(const ImageSpec& image, const ui::Rect& rect) {
@@ -59,12 +62,20 @@ FramedButton::FramedButton(ui::Widget* parent, const ImageSpec& normal, const Im
       captionFont_(captionFont),
       caption_(caption) {}
 
+bool FramedButton::captionBelowIcon() const {
+    const ImageSpec image = normalImage();
+    if (image.kind != 1 || caption().length() == 0) return false;
+    return !ui::takesCaption(pictureFor(image, ui::Rect(0, 0, 1, 1)));
+}
+
 void FramedButton::layout() {
     if ((layoutFlags_ & kFillBoth) == kFillBoth) {
         OnMapButton::layout();
         return;
     }
     ui::Size size = drawnSizeOf(normalImage());
+    // A caption that no frame takes goes on a line of its own below the icon.
+    if (captionBelowIcon()) size.height += ui::kIconCaptionGap + ui::captionSize(caption(), captionFont_).y;
     if ((layoutFlags_ & kFillWidth) != 0) size.width = width_;
     if ((layoutFlags_ & kFillHeight) != 0) size.height = height_;
     width_ = size.width;
@@ -85,9 +96,21 @@ void FramedButton::paint(graphics::Canvas& canvas) {
     const ui::Rect box = bounds();
     if (box.isEmpty()) return;
     drawnImage_ = currentImage();
-    if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
-        ui::Frame::drawBox(*cache, canvas, box, drawnImage_);
     drawnCaption_ = caption();
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    if (captionBelowIcon()) {
+        const ui::Size icon = drawnSizeOf(drawnImage_);
+        const ui::Rect iconBox(box.x0 + (box.width() - icon.width) / 2, box.y0,
+                               box.x0 + (box.width() + icon.width) / 2, box.y0 + icon.height);
+        if (cache) ui::Frame::drawBox(*cache, canvas, iconBox, drawnImage_);
+        const ui::Rect line(box.x0, std::min(iconBox.y1 + ui::kIconCaptionGap, box.y1), box.x1, box.y1);
+        const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+        if (skin)
+            ui::drawCaptionLine(canvas, line, drawnCaption_, captionFont_, skin->colour(kMapGaugeTextColour),
+                                0, 0);
+        return;
+    }
+    if (cache) ui::Frame::drawBox(*cache, canvas, box, drawnImage_);
     drawCaption(canvas, drawnImage_, drawnCaption_);
 }
 

@@ -74,6 +74,10 @@ public:
     const os::String& drawnCaption() const { return drawnCaption_; }
 
 protected:
+    // The image is an icon, not a frame that takes the caption: the caption
+    // then stands on a line below it, and the button is that much higher.
+    bool captionBelowIcon() const;
+
     graphics::ImageSpec disabledImage_;
     std::int32_t command_;
     std::int32_t captionFont_;

@@ -44,6 +44,7 @@
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
 
 namespace screens {
 namespace {
@@ -598,7 +599,13 @@ TEST_F(GaugesTest, TheScaleBarRepaintsOnlyWhenTheLevelChanges) {
     ScaleGauge gauge(nullptr, &view);
     gauge.layout();
     const graphics::Picture frame = gaugePicture(img::kMbScale);
-    EXPECT_EQ(gauge.width(), view.scaleBarLength() + frame.left);
+    if (ui::takesCaption(frame)) {
+        EXPECT_EQ(gauge.width(), view.scaleBarLength() + frame.left);
+    } else {
+        // A skin whose scale picture is an icon: the label goes beside it.
+        EXPECT_GE(gauge.width(), view.scaleBarLength() + frame.left);
+        EXPECT_GT(gauge.width(), gaugeImageSize(img::kMbScale).width + ui::kIconCaptionGap);
+    }
     EXPECT_EQ(gauge.height(), gaugeNaturalSize(img::kMbScale).height);
     EXPECT_TRUE(gauge.scaleChanged());
     paintOnPage(gauge);

@@ -12,6 +12,7 @@
 #include "graphics/text/TextTypes.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
@@ -242,19 +243,16 @@ void BadgeButton::paint(graphics::Canvas& canvas) {
     badgeText_ = badge();
     if (frame || badgeText_.length() == 0) return;
     const graphics::Picture picture = pictureFor(image, drawn);
-    if (picture.stateMode != 0) {
+    if (ui::takesCaption(picture)) {
         ui::Frame::drawText(canvas, drawn, picture, badgeText_, badgeFont_, nullptr);
         return;
     }
-    // A picture without a content area of its own: the badge goes in its
-    // middle, in the map gauges' text colour.
+    // A picture that takes no text (an icon): the badge stands beside it, in
+    // the map gauges' text colour, shortened when the button has no room.
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
-    graphics::Font* font = skin ? skin->font(badgeFont_) : nullptr;
-    if (font == nullptr) return;
-    graphics::TextPen pen = graphics::TextPen::fromCanvas(canvas);
-    graphics::drawTextPlain(*font, pen, badgeText_.c_str(), static_cast<std::int32_t>(badgeText_.length()),
-                            drawn, graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
-                            skin->colour(kMapGaugeTextColour));
+    if (!skin) return;
+    ui::drawCaptionLine(canvas, ui::besideIcon(bounds(), drawn), badgeText_, badgeFont_,
+                        skin->colour(kMapGaugeTextColour), 0, 0);
 }
 
 // --- GaugeButton ---------------------------------------------------------------------------------

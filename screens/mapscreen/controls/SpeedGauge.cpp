@@ -1,5 +1,7 @@
 #include "screens/mapscreen/controls/SpeedGauge.h"
 
+#include <algorithm>
+
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
@@ -20,6 +22,7 @@
 #include "screens/mapscreen/controls/SmallWidgets.h"
 #include "settings/Settings.h"
 #include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
 #include "ui/core/Toolkit.h"
 
 namespace screens {
@@ -212,11 +215,22 @@ void ScaleGauge::texts(os::String& value, os::String& unit) {
     value = os::String(buffer);
 }
 
+bool ScaleGauge::iconOnly() const { return !ui::takesCaption(gaugePicture(image_)); }
+
 void ScaleGauge::layout() {
     const graphics::Picture frame = gaugePicture(image_);
     const std::int32_t bar = view_ != nullptr ? view_->scaleBarLength() : 0;
     width_ = bar + frame.left;
     height_ = gaugeNaturalSize(image_).height;
+    if (iconOnly()) {
+        // An icon and not a bar that takes the label: the label beside it.
+        os::String value, unit;
+        texts(value, unit);
+        const ui::Size icon = gaugeImageSize(image_);
+        width_ = std::max(width_, icon.width + ui::kIconCaptionGap + ui::captionSize(value, valueFont_).x +
+                                      ui::captionSize(unit, unitFont_).x);
+        height_ = icon.height;
+    }
     setFlags(layoutFlags_);
 }
 
@@ -224,15 +238,25 @@ void ScaleGauge::setSize(const ui::Size&) { layout(); }
 
 void ScaleGauge::drawBackground(graphics::Canvas& canvas) {
     drawnImage_ = image_;
+    if (iconOnly()) {
+        drawGaugeImage(canvas, image_, position());
+        return;
+    }
     drawGaugeBox(canvas, bounds(), image_);
 }
 
 void ScaleGauge::drawTexts(graphics::Canvas& canvas) {
     texts(drawnValue_, drawnUnit_);
     if (drawnValue_.length() == 0) return;
-    const graphics::Picture frame = gaugePicture(image_, width_, height_);
-    drawValueUnit(canvas, ui::Frame::innerRect(frame, bounds(), 0), drawnValue_, drawnUnit_, valueFont_,
-                  unitFont_, textColour(), 0, 0, 1, false);
+    ui::Rect area;
+    if (iconOnly()) {
+        const ui::Rect box = bounds();
+        area = ui::Rect(std::min(box.x0 + gaugeImageSize(image_).width + ui::kIconCaptionGap, box.x1), box.y0,
+                        box.x1, box.y1);
+    } else {
+        area = ui::Frame::innerRect(gaugePicture(image_, width_, height_), bounds(), 0);
+    }
+    drawValueUnit(canvas, area, drawnValue_, drawnUnit_, valueFont_, unitFont_, textColour(), 0, 0, 1, false);
 }
 
 void ScaleGauge::paint(graphics::Canvas& canvas) {

@@ -93,6 +93,8 @@ public:
     std::int32_t drawnLevel() const { return drawnLevel_; }
 
 private:
+    // The skin's picture is an icon, not a bar that takes the label.
+    bool iconOnly() const;
     const render::MapViewport* view_;
     std::int32_t drawnLevel_ = -1;
 };
