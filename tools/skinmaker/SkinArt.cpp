@@ -551,17 +551,25 @@ const IconGlyph* glyphEntryOf(const std::string& base) {
     const NameParts parts = namePartsOf(base);
     const std::string framed = "_" + parts.tail + "_";
     const std::string joined = withoutUnderscores(parts.tail);
+    // The longest key that matches wins: "close_menu" over "menu", "go_to_map"
+    // over "go_to".  A family's fallback counts only when no word matched.
+    const IconGlyph* best = nullptr;
+    std::size_t bestLength = 0;
+    const IconGlyph* family = nullptr;
     for (const IconGlyph& entry : kIconGlyphs) {
         const std::string key = entry.key;
         if (key[0] == '^') {
-            if (key.compare(1, std::string::npos, parts.family) == 0) return &entry;
+            if (!family && key.compare(1, std::string::npos, parts.family) == 0) family = &entry;
             continue;
         }
-        if (contains(framed, "_" + key + "_")) return &entry;
         const std::string run = withoutUnderscores(key);
-        if (run.size() >= 5 && contains(joined, run)) return &entry;
+        const bool matches = contains(framed, "_" + key + "_") || (run.size() >= 5 && contains(joined, run));
+        if (matches && run.size() > bestLength) {
+            best = &entry;
+            bestLength = run.size();
+        }
     }
-    return nullptr;
+    return best ? best : family;
 }
 
 int iconSize(const std::string& name) {
@@ -1088,8 +1096,7 @@ namespace {
 // plain fills at an icon's size whose content is all of their inside.
 bool isBar(const std::string& base) {
     return base == "mb_status_bar" || base == "mb_status_bar_spacer" || base == "mb_route_bg" ||
-           base == "mb_clock_bg" || startsWith(base, "route_widget_") || base == "search_results_top" ||
-           base == "map_body";
+           startsWith(base, "route_widget_") || base == "search_results_top" || base == "map_body";
 }
 
 }  // namespace
@@ -1113,6 +1120,11 @@ bool isFrame(const std::string& name) {
         startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_dialog_button"))
         return true;
     if (isBar(base)) return true;
+    // The clock's time is drawn inside its ground, which therefore keeps a
+    // margin around the text as the other captioned frames do.
+    if (base == "mb_clock_bg") return true;
+    // The map card's context buttons: a face their icon and caption are laid on.
+    if (startsWith(base, "cm_context_button")) return true;
     if (base == "mb_body" || base == "mb_header" || base == "dlg_title" || startsWith(base, "popup_header") ||
         startsWith(base, "popup_body"))
         return true;

@@ -499,6 +499,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"mb_zoom_out.png", "zoom_out"},
         {"mb_compass_180.png", "explore"},
         {"mb_menu.png", "menu"},
+        // A longer key wins over a shorter one it contains.
+        {"pm_close_menu_popup.png", "close"},
+        {"cm_go_to_map.png", "map"},
         {"mb_sound_off_p.png", "volume_off"},
         {"mb_sound_on.png", "volume_up"},
         {"mb_battery_50.png", "battery_3_bar"},
