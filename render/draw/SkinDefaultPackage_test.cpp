@@ -139,7 +139,7 @@ TEST_P(DefaultPackageSkin, ThePositionMarkerIsTheSkinsPositionCursor) {
     EXPECT_EQ(marker.pixels, cursor.width.first);
     EXPECT_EQ(marker.mapLength, cursor.width.second);
     EXPECT_EQ(marker.mode, cursor.width.flags);
-    EXPECT_GT(marker.pixels, 1) << "a marker of a single pixel cannot be seen";
+    EXPECT_GE(marker.pixels, 12) << "the arrow must be large enough to show its heading";
     const graphics::RouteStyleColours route = skin->routeStyle();
     EXPECT_EQ(route.markerOutline1, skin->colour(Skin::kColorPositionOutline1));
     EXPECT_EQ(route.markerOutline2, skin->colour(Skin::kColorPositionOutline2));

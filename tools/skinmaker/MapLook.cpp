@@ -438,6 +438,12 @@ std::string defaultSkinFile(bool night) {
         skin::testing::replaceSection(text, "interface_icons", sections.interfaceIcons) &&
         skin::testing::replaceSection(text, "interface_brand_points", sections.interfaceBrandPoints);
     if (!replaced) throw std::logic_error("the skin file lacks a map section");
+    // The vehicle's arrow, in the blue of the skin's own arrow pictures: the
+    // pen's width is the marker's size, and at the six pixels of the other
+    // pens the arrow is too small to show its heading.
+    if (skin::testing::replaceLine(text, "PosCursor ",
+                                   night ? "PosCursor 0x5A9BFF 14/3" : "PosCursor 0x1E64C8 14/3") == 0)
+        throw std::logic_error("the skin file lacks the position cursor's pen");
     return text;
 }
 
