@@ -121,7 +121,7 @@ def case_refused(executable):
     try:
         first = e2e.Program(executable, root, "indexing", arguments=[town], environment=e2e.HEADLESS)
         programs.append(first)
-        print(log.wait_for(r"atlas: opened the atlas \\town with 4 maps", first))
+        print(log.wait_for(r"atlas: opened the atlas \\town with 5 maps", first))
         e2e.stop_cleanly(first)
         damage(os.path.join(town, "drawing.y3d"), 2000)
         log.mark()

@@ -4,7 +4,10 @@
 // frame driver in the default skin.  The atlas must draw its maps, not the
 // bare land: its entries once made the drawing map an overlay of the 3D view
 // and its drawing skipped the maps with a layer of their own outside 3D, so
-// the top-down picture stayed empty.
+// the top-down picture stayed empty.  The tilted street view stands the
+// town's blocks up from the atlas's model map through GL (Mesa's llvmpipe,
+// headless; the setup script installs it); its picture without labels is a
+// golden.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "app/content/ContentFolders.h"
 #include "app/testing/RootCardOnly.h"
 #include "base/threads/Progress.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "graphics/testing/SurfaceBuilder.h"
 #include "map/atlas/Atlas.h"
@@ -25,6 +29,7 @@
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
+#include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
 #include "render/testing/DefaultMapSkinLook.h"
@@ -39,6 +44,8 @@ using testing::DemoTownFrame;
 
 // The program's demo atlas: the town of seed 1.
 constexpr std::uint32_t kSeed = 1;
+constexpr os::Point kGoldenSize{320, 240};
+constexpr std::int32_t kTilt = 25;
 
 class AtlasFrameHost final : public MapScreenHost {
 public:
@@ -97,7 +104,7 @@ protected:
         const map::AtlasLocation location = map::AtlasScan::collectAtlases(u"\\OrvalisContent\\Maps", true);
         EXPECT_TRUE(map::AtlasIndex::isOutOfDate(location));
         os::Progress progress(u"", u"", 0, 100);
-        EXPECT_EQ(map::CreateAtlas(map::AtlasContent(location), progress), 4);
+        EXPECT_EQ(map::CreateAtlas(map::AtlasContent(location), progress), 5);
         EXPECT_FALSE(map::AtlasIndex::isOutOfDate(location));
         return openedIndex();
     }
@@ -116,7 +123,7 @@ TEST_F(DemoAtlasFrames, TheAtlasDrawsTheTownTopDown) {
     std::unique_ptr<map::Map> opened = openedDemoAtlas();
     auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
     ASSERT_NE(atlas, nullptr);
-    ASSERT_EQ(atlas->mapCount(), 4u);
+    ASSERT_EQ(atlas->mapCount(), 5u);
     // The earth texture has no extent of its own: the atlas's bounds are
     // the town's.
     const map::demo::Model model = map::demo::generateTown(kSeed);
@@ -200,6 +207,53 @@ TEST_F(DemoAtlasFrames, TheAtlasDrawsTheTownTopDown) {
     ASSERT_GE(streetProbes, 20);
     EXPECT_GE(blocksShown * 10, blockProbes * 9) << blocksShown << " of " << blockProbes;
     EXPECT_GE(streetsShown * 10, streetProbes * 9) << streetsShown << " of " << streetProbes;
+}
+
+// The atlas lists the town's model map as its one map of 3D models, and
+// its tilted street view, drawn through GL, stands the town's blocks up
+// from it: a good part of the page changes from the flat frame, in several
+// shades of the light on the walls and roofs.
+TEST_F(DemoAtlasFrames, TheTiltedStreetViewStandsTheBlocksUpThroughGL) {
+    AtlasFrameHost host;
+    std::unique_ptr<map::Map> opened = openedDemoAtlas();
+    auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(atlas->modelMaps().size(), 1u);
+    const os::String path = atlas->mapPath(atlas->modelMaps()[0]);
+    EXPECT_EQ(std::u16string(path.c_str(), path.length()), u"\\OrvalisContent\\Maps\\models.y3d");
+
+    DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, false, false, kGoldenSize};
+    const MapViewport view = frame.view(DemoTownFrame::kStreetLevel, kTilt);
+    ASSERT_NE(view.tiltInUse, view.topDownTilt());
+    bool complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = frame.frame(view);
+    EXPECT_TRUE(complete);
+    const std::vector<std::uint32_t> flat = graphics::testing::pixelsOf(frame.page());
+    ASSERT_TRUE(frame.useGL()) << "Mesa's EGL or GLES 1.1 is missing: scripts/setup.sh installs them";
+    complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) complete = frame.frame(view);
+    EXPECT_TRUE(complete);
+    graphics::testing::saveForLooking(frame.page(), "demo_atlas_town_tilted_gl");
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_GT(RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount), 0u);
+
+    std::map<std::uint32_t, std::int32_t> changed;
+    std::int32_t changedPixels = 0;
+    for (std::int32_t y = 0; y < kGoldenSize.y; ++y)
+        for (std::int32_t x = 0; x < kGoldenSize.x; ++x) {
+            const std::uint32_t drawn = graphics::testing::nativeAt(frame.page(), x, y);
+            if (drawn == flat.at(static_cast<std::size_t>(y) * kGoldenSize.x + x)) continue;
+            ++changedPixels;
+            ++changed[drawn | 0xFF000000u];
+        }
+    EXPECT_GT(changedPixels, kGoldenSize.x * kGoldenSize.y / 20);
+    std::int32_t shades = 0;
+    for (const auto& [colour, n] : changed)
+        if (n >= 50) ++shades;
+    EXPECT_GE(shades, 3);
+    EXPECT_EQ(graphics::testing::compareWithGoldenWithin(frame.page(), __FILE__, "demo_atlas_town_tilted_gl",
+                                                         2, 40),
+              "");
 }
 
 }  // namespace

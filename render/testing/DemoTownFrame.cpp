@@ -155,13 +155,13 @@ DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::uint32_t seed, bool lab
 }
 
 DemoTownFrame::DemoTownFrame(os::RefPtr<Skin> skin, std::unique_ptr<map::Map> maps, std::uint32_t seed,
-                             bool labels, bool roads)
+                             bool labels, bool roads, os::Point size)
     : model_(map::demo::generateTown(seed)),
       maps_(std::move(maps)),
       skin_(std::move(skin)),
-      size_{kWidth, kHeight},
-      page_(graphics::Argb32, kWidth, kHeight),
-      ctx_(FrameScreen{kWidth, kHeight, 0}, nullptr, &units_, nullptr, false) {
+      size_(size),
+      page_(graphics::Argb32, size.x, size.y),
+      ctx_(FrameScreen{size.x, size.y, 0}, nullptr, &units_, nullptr, false) {
     if (!maps_) throw std::runtime_error("no maps to draw");
     if (roads) roadIndex_ = std::make_unique<map::testing::ScopedTestRoadSpatialIndex>();
     map::Map::setCurrentMap(maps_.get());

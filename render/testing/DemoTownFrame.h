@@ -57,7 +57,7 @@ public:
     // the demo atlas, say) in place of the town's map set: they must be of
     // the town of the seed, and are the current map while this lives.
     DemoTownFrame(os::RefPtr<Skin> skin, std::unique_ptr<map::Map> maps, std::uint32_t seed, bool labels,
-                  bool roads);
+                  bool roads, os::Point size = os::Point{kWidth, kHeight});
     ~DemoTownFrame();
     DemoTownFrame(const DemoTownFrame&) = delete;
     DemoTownFrame& operator=(const DemoTownFrame&) = delete;

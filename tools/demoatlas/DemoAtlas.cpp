@@ -705,6 +705,7 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
             routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
         files.push_back(std::move(routing));
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
+        files.push_back({modelMapFileName(t, model.towns.size()), writeTownModelMap(model, t).bytes, {}});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed), {}});
     return files;
@@ -786,6 +787,11 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
         report.bounds[3] = bounds.y1;
         const ModelFacts facts{buildRoadGraph(model), featuresByTown(model), streetNumbers(model)};
         readBackDrawingChoice(atlas, report);
+        // The tilted view stands each town's blocks up from its model map:
+        // the atlas must list one model map per town.
+        if (atlas.modelMaps().size() != model.towns.size())
+            report.problems.push_back("the atlas lists " + std::to_string(atlas.modelMaps().size()) +
+                                      " model maps, not one per town");
         const std::map<std::uint32_t, std::uint32_t> maps = mapsByStamp(atlas);
         for (std::uint32_t t = 0; t < model.towns.size(); ++t)
             readBackTown(atlas, maps, model, facts, t, report);

@@ -51,8 +51,8 @@ inline constexpr const char* kEarthTextureFile = "earth.ytx";
 std::string classicMapFileName(std::uint32_t town, std::size_t towns);
 std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 
-// Every map of the model: per town its classic, its routing and its drawing
-// map, then the earth texture of the seed.  A region's routing maps carry
+// Every map of the model: per town its classic, its routing, its drawing
+// and its model map, then the earth texture of the seed.  A region's routing maps carry
 // their overview tiles and the graph flag, so that the atlas searches routes
 // across them over all maps at once (its global search); the overview
 // serves the overview build of an atlas without that flag.

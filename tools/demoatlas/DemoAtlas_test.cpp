@@ -93,15 +93,16 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
             expected.push_back(classicMapFileName(t, towns));
             expected.push_back(routingMapFileName(t, towns));
             expected.push_back(drawingMapFileName(t, towns));
+            expected.push_back(modelMapFileName(t, towns));
         }
         expected.push_back("Index.078.yti");
         expected.push_back(kEarthTextureFile);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(namesIn(out), expected);
 
-        const AtlasReadBack r = readBackDemoAtlas(model, out, 3 * towns + 1);
+        const AtlasReadBack r = readBackDemoAtlas(model, out, 4 * towns + 1);
         EXPECT_TRUE(r.problems.empty()) << r.problems.front();
-        EXPECT_EQ(r.mapCount, 3 * towns + 1);
+        EXPECT_EQ(r.mapCount, 4 * towns + 1);
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kGerman), r.languages.end());
         EXPECT_NE(std::find(r.languages.begin(), r.languages.end(), kEnglish), r.languages.end());
         ASSERT_EQ(r.towns.size(), towns);
@@ -157,7 +158,7 @@ TEST_F(DemoAtlasTest, OneModelAndSeedGiveOneOutputFileByFile) {
     // Made anew, not taken from the first run.
     makeDemoAtlas(model, demoAtlasMaps(model, 7), {}, folder_.hostOf("second"));
     const std::map<std::string, std::string> second = filesOf(folder_.hostOf("second"));
-    ASSERT_EQ(first.size(), 8u);
+    ASSERT_EQ(first.size(), 10u);
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(bytes == second.at(name)) << name;
@@ -256,15 +257,15 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
     const std::map<std::string, std::string> b = filesOf(folder_.hostOf("b"));
     EXPECT_EQ(namesIn(folder_.hostOf("a")),
               (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_shapes.edges",
-                                        "car_turns.edges", "drawing.y3d", kEarthTextureFile, "roads.edges",
-                                        "roads.ym2", "town.osm", "town.ym2", "town_preview.png",
-                                        "turns.edges"}));
+                                        "car_turns.edges", "drawing.y3d", kEarthTextureFile, "models.y3d",
+                                        "roads.edges", "roads.ym2", "town.osm", "town.ym2",
+                                        "town_preview.png", "turns.edges"}));
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) EXPECT_TRUE(bytes == b.at(name)) << name;
     EXPECT_FALSE(filesOf(folder_.hostOf("c")).at("town.ym2") == a.at("town.ym2"));
 
     const Model model = generateTown(3);
-    const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 4);
+    const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 5);
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
     ASSERT_EQ(r.towns.size(), 1u);
     const TownReadBack& town = r.towns[0];
@@ -355,7 +356,7 @@ TEST_F(DemoAtlasTest, DebianStreetExtractsBecomeAtlasesThatFindTheirStreets) {
         const std::string out = folder_.hostOf("extract" + std::to_string(++made));
         const AtlasReadBack r = makeDemoAtlas(model, demoAtlasMaps(model, 1), {}, out);
         ASSERT_TRUE(r.problems.empty()) << r.problems.front();
-        EXPECT_EQ(r.mapCount, 4u);
+        EXPECT_EQ(r.mapCount, 5u);
         ASSERT_EQ(r.towns.size(), 1u);
         const Street& street = model.streets.at(r.towns[0].street);
         EXPECT_FALSE(street.name.de.empty());

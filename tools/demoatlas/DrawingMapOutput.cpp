@@ -36,10 +36,21 @@ constexpr std::size_t kCellObjects = 32;
 // level 11, zoom 11 the coarsest the views have.
 constexpr std::int32_t kLevels = 4;
 constexpr std::uint8_t kDetail[kLevels] = {31, 23, 20, 11};
+// The model map stands its blocks up wherever the view may tilt (up to
+// view level 9, zoom 21): its near level over the drawing map's, its town
+// level down to zoom 21 and no further.
+constexpr std::int32_t kModelLevels = 2;
+constexpr std::uint8_t kModelDetail[kModelLevels] = {31, 21};
+// Half the width of a bridge's parapet and how far it stands out from the
+// road's middle, in metres: wider than a step of the model's grid (about
+// 2.4 m at 24 coordinate bits), which would fold a thinner wall flat.
+constexpr double kParapetHalfWidth = 1.5;
+constexpr double kParapetOffset = 6.5;
 // Each level's grid is this many bits coarser than the model's.
 constexpr std::uint32_t kCoarser[kLevels] = {0, 0, 2, 4};
 // The data's own stamp range, apart from the classic and routing maps'.
 constexpr std::uint32_t kStampBase = 0x3D5A0000u;
+constexpr std::uint32_t kModelStampBase = 0x3D5B0000u;
 
 using Ring = std::vector<Node>;
 
@@ -132,9 +143,15 @@ struct Leaf {
     Node centre;
 };
 
+// What a file holds: the town's drawing, or its blocks and bridges as the
+// models of a model map.
+enum class Content { Drawing, Models };
+
 class Writer {
 public:
-    Writer(const Model& model, std::uint32_t town) : model_(model), town_(town) {
+    Writer(const Model& model, std::uint32_t town, Content content)
+        : model_(model), town_(town), content_(content) {
+        levels_ = content == Content::Models ? kModelLevels : kLevels;
         if (town >= model.towns.size()) throw std::invalid_argument("no such town in the model");
         if (model.coordinateBits < 12 || model.coordinateBits > 27)
             throw std::invalid_argument("coordinate bits the drawing map cannot hold");
@@ -150,7 +167,8 @@ public:
     }
 
     DrawingMap write() {
-        for (std::int32_t level = 0; level < kLevels; ++level) collect(level);
+        for (std::int32_t level = 0; level < levels_; ++level)
+            content_ == Content::Models ? collectModels(level) : collect(level);
         collectGroups();
         return encode();
     }
@@ -246,6 +264,72 @@ private:
         if (level == 0) addPoints();
     }
 
+    // The model map's levels: the buildings with their heights and a parapet
+    // on either side of every bridge, one height step tall, all as leaves:
+    // the point buffer that group sections are read into is given up by
+    // data with model records.
+    void collectModels(std::int32_t level) {
+        for (const Building& b : model_.buildings)
+            if (b.town == town_)
+                addArea(level, kBuildingAreaType, nodesOf(model_, b.outline), heightSteps(b), u"");
+        for (const std::vector<Node>& parapet : parapets())
+            addArea(level, kBuildingAreaType, parapet, 1, u"");
+    }
+
+    // A parapet of every segment of the town's bridges: a thin rectangle
+    // beside the road on each side.
+    std::vector<std::vector<Node>> parapets() const {
+        std::vector<std::vector<Node>> out;
+        const double unitsPerMetre = (std::int64_t{1} << 31) / 40075016.7;
+        for (const Road& r : model_.roads) {
+            if (r.town != town_ || !r.bridge) continue;
+            for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) {
+                const Node& a = model_.nodes.at(r.nodes[i]);
+                const Node& b = model_.nodes.at(r.nodes[i + 1]);
+                const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+                const double length = std::hypot(dx, dy);
+                if (length == 0) continue;
+                // The unit normal, to the left of the road.
+                const double nx = -dy / length, ny = dx / length;
+                for (const double side : {-1.0, 1.0}) {
+                    const double near = (side * kParapetOffset - kParapetHalfWidth) * unitsPerMetre;
+                    const double far = (side * kParapetOffset + kParapetHalfWidth) * unitsPerMetre;
+                    const auto at = [&](const Node& p, double off) {
+                        return Node{static_cast<std::int32_t>(std::lround(p.x + nx * off)),
+                                    static_cast<std::int32_t>(std::lround(p.y + ny * off))};
+                    };
+                    out.push_back({at(a, near), at(b, near), at(b, far), at(a, far)});
+                }
+            }
+        }
+        return out;
+    }
+
+    // The model records: every building of the town a model of its own, its
+    // footprint its outline.
+    std::vector<w::TinsModelContent> modelRecords() const {
+        std::vector<w::TinsModelContent> out;
+        for (std::size_t i = 0; i < model_.buildings.size(); ++i) {
+            const Building& b = model_.buildings[i];
+            if (b.town != town_) continue;
+            w::TinsModelContent m;
+            // The model's id is the building's number in the model: the
+            // atlas leaves out a model map whose ids another one holds.  No
+            // level entry: the drawing map's buildings, which the atlas
+            // would look for on an entry's levels, are drawn only in the
+            // flat view, where no model stands in for them.
+            m.id = static_cast<std::int32_t>(i + 1);
+            std::vector<std::array<std::int32_t, 2>> footprint;
+            for (std::uint32_t n : b.outline) {
+                const Node& p = model_.nodes.at(n);
+                footprint.push_back({p.x >> shift_, p.y >> shift_});
+            }
+            m.footprints.push_back(std::move(footprint));
+            out.push_back(std::move(m));
+        }
+        return out;
+    }
+
     // Points of interest, in groups of up to 32 from west to east.
     void addPoints() {
         std::vector<DrawnObject> points;
@@ -284,7 +368,7 @@ private:
             groupObjects_.push_back(std::move(drawn));
         };
         for (const Building& b : model_.buildings) {
-            if (b.town != town_) continue;
+            if (content_ == Content::Models || b.town != town_) continue;
             w::GroupObject area;
             area.type = kBuildingAreaType;
             area.height = heightSteps(b);
@@ -300,7 +384,7 @@ private:
         // A lake is drawn coarse from afar, round when refinements are
         // merged.
         for (const Area& a : model_.areas) {
-            if (a.town != town_ || !refinedLake(model_, a)) continue;
+            if (content_ == Content::Models || a.town != town_ || !refinedLake(model_, a)) continue;
             w::GroupObject lake;
             lake.type = areaType(a.kind);
             const std::u16string name = nameOf(a.name);
@@ -451,7 +535,7 @@ private:
         out.nameWidth = width + 1;
         w::LeafRecordWriter records(out.nameWidth);
         std::vector<std::size_t> marks;
-        for (std::int32_t level = 0; level < kLevels; ++level)
+        for (std::int32_t level = 0; level < levels_; ++level)
             for (const Leaf& leaf : leaves_[level]) {
                 marks.push_back(records.mark());
                 record(records, level, leaf);
@@ -490,8 +574,12 @@ private:
         records.addCoders(level, true);
         w::addLevelCoders(level, values, true);
         // Level 0 reads the root, levels 1 to 3 what lies under each detail.
-        content.levels.assign(kLevels + 1, level);
-        content.levelEntries.assign(kLevels, {0, 0});
+        content.levels.assign(static_cast<std::size_t>(levels_) + 1, level);
+        content.levelEntries.assign(static_cast<std::size_t>(levels_), {0, 0});
+        if (content_ == Content::Models) {
+            content.models = modelRecords();
+            content.modelPrecision = static_cast<std::uint8_t>(32 - shift_);
+        }
         records.addTables(content);
         w::addSharedTables(content, values);
         content.treeA =
@@ -534,7 +622,7 @@ private:
 
         const Town& town = model_.towns[town_];
         w::MapHeader header = w::modelMapHeader(1);
-        header.stamp = kStampBase + town_;
+        header.stamp = (content_ == Content::Models ? kModelStampBase : kStampBase) + town_;
         // The header counts 2^32 units to a full turn, twice the map's.
         const auto headerUnits = [](std::int32_t units) {
             return static_cast<std::int32_t>(
@@ -559,7 +647,8 @@ private:
         w::TinsNodeContent root;
         root.kind = 3;
         std::size_t next = 0;
-        for (std::int32_t level = 0; level < kLevels; ++level) {
+        const std::uint8_t* detail = content_ == Content::Models ? kModelDetail : kDetail;
+        for (std::int32_t level = 0; level < levels_; ++level) {
             std::vector<w::TinsNodeContent> nodes;
             std::vector<Node> centres;
             for (const Leaf& leaf : leaves_[level]) {
@@ -577,7 +666,7 @@ private:
             }
             if (level == 0) groupNodes(nodes, centres);
             const auto shiftByte = static_cast<std::uint8_t>(32 - shiftOf(level));
-            root.levels.push_back({shiftByte, kDetail[level], shiftByte});
+            root.levels.push_back({shiftByte, detail[level], shiftByte});
             root.shrinks.push_back({0, 0, 0, 0, 0, 0});
             root.children.push_back(split(std::move(nodes), std::move(centres), true));
         }
@@ -586,6 +675,8 @@ private:
 
     const Model& model_;
     std::uint32_t town_;
+    Content content_;
+    std::int32_t levels_ = kLevels;
     std::uint32_t shift_ = 7;
     Node origin_;
     Node top_;
@@ -607,6 +698,19 @@ std::string drawingMapFileName(std::uint32_t town, std::size_t towns) {
     return "drawing" + number + ".y3d";
 }
 
-DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town) { return Writer(model, town).write(); }
+std::string modelMapFileName(std::uint32_t town, std::size_t towns) {
+    if (towns <= 1) return "models.y3d";
+    std::string number = std::to_string(town);
+    if (number.size() < 2) number.insert(0, 1, '0');
+    return "models" + number + ".y3d";
+}
+
+DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town) {
+    return Writer(model, town, Content::Drawing).write();
+}
+
+DrawingMap writeTownModelMap(const Model& model, std::uint32_t town) {
+    return Writer(model, town, Content::Models).write();
+}
 
 }  // namespace map::demo

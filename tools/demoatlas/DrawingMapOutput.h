@@ -20,6 +20,16 @@
 // Areas are flat or raised triangulated areas (leaf kind 164), the river and
 // the roads polylines (162), points of interest point groups (161); each
 // carries its German name from the map's string section.
+//
+// Beside it the town's model map, from which the atlas's tilted view takes
+// what stands up from the ground: a 3D model map of the same shape whose
+// TINS data also lists a model record per building (its id, shown on both
+// levels, its footprint the building's outline), so that the atlas takes
+// it for a map of 3D models.  Its two levels (near, view levels up to 5,
+// and the town, levels 6 to 10) hold the buildings as raised areas with
+// their heights and a parapet one height step tall along either side of
+// every bridge, all in leaves (data with model records gives up the point
+// buffer that group sections are read into).
 #pragma once
 
 #include <cstdint>
@@ -84,8 +94,16 @@ inline constexpr std::size_t kDrawingDataAt = map::writer::kMapHeaderBytes;
 // least two digits.
 std::string drawingMapFileName(std::uint32_t town, std::size_t towns);
 
+// "models.y3d" for a single town, else "models<t>.y3d" with t in at least
+// two digits.
+std::string modelMapFileName(std::uint32_t town, std::size_t towns);
+
 // The map file of the town.
 // Throws std::invalid_argument for a town the model does not have.
 DrawingMap writeTownDrawingMap(const Model& model, std::uint32_t town);
+// The town's model map; its objects are the raised areas of its levels
+// (levels 1 and 2); it has no group objects.
+// Throws std::invalid_argument for a town the model does not have.
+DrawingMap writeTownModelMap(const Model& model, std::uint32_t town);
 
 }  // namespace map::demo

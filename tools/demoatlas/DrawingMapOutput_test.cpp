@@ -579,5 +579,83 @@ TEST_F(DrawingMapOutputTest, ThePaintersVisitorGetsTheNearLevelsGroupObjects) {
     EXPECT_TRUE(got == expected) << got.size() << " meshes for " << expected.size() << " objects";
 }
 
+// The model map holds what stands up in the tilted view, on its two levels:
+// every building with its height and two parapets along every segment of
+// the town's bridges, all leaves; its model records list one model per
+// building whose footprint is the building's outline, which makes it a map
+// of 3D models to the atlas (the drawing map is none).
+TEST_F(DrawingMapOutputTest, TheModelMapListsEveryBuildingAsAModel) {
+    const Model model = generateTown(1);
+    const DrawingMap written = writeTownModelMap(model, 0);
+    EXPECT_TRUE(written.groupObjects.empty());
+    DrawingMapReader reader(written.bytes);
+    ASSERT_NE(reader.model(), nullptr);
+    EXPECT_TRUE(reader.model()->hasAreaList());
+    EXPECT_FALSE(DrawingMapReader(writeTownDrawingMap(model, 0).bytes).model()->hasAreaList());
+
+    std::vector<Decoded> decoded = reader.readAll();
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 21}));
+    std::vector<Decoded> expected;
+    for (const DrawnObject& o : written.objects) expected.push_back(expectedOf(o));
+    std::sort(decoded.begin(), decoded.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(decoded == expected) << decoded.size() << " objects, not " << expected.size();
+
+    using Shape = std::set<std::pair<std::int32_t, std::int32_t>>;
+    std::set<Shape> outlines;
+    for (const Building& b : model.buildings) {
+        Shape s;
+        for (std::uint32_t n : b.outline) s.insert({model.nodes.at(n).x, model.nodes.at(n).y});
+        outlines.insert(s);
+    }
+    std::size_t bridgeSegments = 0;
+    for (const Road& r : model.roads)
+        if (r.bridge) bridgeSegments += r.nodes.size() - 1;
+    ASSERT_GT(bridgeSegments, 0u);
+    for (std::uint8_t level : {1, 2}) {
+        SCOPED_TRACE(int(level));
+        std::size_t buildings = 0, parapets = 0;
+        for (const DrawnObject& o : written.objects) {
+            if (o.level != level) continue;
+            EXPECT_EQ(o.leafKind, 164);
+            EXPECT_EQ(o.type, kBuildingAreaType);
+            EXPECT_GE(o.height, 1);
+            Shape s;
+            for (const Node& p : o.points) s.insert({p.x, p.y});
+            if (outlines.count(s)) {
+                ++buildings;
+            } else {
+                ++parapets;
+                EXPECT_EQ(o.height, 1);
+                EXPECT_EQ(o.points.size(), 4u);
+            }
+        }
+        EXPECT_EQ(buildings, model.buildings.size());
+        EXPECT_EQ(parapets, 2 * bridgeSegments);
+    }
+
+    ModelRecordList records;
+    reader.model()->getModelRecords(records, 0);
+    ASSERT_EQ(records.records.size(), model.buildings.size());
+    // The footprints lie on the model's grid of 2^(31 - 24) units.
+    const std::int32_t grid = 1 << (31 - model.coordinateBits);
+    for (std::size_t i = 0; i < records.records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ModelRecord& r = records.records[i];
+        EXPECT_EQ(r.modelId, static_cast<std::int32_t>(i + 1));
+        ASSERT_EQ(r.footprints.size(), 1u);
+        const std::vector<std::uint32_t>& outline = model.buildings[i].outline;
+        ASSERT_EQ(r.footprints[0].points.size(), outline.size());
+        for (std::size_t k = 0; k < outline.size(); ++k) {
+            const Node& n = model.nodes.at(outline[k]);
+            EXPECT_EQ(r.footprints[0].points[k].x, n.x / grid * grid);
+            EXPECT_EQ(r.footprints[0].points[k].y, n.y / grid * grid);
+        }
+    }
+    EXPECT_EQ(modelMapFileName(0, 1), "models.y3d");
+    EXPECT_EQ(modelMapFileName(3, 12), "models03.y3d");
+    EXPECT_THROW(writeTownModelMap(model, 1), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace map::demo

@@ -36,6 +36,7 @@
 #include "map/atlas/indexwriter/AtlasTableWriters.h"
 #include "map/atlas/indexwriter/BorderNodeLinks.h"
 #include "map/atlas/indexwriter/IndexSectionWriters.h"
+#include "map/atlas/indexwriter/ModelAssociationBuilder.h"
 #include "map/atlas/indexwriter/ModelsIndexWriter.h"
 #include "map/atlas/indexwriter/NameSearchIndexBuilder.h"
 #include "map/formats/Map.h"
@@ -794,7 +795,7 @@ std::uint32_t EmptyModelsIndex::write(os::OutputStream& stream) {
 }
 
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress) {
-    EmptyModelsIndex models;
+    ModelAssociationBuilder models;
     return CreateAtlas(content, progress, models);
 }
 
@@ -806,7 +807,7 @@ std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress
 
 std::int32_t CreateAtlas(const AtlasContent& content, os::ProgressBase& progress,
                          std::vector<LeftOutMap>& leftOut) {
-    EmptyModelsIndex models;
+    ModelAssociationBuilder models;
     AtlasCreator creator(content, progress, models, &leftOut);
     return creator.run();
 }

@@ -45,8 +45,8 @@ public:
 };
 
 // The models index of an atlas without model associations: the signature,
-// version 0 and no map record (12 bytes).  What the creation writes until
-// the models index builder collects for it.
+// version 0 and no map record (12 bytes), whatever the maps hold.  The
+// creation of an atlas gathers its models with a ModelAssociationBuilder.
 class EmptyModelsIndex : public ModelsIndexCollector {
 public:
     void addModelMap(std::uint16_t, Map&) override {}
