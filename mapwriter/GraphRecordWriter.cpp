@@ -97,6 +97,9 @@ std::vector<std::uint8_t> details(const RoadNetwork& n, const RoadGraphDescripti
                                   const WrittenRoadGraph& w, std::vector<std::uint32_t>& offsets) {
     const Widths widths(d);
     BitSink s;
+    // Readers take a details offset of 0 for none (no street names, no
+    // rules to apply): the first entry must not start there.
+    s.put(0, 8);
     for (std::uint32_t id = 0; id < n.edges.size(); ++id) {
         const RoadNetworkEdge& e = n.edges[id];
         if (composite(e) || e.sharedDetails) continue;

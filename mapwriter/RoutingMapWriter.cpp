@@ -113,7 +113,14 @@ WrittenRoutingMap writeRoutingMap(const RoutingMapDescription& d) {
         }
     }
 
-    RoadGraphDescription graph = d.network ? describeRoadNetwork(*d.network) : d.graph;
+    RoadGraphDescription graph = d.graph;
+    if (d.network) {
+        // With junction records the edge details carry junction values:
+        // the records, and the widths of their offsets, are laid out so.
+        RoadNetwork network = *d.network;
+        if (d.tables && !d.tables->junctions.empty()) network.graph.junctions = true;
+        graph = describeRoadNetwork(network);
+    }
     std::vector<std::uint32_t>& first = graph.tableValues["first"];
     first.push_back(0);
     auto addCharacters = [&first](const std::vector<std::u16string>& texts) {

@@ -95,8 +95,10 @@ struct SmallMapDescription {
     std::vector<std::u16string> cities;
     std::vector<SmallMapStreet> streets;
     std::vector<SmallMapPoi> pois;
-    // Buildings are named by their house number and have no category.
-    std::uint32_t buildingTypeCode = 0x1100;
+    // Buildings are named by their house number and have no category.  The
+    // house-number type by default: the codes up to 0x1100 with a low byte
+    // of 0 are settlements, which readers list and label as towns.
+    std::uint32_t buildingTypeCode = 0x2800;
     // Street entries in the additional information (the traffic layout from
     // version 22 on), buildings with their numbers as extra names.  Off, the
     // file is what it was without them.

@@ -273,7 +273,7 @@ TEST_F(ClassicObjectsTest, PointRecordsGiveTheCategoryOnlyWithATypeTable) {
         std::uint16_t type;
         std::int32_t categoryIndex;
         std::u16string categoryText;
-    } cases[] = {{::map::town(), 0x2A00, 1, u"Cafe"}, {streetsOnly, 0x1100, -1, u""}};
+    } cases[] = {{::map::town(), 0x2A00, 1, u"Cafe"}, {streetsOnly, 0x2800, -1, u""}};
     for (const auto& c : cases) {
         OpenedMap opened = open(c.description);
         ASSERT_TRUE(opened.classic);
@@ -503,7 +503,7 @@ TEST_F(ClassicObjectsTest, TheKindIndexCarriesTheTypeTableNumbersAsSubtypes) {
     for (const ObjectKey* key = cursor->current(); key; key = cursor->next())
         if (keys.empty() || !(keys.back() == *key)) keys.push_back(*key);
     // Buildings (no category), cafes (Cafe is number 2), the bank (1).
-    EXPECT_EQ(keys, (std::vector<ObjectKey>{{0, 0x1100, 0}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
+    EXPECT_EQ(keys, (std::vector<ObjectKey>{{0, 0x2800, 0}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
 
     ObjectTypeSet cafes = testing::typeCodes({{0, 0x2A00, 0x2A01}});
     os::BitSet bits;

@@ -540,7 +540,7 @@ TEST_F(ClassicQueriesTest, ADrawInTheCalibratedViewHandsExactPointLabels) {
     context.spacing = 1000;
     opened.map->draw(context, 0);
     const std::vector<Label> expected = {
-        {u"", u"2", 1030, 2040, u"2", 0x1100, true},
+        {u"", u"2", 1030, 2040, u"2", 0x2800, true},
         {u"Cafe", u"Cafe Luna", 1011, 2012, u"Cafe Luna", 0x2A00, true},
         {u"Bank", u"Town Bank", 1031, 2041, u"Town Bank", 0x2F06, true},
     };
@@ -555,7 +555,7 @@ TEST_F(ClassicQueriesTest, ADrawInTheCalibratedViewHandsExactPointLabels) {
             for (int dx = -3; dx <= 3; ++dx)
                 if (at.x + dx >= 0 && at.x + dx < 480 && at.y + dy >= 0 && at.y + dy < 272)
                     painter.target->setPixelColor(at.x + dx, at.y + dy,
-                                                  r.typeCode == 0x1100 ? graphics::color::make(0, 0, 255)
+                                                  r.typeCode == 0x2800 ? graphics::color::make(0, 0, 255)
                                                                        : graphics::color::make(255, 0, 0));
     }
     EXPECT_FALSE(graphics::testing::saveForLooking(painter, "classic_points").empty());

@@ -526,7 +526,7 @@ TEST(RoutingEdgeQueries, StreetNamesAreTheExtraNamesOfTheDetails) {
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(testing::ascii(names[1].get(1049)), "River Road");
     EXPECT_EQ(testing::ascii(names[2].get(1049)), "Main Street");
-    // Offset 0 stands for none, although e0's details lie there.
+    // Offset 0 stands for none; no details lie there.
     m.routing->getStreetNames(0, names);
     EXPECT_EQ(names.size(), 3u);
 }

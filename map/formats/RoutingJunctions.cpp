@@ -1,6 +1,6 @@
 // What route guidance asks of a junction between two consecutive edges of a
-// route: whether the turn is allowed, its two junction values, and the
-// signposts and lane signs standing there.
+// route: whether the turn is allowed, its two junction values, the
+// signposts and lane signs standing there, and which lanes lead on.
 #include "map/formats/RoutingVectorMap.h"
 
 namespace map {
@@ -47,6 +47,31 @@ std::uint32_t RoutingVectorMap::junctionSignposts(std::uint32_t from, std::uint3
         if (!item.texts.empty() || !item.lanes.empty()) list.push_back(std::move(item));
     }
     return static_cast<std::uint32_t>(list.size());
+}
+
+bool RoutingVectorMap::turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out) {
+    out = {};
+    if (!roadSection_ || (from >> 1) >= roadSection_->edgeCount() || (to >> 1) >= roadSection_->edgeCount())
+        return false;
+    JunctionInfo info;
+    if (!roadSection_->junctionInfo(referenceOf(from), referenceOf(to), info)) return false;
+    if (info.flag != 0 && info.values[0] == 0) return false;
+    bool connected = false;
+    for (const SignpostGroup& group : info.groups)
+        for (const LaneItem& lane : group.lanes) {
+            const auto low = static_cast<std::uint8_t>(lane.value & 0xFFu);
+            const auto high = static_cast<std::uint8_t>(lane.value >> 8);
+            if (lane.kind == kLaneConnectionKind) {
+                out.fromLanes = low;
+                out.toLanes = high;
+                connected = true;
+            } else if (lane.kind == kLaneCountKind) {
+                out.fromCount = low;
+                out.toCount = high;
+            }
+        }
+    if (!connected) out = {};
+    return connected;
 }
 
 std::int32_t RoutingVectorMap::getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1,

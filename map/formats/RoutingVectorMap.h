@@ -219,6 +219,23 @@ public:
     // Appends the signposts standing at the turn (lane signs that carry no
     // guidance left out, items left empty dropped); the size of list.
     std::uint32_t junctionSignposts(std::uint32_t from, std::uint32_t to, std::vector<SignpostItem>& list);
+    // The lanes stored at a turn: lane items of the junction's signpost
+    // groups.  One of kind kLaneConnectionKind gives the lanes of the from
+    // edge that lead into the to edge (value bits 0-7, bit i lane i counted
+    // from the left) and the lanes of the to edge they reach (bits 8-15);
+    // one of kind kLaneCountKind the two edges' lane counts (bits 0-7 the
+    // from edge's, 8-15 the to edge's).
+    static constexpr std::uint16_t kLaneConnectionKind = 1;
+    static constexpr std::uint16_t kLaneCountKind = 2;
+    struct TurnLanes {
+        std::uint8_t fromLanes = 0;
+        std::uint8_t toLanes = 0;
+        std::uint8_t fromCount = 0;
+        std::uint8_t toCount = 0;
+    };
+    // False, out cleared, when the turn carries no lane connection, is
+    // forbidden or names an edge beyond the graph.
+    bool turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out);
     // turnInfo for the parameters last applied.
     std::int32_t getEdgePair(std::int32_t a, std::int32_t b, std::uint8_t& out1, std::uint8_t& out2,
                              std::int32_t value) override;

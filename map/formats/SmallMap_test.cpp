@@ -419,6 +419,31 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     Map::setCurrentMap(nullptr);
 }
 
+// Written as the description leaves them, the buildings read back as house
+// numbers, not as settlements.
+TEST_F(SmallMapTest, BuildingsReadBackAsHouseNumbers) {
+    w::SmallMapDescription d = townDescription();
+    d.coordinateBits = 24;
+    d.indexes = true;
+    const w::SmallMapFile file = w::writeSmallMap(d);
+    std::unique_ptr<Map> map = openMap(file.file.bytes);
+    ASSERT_TRUE(map);
+    Map::setCurrentMap(map.get());
+    std::unique_ptr<MapObjectList> near(map->findObjectsNear({}, 1030 << 7, 2040 << 7, 10, nullptr));
+    ASSERT_TRUE(near);
+    std::uint32_t houses = 0;
+    for (std::uint32_t i = 0; i < near->count(); ++i) {
+        SearchItem item;
+        ASSERT_TRUE(near->get(i, item, 0x02));
+        if (text(item.displayName) != u"2") continue;
+        ++houses;
+        EXPECT_EQ(item.typeCode, 0x2800);  // the house-number type
+        EXPECT_FALSE(ObjectType::isGroupedCode(item.typeCode));
+    }
+    EXPECT_EQ(houses, 1u);
+    Map::setCurrentMap(nullptr);
+}
+
 // What a stored handle keeps of a street and of its city.
 struct StreetHandle {
     std::uint16_t mapNumber = 0;

@@ -621,6 +621,27 @@ TEST(RoutingProfileSectionTest, RulesFromEdgeDetailsTestTheVehicleAtTheRequestsT
     }
 }
 
+// The first edge's details are the first in their table; its rules hold as
+// any other edge's do.
+TEST(RoutingProfileSectionTest, TheFirstEdgesRulesAreReadAsAnyOthers) {
+    w::RoadNetwork n = ruledNetwork(27);
+    n.graph.classEntryGroups.reset();
+    n.graph.newerClassEntryLayout = false;
+    n.edges[1].conditional = false;
+    n.edges[0].conditional = true;
+    n.edges[0].classEntriesWithExtras = {w::ClassEntryRecord{0, 0, 30, 0, 0xFF, true, 1}};
+    testing::GraphSectionMap<RoutingProfileSection> map(w::writeRoutingGraph(n));
+    RoutingProfileSection& section = map.section();
+    app::RouteOptions params = request(2, 0);
+    params.totalWeight = 40;
+    params.time = at(8);
+    section.apply(&params);
+    EXPECT_EQ(evaluated(section, 0).directions, 0u);
+    params.time = at(12);
+    section.apply(&params);
+    EXPECT_EQ(evaluated(section, 0).directions, kBoth);
+}
+
 // Evaluated records of composite edges depend on the request; they are
 // dropped when the mask or the vehicle conditions change, and only then.
 TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {

@@ -14,6 +14,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case screens
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case lanes-gauge --exports DIR
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
@@ -1634,6 +1635,221 @@ def case_vehicle_marker(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+# --- The lanes gauge ------------------------------------------------------------------------------------------
+
+# The vehicle drives along the ring road (its two lanes each way, the one road of the demo town driven at 80 km/h:
+# a time of 0.72 sixteenths of a second a metre) towards a crossing where roads leave to the left and the right,
+# and creeps on short of it: the lanes gauge shows the crossing's two lanes, each on its background picture.  The
+# replay runs from before the program starts, so the drive goes slowly enough (at 9 km/h, 2.5 times as fast as
+# driven) for the whole approach to take about a minute, while the program starts and the screen is watched.
+LANES_CASES = ("lanes-gauge",)
+RING_TIME_PER_METRE = (0.70, 0.74)
+LANES_DRIVE_MS = 2.5
+LANES_STANDING_FIXES = 15
+# Where the drive stops short of the crossing, and how long it creeps on there.
+LANES_SHORT_OF_METRES = 20
+LANES_CREEP_FIXES = 300
+LANES_SENTENCE_DELAY = 0.2
+LANES_BACKGROUNDS = ("mb_lanes_bg_left", "mb_lanes_bg_right")
+# The frame of a lane's background the lane's picture leaves free, in pixels; a colour within this much of the
+# skin's, and the share of the frame that must show it.
+LANES_FRAME = 6
+LANES_TOLERANCE = 16
+LANES_SHARE = 0.9
+
+
+def decode_png(data):
+    """(width, height, rows of (r, g, b, a)) of a non-interlaced 8-bit RGB or RGBA PNG."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    at, compressed, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data[at + 8:at + 8 + length])
+        elif kind == b"IDAT":
+            compressed += data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour in (2, 6) and interlace == 0, f"a PNG of depth {depth} and colour type {colour}")
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(compressed)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                guess = a + b - c
+                pa, pb, pc = abs(guess - a), abs(guess - b), abs(guess - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) + ((line[x * channels + 3],) if channels == 4
+                                                                   else (255,)) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def lane_backgrounds(executable):
+    """The frames of the lanes gauge's left and right lane backgrounds at the screen's size: per picture its width
+    and the [(dx, dy, (r, g, b))] of its opaque frame pixels."""
+    import zipfile  # only the lanes case reads the package
+    with zipfile.ZipFile(os.path.join(os.path.dirname(executable), SKIN_FILE)) as package:
+        folder = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x32/"
+        frames = []
+        for name in LANES_BACKGROUNDS:
+            width, height, rows = decode_png(package.read(folder + name + ".png"))
+            frame = [(x, y, rows[y][x][:3]) for y in range(height) for x in range(width)
+                     if rows[y][x][3] >= 250 and not (LANES_FRAME <= x < width - LANES_FRAME
+                                                      and LANES_FRAME <= y < height - LANES_FRAME)]
+            check(frame, f"{name} has no opaque frame")
+            frames.append((width, frame))
+    return frames
+
+
+def near_colour(pixels, x, y, colour):
+    if not (0 <= x < SCREEN_WIDTH and 0 <= y < SCREEN_HEIGHT):
+        return False
+    i = (y * SCREEN_WIDTH + x) * 3
+    return all(abs(pixels[i + k] - colour[k]) <= LANES_TOLERANCE for k in range(3))
+
+
+def find_lanes_gauge(pixels, frames):
+    """The screen position of a left lane background with a right one beside it, each showing its frame; None
+    when there is none."""
+    (left_width, left), (_, right) = frames
+    ax, ay, anchor = left[0]
+    for y in range(SCREEN_HEIGHT):
+        row = y * SCREEN_WIDTH * 3
+        for x in range(SCREEN_WIDTH):
+            i = row + x * 3
+            if any(abs(pixels[i + k] - anchor[k]) > LANES_TOLERANCE for k in range(3)):
+                continue
+            ox, oy = x - ax, y - ay
+            shown = 0
+            for dx, dy, colour in left:
+                shown += near_colour(pixels, ox + dx, oy + dy, colour)
+            if shown < LANES_SHARE * len(left):
+                continue
+            shown = sum(near_colour(pixels, ox + left_width + dx, oy + dy, colour) for dx, dy, colour in right)
+            if shown >= LANES_SHARE * len(right):
+                return ox, oy
+    return None
+
+
+def ring_approach(town):
+    """A directed edge of the ring road that ends at a crossing where the ring goes on and roads leave to both
+    sides: the edge's line."""
+    def ring(line):
+        road = town.roads[line]
+        return RING_TIME_PER_METRE[0] <= road[2] / max(road[6], 1) <= RING_TIME_PER_METRE[1]
+
+    for line, road in enumerate(town.roads):
+        if not ring(line) or road[6] < 10 * LANES_SHORT_OF_METRES:
+            continue
+        ways = [(next_line, drive_route.turn_angle(town, line, next_line)) for next_line, _ in town.continuing(line)]
+        straight = any(ring(w) and abs(angle) < 20 for w, angle in ways)
+        left = any(not ring(w) and angle < -60 for w, angle in ways)
+        right = any(not ring(w) and angle > 60 for w, angle in ways)
+        if straight and left and right:
+            return line
+    return None
+
+
+def nmea_drive(path, fixes):
+    """An RMC and a GGA a second at each (x, y, knots, course) of fixes, in map units north and east of zero."""
+    lines = []
+    for i, (x, y, knots, course) in enumerate(fixes):
+        latitude, longitude = drive_route.degrees((x, y))
+        clock = f"{12 + i // 3600:02d}{i // 60 % 60:02d}{i % 60:02d}.00"
+        where = f"{nmea_minutes(latitude, 2)},N,{nmea_minutes(longitude, 3)},E"
+        lines.append(nmea(f"GPRMC,{clock},A,{where},{knots:.1f},{course:.1f},010526,,,A"))
+        lines.append(nmea(f"GPGGA,{clock},{where},1,08,0.9,50.0,M,40.0,M,,"))
+    with open(path, "w", encoding="ascii", newline="") as out:
+        out.write("".join(lines))
+
+
+def lanes_fixes(shape, stop_metres):
+    """Fixes along the shape: standing at its start, driving at LANES_DRIVE_MS up to stop_metres along it, then
+    creeping on a few centimetres a second."""
+    def along(metres):
+        for a, b in zip(shape, shape[1:]):
+            step = drive_route.metres_between(a, b)
+            if metres <= step or b == shape[-1]:
+                t = min(metres / step, 1.0) if step > 0 else 0.0
+                return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t), drive_route.bearing(a, b)
+            metres -= step
+        return shape[-1], 0.0
+
+    knots = LANES_DRIVE_MS * 3600 / 1852
+    point, course = along(0)
+    fixes = [(point[0], point[1], 0.0, course)] * LANES_STANDING_FIXES
+    metres = 0.0
+    while metres < stop_metres:
+        point, course = along(metres)
+        fixes.append((point[0], point[1], knots, course))
+        metres += LANES_DRIVE_MS
+    for i in range(LANES_CREEP_FIXES):
+        point, course = along(stop_metres + i * 0.05)
+        fixes.append((point[0], point[1], 0.1, course))
+    return fixes
+
+
+def case_lanes_gauge(executable, shots, exports):
+    """GPS fixes replayed through gpsd drive the vehicle along the ring road towards a crossing with lanes: the
+    lanes gauge shows the crossing's lanes, left and right, on the skin's lane backgrounds."""
+    town = drive_route.Town(*(os.path.join(exports, name) for name in drive_route.EXPORTS))
+    line = ring_approach(town)
+    check(line is not None, f"the demo town in {exports} has no crossing on its ring road")
+    shape = town.shapes[line]
+    stop_metres = town.roads[line][6] - LANES_SHORT_OF_METRES
+    print(f"the drive runs along edge line {line} ({town.roads[line][6]} m) and stops {LANES_SHORT_OF_METRES} m "
+          f"short of node {town.roads[line][1]}")
+    frames = lane_backgrounds(executable)
+    x, y = shape[0]
+    settings = accepted_settings()
+    settings.update({"MapXc": 2 * x, "MapYc": 2 * y, "MapZoom": 4, "MapView": 0, "ShowLanesGauge": 1})
+    root = make_root(settings)
+    log_path = os.path.join(root, "ring.nmea")
+    nmea_drive(log_path, lanes_fixes(shape, stop_metres))
+    port = free_port()
+    log = Log(root)
+    programs = []
+    replay = None
+    with running(shots, "lanes-gauge", programs):
+        try:
+            with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
+                replay = subprocess.Popen(["gpsfake", "-q", "-c", str(LANES_SENTENCE_DELAY), "-P", str(port),
+                                           log_path], stdout=replay_out, stderr=subprocess.STDOUT,
+                                          stdin=subprocess.DEVNULL)
+            program, _ = start_on_map(executable, root, "lanes", log, programs,
+                                      environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
+            deadline = time.monotonic() + STAGE_TIMEOUT
+            while True:
+                shown = screen_rgb()
+                gauge = find_lanes_gauge(shown, frames)
+                if gauge is not None:
+                    break
+                check(program.running(), f"the program ended\n{tail(program.stderr(), 40)}")
+                check(replay.poll() is None, f"gpsfake ended with code {replay.returncode}")
+                check(time.monotonic() < deadline, f"no lanes gauge within {STAGE_TIMEOUT} s of the start")
+                time.sleep(0.3)
+            screenshot(shots, "lanes-gauge")
+            print(f"the lanes gauge shows two lanes at {gauge}")
+            stop_cleanly(program, "the program")
+        finally:
+            end_replay(replay)
+    shutil.rmtree(root, ignore_errors=True)
+
+
 # --- A "geo:" link ------------------------------------------------------------------------------------------------
 
 
@@ -1817,6 +2033,22 @@ def drive_main(executable, options):
                                        options.case == "drive-detour"))
 
 
+def lanes_main(executable, options):
+    """The lanes case plays on the virtual display with gpsd, over the demo tool's edge lists."""
+    unready = setup_failure(executable, (*TOOLS, "gpsfake", "gpsd"), demo_atlas=True)
+    if unready is not None:
+        return unready
+    if not options.exports:
+        return fail("the lanes case needs --exports")
+    exports = os.path.abspath(options.exports)
+    missing = [name for name in drive_route.EXPORTS if not os.path.isfile(os.path.join(exports, name))]
+    if missing:
+        return fail(f"no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas")
+    if os.environ.get(IN_DISPLAY) != "1":
+        return rerun_on_display()
+    return reported(lambda: case_lanes_gauge(executable, os.path.abspath(options.shots), exports))
+
+
 # --- What every script's main does ------------------------------------------------------
 
 
@@ -1914,7 +2146,7 @@ def main():
     parser.add_argument("executable")
     parser.add_argument("shots")
     what = parser.add_mutually_exclusive_group(required=True)
-    what.add_argument("--case", choices=[*CASES, *DRIVE_CASES])
+    what.add_argument("--case", choices=[*CASES, *DRIVE_CASES, *LANES_CASES])
     what.add_argument("--timing", type=int, metavar="RUNS")
     parser.add_argument("--exports", help="the drives: the folder the demo tool wrote the atlas and its exports to")
     parser.add_argument("--path-drive", help="the drives: the path_drive_nmea tool")
@@ -1923,6 +2155,8 @@ def main():
     executable = os.path.abspath(options.executable)
     if options.case in DRIVE_CASES:
         return drive_main(executable, options)
+    if options.case in LANES_CASES:
+        return lanes_main(executable, options)
     unready = setup_failure(executable, TOOLS, options.case in ATLAS_CASES)
     if unready is not None:
         return unready

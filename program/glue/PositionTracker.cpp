@@ -36,7 +36,7 @@ guidance::RoadQueries* PositionTracker::currentQueries() {
 
 guidance::LaneAtlas* PositionTracker::laneQueries() {
     if (lanes_ == nullptr && currentQueries() != nullptr)
-        lanes_ = std::make_unique<routing::multimap::AtlasLaneQueries>(queries_->routing());
+        lanes_ = std::make_unique<routing::multimap::AtlasLaneQueries>(*queries_);
     return lanes_.get();
 }
 

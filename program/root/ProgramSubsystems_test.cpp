@@ -48,6 +48,7 @@
 #include "routing/testing/RegionAtlas.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownLanes.h"
 
 namespace program {
 namespace {
@@ -406,7 +407,8 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     EXPECT_FALSE(following.findRouteCandidate(onRoute));
 
     // The route manager's lane search reads the tracker's atlas: the
-    // matched road's shape the way it is driven, and no lane data.
+    // matched road's shape the way it is driven, and the lanes the demo
+    // tool gave the turns at its end.
     os::testing::TempDeviceRoot root;
     std::unique_ptr<app::Service> routes = subsystems.service(ServiceId::RouteManager, navigator);
     auto* manager = dynamic_cast<guidance::RouteManager*>(routes.get());
@@ -422,7 +424,10 @@ TEST(ProgramSubsystemsPositionTracker, TheMatcherHearsCompleteFixesFirstAndFollo
     ASSERT_TRUE(lanes->elementShape(static_cast<std::int32_t>(road), shape));
     ASSERT_GE(shape.size(), 2u);
     EXPECT_EQ(shape[0], (os::Point{a.x, a.y}));
-    EXPECT_EQ(lanes->readJunction(static_cast<std::int32_t>(road)).laneCount, 0);
+    std::uint8_t planned = 0;
+    for (const map::demo::TurnLaneRecord& r : map::demo::townTurnLanes(model, region.region->roads, 0))
+        if (r.fromEdge == e && r.fromAlong) planned = r.fromCount;
+    EXPECT_EQ(lanes->readJunction(static_cast<std::int32_t>(road)).laneCount, planned);
 
     // Closing the atlas drops what was matched on it.
     maps->close();

@@ -279,6 +279,14 @@ std::int32_t FakeRoutingMap::turnNames(std::uint32_t from, std::uint32_t to, std
     return it == description_.turns.end() ? 0 : it->second.names;
 }
 
+bool FakeRoutingMap::turnLanes(std::uint32_t from, std::uint32_t to, multimap::TurnLanes& out) {
+    out = {};
+    const auto it = description_.turns.find({from, to});
+    if (it == description_.turns.end() || !it->second.lanes) return false;
+    out = *it->second.lanes;
+    return true;
+}
+
 // --- one map's routes -----------------------------------------------------------------
 
 std::uint32_t FakeRoutingMap::nearestNode(const os::Point& p) const {

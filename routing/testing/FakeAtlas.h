@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct FakeTurn {
     std::uint8_t first = 0;
     std::uint8_t second = 0;
     std::int32_t names = 0;
+    // The lanes stored at the turn; none without.
+    std::optional<multimap::TurnLanes> lanes;
 };
 
 struct FakeAtlasMap {
@@ -178,6 +181,7 @@ public:
     std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
                           std::int32_t value) override;
     std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) override;
+    bool turnLanes(std::uint32_t from, std::uint32_t to, multimap::TurnLanes& out) override;
 
     // The cheapest way along the edges between the nodes nearest to the two
     // plan points (the lowest node number on equal distances); null when

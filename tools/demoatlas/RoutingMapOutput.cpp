@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "mapwriter/GraphTablesWriter.h"
 #include "mapwriter/RoutingMapWriter.h"
+#include "tools/demoatlas/TownLanes.h"
 
 namespace map::demo {
 
@@ -177,6 +180,32 @@ std::uint32_t stampOf(const std::vector<std::uint8_t>& bytes, std::uint32_t town
     return hash == 0 ? 1 : hash;
 }
 
+// The turns with lanes as junction records: one signpost group without
+// texts whose lane items are the turn's lane connection and the two roads'
+// lane counts, as the reader takes them (its lane connection and lane count
+// kinds, two masks or counts in a value's two bytes).
+constexpr std::uint32_t kLaneConnectionKind = 1;
+constexpr std::uint32_t kLaneCountKind = 2;
+
+w::GraphTables laneTables(const Model& model, const RoadGraph& graph, std::uint32_t town) {
+    w::GraphTables t;
+    for (const TurnLaneRecord& r : townTurnLanes(model, graph, town)) {
+        w::JunctionRecord j;
+        j.fromEdge = r.fromEdge;
+        j.fromDirection = r.fromAlong;
+        j.toEdge = r.toEdge;
+        j.toDirection = r.toAlong;
+        w::JunctionSignpostRecord group;
+        group.lanes.push_back(
+            {std::nullopt, kLaneConnectionKind, static_cast<std::uint32_t>(r.fromLanes | r.toLanes << 8), 0});
+        group.lanes.push_back(
+            {std::nullopt, kLaneCountKind, static_cast<std::uint32_t>(r.fromCount | r.toCount << 8), 0});
+        j.groups.push_back(std::move(group));
+        t.junctions.push_back(std::move(j));
+    }
+    return t;
+}
+
 std::int32_t headerUnits(std::int64_t mapUnits) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(mapUnits * 2, INT32_MIN, INT32_MAX));
 }
@@ -226,6 +255,7 @@ std::vector<std::uint8_t> writeTownRoutingMap(const Model& model, const RoadGrap
     d.network->spatialIndex = roadIndex;
     d.texts = names.texts.german;
     d.furtherTexts = {{kEnglish, names.texts.english}};
+    d.tables = laneTables(model, graph, town);
 
     w::MapHeader& h = d.header;
     h.version = kMapVersion;

@@ -17,6 +17,9 @@
 // route's turn table; the shortest-route profile charges none, as the reader
 // charges none on the shortest route, but forbids the forbidden code.
 //
+// The turns of the roads with lanes carry them (TownLanes.h) in the
+// graph's junction records.
+//
 // The map's outline, which the atlas keeps to know where it lies, is the
 // box of the town's bounds and its graph's nodes.
 //

@@ -83,7 +83,7 @@ TEST_F(NameSearchIndexBuilderTest, TwoMapsWithTheSameThreeTypesShareEntries) {
     builder.addMap(1, *b);
     // Bank is ordinal 1 and Cafe 2; buildings have no subtype.
     EXPECT_EQ(keysOf(builder.entries()),
-              (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
+              (std::vector<ObjectKey>{{0, 0x2800, 0xFFFF}, {0, 0x2A00, 2}, {0, 0x2F06, 1}}));
     for (const ObjectTypeEntry& e : builder.entries()) EXPECT_EQ(e.maps, (std::vector<std::uint16_t>{0, 1}));
     EXPECT_EQ(builder.registry().count(), 2u);
 
@@ -93,7 +93,7 @@ TEST_F(NameSearchIndexBuilderTest, TwoMapsWithTheSameThreeTypesShareEntries) {
     EXPECT_EQ(data, 0u);
     EXPECT_EQ(extra, 0u);
     w::ObjectTypeTableDescription d;
-    d.entries = {{0, 0x1100, 0, {0, 1}}, {0, 0x2A00, 2, {0, 1}}, {0, 0x2F06, 1, {0, 1}}};
+    d.entries = {{0, 0x2800, 0, {0, 1}}, {0, 0x2A00, 2, {0, 1}}, {0, 0x2F06, 1, {0, 1}}};
     d.subtypeWidth = 2;
     d.mapWidth = 2;  // two maps: the count 2 needs two bits
     const w::WrittenObjectTypeTable expected = w::writeObjectTypeTable(d, 0);
@@ -117,11 +117,11 @@ TEST_F(NameSearchIndexBuilderTest, ALaterMapRenumbersTheSubtypesAlreadyCollected
     NameSearchIndexBuilder builder(os::Path(u"\\"), 2, false);
     builder.addMap(0, *a);
     EXPECT_EQ(keysOf(builder.entries()),
-              (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF}, {0, 0x2A00, 1}, {0, 0x2F06, 1}}));
+              (std::vector<ObjectKey>{{0, 0x2800, 0xFFFF}, {0, 0x2A00, 1}, {0, 0x2F06, 1}}));
     builder.addMap(1, *b);
     // Bar 1, Cafe 2: map 0's bank and cafe are Cafe; map 1's bank is Bar.
     EXPECT_EQ(keysOf(builder.entries()),
-              (std::vector<ObjectKey>{{0, 0x1100, 0xFFFF}, {0, 0x2A00, 2}, {0, 0x2F06, 1}, {0, 0x2F06, 2}}));
+              (std::vector<ObjectKey>{{0, 0x2800, 0xFFFF}, {0, 0x2A00, 2}, {0, 0x2F06, 1}, {0, 0x2F06, 2}}));
     const std::vector<std::vector<std::uint16_t>> lists = {{0, 1}, {0, 1}, {1}, {0}};
     for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(builder.entries()[i].maps, lists[i]);
 }
@@ -168,7 +168,7 @@ TEST_F(NameSearchIndexBuilderTest, ASubAtlasMergesItsTypesAndSubtypes) {
     EXPECT_EQ(builder.registry().count(), 3u);
     EXPECT_EQ(keysOf(builder.entries()),
               (std::vector<ObjectKey>{
-                  {0, 0x1100, 0xFFFF}, {0, 0x2A00, 3}, {0, 0x2B00, 2}, {0, 0x2F06, 1}, {2, 0x2F06, 0xFFFF}}));
+                  {0, 0x2800, 0xFFFF}, {0, 0x2A00, 3}, {0, 0x2B00, 2}, {0, 0x2F06, 1}, {2, 0x2F06, 0xFFFF}}));
     const std::vector<std::vector<std::uint16_t>> lists = {{0}, {0, 2, 3}, {3}, {0}, {2, 3}};
     for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(builder.entries()[i].maps, lists[i]);
 

@@ -310,6 +310,13 @@ public:
     std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) override {
         return map_->connectElements(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), value);
     }
+    bool turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out) override {
+        out = {};
+        map::RoutingVectorMap::TurnLanes lanes;
+        if (routing_ == nullptr || !routing_->turnLanes(from, to, lanes)) return false;
+        out = {lanes.fromLanes, lanes.toLanes, lanes.fromCount, lanes.toCount};
+        return true;
+    }
 
     std::unique_ptr<guidance::Route> buildRoute(
         const app::RoutePlanPoint& from, const app::RoutePlanPoint& to, const app::RouteOptions* options,

@@ -510,6 +510,20 @@ std::int32_t AtlasRouting::turnNames(std::uint32_t from, std::uint32_t to, std::
     return map == nullptr ? 0 : map->turnNames(a, b, value);
 }
 
+bool AtlasRouting::turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out) {
+    out = {};
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    RoutingMapOperations* map = openForTurn(source_, from, to, a, b);
+    if (map == nullptr) return false;
+    try {
+        return map->turnLanes(a, b, out);
+    } catch (const os::Exception&) {
+        out = {};
+        return false;
+    }
+}
+
 RoutingMapOperations* AtlasRouting::getRoutingMap(std::uint32_t n, bool touch) {
     if (n >= kJunctionMap) return nullptr;
     RoutingMapOperations* map =

@@ -157,6 +157,10 @@ public:
     std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first, std::uint8_t& second,
                           std::int32_t value);
     std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value);
+    // The lanes stored at the turn between two global elements; false, out
+    // cleared, for -1, elements of two maps, a map that fails to open or a
+    // turn without lanes.
+    bool turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out);
 
     // --- the atlas's own members ---
 

@@ -54,6 +54,18 @@ class OverviewFiles;
 
 inline constexpr std::uint32_t kNoElement = app::RoutingGraph::kNoElement;
 
+// The lanes at a turn from one element into the next: bit i of a mask is
+// lane i counted from the left of the road's direction.
+struct TurnLanes {
+    // The lanes of the first element that lead into the second, and the
+    // lanes of the second they reach.
+    std::uint8_t fromLanes = 0;
+    std::uint8_t toLanes = 0;
+    // The two elements' lane counts; 0 where the map gives none.
+    std::uint8_t fromCount = 0;
+    std::uint8_t toCount = 0;
+};
+
 // One edge at a node, as a map's adjacency answer lists it (seven words).
 struct AdjacentEdgeRecord {
     // Node kinds (flags bits 9 and 10).
@@ -233,6 +245,9 @@ public:
     virtual std::int32_t turnRule(std::uint32_t from, std::uint32_t to, std::uint8_t& first,
                                   std::uint8_t& second, std::int32_t value) = 0;
     virtual std::int32_t turnNames(std::uint32_t from, std::uint32_t to, std::int32_t value) = 0;
+    // The lanes the map stores at the turn from one directed element into
+    // the next; false, out cleared, when it stores none there.
+    virtual bool turnLanes(std::uint32_t from, std::uint32_t to, TurnLanes& out) = 0;
 
     // --- The map's own route building -------------------------------------------------
 

@@ -396,8 +396,8 @@ TEST(AtlasRoutingElementsTest, TurnsAnswerOnlyWithinOneMap) {
     FakeAtlasDescription d;
     d.maps = {borderMap(1), borderMap(1)};
     d.maps[0].edges.push_back(d.maps[0].edges[0]);
-    d.maps[0].turns[{0, 1}] = testing::FakeTurn{3, 7, 8, 2};
-    d.maps[1].turns[{0, 0}] = testing::FakeTurn{3, 7, 8, 2};
+    d.maps[0].turns[{0, 1}] = testing::FakeTurn{3, 7, 8, 2, TurnLanes{0x01, 0x03, 2, 2}};
+    d.maps[1].turns[{0, 0}] = testing::FakeTurn{3, 7, 8, 2, TurnLanes{0x01, 0x03, 2, 2}};
     FakeAtlas atlas(d);
     AtlasRouting routing(atlas);
     std::uint8_t a = 9, b = 9;
@@ -405,6 +405,12 @@ TEST(AtlasRoutingElementsTest, TurnsAnswerOnlyWithinOneMap) {
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, 8);
     EXPECT_EQ(routing.turnNames(atlas.edgeId(0, 0), atlas.edgeId(0, 1), 0), 2);
+    TurnLanes lanes;
+    ASSERT_TRUE(routing.turnLanes(atlas.edgeId(0, 0), atlas.edgeId(0, 1), lanes));
+    EXPECT_EQ(lanes.fromLanes, 0x01);
+    EXPECT_EQ(lanes.toLanes, 0x03);
+    EXPECT_EQ(lanes.fromCount, 2);
+    EXPECT_EQ(lanes.toCount, 2);
 
     const struct {
         const char* name;
@@ -422,6 +428,9 @@ TEST(AtlasRoutingElementsTest, TurnsAnswerOnlyWithinOneMap) {
         EXPECT_EQ(a, 0);
         EXPECT_EQ(b, 0);
         EXPECT_EQ(routing.turnNames(c.from, c.to, 0), 0);
+        lanes = TurnLanes{9, 9, 9, 9};
+        EXPECT_FALSE(routing.turnLanes(c.from, c.to, lanes));
+        EXPECT_EQ(lanes.fromCount, 0);
     }
     // A map that throws while opening counts as missing.
     atlas.setOpenThrows(1, true);
@@ -429,6 +438,7 @@ TEST(AtlasRoutingElementsTest, TurnsAnswerOnlyWithinOneMap) {
     EXPECT_EQ(routing.turnRule(atlas.edgeId(1, 0), atlas.edgeId(1, 0), a, b, 0), 0);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(routing.turnNames(atlas.edgeId(1, 0), atlas.edgeId(1, 0), 0), 0);
+    EXPECT_FALSE(routing.turnLanes(atlas.edgeId(1, 0), atlas.edgeId(1, 0), lanes));
 }
 
 TEST(AtlasRoutingElementsTest, AttributesComeFromAnyMapAndOnlyTheDirectionClassSwallowsOpeningErrors) {
