@@ -65,6 +65,8 @@ void edgeQueries(map::RoutingVectorMap& map, std::size_t size) {
             map.turnInfo(e, e + 2, first, second, nullptr);
             std::vector<map::RoutingVectorMap::SignpostItem> signposts;
             map.junctionSignposts(e, e + 2, signposts);
+            map::RoutingVectorMap::TurnLanes lanes;
+            map.turnLanes(e, e + 2, lanes);
         });
     }
     const std::uint32_t nodes = walkable(map.roadSection()->nodeCount(), size);
