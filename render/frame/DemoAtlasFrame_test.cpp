@@ -10,9 +10,11 @@
 // golden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,13 @@
 #include "render/context/RenderCounters.h"
 #include "render/draw/Skin.h"
 #include "render/frame/FrameSeams.h"
+#include "render/labels/LabelTile.h"
+#include "render/labels/MapLabel.h"
+#include "render/labels/TiledLabelLayout.h"
 #include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/DrawingMapOutput.h"
 #include "tools/demoatlas/TownGenerator.h"
 
 namespace render {
@@ -132,8 +138,10 @@ TEST_F(DemoAtlasFrames, TheAtlasDrawsTheTownTopDown) {
     EXPECT_GT(atlas->bounds().y0, 0);
     EXPECT_TRUE(atlas->bounds().contains(os::Point{town.centre.x, town.centre.y}));
 
-    // As the program draws it: labels, but no road spatial index (the
-    // program builds none yet).  A second frame without labels for the probes.
+    // With labels, but without the program's routing seams: the routing map
+    // finds no road spatial index and draws no streets (the town level's
+    // come from the drawing map).  A second frame without labels for the
+    // probes.
     {
         DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
         const MapViewport view = frame.view(DemoTownFrame::kTownLevel, 90);
@@ -254,6 +262,154 @@ TEST_F(DemoAtlasFrames, TheTiltedStreetViewStandsTheBlocksUpThroughGL) {
     EXPECT_EQ(graphics::testing::compareWithGoldenWithin(frame.page(), __FILE__, "demo_atlas_town_tilted_gl",
                                                          2, 40),
               "");
+}
+
+// What one view level of the town draws, in the atlas as the program opens
+// it (its routing seams installed before any map opens, so that the routing
+// map finds its roads through its own road spatial index).
+struct LevelDrawn {
+    std::set<std::u16string> drawn;
+    std::set<std::u16string> detail;
+    std::uint32_t polylines = 0;
+    std::uint32_t polygons = 0;
+    std::uint32_t lineLabels = 0;
+    std::uint32_t areaLabels = 0;
+    std::uint32_t pointLabels = 0;
+};
+
+std::u16string fileOf(map::Atlas& atlas, std::uint32_t n) {
+    const os::String path = atlas.mapPath(n);
+    const std::u16string whole(path.c_str(), path.length());
+    return whole.substr(whole.rfind(u'\\') + 1);
+}
+
+// The frames of a view until one is complete; the label counts are the
+// largest any frame queued (a frame over finished label tiles queues none).
+LevelDrawn drawnAt(DemoTownFrame& frame, map::Atlas& atlas, const MapViewport& view) {
+    LevelDrawn out;
+    bool complete = false;
+    for (int i = 0; i < 8 && !complete; ++i) {
+        complete = frame.frame(view);
+        const auto most = [](std::uint32_t& kept, RenderCounters::Counter c) {
+            kept = std::max(kept, RenderCounters::at(c));
+        };
+        most(out.polylines, RenderCounters::kPolylinesRendered);
+        most(out.polygons, RenderCounters::kPolygonsRendered);
+        most(out.lineLabels, RenderCounters::kLabelsInPolylinesRendered);
+        most(out.areaLabels, RenderCounters::kLabelsInPolygonsRendered);
+        most(out.pointLabels, RenderCounters::kLabelsInPointsRendered);
+        for (std::uint32_t n : atlas.lastDrawList()) out.drawn.insert(fileOf(atlas, n));
+        for (std::uint32_t n : atlas.lastDetailList()) out.detail.insert(fileOf(atlas, n));
+    }
+    EXPECT_TRUE(complete);
+    return out;
+}
+
+// Every view level over the town's centre draws what its level range holds:
+// the streets at the finest levels are the routing map's, drawn as a detail
+// map (zoom 25 and finer, view levels 0 to 4), from level 5 on the drawing
+// map's; the points of interest are named down to level 10, the streets at
+// every level that draws them; top-down and tilted alike.  Each row gets a
+// frame of its own over the atlas as the program opens it.
+TEST_F(DemoAtlasFrames, EveryViewLevelDrawsWhatItsLevelRangeHolds) {
+    const map::demo::DemoRoutingSeams seams;
+    AtlasFrameHost host;
+    openedDemoAtlas();
+    const std::set<std::u16string> both{u"roads.ym2", u"drawing.y3d"};
+    const std::set<std::u16string> roads{u"roads.ym2"};
+    const std::set<std::u16string> none;
+    struct Case {
+        float level;
+        std::int32_t tilt;
+        std::set<std::u16string> drawn;
+        // The routing map as a detail map.
+        std::set<std::u16string> detail;
+        // Lines drawn, at least: the streets (and the river's few pieces).
+        std::uint32_t lines;
+        bool lineLabels, areaLabels, pointLabels;
+    };
+    const Case cases[] = {
+        // The routing map's streets; the near level's areas and points.
+        {0, 90, both, roads, 5, true, true, true},
+        {2, 90, both, roads, 5, true, true, true},
+        {4, 90, both, roads, 20, true, true, true},
+        {4, kTilt, both, roads, 20, true, true, true},
+        // The town level's streets, areas and points.
+        {5, 90, both, none, 50, true, true, true},
+        {5, kTilt, both, none, 50, true, true, true},
+        {6, 90, both, none, 50, true, true, true},
+        {8, 90, both, none, 50, true, true, true},
+        {8, kTilt, both, none, 50, true, true, true},
+        {10, 90, both, none, 50, true, true, true},
+        // The town is narrower than half a cell of the selection grid.
+        {16, 90, none, none, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << " tilt " << c.tilt);
+        std::unique_ptr<map::Map> opened = openedIndex();
+        auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
+        ASSERT_NE(atlas, nullptr);
+        DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
+        const LevelDrawn d = drawnAt(frame, *atlas, frame.view(c.level, c.tilt));
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        EXPECT_EQ(d.drawn, c.drawn);
+        EXPECT_EQ(d.detail, c.detail);
+        EXPECT_EQ(d.polygons > 0, !c.drawn.empty());
+        EXPECT_GE(d.polylines, c.lines);
+        EXPECT_EQ(d.lineLabels > 0, c.lineLabels) << d.lineLabels;
+        EXPECT_EQ(d.areaLabels > 0, c.areaLabels) << d.areaLabels;
+        EXPECT_EQ(d.pointLabels > 0, c.pointLabels) << d.pointLabels;
+    }
+}
+
+// The map window's streets view of the town, top-down, as the program draws
+// it: the routing map's streets (through its own road spatial index) over
+// the drawing map's areas and blocks.  The golden holds the picture without
+// labels, exactly; a frame with labels names the points of interest, as its
+// label tiles show.
+TEST_F(DemoAtlasFrames, TheStreetsViewDrawsTheRoutingMapsRoadsAndNamesThePoints) {
+    const map::demo::DemoRoutingSeams seams;
+    AtlasFrameHost host;
+    {
+        std::unique_ptr<map::Map> opened = openedDemoAtlas();
+        auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
+        ASSERT_NE(atlas, nullptr);
+        DemoTownFrame frame{
+            os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, false, false, kGoldenSize};
+        const LevelDrawn d = drawnAt(frame, *atlas, frame.view(DemoTownFrame::kStreetLevel, 90));
+        EXPECT_EQ(d.detail, (std::set<std::u16string>{u"roads.ym2"}));
+        EXPECT_GE(d.polylines, 5u);
+        graphics::testing::saveForLooking(frame.page(), "demo_atlas_streets_view");
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        EXPECT_EQ(graphics::testing::compareWithGolden(frame.page(), __FILE__, "demo_atlas_streets_view"),
+                  "");
+    }
+    std::unique_ptr<map::Map> opened = openedIndex();
+    auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
+    ASSERT_NE(atlas, nullptr);
+    DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
+    const MapViewport view = frame.view(DemoTownFrame::kStreetLevel, 90);
+    const LevelDrawn d = drawnAt(frame, *atlas, view);
+    graphics::testing::saveForLooking(frame.page(), "demo_atlas_streets_view_labels");
+    EXPECT_GT(d.pointLabels, 0u);
+    // The atlas is opened in English (1033): the names' English forms, the
+    // German where there is none.
+    std::set<std::u16string> poiNames;
+    for (const map::demo::Poi& poi : frame.model().pois)
+        poiNames.insert(poi.name.en.empty() ? poi.name.de : poi.name.en);
+    poiNames.erase(u"");
+    auto* tiled = dynamic_cast<TiledLabelLayout*>(frame.context().labelLayout());
+    ASSERT_NE(tiled, nullptr);
+    std::size_t named = 0;
+    for (std::int32_t dx = -6; dx <= 6; ++dx)
+        for (std::int32_t dy = -6; dy <= 6; ++dy) {
+            const LabelTile* tile = tiled->tileAt(
+                os::Point{view.center.x + dx * tiled->tileSide(), view.center.y + dy * tiled->tileSide()});
+            if (tile == nullptr) continue;
+            for (const MapLabel* label : tile->labels())
+                named += poiNames.count(std::u16string(label->text.c_str(), label->text.length()));
+        }
+    EXPECT_GT(named, 0u);
 }
 
 }  // namespace

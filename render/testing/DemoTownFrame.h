@@ -81,8 +81,9 @@ public:
 
 private:
     map::demo::Model model_;
-    // The routing map finds its roads through a road spatial index, which
-    // the program does not build yet: the tests' index over every edge.
+    // The routing map finds its roads through a road spatial index; the
+    // town's routing map here is written without its stored one (the demo
+    // atlas's carries it), so the tests' index over every edge stands in.
     std::unique_ptr<map::testing::ScopedTestRoadSpatialIndex> roadIndex_;
     std::unique_ptr<map::Map> maps_;
     os::RefPtr<Skin> skin_;

@@ -31,11 +31,12 @@ constexpr std::size_t kGroupPoints = 32;
 constexpr std::size_t kCellObjects = 32;
 // The detail bytes of the levels: a level is drawn for view zooms up to its
 // byte and above the next level's; the last one only at its own.  The near
-// level has no roads: the routing map draws them down to view level 6 (zoom
-// 23, as is level 7), so the next level starts at zoom 23.  Zoom 20 is view
-// level 11, zoom 11 the coarsest the views have.
+// level has no roads: the atlas draws the routing map's as a detail map, and
+// only at zooms of 25 and finer (view levels 0 to 4), so the town level with
+// its roads starts at zoom 24 (view level 5).  Zoom 20 is view level 11,
+// zoom 11 the coarsest the views have.
 constexpr std::int32_t kLevels = 4;
-constexpr std::uint8_t kDetail[kLevels] = {31, 23, 20, 11};
+constexpr std::uint8_t kDetail[kLevels] = {31, 24, 20, 11};
 // The model map stands its blocks up wherever the view may tilt (up to
 // view level 9, zoom 21): its near level over the drawing map's, its town
 // level down to zoom 21 and no further.
@@ -261,7 +262,8 @@ private:
                 if ((far && !main) || (level == 2 && minor)) continue;
                 addLine(level, roadLineType(r.kind), nodesOf(model_, r.nodes), r.oneWay, roadNameOf(r));
             }
-        if (level == 0) addPoints();
+        // The points of interest keep their names wherever the streets do.
+        if (level < 2) addPoints(level);
     }
 
     // The model map's levels: the buildings with their heights and a parapet
@@ -331,26 +333,27 @@ private:
     }
 
     // Points of interest, in groups of up to 32 from west to east.
-    void addPoints() {
+    void addPoints(std::int32_t level) {
         std::vector<DrawnObject> points;
         for (const Poi& poi : model_.pois) {
             if (poi.town != town_) continue;
             const Node at = model_.nodes.at(poi.node);
-            points.push_back({1, kPointLeaf, poiCategoryType(poi.category).typeCode, 0,
-                              onGrid({at}, shift_, false), nameOf(poi.name)});
+            points.push_back({static_cast<std::uint8_t>(level + 1), kPointLeaf,
+                              poiCategoryType(poi.category).typeCode, 0, onGrid({at}, shiftOf(level), false),
+                              nameOf(poi.name)});
         }
         std::stable_sort(points.begin(), points.end(), [](const DrawnObject& a, const DrawnObject& b) {
             return a.points[0].x < b.points[0].x;
         });
         for (std::size_t first = 0; first < points.size(); first += kGroupPoints) {
             Leaf leaf;
-            leaf.object.level = 1;
+            leaf.object.level = static_cast<std::uint8_t>(level + 1);
             leaf.object.leafKind = kPointLeaf;
             const std::size_t end = std::min(points.size(), first + kGroupPoints);
             leaf.points.assign(points.begin() + static_cast<std::ptrdiff_t>(first),
                                points.begin() + static_cast<std::ptrdiff_t>(end));
             for (const DrawnObject& p : leaf.points) leaf.object.points.push_back(p.points[0]);
-            place(0, std::move(leaf));
+            place(level, std::move(leaf));
         }
     }
 

@@ -1,11 +1,12 @@
 // The drawing map of one town of the model: a 3D model map whose TINS
 // drawing data holds what the program draws of the town besides the roads
 // of its routing map.  Its tree chooses between four levels of detail:
-//  - near (view levels up to 5): the land, water, parks, buildings with
+//  - near (view levels up to 4): the land, water, parks, buildings with
 //    their heights, the river and the points of interest, at the model's
-//    precision, with no roads (the routing map draws them there);
-//  - the town (levels 6 to 10; the routing map draws no roads above 6):
-//    the same areas, the river and every road but footways;
+//    precision, with no roads (the atlas draws the routing map's there);
+//  - the town (levels 5 to 10; the atlas draws the routing map no coarser
+//    than level 4): the same areas, the river, every road but footways and
+//    the points of interest;
 //  - the region (levels 11 to 23): the land, water, parks, the river and the
 //    roads from tertiary up, on a grid four times coarser;
 //  - far (the coarsest levels): the land, water and the main roads, coarser

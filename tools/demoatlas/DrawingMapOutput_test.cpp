@@ -296,7 +296,7 @@ TEST_F(DrawingMapOutputTest, EveryObjectReadsBackWithItsTypePointsAndName) {
         EXPECT_TRUE(decoded[i].name == expected[i].name);
     }
     // The levels of detail fall from the nearest.
-    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 23, 20, 11}));
+    EXPECT_EQ(reader.details_, (std::vector<std::uint8_t>{31, 24, 20, 11}));
 }
 
 // The drawing map names its objects in the language the map is set to, as
@@ -454,7 +454,8 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
         EXPECT_GE(o.points.size(), o.leafKind == 164 ? 3u : o.leafKind == 162 ? 2u : 1u);
     }
     EXPECT_EQ(buildings, model.buildings.size());
-    EXPECT_EQ(pois, model.pois.size());
+    // Named on the near level and on the town's.
+    EXPECT_EQ(pois, 2 * model.pois.size());
     EXPECT_GT(named, 0u);
     std::size_t nearBuildings = 0;
     std::set<std::uint32_t> groupTypes;
@@ -480,7 +481,7 @@ TEST_F(DrawingMapOutputTest, LevelsHoldWhatTheirViewsShow) {
         EXPECT_EQ(has(level, 164, areaType(Area::Kind::Water)), level > 1);
         EXPECT_EQ(has(level, 164, areaType(Area::Kind::Park)), level < 4);
         EXPECT_EQ(has(level, 164, kBuildingAreaType), level == 2);
-        EXPECT_EQ(has(level, 161, poiCategoryType(PoiCategory::Cafe).typeCode), level == 1);
+        EXPECT_EQ(has(level, 161, poiCategoryType(PoiCategory::Cafe).typeCode), level <= 2);
         EXPECT_EQ(has(level, 162, kRiverLineType), level < 4 && river);
         EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Residential)), level == 2);
         EXPECT_EQ(has(level, 162, roadLineType(RoadKind::Tertiary)), level == 2 || level == 3);
