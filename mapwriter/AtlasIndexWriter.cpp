@@ -13,6 +13,15 @@
 namespace map::writer {
 namespace {
 
+constexpr std::size_t kIndexHeaderBytes = 156;
+constexpr std::size_t kAppendedDataWord = 152;
+
+void putAppendedPosition(std::vector<std::uint8_t>& index, std::uint32_t position) {
+    if (index.size() < kIndexHeaderBytes) throw std::invalid_argument("appended data behind no index header");
+    for (std::size_t i = 0; i < 4; ++i)
+        index[kAppendedDataWord + i] = static_cast<std::uint8_t>(position >> (8 * i));
+}
+
 std::uint32_t at32(const ByteSink& out) { return static_cast<std::uint32_t>(out.size()); }
 
 void align4(ByteSink& out) {
@@ -390,9 +399,23 @@ WrittenAtlasIndex writeAtlasIndex(const AtlasIndexDescription& d) {
     return w;
 }
 
+std::uint32_t appendIndexData(std::vector<std::uint8_t>& index, const std::vector<std::uint8_t>& data) {
+    if (index.size() < kIndexHeaderBytes) throw std::invalid_argument("appended data behind no index header");
+    const std::size_t at = (index.size() + 3) & ~std::size_t{3};
+    if (at > 0xFFFFFFFFu || data.size() > 0xFFFFFFFFu - at)
+        throw std::invalid_argument("appended data too long");
+    index.resize(at, 0);
+    index.insert(index.end(), data.begin(), data.end());
+    putAppendedPosition(index, static_cast<std::uint32_t>(at));
+    return static_cast<std::uint32_t>(at);
+}
+
 WrittenIndexContainer writeIndexContainer(const IndexContainer& c) {
     WrittenIndexContainer w;
-    ContainerFile file = atlasContainerOf(c.index, c.maps, c.version);
+    std::vector<std::uint8_t> index = c.index;
+    if (!c.appendedData.empty()) w.appendedPosition = appendIndexData(index, c.appendedData);
+    if (c.appendedPosition) putAppendedPosition(index, *c.appendedPosition);
+    ContainerFile file = atlasContainerOf(std::move(index), c.maps, c.version);
     const std::vector<std::uint32_t> words = file.trailerWords;
     if (c.mapWords) file.trailerWords = *c.mapWords;
     w.bytes = writeContainerFile(file);

@@ -203,22 +203,39 @@ std::uint32_t indexCrc32(const std::uint8_t* bytes, std::size_t length, std::uin
 // The index stamp of a list of file records for a version.
 std::uint32_t indexStampOf(std::uint16_t version, const std::vector<IndexFileRecord>& files);
 
+// Appends data (the atlas's routing graph image) to the bytes of an index,
+// at their end rounded up to 4 (zero padding), and sets the index header's
+// appended data position (offset 152) to where it starts.  Returns that
+// position.  Throws std::invalid_argument when the bytes are shorter than an
+// index header or the data would lie beyond 32-bit positions.
+std::uint32_t appendIndexData(std::vector<std::uint8_t>& index, const std::vector<std::uint8_t>& data);
+
 // A ".ym7" atlas file: container header of the version, then the content
 // (the index followed by the maps, one after the other), then the map table:
 // word i is where map i starts, counted from the start of the content.
 // mapWords, when given, is written as the map table instead; contentLength,
 // when given, is written in place of the true content length.
+//
+// appendedData (the atlas's routing graph image), when not empty, lies
+// between the index and the maps, at the index's end rounded up to 4, and
+// the index header's appended data position (offset 152) is set to where it
+// starts, counted from the start of the index; appendedPosition, when given,
+// is written there instead.
 struct IndexContainer {
     std::uint32_t version = 1;
     std::vector<std::uint8_t> index;
     std::vector<std::vector<std::uint8_t>> maps;
     std::optional<std::vector<std::uint32_t>> mapWords;
     std::optional<std::uint32_t> contentLength;
+    std::vector<std::uint8_t> appendedData;
+    std::optional<std::uint32_t> appendedPosition;
 };
 
 struct WrittenIndexContainer {
     std::vector<std::uint8_t> bytes;
     std::uint32_t headerSize = 0;
+    // Where the appended data starts, from the start of the index (0 without).
+    std::uint32_t appendedPosition = 0;
     // Per map, its file offset (container header size + its word).
     std::vector<std::uint32_t> mapOffsets;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ TEST(AtlasIndexWriter, TypeTableAndSearchLayoutAttributesWhereTheHeaderPoints) {
 TEST(AtlasIndexWriter, ContainerHoldsTheIndexAndTheMapsAndThenTheMapTable) {
     const Bytes index(156, 0x11);
     const WrittenIndexContainer c =
-        writeIndexContainer({0, index, {Bytes(10, 0x22), Bytes(20, 0x33)}, {}, {}});
+        writeIndexContainer({0, index, {Bytes(10, 0x22), Bytes(20, 0x33)}, {}, {}, {}, {}});
     ASSERT_EQ(c.bytes.size(), 12u + 156 + 30 + 8);
     EXPECT_EQ(c.headerSize, 12u);
     EXPECT_EQ(u32(c.bytes, 4), 0u);
@@ -113,11 +114,40 @@ TEST(AtlasIndexWriter, ContainerHoldsTheIndexAndTheMapsAndThenTheMapTable) {
     EXPECT_EQ(c.bytes.at(178), 0x33);
 
     const WrittenIndexContainer longer =
-        writeIndexContainer({3, index, {}, std::vector<std::uint32_t>{0}, 999});
+        writeIndexContainer({3, index, {}, std::vector<std::uint32_t>{0}, 999, {}, {}});
     EXPECT_EQ(longer.headerSize, 24u);
     EXPECT_EQ(u32(longer.bytes, 12), 999u);
     EXPECT_EQ(u32(longer.bytes, 24 + 156), 0u);
     EXPECT_EQ(longer.bytes.size(), 24u + 156 + 4);
+}
+
+// The routing graph image lies between the index and the maps, from the
+// index's end rounded up to 4, and the index header's word at 152 says where,
+// counted from the start of the index; the map words move behind it.
+TEST(AtlasIndexWriter, AppendedDataFollowsTheIndexWhoseHeaderPlacesIt) {
+    const Bytes index(157, 0x11);
+    const Bytes image = {'Y', 'R', 'T', 'G', 3, 0};
+    IndexContainer c{1, index, {Bytes(10, 0x22)}, {}, {}, image, {}};
+    const WrittenIndexContainer written = writeIndexContainer(c);
+    EXPECT_EQ(written.appendedPosition, 160u);
+    EXPECT_EQ(u32(written.bytes, 24 + 152), 160u);
+    EXPECT_EQ(written.bytes.at(24 + 157), 0);  // padding
+    EXPECT_EQ(Bytes(written.bytes.begin() + 24 + 160, written.bytes.begin() + 24 + 166), image);
+    EXPECT_EQ(written.mapOffsets, (std::vector<std::uint32_t>{24 + 166}));
+    EXPECT_EQ(written.bytes.at(24 + 166), 0x22);
+    EXPECT_EQ(u32(written.bytes, 12), 176u);  // the content: index, image and map
+
+    // A position of the caller's, for files the readers must survive.
+    c.appendedPosition = 0xFFFFFFF0u;
+    EXPECT_EQ(u32(writeIndexContainer(c).bytes, 24 + 152), 0xFFFFFFF0u);
+
+    // Appended to an index file of its own the same way.
+    Bytes bare(200, 0x11);
+    EXPECT_EQ(appendIndexData(bare, image), 200u);
+    EXPECT_EQ(u32(bare, 152), 200u);
+    EXPECT_EQ(bare.size(), 206u);
+    Bytes noHeader(100, 0);
+    EXPECT_THROW(appendIndexData(noHeader, image), std::invalid_argument);
 }
 
 }  // namespace

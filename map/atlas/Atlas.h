@@ -287,10 +287,12 @@ public:
 
     // --- the routing graph ---
     // Creates the atlas's routing graph through the installed factory and
-    // reads it from the first map file of format 76 or later that carries
-    // an image.  Nothing for an atlas below format 76, one that has a graph
-    // already, or while no factory is installed.  A damaged image
-    // (MapFormatException) leaves the atlas with a graph that is not
+    // reads it from the first group (the atlas's own index, then its
+    // sub-atlases) whose index, of version 76 or later, places the image
+    // with its appended data position.  Nothing for an atlas below format
+    // 76, one that has a graph already, or while no factory is installed.
+    // A damaged image or group table (MapFormatException), or a position
+    // behind the end of its file, leaves the atlas with a graph that is not
     // loaded; other exceptions pass on and leave the atlas as it was.
     void loadRoutingGraph();
     void releaseRoutingGraph();

@@ -445,7 +445,7 @@ TEST(AtlasIndexFile, IndexInsideAContainerIsReadThroughItsWindow) {
     for (std::uint32_t version : {0u, 1u, 4u}) {
         SCOPED_TRACE(version);
         const w::WrittenIndexContainer c =
-            w::writeIndexContainer({version, written.bytes, {map1, map2}, {}, {}});
+            w::writeIndexContainer({version, written.bytes, {map1, map2}, {}, {}, {}, {}});
         OpenIndex index(c.bytes);
         const AtlasIndexFile::Window window = AtlasIndexFile::locate(index.source);
         EXPECT_EQ(window.offset, version == 0 ? 12u : 24u);
@@ -480,7 +480,8 @@ TEST(AtlasIndexFile, IndexInsideAContainerIsReadThroughItsWindow) {
 TEST(AtlasIndexFile, AtlasFileOnDiskReadsThroughTheFileCache) {
     // The program's own file source: cached blocks and partial last words.
     const w::WrittenAtlasIndex written = w::writeAtlasIndex(fullIndex());
-    const w::WrittenIndexContainer c = w::writeIndexContainer({2, written.bytes, {Bytes(500, 0x5A)}, {}, {}});
+    const w::WrittenIndexContainer c =
+        w::writeIndexContainer({2, written.bytes, {Bytes(500, 0x5A)}, {}, {}, {}, {}});
     os::testing::TempDeviceRoot root;
     root.writeFile("Atlas.ym7", std::string(c.bytes.begin(), c.bytes.end()));
     root.writeFile("Index.yti", std::string(written.bytes.begin(), written.bytes.end()));
@@ -508,7 +509,7 @@ TEST(AtlasIndexFile, AtlasFileOnDiskReadsThroughTheFileCache) {
 TEST(AtlasIndexFile, ContainerThatClaimsMoreThanTheFileKeepsWhatIsThere) {
     const w::WrittenAtlasIndex written = w::writeAtlasIndex(fullIndex());
     const w::WrittenIndexContainer c = w::writeIndexContainer(
-        {1, written.bytes, {}, {}, static_cast<std::uint32_t>(written.bytes.size() + 1000)});
+        {1, written.bytes, {}, {}, static_cast<std::uint32_t>(written.bytes.size() + 1000), {}, {}});
     OpenIndex index(c.bytes);
     EXPECT_FALSE(
         AtlasFormat::detectContainer(std::unique_ptr<os::InputStream>(index.source.openStream(0, 0)).get()));
@@ -648,8 +649,9 @@ TEST(AtlasIndexFile, FilesThatAreNoIndexAreRefusedAtOpening) {
              return b;
          }()},
         {"container of 100 bytes of index",
-         w::writeIndexContainer({1, Bytes(good.bytes.begin(), good.bytes.begin() + 100), {}, {}, {}}).bytes},
-        {"container of version 5", w::writeIndexContainer({5, good.bytes, {}, {}, {}}).bytes},
+         w::writeIndexContainer({1, Bytes(good.bytes.begin(), good.bytes.begin() + 100), {}, {}, {}, {}, {}})
+             .bytes},
+        {"container of version 5", w::writeIndexContainer({5, good.bytes, {}, {}, {}, {}, {}}).bytes},
         {"nothing", Bytes{}},
     };
     for (const auto& c : cases) {

@@ -64,12 +64,20 @@ testing::FuzzSeeds atlasIndexFuzzSeeds() {
     seeds.emplace_back("one_map", w::writeAtlasIndex(testing::oneMapIndex()).bytes);
 
     const Bytes map(208, 0x47);
-    seeds.emplace_back("ym7_short_header", w::writeIndexContainer({0, full.bytes, {map}, {}, {}}).bytes);
-    seeds.emplace_back("ym7_long_header", w::writeIndexContainer({1, full.bytes, {map, map}, {}, {}}).bytes);
-    seeds.emplace_back("ym7_claims_more",
-                       w::writeIndexContainer(
-                           {1, full.bytes, {}, {}, static_cast<std::uint32_t>(full.bytes.size() + 64)})
-                           .bytes);
+    seeds.emplace_back("ym7_short_header",
+                       w::writeIndexContainer({0, full.bytes, {map}, {}, {}, {}, {}}).bytes);
+    seeds.emplace_back("ym7_long_header",
+                       w::writeIndexContainer({1, full.bytes, {map, map}, {}, {}, {}, {}}).bytes);
+    seeds.emplace_back(
+        "ym7_claims_more",
+        w::writeIndexContainer(
+            {1, full.bytes, {}, {}, static_cast<std::uint32_t>(full.bytes.size() + 64), {}, {}})
+            .bytes);
+    // An atlas file whose index carries appended data (a routing graph
+    // image) between it and its maps.
+    w::IndexContainer appended{1, w::writeAtlasIndex(twoMaps()).bytes, {map}, {}, {}, {}, {}};
+    appended.appendedData = Bytes(64, 0x59);
+    seeds.emplace_back("ym7_appended_data", w::writeIndexContainer(appended).bytes);
 
     w::AtlasIndexDescription d = twoMaps();
     d.headerLength = 100;

@@ -1,21 +1,21 @@
 // The atlas's routing graph: made by the routing area's factory, read from
-// the first of the atlas's map files that carries its image.
+// the first of the atlas's groups (its own index, then its sub-atlases)
+// whose index carries the image as appended data.
 #include <memory>
 #include <vector>
 
-#include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "map/MapExceptions.h"
 #include "map/atlas/Atlas.h"
-#include "map/formats/MapFileHeaders.h"
+#include "map/atlas/AtlasGroups.h"
 #include "map/sections/TGraph.h"
 
 namespace map {
 
 namespace {
 
-// The atlas format, and the map file format, from which the routing graph
-// image exists.
+// The index version from which an index may carry appended data, the
+// routing graph image.
 constexpr std::uint16_t kFirstRoutingGraphFormat = 76;
 
 }  // namespace
@@ -26,38 +26,33 @@ void Atlas::loadRoutingGraph() {
     if (factory == nullptr) return;
     std::unique_ptr<TGraph> graph = factory();
 
-    for (std::uint32_t n = 0; n < mapCount_; ++n) {
-        std::unique_ptr<os::StreamSource> source(mapSource(n));
-        if (!source) continue;
-        std::unique_ptr<os::InputStream> stream(source->openStream(0, 0));
-        if (!stream) continue;
-        MapFileHeader header;
-        header.read(*stream);
-        stream.reset();
-        if (header.bytesRead() < MapFileHeader::kSize || header.version() < kFirstRoutingGraphFormat)
-            continue;
-        const std::uint64_t offset = header.routingGraphOffset();
-        if (offset == 0) continue;
+    try {
+        for (AtlasGroup& group : groups_->groups()) {
+            if (group.value76 == 0 || group.version < kFirstRoutingGraphFormat) continue;
+            os::StreamSource& source = groups_->source(group);
+            // A position behind the end of the group's file points at no
+            // image; the graph reads nothing from there.
+            if (group.value76 >= source.size()) break;
 
-        // The routable maps by atlas map number: the routing maps' entries,
-        // null for the other maps.  The index keeps no type byte of its
-        // own; a routing map's entry is of the routable type.
-        std::vector<RoutableMap> maps(entries_.size());
-        RoutableMapList list(entries_.size(), nullptr);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const AtlasIndexEntry& e = entries_[i];
-            if ((e.entryFlags & AtlasIndexEntry::kRoutingMap) == 0) continue;
-            maps[i] = {static_cast<std::int32_t>(e.stamp), e.releaseYear, e.releaseMonth, e.releaseDay,
-                       RoutableMap::kRoutableType,         e.entryFlags};
-            list[i] = &maps[i];
+            // The routable maps by atlas map number: the routing maps'
+            // entries, null for the other maps.  The index keeps no type
+            // byte of its own; a routing map's entry is of the routable type.
+            std::vector<RoutableMap> maps(entries_.size());
+            RoutableMapList list(entries_.size(), nullptr);
+            for (std::size_t i = 0; i < entries_.size(); ++i) {
+                const AtlasIndexEntry& e = entries_[i];
+                if ((e.entryFlags & AtlasIndexEntry::kRoutingMap) == 0) continue;
+                maps[i] = {static_cast<std::int32_t>(e.stamp), e.releaseYear, e.releaseMonth, e.releaseDay,
+                           RoutableMap::kRoutableType,         e.entryFlags};
+                list[i] = &maps[i];
+            }
+            graph->readHeader(source, group.value76, list);
+            // Only the first group with an image is tried.
+            break;
         }
-        try {
-            graph->readHeader(*source, offset, list);
-        } catch (const MapFormatException&) {
-            // The atlas keeps the graph, which says it is not loaded.
-        }
-        // Only the first file with an image is tried.
-        break;
+    } catch (const MapFormatException&) {
+        // A damaged image or group table: the atlas keeps the graph, which
+        // says it is not loaded.
     }
     routingGraph_ = std::move(graph);
 }

@@ -633,6 +633,10 @@ TEST_F(AtlasTest, FuzzSeedCorpusIsTheWritersAtlases) {
     c.index = w::writeAtlasIndex(one).bytes;
     c.maps = {openableMap().bytes};
     seeds.emplace_back("atlas_file", w::writeIndexContainer(c).bytes);
+    // The same with a routing graph image appended to its index.
+    c.appendedData = Bytes(4168, 0);
+    std::copy_n("YRTG", 4, c.appendedData.begin());
+    seeds.emplace_back("atlas_file_with_graph_image", w::writeIndexContainer(c).bytes);
     testing::expectCommittedFuzzSeeds(__FILE__, "atlasopen_fuzz", seeds);
 }
 

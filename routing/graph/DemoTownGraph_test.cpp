@@ -1,19 +1,21 @@
-// The demo town's routing graph image as the atlas tool writes it, in its
-// map file of format 76, loaded by the atlas through the routing area's
-// graph and read back against the town's routing map: the slot of the map,
-// the profiles and cost columns, every node's edges with their costs and
-// directions, and the turn tables.
+// The demo town's routing graph image as the atlas tool writes it, appended
+// to the index of the demo atlas folder, loaded by the atlas opened as the
+// program opens it through the routing area's graph, and read back against
+// the town's routing map: the slot of the map, the profiles and cost
+// columns, every node's edges with their costs and directions, and the turn
+// tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/route/RouteOptions.h"
-#include "base/streams/StreamSource.h"
-#include "base/testing/TempDeviceRoot.h"
+#include "base/testing/TempFolder.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
@@ -22,10 +24,8 @@
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoutingProfile.h"
 #include "map/sections/TGraph.h"
-#include "map/testing/AtlasFixtures.h"
 #include "map/testing/RoutingMaps.h"
-#include "mapwriter/AtlasIndexWriter.h"
-#include "routing/graph/TGraphFile.h"
+#include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingGraphOutput.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -40,62 +40,35 @@ using EdgeKey = std::tuple<std::uint32_t, std::uint32_t, std::int64_t>;
 
 class DemoTownGraphTest : public ::testing::Test {
 protected:
-    void SetUp() override { map::installTGraphFactory(&createTGraphFile); }
-    void TearDown() override { map::installTGraphFactory(nullptr); }
-
-    // An atlas of format 78 over the town's routing map (map 0) and the
-    // graph's map file (map 1).
-    std::unique_ptr<map::Atlas> openAtlas(const std::vector<std::uint8_t>& routingMap,
-                                          const std::vector<std::uint8_t>& graphFile) {
-        w::AtlasIndexDescription d;
-        d.version = 78;
-        d.tableA = {{1031}, {{{1031, u"Demo"}}}};
-        d.languageTable = {{}, 1, {0xFFFF}, {{}}};
-        const struct {
-            const char* name;
-            const std::vector<std::uint8_t>& bytes;
-            std::uint8_t flags;
-        } files[] = {{"roads.ym2", routingMap, map::AtlasIndexEntry::kRoutingMap},
-                     {"graph.ym2", graphFile, 0}};
-        for (const auto& f : files) {
-            const std::uint32_t stamp = map::demo::mapFileStamp(f.bytes);
-            map::testing::putFile(root_, std::string("demo/") + f.name, f.bytes);
-            d.files.push_back(map::testing::datedFileRecord(f.name, f.bytes.size(), stamp));
-            w::IndexMapEntry e = map::testing::datedMapEntry(f.name, stamp);
-            e.year = map::demo::kReleaseYear;
-            e.month = map::demo::kReleaseMonth;
-            e.day = map::demo::kReleaseDay;
-            e.entryFlags = f.flags;
-            d.entries.push_back(e);
-        }
-        map::testing::putFile(root_, "demo/Index.yti", w::writeAtlasIndex(d).bytes);
-        map::MapFileLocation location;
-        location.path = map::testing::asciiText("\\demo\\Index.yti");
-        location.streamSource = new os::FileStreamSource(location.path);
-        std::unique_ptr<map::Atlas> atlas(static_cast<map::Atlas*>(map::Atlas::create(location)));
-        EXPECT_TRUE(atlas->open(0));
-        return atlas;
-    }
-
-    os::testing::TempDeviceRoot root_;
+    os::testing::TempFolder folder_{"demo-town-graph"};
 };
 
 TEST_F(DemoTownGraphTest, TheAtlasLoadsTheTownsGraphWhichAgreesWithItsRoutingMap) {
     const map::demo::Model model = map::demo::generateTown(1);
     const map::demo::RoadGraph roads = map::demo::buildRoadGraph(model);
-    const std::vector<std::uint8_t> routingMap = map::demo::writeTownRoutingMap(model, roads, 0, true);
-    const std::uint32_t stamp = map::demo::mapFileStamp(routingMap);
-    const std::vector<std::uint8_t> graphFile = map::demo::writeRoutingGraphMapFile(model, roads, {stamp});
-    EXPECT_EQ(graphFile.at(4), 76);
+    const std::vector<map::demo::AtlasFile> maps = map::demo::demoAtlasMaps(model, 1);
+    const auto routingFile = std::find_if(maps.begin(), maps.end(), [](const map::demo::AtlasFile& f) {
+        return f.name == map::demo::routingMapFileName(0, 1);
+    });
+    ASSERT_NE(routingFile, maps.end());
+    const std::vector<std::uint8_t>& routingMap = routingFile->bytes;
     EXPECT_THROW(map::demo::writeRoutingGraphImage(model, roads, {}), std::invalid_argument);
+    const std::string folder = folder_.hostOf("atlas");
+    map::demo::writeDemoAtlas(maps, folder, map::demo::demoRoutingGraphImage(model, maps));
 
-    std::unique_ptr<map::Atlas> atlas = openAtlas(routingMap, graphFile);
-    atlas->loadRoutingGraph();
-    map::TGraph* graph = atlas->routingGraph();
+    map::demo::OpenedDemoAtlas demo(folder);
+    map::Atlas& atlas = demo.atlas();
+    // The routing map comes first in the atlas's order; the graph knows no
+    // other map.
+    ASSERT_NE(atlas.mapEntry(0), nullptr);
+    EXPECT_EQ(atlas.mapEntry(0)->stamp, map::demo::mapFileStamp(routingMap));
+    atlas.loadRoutingGraph();
+    map::TGraph* graph = atlas.routingGraph();
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(graph->isLoaded());
     EXPECT_EQ(graph->graphSlotOfMap(0), 0);
-    EXPECT_EQ(graph->graphSlotOfMap(1), -1);
+    for (std::int32_t m = 1; m < static_cast<std::int32_t>(atlas.mapCount()); ++m)
+        EXPECT_EQ(graph->graphSlotOfMap(m), -1) << m;
     EXPECT_EQ(graph->mapOfGraphSlot(0), 0);
     EXPECT_EQ(graph->mapOfGraphSlot(1), -1);
     EXPECT_FALSE(graph->isSharedElement(0, 0));

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
+#include "mapwriter/AtlasIndexWriter.h"
 #include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
@@ -55,6 +57,7 @@
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/RoadGraph.h"
+#include "tools/demoatlas/RoutingGraphOutput.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace map::demo {
@@ -153,6 +156,25 @@ void writeOverview(const std::vector<AtlasFile>& files, const std::string& folde
     opened.atlas.reset();
     appendOverviewData(data, version,
                        (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
+}
+
+// Appends the routing graph image to the index as its appended data.
+void appendRoutingGraph(const std::vector<std::uint8_t>& image, const std::string& indexPath) {
+    std::vector<std::uint8_t> index;
+    {
+        std::ifstream in(indexPath, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot open " + indexPath);
+        index.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    try {
+        map::writer::appendIndexData(index, image);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error("cannot append the routing graph to " + indexPath + ": " + e.what());
+    }
+    std::ofstream out(indexPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + indexPath);
 }
 
 bool isPoiType(std::uint32_t typeCode) {
@@ -539,6 +561,22 @@ void readBackOverviewData(map::Atlas& atlas, const std::vector<MapBorderNodes>& 
     }
 }
 
+// The slots of the towns' routing maps in the routing graph that the atlas
+// loads from its index, as the route search asks for it.
+void readBackRoutingGraph(map::Atlas& atlas, AtlasReadBack& report) {
+    atlas.loadRoutingGraph();
+    const map::TGraph* graph = atlas.routingGraph();
+    if (graph == nullptr || !graph->isLoaded()) return;
+    for (std::size_t t = 0; t < report.towns.size(); ++t) {
+        const std::int32_t n = report.towns[t].routingMapNumber;
+        const std::int32_t slot = n < 0 ? -1 : graph->graphSlotOfMap(n);
+        report.graphSlots.push_back(slot);
+        if (slot != static_cast<std::int32_t>(t))
+            report.problems.push_back("town " + std::to_string(t) + ": its routing map has slot " +
+                                      std::to_string(slot) + " in the atlas's routing graph");
+    }
+}
+
 // A region's junction table and overview against the model's border nodes.
 void readBackOverview(map::Atlas& atlas, const Model& model, const RoadGraph& graph, AtlasReadBack& report) {
     const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
@@ -711,7 +749,27 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     return files;
 }
 
-std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder) {
+std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps) {
+    if (model.towns.empty()) return {};
+    // A region's atlas carries none yet: searched over the image, a route
+    // through a town between its two ends comes out dearer than over the
+    // town's map, whose costs the outside routers confirm.
+    const RoadGraph graph = buildRoadGraph(model);
+    for (const TownGraph& town : graph.towns)
+        if (std::find(town.border.begin(), town.border.end(), true) != town.border.end()) return {};
+    std::vector<std::uint32_t> stamps;
+    for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
+        const std::string name = routingMapFileName(t, model.towns.size());
+        const auto file =
+            std::find_if(maps.begin(), maps.end(), [&](const AtlasFile& f) { return f.name == name; });
+        if (file == maps.end()) return {};
+        stamps.push_back(mapFileStamp(file->bytes));
+    }
+    return writeRoutingGraphImage(model, graph, stamps);
+}
+
+std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder,
+                            const std::vector<std::uint8_t>& routingGraphImage) {
     std::error_code error;
     if (!fs::create_directory(folder, error))
         throw std::runtime_error("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
@@ -754,6 +812,9 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
                                      " cannot be written: " + narrow(text(e.messageText())));
         }
     }
+    if (!routingGraphImage.empty())
+        appendRoutingGraph(routingGraphImage,
+                           (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
     return indexed;
 }
 
@@ -797,6 +858,7 @@ AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, s
             readBackTown(atlas, maps, model, facts, t, report);
         readBackOverview(atlas, model, facts.graph, report);
         readBackRoute(atlas, model, facts.graph, report);
+        readBackRoutingGraph(atlas, report);
         atlas.releaseAllMaps(map::AtlasMapTable::kUse);
     } catch (const os::Exception& e) {
         report.problems.push_back("reading the atlas failed: " + narrow(text(e.messageText())));
@@ -839,7 +901,8 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         if (!fs::create_directory(staging))
             throw std::runtime_error("cannot make the folder " + staging.string());
         const fs::path atlas = staging / "atlas";
-        writeDemoAtlas(maps, atlas.string());
+        const std::vector<std::uint8_t> graphImage = demoRoutingGraphImage(model, maps);
+        writeDemoAtlas(maps, atlas.string(), graphImage);
         for (const AtlasExport& e : exports) {
             std::vector<std::string> paths;
             for (const std::string& name : e.names) paths.push_back((atlas / name).string());
@@ -848,8 +911,10 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
                 if (!fs::is_regular_file(atlas / name))
                     throw std::runtime_error("the export " + name + " was not written");
         }
-        const AtlasReadBack check =
+        AtlasReadBack check =
             readBackDemoAtlas(model, atlas.string(), static_cast<std::uint32_t>(maps.size()));
+        if (!graphImage.empty() && check.graphSlots.empty())
+            check.problems.push_back("the atlas loads no routing graph from its index");
         if (!check.problems.empty()) {
             std::string reasons;
             for (const std::string& p : check.problems) reasons += "\n  " + p;

@@ -58,13 +58,21 @@ std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 // serves the overview build of an atlas without that flag.
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
+// The routing graph image (RoutingGraphOutput.h) that joins the model's
+// routing maps among the maps; empty when a town's routing map is not among
+// them, and for a region (towns that share border nodes).
+std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps);
+
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
 // does; when routing maps carry overview tiles, the overview is appended to
-// the index and placed by its header (OverviewOutput.h).
+// the index and placed by its header (OverviewOutput.h).  A routing graph
+// image, when given, is appended behind that as the index's appended data,
+// where the atlas finds its routing graph.
 // Returns the number of maps indexed.  Throws std::runtime_error with
 // the reason when a file cannot be written or no index results.
-std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder);
+std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder,
+                            const std::vector<std::uint8_t>& routingGraphImage = {});
 
 // What the read-back check found for one town's classic map.
 struct TownReadBack {
@@ -125,6 +133,9 @@ struct AtlasReadBack {
     // Where the index header places the overview.
     OverviewPlacement overviewPlacement;
     RouteReadBack route;
+    // Per town, the slot of its routing map in the atlas's routing graph;
+    // empty when the atlas loads no routing graph.
+    std::vector<std::int32_t> graphSlots;
     // What was not as the model says; empty when the atlas passed.
     std::vector<std::string> problems;
 };
@@ -139,8 +150,10 @@ inline constexpr float kNearCentreMetres = 1500;
 // interpolated numbers), the points of interest near the centre and the
 // directed edges of a junction of its routing map (one where a one-way road
 // ends, else any of three or more roads) for a car; for a region the
-// junction table, the overview nodes and the overview tiles; and a route
-// (RouteReadBack), with the routing engine installed.  The
+// junction table, the overview nodes and the overview tiles; a route
+// (RouteReadBack), with the routing engine installed; and the slots of the
+// routing maps in the atlas's routing graph, which must be the towns'
+// numbers when the atlas loads one.  The
 // street asked for is the town's first one with both buildings and
 // interpolated numbers, else its first one with house numbers.
 AtlasReadBack readBackDemoAtlas(const Model& model, const std::string& folder, std::uint32_t expectedMaps);
@@ -187,7 +200,9 @@ struct AtlasExport {
     std::function<void(const std::vector<std::string>& paths)> write;
 };
 
-// The whole run of the tool: the maps written and indexed, the exports
+// The whole run of the tool: the maps written and indexed with the routing
+// graph image of the model's towns when demoRoutingGraphImage makes one (the
+// check then asks the atlas for the graph), the exports
 // written beside them and the read-back check passed, all in a temporary
 // folder beside out, which then takes the place of out (an earlier atlas
 // there goes; a folder holding anything else is refused).

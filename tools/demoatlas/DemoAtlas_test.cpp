@@ -110,6 +110,11 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
         // (these towns share no border).
         EXPECT_TRUE(r.route.found);
         EXPECT_GT(r.route.cost, 0);
+        // The atlas loads the routing graph from its index, each town's
+        // routing map in the town's slot.
+        std::vector<std::int32_t> slots;
+        for (std::uint32_t t = 0; t < towns; ++t) slots.push_back(static_cast<std::int32_t>(t));
+        EXPECT_EQ(r.graphSlots, slots);
         EXPECT_EQ(r.route.from[0], model.towns[0].centre.x);
         std::set<std::uint32_t> everyCategory;
         for (int c = 0; c < kPoiCategoryCount; ++c)

@@ -1,10 +1,9 @@
 #include "tools/demoatlas/RoutingGraphOutput.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "mapwriter/MapHeaderWriter.h"
+#include "app/modules/RoutingGraph.h"
 #include "mapwriter/RoutingGraphFileWriter.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -15,17 +14,12 @@ namespace w = map::writer;
 
 namespace {
 
-constexpr std::uint32_t kGraphFormat = 76;
 constexpr std::uint32_t kMostEnds = 31;
 constexpr std::uint32_t kMostTurnTables = 1u << 15;
 // Profile keys: route type + 4 x vehicle kind.
 constexpr std::uint32_t kKeys = 32;
 
 bool byCarTime(std::uint32_t key) { return key / 4 >= static_cast<std::uint32_t>(kCar) && key % 4 != 1; }
-
-std::int32_t headerUnits(std::int64_t mapUnits) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(mapUnits * 2, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -52,6 +46,17 @@ std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadG
         if (d.turnTables.tables.size() > kMostTurnTables)
             throw std::invalid_argument("demo routing graph: more turn tables than a node can name");
         d.identities[t] = {kReleaseYear, kReleaseMonth, kReleaseDay, static_cast<std::int32_t>(stamps[t])};
+        std::uint32_t shared = 0;
+        while (shared < town.border.size() && town.border[shared]) ++shared;
+        for (std::uint32_t n = shared; n < town.border.size(); ++n)
+            if (town.border[n])
+                throw std::invalid_argument("demo routing graph: border node " + std::to_string(n) +
+                                            " of town " + std::to_string(t) +
+                                            " is not among the first nodes");
+        d.sharedElementCounts[t] = shared;
+        for (std::uint32_t n = 0; n < shared; ++n)
+            d.equivalences.push_back(
+                {app::RoutingGraph::makeElementId(static_cast<std::int32_t>(t), n), town.atlasNodes[n]});
         for (std::uint32_t n = 0; n < town.turns.size(); ++n) {
             const std::vector<EdgeEnd>& ends = town.turns[n].ends;
             if (ends.size() > kMostEnds)
@@ -93,34 +98,6 @@ std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadG
     d.profiles = routingProfiles();
     d.profileList = true;
     return w::writeRoutingGraphFile(d).bytes;
-}
-
-std::vector<std::uint8_t> writeRoutingGraphMapFile(const Model& model, const RoadGraph& graph,
-                                                   const std::vector<std::uint32_t>& stamps) {
-    const std::vector<std::uint8_t> image = writeRoutingGraphImage(model, graph, stamps);
-    w::MapHeader h;
-    h.version = kGraphFormat;
-    h.year = kReleaseYear;
-    h.month = kReleaseMonth;
-    h.day = kReleaseDay;
-    h.level = model.coordinateBits;
-    std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (std::size_t t = 0; t < model.towns.size(); ++t) {
-        const Town& town = model.towns[t];
-        minX = t == 0 ? town.min.x : std::min<std::int64_t>(minX, town.min.x);
-        minY = t == 0 ? town.min.y : std::min<std::int64_t>(minY, town.min.y);
-        maxX = t == 0 ? town.max.x : std::max<std::int64_t>(maxX, town.max.x);
-        maxY = t == 0 ? town.max.y : std::max<std::int64_t>(maxY, town.max.y);
-    }
-    h.minX = headerUnits(minX);
-    h.minY = headerUnits(minY);
-    h.maxX = headerUnits(maxX);
-    h.maxY = headerUnits(maxY);
-    h.routingGraphOffset = w::kMapHeaderBytes;
-    h.dataSize = static_cast<std::uint32_t>(w::kMapHeaderBytes + image.size());
-    std::vector<std::uint8_t> bytes = w::writeMapHeader(h);
-    bytes.insert(bytes.end(), image.begin(), image.end());
-    return bytes;
 }
 
 }  // namespace map::demo

@@ -1,5 +1,6 @@
 // The atlas's routing graph image ("YRTG") of a model, the graph that joins
-// an atlas's routing maps, and the map file of format 76 that carries it.
+// an atlas's routing maps.  The atlas finds it as the appended data of its
+// index (DemoAtlas.h).
 //
 // Graph slot t is town t's routing map, known by its identity (the release
 // date of the demo maps as number and parts, and the map's stamp).  Local id
@@ -18,8 +19,11 @@
 // (column 0) and the length in metres (column 1).  Profile keys are the
 // profile numbers route type + 4 x vehicle kind; the time applies to a car
 // on every route type but the shortest, the length to the others.  The
-// profiles are the routing maps' 32, after "TGRC".  No conditions, rules or
-// equivalent elements: the towns share border nodes, not elements.
+// profiles are the routing maps' 32, after "TGRC".  No conditions or rules.
+// A town's border nodes (its first local ids) are its slot's shared
+// elements, and the equivalence list joins the ids that one border node has
+// in the towns that share it (the group is its atlas node), so that a search
+// over the graph goes on into the next town where the maps' junctions lead.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +35,11 @@
 namespace map::demo {
 
 // The image of the model's towns; stamps[t] is town t's routing map stamp.
-// Throws std::invalid_argument when the stamps do not match the towns, or a
-// town has more than 256 maps' worth of slots or a node more than 31 ends.
+// Throws std::invalid_argument when the stamps do not match the towns, a
+// town has more than 256 maps' worth of slots, a node more than 31 ends, or
+// a border node follows a node that is none.
 std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadGraph& graph,
                                                  const std::vector<std::uint32_t>& stamps);
-
-// The map file of format 76 that carries the image behind its 208-byte
-// header (the header's graph offset says where); its bounds the towns'.
-std::vector<std::uint8_t> writeRoutingGraphMapFile(const Model& model, const RoadGraph& graph,
-                                                   const std::vector<std::uint32_t>& stamps);
 
 // The stamp a written map file carries (header bytes 12 to 15).
 std::uint32_t mapFileStamp(const std::vector<std::uint8_t>& bytes);

@@ -541,7 +541,7 @@ AtlasFile atlasFile(const Bytes& first, const Bytes& second, std::uint32_t first
     AtlasFile file;
     const w::WrittenAtlasIndex index = w::writeAtlasIndex(d);
     static_cast<w::WrittenIndexContainer&>(file) =
-        w::writeIndexContainer({1, index.bytes, {first, second}, {}, {}});
+        w::writeIndexContainer({1, index.bytes, {first, second}, {}, {}, {}, {}});
     file.indexStamp = w::indexStampOf(78, d.files);
     return file;
 }
