@@ -1638,17 +1638,21 @@ def case_vehicle_marker(executable, shots):
 # --- The lanes gauge ------------------------------------------------------------------------------------------
 
 # The vehicle drives along the ring road (its two lanes each way, the one road of the demo town driven at 80 km/h:
-# a time of 0.72 sixteenths of a second a metre) towards a crossing where roads leave to the left and the right,
-# and creeps on short of it: the lanes gauge shows the crossing's two lanes, each on its background picture.  The
-# replay runs from before the program starts, so the drive goes slowly enough (at 9 km/h, 2.5 times as fast as
-# driven) for the whole approach to take about a minute, while the program starts and the screen is watched.
+# a time of 0.72 sixteenths of a second a metre) at 50 km/h towards a crossing where roads leave to the left and
+# the right, and waits short of it: the lanes gauge shows the crossing's two lanes, each on its background picture.
+# The crossing lies within the half kilometre the lanes are looked for ahead, so they show from the first matched
+# fix on the road.  The vehicle keeps to its own side of the road, as a driver does: a fix on the road's middle line
+# with the road's own bearing would match it perfectly, and a match of no cost at all is never handed on, which
+# leaves the road's other way, heading back from the crossing, as the match.  The replay runs from before the
+# program starts (2.5 times as fast as driven); the wait short of the crossing is long enough for a slow start.
 LANES_CASES = ("lanes-gauge",)
 RING_TIME_PER_METRE = (0.70, 0.74)
-LANES_DRIVE_MS = 2.5
+LANES_DRIVE_MS = 50 / 3.6
+LANES_KEEP_RIGHT_METRES = 2.5
 LANES_STANDING_FIXES = 15
-# Where the drive stops short of the crossing, and how long it creeps on there.
+# Where the drive stops short of the crossing, and how long it waits there.
 LANES_SHORT_OF_METRES = 20
-LANES_CREEP_FIXES = 300
+LANES_WAITING_FIXES = 600
 LANES_SENTENCE_DELAY = 0.2
 LANES_BACKGROUNDS = ("mb_lanes_bg_left", "mb_lanes_bg_right")
 # The frame of a lane's background the lane's picture leaves free, in pixels; a colour within this much of the
@@ -1656,6 +1660,11 @@ LANES_BACKGROUNDS = ("mb_lanes_bg_left", "mb_lanes_bg_right")
 LANES_FRAME = 6
 LANES_TOLERANCE = 16
 LANES_SHARE = 0.9
+# The crossing's left lane leads left and straight on, its right lane straight on and right; without a route
+# every lane shows its plain picture.  A picture's pixel at least this far from the background's colour is part
+# of its arrow.
+LANES_PICTURES = ("mb_lanes_leftstraight_noroute", "mb_lanes_straightright_noroute")
+LANES_PICTURE_CONTRAST = 48
 
 
 def decode_png(data):
@@ -1699,20 +1708,33 @@ def decode_png(data):
 
 
 def lane_backgrounds(executable):
-    """The frames of the lanes gauge's left and right lane backgrounds at the screen's size: per picture its width
-    and the [(dx, dy, (r, g, b))] of its opaque frame pixels."""
+    """The lanes gauge's left and right lanes as the screen shows them at its size: each lane's picture (of
+    LANES_PICTURES) drawn on its background (of LANES_BACKGROUNDS).  Per lane its width and the [(dx, dy, (r, g,
+    b))] of its arrow's pixels followed by those of its background's opaque frame."""
     import zipfile  # only the lanes case reads the package
     with zipfile.ZipFile(os.path.join(os.path.dirname(executable), SKIN_FILE)) as package:
         folder = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x32/"
-        frames = []
-        for name in LANES_BACKGROUNDS:
-            width, height, rows = decode_png(package.read(folder + name + ".png"))
+        lanes = []
+        for background, picture in zip(LANES_BACKGROUNDS, LANES_PICTURES):
+            width, height, rows = decode_png(package.read(folder + background + ".png"))
+            check((width, height) == decode_png(package.read(folder + picture + ".png"))[:2],
+                  f"{picture} is not of {background}'s size")
+            arrow_rows = decode_png(package.read(folder + picture + ".png"))[2]
             frame = [(x, y, rows[y][x][:3]) for y in range(height) for x in range(width)
                      if rows[y][x][3] >= 250 and not (LANES_FRAME <= x < width - LANES_FRAME
                                                       and LANES_FRAME <= y < height - LANES_FRAME)]
-            check(frame, f"{name} has no opaque frame")
-            frames.append((width, frame))
-    return frames
+            arrow = []
+            for y in range(height):
+                for x in range(width):
+                    *colour, alpha = arrow_rows[y][x]
+                    under = rows[y][x][:3]
+                    shown = tuple(round((c * alpha + u * (255 - alpha)) / 255) for c, u in zip(colour, under))
+                    if max(abs(a - b) for a, b in zip(shown, under)) > LANES_PICTURE_CONTRAST:
+                        arrow.append((x, y, shown))
+            check(frame, f"{background} has no opaque frame")
+            check(arrow, f"{picture} shows nothing on {background}")
+            lanes.append((width, arrow + frame))
+    return lanes
 
 
 def near_colour(pixels, x, y, colour):
@@ -1723,8 +1745,9 @@ def near_colour(pixels, x, y, colour):
 
 
 def find_lanes_gauge(pixels, frames):
-    """The screen position of a left lane background with a right one beside it, each showing its frame; None
-    when there is none."""
+    """The screen position of the left lane with the right one beside it, each with its arrow on its framed
+    background; None when there is none.  The plain backgrounds are of the map's own colour, so a frame alone is
+    no gauge: the search starts from a pixel of the left lane's arrow."""
     (left_width, left), (_, right) = frames
     ax, ay, anchor = left[0]
     for y in range(SCREEN_HEIGHT):
@@ -1778,14 +1801,22 @@ def nmea_drive(path, fixes):
 
 
 def lanes_fixes(shape, stop_metres):
-    """Fixes along the shape: standing at its start, driving at LANES_DRIVE_MS up to stop_metres along it, then
-    creeping on a few centimetres a second."""
+    """Fixes along the shape, LANES_KEEP_RIGHT_METRES to the right of its line: standing at its start, driving at
+    LANES_DRIVE_MS up to stop_metres along it, then standing there."""
+    north_metres = drive_route.metres_between((0, 0), (0, 1000)) / 1000
+
     def along(metres):
         for a, b in zip(shape, shape[1:]):
             step = drive_route.metres_between(a, b)
             if metres <= step or b == shape[-1]:
                 t = min(metres / step, 1.0) if step > 0 else 0.0
-                return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t), drive_route.bearing(a, b)
+                x, y = a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
+                # A metre east is more map units than a metre north, by the latitude's cosine.
+                cosine = math.cos(math.radians(drive_route.degrees((x, y))[0]))
+                east, north = (b[0] - a[0]) * cosine, b[1] - a[1]
+                length = math.hypot(east, north) or 1.0
+                shift = LANES_KEEP_RIGHT_METRES / north_metres / length
+                return (x + north * shift / cosine, y - east * shift), drive_route.bearing(a, b)
             metres -= step
         return shape[-1], 0.0
 
@@ -1797,9 +1828,8 @@ def lanes_fixes(shape, stop_metres):
         point, course = along(metres)
         fixes.append((point[0], point[1], knots, course))
         metres += LANES_DRIVE_MS
-    for i in range(LANES_CREEP_FIXES):
-        point, course = along(stop_metres + i * 0.05)
-        fixes.append((point[0], point[1], 0.1, course))
+    point, course = along(stop_metres)
+    fixes += [(point[0], point[1], 0.0, course)] * LANES_WAITING_FIXES
     return fixes
 
 
