@@ -20,26 +20,31 @@ std::int32_t along(std::int32_t a, std::int32_t b, std::int64_t f) {
     return narrow(a + (std::int64_t{b} - a) * f / 65536);
 }
 
+// A length never turns negative: the points of a far-off part of a tilted
+// view lie near the ends of the 32-bit range, and their distances do not fit
+// it.
+std::int32_t saturated(std::uint32_t length) {
+    return length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
+}
+
 std::int32_t distance(const os::Point& a, const os::Point& b) {
-    return static_cast<std::int32_t>(
-        os::hypot(narrow(std::int64_t{b.x} - a.x), narrow(std::int64_t{b.y} - a.y)));
+    return saturated(os::hypot(narrow(std::int64_t{b.x} - a.x), narrow(std::int64_t{b.y} - a.y)));
 }
 
 std::int32_t distance(const PathPoint& a, const PathPoint& b) {
-    return static_cast<std::int32_t>(
-        os::hypot(narrow(std::int64_t{b.x} - a.x), narrow(std::int64_t{b.y} - a.y)));
+    return saturated(os::hypot(narrow(std::int64_t{b.x} - a.x), narrow(std::int64_t{b.y} - a.y)));
 }
 
 template <typename P>
 void trim(os::Vector<P>& points, std::int32_t skip, std::int32_t keep) {
     if (points.size() < 2) return;
     if (skip > 0) {
-        std::int32_t walked = 0;
+        std::int64_t walked = 0;
         bool cut = false;
         for (std::uint32_t i = 0; i + 1 < points.size(); ++i) {
             const std::int32_t d = distance(points[i], points[i + 1]);
-            if (std::int64_t{walked} + d > skip) {
-                points[i] = pointAlong(points[i], points[i + 1], skip - walked, d);
+            if (walked + d > skip) {
+                points[i] = pointAlong(points[i], points[i + 1], static_cast<std::int32_t>(skip - walked), d);
                 for (std::uint32_t j = 0; j < i; ++j) points.eraseAt(0);
                 cut = true;
                 break;
@@ -53,11 +58,11 @@ void trim(os::Vector<P>& points, std::int32_t skip, std::int32_t keep) {
             return;
         }
     }
-    std::int32_t walked = 0;
+    std::int64_t walked = 0;
     for (std::uint32_t i = 0; i + 1 < points.size(); ++i) {
         const std::int32_t d = distance(points[i], points[i + 1]);
-        if (std::int64_t{walked} + d >= keep) {
-            points[i + 1] = pointAlong(points[i], points[i + 1], keep - walked, d);
+        if (walked + d >= keep) {
+            points[i + 1] = pointAlong(points[i], points[i + 1], static_cast<std::int32_t>(keep - walked), d);
             points.resize(i + 2);
             return;
         }

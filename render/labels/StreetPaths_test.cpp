@@ -63,6 +63,24 @@ TEST(StreetPaths, TrimPathSkipsThenKeeps) {
     }
 }
 
+// A tilted view projects the far part of a street near the ends of the
+// 32-bit range: its segments are longer than any int32, and the walk along
+// them must neither overflow nor take them for negative lengths.
+TEST(StreetPaths, TrimPathWalksSegmentsLongerThanTheIntRange) {
+    const std::int32_t far = INT32_MAX - 10;
+    // Kept up to a point on the long segment: it stays on that segment's
+    // near end (the fraction of so long a segment is below one 16.16 step).
+    os::Vector<os::Point> path = screenPath({{0, 0}, {100, 0}, {-far, far}, {far, -far}});
+    trimPath(path, 50, 100);
+    EXPECT_EQ(toVector(path), (std::vector<os::Point>{{50, 0}, {100, 0}, {100, 0}}));
+    // A first segment of 2.8e9 units skipped whole: the walk goes on from the
+    // second, where a length taken for negative would have left only the end.
+    const std::int32_t big = 2000000000;
+    os::Vector<os::Point> skipped = screenPath({{0, 0}, {big, big}, {big, 0}});
+    trimPath(skipped, INT32_MAX, 10);
+    EXPECT_EQ(toVector(skipped), (std::vector<os::Point>{{big, big}, {big, big}}));
+}
+
 TEST(StreetPaths, TrimPathCarriesHeights) {
     Path path;
     path.pushBack({0, 0, 0});
