@@ -71,7 +71,9 @@ TEST_F(TownLanesTest, CrossingsAndExitsShareTheLanesFromTheLeft) {
                 ++exits;
                 EXPECT_EQ(r.fromLanes, 0x2);
                 for (const TurnLaneRecord& on : turns)
-                    if (kindOf(on.toEdge) == RoadKind::Motorway) EXPECT_EQ(on.fromLanes, 0x3);
+                    if (kindOf(on.toEdge) == RoadKind::Motorway) {
+                        EXPECT_EQ(on.fromLanes, 0x3);
+                    }
             }
         }
     }

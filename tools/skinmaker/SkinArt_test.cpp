@@ -482,7 +482,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         if (isFrame(name) || isPlainPanel(name)) continue;
         const std::string glyph = iconGlyph(name);
         EXPECT_FALSE(glyph.empty()) << name;
-        if (!glyph.empty()) EXPECT_TRUE(icons().has(glyph)) << name << ": " << glyph;
+        if (!glyph.empty()) {
+            EXPECT_TRUE(icons().has(glyph)) << name << ": " << glyph;
+        }
         ++counted;
     }
     EXPECT_GT(counted, 1000);

@@ -129,7 +129,9 @@ TEST_F(AtlasLaneQueriesTest, JunctionsHaveTheLanesOfTheirTurns) {
                 ASSERT_NE(link, j.links.end()) << "no link into edge " << r.toEdge;
                 EXPECT_EQ(link->fromLanes, r.fromLanes);
                 EXPECT_EQ(link->toLanes, r.toCount == 0 ? 0 : (1 << r.toCount) - 1);
-                if (std::abs(r.angle) > 30.0) EXPECT_EQ(link->angle > 0, r.angle > 0) << r.angle;
+                if (std::abs(r.angle) > 30.0) {
+                    EXPECT_EQ(link->angle > 0, r.angle > 0) << r.angle;
+                }
             }
         }
     }
