@@ -3,9 +3,10 @@
 // own name tables, so the package can never lack a file or an item the code
 // asks for.
 //
-//   make_default_skin --regular DejaVuSans.ttf --bold DejaVuSans-Bold.ttf \
-//       --icons MaterialIcons-Regular.ttf --icon-codepoints _variables.scss \
+//   make_default_skin --regular DejaVuSans.ttf --bold DejaVuSans-Bold.ttf
+//       --icons MaterialIcons-Regular.ttf --icon-codepoints _variables.scss
 //       --icon-licence Apache-2.0 --out Orvalis.ys2
+//   (one command line)
 //
 // The icons are the icon font's glyphs; its licence text goes into the
 // package beside the fonts it covers.
