@@ -857,6 +857,15 @@ def case_unreadable_settings(executable, shots):
     shutil.rmtree(root, ignore_errors=True)
 
 
+def shows_town(pixels):
+    """Whether the free map area holds more than the plain ground: the town, not the splash or a blank map."""
+    left, top, right, bottom = MAP_FREE
+    inside = [pixels[(y * SCREEN_WIDTH + x) * 3:(y * SCREEN_WIDTH + x) * 3 + 3]
+              for y in range(top, bottom, 4) for x in range(left, right, 4)]
+    ground = max(set(inside), key=inside.count)
+    return len(set(inside)) > 8 and inside.count(ground) < len(inside) * 0.9
+
+
 def check_town_whole(pixels):
     """The first view shows the whole town between the bars: the rows along the free area's top and bottom edge
     hold only the plain ground around it (but for the scale badge over the bottom edge), and the town is there."""
@@ -868,7 +877,7 @@ def check_town_whole(pixels):
 
     inside = [at(x, y) for y in range(top, bottom, 4) for x in range(left, right, 4)]
     ground = max(set(inside), key=inside.count)
-    check(len(set(inside)) > 8 and inside.count(ground) < len(inside) * 0.9, "the first view shows no town")
+    check(shows_town(pixels), "the first view shows no town")
     for name, y in (("top", top + 2), ("bottom", bottom - 2)):
         row = [at(x, y) for x in range(left + 12, right - 12) if not SCALE_BADGE[0] <= x < SCALE_BADGE[1]]
         covered = sum(p != ground for p in row)
@@ -914,7 +923,9 @@ def case_demo_atlas(executable, shots):
             check(read_bytes(os.path.join(maps, name)) == read_bytes(os.path.join(shipped, name)),
                   f"the installed {name} differs from the one beside the executable")
         check(os.path.isfile(index), f"no index {index} after the first start")
-        wait_until_drawn(before=(screen_pixels(),))
+        # On a loaded machine the splash can hold still long enough to count as settled: the wait is for the
+        # town.
+        wait_until_drawn(before=(screen_pixels(),), looks_right=lambda _: shows_town(screen_rgb()))
         screenshot(shots, "demo-atlas-1-first-start")
         check_town_whole(screen_rgb())
         stop_cleanly(first)

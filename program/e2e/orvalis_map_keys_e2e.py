@@ -82,7 +82,13 @@ def case_arrows(executable, shots):
         e2e.check(share >= SAME_VIEW_DIFFERENCE, f"Right changed only {share:.1%} of the top-down map")
         e2e.check(e2e.shows_title_bar(e2e.screen_pixels()), "Right left the map: no row of map buttons")
 
+        # Drawing the top-down map again takes a while on a loaded machine too: a part-drawn picture can hold
+        # still before the whole one comes.
         back, changed = press("Left", "4-left-again", tilted)
+        deadline = time.monotonic() + e2e.MAP_STEP_TIMEOUT
+        while differing_share(top_down, back) >= SAME_VIEW_DIFFERENCE and time.monotonic() < deadline:
+            back, _ = e2e.settled_rgb(back, timeout=max(1.0, deadline - time.monotonic()))
+        e2e.screenshot(shots, "map-keys-4-left-again")
         share = differing_share(top_down, back)
         e2e.check(share < SAME_VIEW_DIFFERENCE,
                   f"Left after Right is not the top-down map again ({share:.1%} of it differs): one press stepped "
