@@ -355,6 +355,14 @@ def run_tool(arguments, timeout=TOOL_TIMEOUT):
     return result.stdout
 
 
+def start_gpsfake(folder, log_path, delay, port, once=False):
+    """gpsfake replaying log_path on the port, a sentence every delay seconds (once: the log a single time, else
+    in a loop); its output goes to gpsfake.out in folder."""
+    arguments = ["gpsfake"] + (["-1"] if once else []) + ["-q", "-c", str(delay), "-P", str(port), log_path]
+    with open(os.path.join(folder, "gpsfake.out"), "wb") as replay_out:
+        return subprocess.Popen(arguments, stdout=replay_out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+
 def find_window(program, timeout=STAGE_TIMEOUT):
     """The program's main window, found by its title and process id."""
     deadline = time.monotonic() + timeout
@@ -1619,10 +1627,7 @@ def case_vehicle_marker(executable, shots):
         try:
             # The replay runs before the program starts, as scripts/run.sh starts it: a program that found
             # nobody on the port asks again ever more slowly.
-            with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
-                replay = subprocess.Popen(["gpsfake", "-q", "-c", str(MARKER_SENTENCE_DELAY), "-P", str(port),
-                                           log_path], stdout=replay_out, stderr=subprocess.STDOUT,
-                                          stdin=subprocess.DEVNULL)
+            replay = start_gpsfake(root, log_path, MARKER_SENTENCE_DELAY, port)
             program, _ = start_on_map(executable, root, "marker", log, programs,
                                       environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             deadline = time.monotonic() + STAGE_TIMEOUT
@@ -1867,10 +1872,7 @@ def case_lanes_gauge(executable, shots, exports):
     replay = None
     with running(shots, "lanes-gauge", programs):
         try:
-            with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
-                replay = subprocess.Popen(["gpsfake", "-q", "-c", str(LANES_SENTENCE_DELAY), "-P", str(port),
-                                           log_path], stdout=replay_out, stderr=subprocess.STDOUT,
-                                          stdin=subprocess.DEVNULL)
+            replay = start_gpsfake(root, log_path, LANES_SENTENCE_DELAY, port)
             program, _ = start_on_map(executable, root, "lanes", log, programs,
                                       environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             deadline = time.monotonic() + STAGE_TIMEOUT
@@ -2018,10 +2020,7 @@ def case_drive(executable, exports, tool, detour):
         before = len(log.text())
 
         replay_started = time.monotonic()
-        with open(os.path.join(root, "gpsfake.out"), "wb") as replay_out:
-            replay = subprocess.Popen(["gpsfake", "-1", "-q", "-c", str(DRIVE_SENTENCE_DELAY), "-P", str(port),
-                                       log_path], stdout=replay_out, stderr=subprocess.STDOUT,
-                                      stdin=subprocess.DEVNULL)
+        replay = start_gpsfake(root, log_path, DRIVE_SENTENCE_DELAY, port, once=True)
         arrival = log.wait_for(ROUTE_END.pattern, program,
                                timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
         print(arrival)

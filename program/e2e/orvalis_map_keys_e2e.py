@@ -20,7 +20,6 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import time
 import zlib
@@ -147,9 +146,7 @@ def case_go_from_fix(executable, shots):
             program, window = e2e.start_on_map(executable, root, "go", log, programs, environment=environment)
             before_fix = e2e.screen_rgb()
             e2e.screenshot(shots, "go-from-fix-1-map")
-            with open(os.path.join(data, "gpsfake.out"), "wb") as replay_out:
-                replay = subprocess.Popen(["gpsfake", "-q", "-c", str(REPLAY_DELAY), "-P", str(port), log_path],
-                                          stdout=replay_out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            replay = e2e.start_gpsfake(data, log_path, REPLAY_DELAY, port)
             gps_e2e.watch_reports(port, REPORTS_BEFORE_GO, 60)
             # The map follows the first fix the program reads: the vehicle comes into the middle.  It then moves
             # with every fix, so the screen need not hold still (on a loaded machine it never did for a minute).
