@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program (Release) and starts it; arguments go to the program.
 #
-# ORVALIS_GPS naming an NMEA log replays it: gpsd's gpsfake plays the log
-# (over and over) to a gpsd of its own on a free local port, and the program
-# gets ORVALIS_GPS=gpsd:127.0.0.1:PORT.  ORVALIS_EXECUTABLE runs that
+# ORVALIS_GPS naming an NMEA log replays it: scripts/replay_nmea.py (gpsd's
+# gpsfake machinery) plays the log (over and over) to a gpsd of its own on a
+# free local port, and the program gets ORVALIS_GPS=gpsd:127.0.0.1:PORT.  ORVALIS_EXECUTABLE runs that
 # executable instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,14 +27,15 @@ if [ -z "${ORVALIS_GPS:-}" ] || [ ! -f "$ORVALIS_GPS" ]; then
 fi
 
 if ! command -v gpsfake > /dev/null; then
-  echo "gpsfake (gpsd-clients) is needed to replay $ORVALIS_GPS" >&2
+  echo "gpsd's gpsfake (gpsd-clients) is needed to replay $ORVALIS_GPS" >&2
   exit 1
 fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-echo "Replaying $ORVALIS_GPS through gpsfake on 127.0.0.1:$port"
+echo "Replaying $ORVALIS_GPS through gpsd on 127.0.0.1:$port"
 # A sentence every 0.1 s: a log of a few sentences per fix plays a little
-# faster than it was recorded.
-gpsfake -q -c 0.1 -P "$port" "$ORVALIS_GPS" > /dev/null 2>&1 &
+# faster than it was recorded.  gpsd's own chatter is dropped; the replay's
+# errors are not.
+scripts/replay_nmea.py --delay 0.1 --port "$port" "$ORVALIS_GPS" 2> >(grep -v '^gpsd:' >&2) > /dev/null &
 replay=$!
 export ORVALIS_GPS="gpsd:127.0.0.1:$port"
 

@@ -1,6 +1,7 @@
-// The GPS API source against a real gpsd: gpsfake replays a simulated drive
-// as NMEA on a free loopback port, and the drive's positions must reach the
-// fix dispatcher's listeners through gpsd, the GPS calls and the hub.
+// The GPS API source against a real gpsd: the project's NMEA replay (gpsd's
+// gpsfake machinery, scripts/replay_nmea.py) plays a simulated drive on a free
+// loopback port, and the drive's positions must reach the fix dispatcher's
+// listeners through gpsd, the GPS calls and the hub.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -59,34 +60,34 @@ bool listening(int port) {
     return connected;
 }
 
-// gpsfake in a process group of its own, so that it and the gpsd it starts
-// end together.
-class Gpsfake {
+// The replay in a process group of its own, so that it and the gpsd it
+// starts end together.
+class Replay {
 public:
-    Gpsfake(const std::string& log, int port) {
+    Replay(const std::string& log, int port) {
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
-            // Should the test die, gpsfake goes with it.
+            // Should the test die, the replay goes with it.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
             const std::string portText = std::to_string(port);
-            execlp("gpsfake", "gpsfake", "-q", "-c", "0.01", "-P", portText.c_str(), log.c_str(),
-                   static_cast<char*>(nullptr));
+            execl(ORVALIS_REPLAY_NMEA, ORVALIS_REPLAY_NMEA, "--delay", "0.01", "--port", portText.c_str(),
+                  log.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         if (pid_ > 0) setpgid(pid_, pid_);
     }
-    ~Gpsfake() {
+    ~Replay() {
         if (pid_ <= 0) return;
         kill(-pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
     }
     bool started() const { return pid_ > 0; }
-    // False once gpsfake has ended.
+    // False once the replay has ended.
     bool running() {
         int status = 0;
         return waitpid(pid_, &status, WNOHANG) == 0;
@@ -121,22 +122,23 @@ private:
     platform::GpsApi& api_;
 };
 
-// A log replayed by gpsfake and read from its gpsd through the GPS calls:
+// A log replayed to a gpsd of its own and read through the GPS calls:
 // the hub's GPS API source delivers its fixes to a listener of the fix
 // dispatcher.
 class GpsApiSourceGpsfakeTest : public ::testing::Test {
 protected:
+    // gpsfake comes with gpsd's Python module, which the replay runs on.
     void SetUp() override { ASSERT_TRUE(os::testing::programInstalled("gpsfake")); }
 
     // Call through ASSERT_NO_FATAL_FAILURE.
     void replay(const std::string& log) {
         const int port = freeLoopbackPort();
-        gpsfake_ = std::make_unique<Gpsfake>(log, port);
-        ASSERT_TRUE(gpsfake_->started());
-        // gpsfake starts gpsd, which takes a moment to listen.
+        replay_ = std::make_unique<Replay>(log, port);
+        ASSERT_TRUE(replay_->started());
+        // The replay starts gpsd, which takes a moment to listen.
         std::size_t polls = 0;
         while (!listening(port)) {
-            ASSERT_TRUE(gpsfake_->running()) << "gpsfake ended before gpsd listened";
+            ASSERT_TRUE(replay_->running()) << "the replay ended before gpsd listened";
             ASSERT_LT(++polls, 6000u) << "gpsd did not listen within a minute";
             usleep(10000);
         }
@@ -168,7 +170,7 @@ protected:
     }
 
     os::testing::TempFolder folder_{"gpsfake"};
-    std::unique_ptr<Gpsfake> gpsfake_;
+    std::unique_ptr<Replay> replay_;
     os::testing::FakeApplication application_;
     std::unique_ptr<platform::GpsdGpsApi> api_;
     GpsSourceHub hub_{application_};
@@ -198,7 +200,7 @@ TEST_F(GpsApiSourceGpsfakeTest, TheReplayedDriveReachesTheFixDispatcher) {
     };
     std::set<std::size_t> seconds;
     std::size_t checked = 0;
-    // The replay loops for as long as gpsfake runs: a second whose fix never
+    // The replay loops for as long as it runs: a second whose fix never
     // comes whole would otherwise keep the test waiting for ever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     auto missing = [&] {

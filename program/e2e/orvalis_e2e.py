@@ -25,7 +25,7 @@ and closes the window the way a window manager does.  Every run gets its own
 temporary device root through ORVALIS_ROOT.
 
 The drives run headless instead (SDL's offscreen driver, no display): the
-program follows a route across the demo town on fixes that gpsfake replays
+program follows a route across the demo town on fixes that gpsd replays
 from the trajectory simulator's NMEA log (--path-drive, tools/path_drive_nmea)
 along the route worked out from the demo tool's edge lists (--exports, the
 folder it writes the atlas to).
@@ -54,6 +54,8 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The replay of NMEA logs to a gpsd of its own that scripts/run.sh starts too.
+REPLAY_NMEA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "replay_nmea.py")
 import drive_route  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
@@ -355,11 +357,12 @@ def run_tool(arguments, timeout=TOOL_TIMEOUT):
     return result.stdout
 
 
-def start_gpsfake(folder, log_path, delay, port, once=False):
-    """gpsfake replaying log_path on the port, a sentence every delay seconds (once: the log a single time, else
-    in a loop); its output goes to gpsfake.out in folder."""
-    arguments = ["gpsfake"] + (["-1"] if once else []) + ["-q", "-c", str(delay), "-P", str(port), log_path]
-    with open(os.path.join(folder, "gpsfake.out"), "wb") as replay_out:
+def start_replay(folder, log_path, delay, port, once=False):
+    """The project's NMEA replay (gpsd's gpsfake machinery) playing log_path to a gpsd of its own on the port, a
+    sentence every delay seconds (once: the log a single time, else in a loop); its output goes to replay.out in
+    folder."""
+    arguments = [REPLAY_NMEA] + (["--once"] if once else []) + ["--delay", str(delay), "--port", str(port), log_path]
+    with open(os.path.join(folder, "replay.out"), "wb") as replay_out:
         return subprocess.Popen(arguments, stdout=replay_out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
 
@@ -1447,8 +1450,8 @@ def case_screens(executable, shots):
 # --- The drives ------------------------------------------------------------------------------
 
 
-# The drives run headless, each with one program start; gpsfake replays the simulator's NMEA log to the program
-# as gpsd.  The simulator writes six sentences a second of driving (GGA, GSA, three GSV, RMC) and gpsfake waits
+# The drives run headless, each with one program start; gpsd replays the simulator's NMEA log to the program.
+# The simulator writes six sentences a second of driving (GGA, GSA, three GSV, RMC) and the replay waits
 # this long after each, so a drive plays about 11 times as fast as it was driven; the program goes by the fixes'
 # own times.  A sanitizer build sharing one core with other tests keeps up with that; at 16 times it fell
 # behind, the GPS source skipped fixes, and a jump of three fixes over a junction left the vehicle matched on
@@ -1480,7 +1483,7 @@ def free_port():
 
 
 def end_replay(replay):
-    """Ends a gpsfake replay that still runs (None: none was started)."""
+    """Ends a replay that still runs (None: none was started)."""
     if replay is not None and replay.poll() is None:
         replay.terminate()
         try:
@@ -1627,7 +1630,7 @@ def case_vehicle_marker(executable, shots):
         try:
             # The replay runs before the program starts, as scripts/run.sh starts it: a program that found
             # nobody on the port asks again ever more slowly.
-            replay = start_gpsfake(root, log_path, MARKER_SENTENCE_DELAY, port)
+            replay = start_replay(root, log_path, MARKER_SENTENCE_DELAY, port)
             program, _ = start_on_map(executable, root, "marker", log, programs,
                                       environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             deadline = time.monotonic() + STAGE_TIMEOUT
@@ -1637,7 +1640,7 @@ def case_vehicle_marker(executable, shots):
                 if near >= MARKER_PIXELS:
                     break
                 check(program.running(), f"the program ended\n{tail(program.stderr(), 40)}")
-                check(replay.poll() is None, f"gpsfake ended with code {replay.returncode}")
+                check(replay.poll() is None, f"the replay ended with code {replay.returncode}")
                 check(time.monotonic() < deadline,
                       f"no marker at {MARKER_AT} within {STAGE_TIMEOUT} s of the start ({near} pixels)")
                 time.sleep(0.3)
@@ -1872,7 +1875,7 @@ def case_lanes_gauge(executable, shots, exports):
     replay = None
     with running(shots, "lanes-gauge", programs):
         try:
-            replay = start_gpsfake(root, log_path, LANES_SENTENCE_DELAY, port)
+            replay = start_replay(root, log_path, LANES_SENTENCE_DELAY, port)
             program, _ = start_on_map(executable, root, "lanes", log, programs,
                                       environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             deadline = time.monotonic() + STAGE_TIMEOUT
@@ -1882,7 +1885,7 @@ def case_lanes_gauge(executable, shots, exports):
                 if gauge is not None:
                     break
                 check(program.running(), f"the program ended\n{tail(program.stderr(), 40)}")
-                check(replay.poll() is None, f"gpsfake ended with code {replay.returncode}")
+                check(replay.poll() is None, f"the replay ended with code {replay.returncode}")
                 check(time.monotonic() < deadline, f"no lanes gauge within {STAGE_TIMEOUT} s of the start")
                 time.sleep(0.3)
             screenshot(shots, "lanes-gauge")
@@ -2020,7 +2023,7 @@ def case_drive(executable, exports, tool, detour):
         before = len(log.text())
 
         replay_started = time.monotonic()
-        replay = start_gpsfake(root, log_path, DRIVE_SENTENCE_DELAY, port, once=True)
+        replay = start_replay(root, log_path, DRIVE_SENTENCE_DELAY, port, once=True)
         arrival = log.wait_for(ROUTE_END.pattern, program,
                                timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
         print(arrival)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real executable, headless, with ORVALIS_GPS naming an NMEA log: scripts/run.sh replays the log through
-gpsfake, the program reads it from gpsd as the system's GPS, and on exit it has stored the last position
+gpsd, the program reads it from gpsd as the system's GPS, and on exit it has stored the last position
 (GPSLastX/GPSLastY) near the log's last fix.
 
     orvalis_gps_e2e.py <orvalis executable>
@@ -21,7 +21,7 @@ import orvalis_e2e as e2e  # noqa: E402
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 RUN_SCRIPT = os.path.join(REPO, "scripts", "run.sh")
-REPLAY_LINE = re.compile(r"through gpsfake on 127\.0\.0\.1:(\d+)")
+REPLAY_LINE = re.compile(r"through gpsd on 127\.0\.0\.1:(\d+)")
 # Position reports gpsd must have sent to a client of its own before the program is stopped: the program
 # (which asks gpsd again every second) has read several by then.
 REPORTS_SEEN = 25
@@ -54,7 +54,7 @@ def watch_reports(port, count, timeout):
     """Reads gpsd's position reports as a client of its own until count have come."""
     deadline = time.monotonic() + timeout
     seen = 0
-    # gpsfake names its port before its gpsd listens on it.
+    # The run script names the port before its gpsd listens on it.
     while True:
         try:
             connection = socket.create_connection(("127.0.0.1", port), timeout=timeout)
@@ -101,7 +101,7 @@ def case_replay(executable):
     try:
         log = e2e.Log(root)
         port = wait_for_port(program, e2e.STAGE_TIMEOUT)
-        print(f"gpsfake on port {port}")
+        print(f"gpsd replays on port {port}")
         print(log.wait_for_stage(e2e.STAGE_READY, program))
         watch_reports(port, REPORTS_SEEN, e2e.STAGE_TIMEOUT)
         e2e.stop_cleanly(program, "the run")

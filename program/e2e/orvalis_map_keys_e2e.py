@@ -8,7 +8,7 @@ arrows: on the top-down map of the demo town, Left (back to the weather page, wh
 leaves the map as it was, Right shows the tilted view and Left the top-down view again: one page a press, and the
 program runs on until the window is closed.
 
-go-from-fix: gpsfake replays a slow drive through the demo town to the program as gpsd; once the map follows the
+go-from-fix: gpsd replays a slow drive through the demo town to the program; once the map follows the
 fixes, "Go!" of a point's screen calculates the route at once, without asking to turn the GPS off, and the route
 starts at the replayed position.
 
@@ -99,7 +99,7 @@ def case_arrows(executable, shots):
 
 # The drive the replay loops over: from the demo town's centre north-east, slowly, in degrees.
 DRIVE_START = (e2e.DEMO_ROUTE_FROM[0] / gps_e2e.UNITS_PER_DEGREE, e2e.DEMO_ROUTE_FROM[1] / gps_e2e.UNITS_PER_DEGREE)
-# gpsfake's pause after each sentence: the log's 20 fixes take 20 s, over and over.
+# The replay's pause after each sentence: the log's 20 fixes take 20 s, over and over.
 REPLAY_DELAY = 0.5
 # The route planner's line when its variants are calculated.
 PLANNER_VARIANTS = r"route planner: (\d+) variants, the fastest taken"
@@ -146,7 +146,7 @@ def case_go_from_fix(executable, shots):
             program, window = e2e.start_on_map(executable, root, "go", log, programs, environment=environment)
             before_fix = e2e.screen_rgb()
             e2e.screenshot(shots, "go-from-fix-1-map")
-            replay = e2e.start_gpsfake(data, log_path, REPLAY_DELAY, port)
+            replay = e2e.start_replay(data, log_path, REPLAY_DELAY, port)
             gps_e2e.watch_reports(port, REPORTS_BEFORE_GO, 60)
             # The map follows the first fix the program reads: the vehicle comes into the middle.  It then moves
             # with every fix, so the screen need not hold still (on a loaded machine it never did for a minute).
