@@ -61,7 +61,19 @@ public:
         errors.push_back(std::string(message.c_str(), message.c_str() + message.length()));
         MapScreenHost::drawError(ctx, message);
     }
+    // The overlays come after the map set and the roads are drawn and before
+    // the labels: the watched atlas's selection is then the one the frame
+    // drew with, not the label pass's (which lists only the maps under label
+    // tiles still to lay out, and none once they are all done).
+    void drawOverlays(MapRenderContext&) override {
+        if (watched == nullptr) return;
+        drawLists.push_back(watched->lastDrawList());
+        detailLists.push_back(watched->lastDetailList());
+    }
     std::vector<std::string> errors;
+    map::Atlas* watched = nullptr;
+    std::vector<std::vector<std::uint32_t>> drawLists;
+    std::vector<std::vector<std::uint32_t>> detailLists;
 };
 
 // The page's commonest colour: the land.
@@ -284,9 +296,13 @@ std::u16string fileOf(map::Atlas& atlas, std::uint32_t n) {
 }
 
 // The frames of a view until one is complete; the label counts are the
-// largest any frame queued (a frame over finished label tiles queues none).
-LevelDrawn drawnAt(DemoTownFrame& frame, map::Atlas& atlas, const MapViewport& view) {
+// largest any frame queued (a frame over finished label tiles queues none),
+// the maps those the frames drew with.
+LevelDrawn drawnAt(AtlasFrameHost& host, DemoTownFrame& frame, map::Atlas& atlas, const MapViewport& view) {
     LevelDrawn out;
+    host.watched = &atlas;
+    host.drawLists.clear();
+    host.detailLists.clear();
     bool complete = false;
     for (int i = 0; i < 8 && !complete; ++i) {
         complete = frame.frame(view);
@@ -298,10 +314,13 @@ LevelDrawn drawnAt(DemoTownFrame& frame, map::Atlas& atlas, const MapViewport& v
         most(out.lineLabels, RenderCounters::kLabelsInPolylinesRendered);
         most(out.areaLabels, RenderCounters::kLabelsInPolygonsRendered);
         most(out.pointLabels, RenderCounters::kLabelsInPointsRendered);
-        for (std::uint32_t n : atlas.lastDrawList()) out.drawn.insert(fileOf(atlas, n));
-        for (std::uint32_t n : atlas.lastDetailList()) out.detail.insert(fileOf(atlas, n));
     }
+    host.watched = nullptr;
     EXPECT_TRUE(complete);
+    for (const std::vector<std::uint32_t>& list : host.drawLists)
+        for (std::uint32_t n : list) out.drawn.insert(fileOf(atlas, n));
+    for (const std::vector<std::uint32_t>& list : host.detailLists)
+        for (std::uint32_t n : list) out.detail.insert(fileOf(atlas, n));
     return out;
 }
 
@@ -350,7 +369,7 @@ TEST_F(DemoAtlasFrames, EveryViewLevelDrawsWhatItsLevelRangeHolds) {
         auto* atlas = dynamic_cast<map::Atlas*>(opened.get());
         ASSERT_NE(atlas, nullptr);
         DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
-        const LevelDrawn d = drawnAt(frame, *atlas, frame.view(c.level, c.tilt));
+        const LevelDrawn d = drawnAt(host, frame, *atlas, frame.view(c.level, c.tilt));
         EXPECT_TRUE(host.errors.empty()) << host.errors.front();
         EXPECT_EQ(d.drawn, c.drawn);
         EXPECT_EQ(d.detail, c.detail);
@@ -376,7 +395,7 @@ TEST_F(DemoAtlasFrames, TheStreetsViewDrawsTheRoutingMapsRoadsAndNamesThePoints)
         ASSERT_NE(atlas, nullptr);
         DemoTownFrame frame{
             os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, false, false, kGoldenSize};
-        const LevelDrawn d = drawnAt(frame, *atlas, frame.view(DemoTownFrame::kStreetLevel, 90));
+        const LevelDrawn d = drawnAt(host, frame, *atlas, frame.view(DemoTownFrame::kStreetLevel, 90));
         EXPECT_EQ(d.detail, (std::set<std::u16string>{u"roads.ym2"}));
         EXPECT_GE(d.polylines, 5u);
         graphics::testing::saveForLooking(frame.page(), "demo_atlas_streets_view");
@@ -389,7 +408,7 @@ TEST_F(DemoAtlasFrames, TheStreetsViewDrawsTheRoutingMapsRoadsAndNamesThePoints)
     ASSERT_NE(atlas, nullptr);
     DemoTownFrame frame{os::RefPtr<Skin>(skin_->skin()), std::move(opened), kSeed, true, false};
     const MapViewport view = frame.view(DemoTownFrame::kStreetLevel, 90);
-    const LevelDrawn d = drawnAt(frame, *atlas, view);
+    const LevelDrawn d = drawnAt(host, frame, *atlas, view);
     graphics::testing::saveForLooking(frame.page(), "demo_atlas_streets_view_labels");
     EXPECT_GT(d.pointLabels, 0u);
     // The atlas is opened in English (1033): the names' English forms, the
