@@ -4,9 +4,12 @@
 
 #include <cstring>
 
+#include "platform/XErrorFilter.h"
+
 namespace platform {
 
 SdlPresenter::SdlPresenter(const char* title) : title_(title ? title : "") {
+    installXErrorFilter();
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

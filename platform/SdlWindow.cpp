@@ -244,12 +244,12 @@ bool SdlWindow::create(const char* titleUtf8, std::int32_t width, std::int32_t h
     failure_.clear();
     // The close button asks the program; it does not end SDL on its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    installXErrorFilter();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure_ = SDL_GetError();
         return false;
     }
     video_ = true;
-    installXErrorFilter();
     window_ =
         SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);

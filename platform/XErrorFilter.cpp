@@ -1,12 +1,10 @@
 #include "platform/XErrorFilter.h"
 
-#include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -32,16 +30,14 @@ bool dropsXError(unsigned char errorCode, unsigned char requestCode) {
 void installXErrorFilter() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
-        // Xlib is SDL's, loaded by its X driver; nothing of it is linked here.
-        void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        // Loaded for good: the handler must outlive every start and end of
+        // SDL's video, and SDL's X driver, loading the same library, gets
+        // this copy of Xlib.  Without X here there is nothing to filter.
+        void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
         if (xlib == nullptr) return;
         using SetHandler = XErrorFilter (*)(XErrorFilter);
         if (auto* set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler")))
             gPrevious.store(set(&filterXError), std::memory_order_release);
-        // SDL keeps the library loaded while its video runs.
-        dlclose(xlib);
     });
 }
 

@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// Installs the filter once, when SDL's running video driver is X's; does
-// nothing on any other driver.  After SDL's video is initialised.
+// Installs the filter once, where Xlib can be loaded.  Before SDL's video
+// is first initialised: SDL's X driver keeps the handler it finds, puts it
+// back as it ends and only then closes its connections, so a wake's error
+// still on its way must find this filter there, not Xlib's default.
 void installXErrorFilter();
 
 // Whether the filter drops an X error with these codes.
