@@ -95,7 +95,6 @@ WrittenRoutingGraphFile writeRoutingGraphFile(const RoutingGraphFileDescription&
     std::uint32_t columns = 0;
     for (const auto& c : d.costClasses) columns += static_cast<std::uint32_t>(c.size());
     const std::uint32_t keys = static_cast<std::uint32_t>(d.profileKeys.size());
-    if (keys > 32) throw std::invalid_argument("the writer keeps a column's keys in one word");
     out.u32(d.costClassCount ? *d.costClassCount : static_cast<std::uint32_t>(d.costClasses.size()));
     out.u32(keys);
     out.u32(d.columnTotal ? *d.columnTotal : columns);
@@ -108,8 +107,9 @@ WrittenRoutingGraphFile writeRoutingGraphFile(const RoutingGraphFileDescription&
         // Class by class, column by column, key by key: bit (first + k) x K + p.
         BitSink bits;
         for (const auto& c : d.costClasses)
-            for (std::uint32_t mask : c)
-                for (std::uint32_t p = 0; p < keys; ++p) bits.putBit(((mask >> p) & 1) != 0);
+            for (const RoutingGraphFileDescription::KeyMask& mask : c)
+                for (std::uint32_t p = 0; p < keys; ++p)
+                    bits.putBit(p / 32 < mask.size() && ((mask[p / 32] >> (p % 32)) & 1) != 0);
         out.bytes(bits.bytes());
     }
 

@@ -88,8 +88,10 @@ struct RoutingGraphFileDescription {
     std::vector<std::vector<RoutingGraphConditionItem>> conditionGroups;
     std::vector<std::vector<RoutingGraphDateRule>> ruleLists;
     std::vector<std::uint32_t> profileKeys;
-    // Per class, per column: bit p set when the column applies to key p.
-    std::vector<std::vector<std::uint32_t>> costClasses;
+    // Per class, per column, the keys it applies to: key position p is bit
+    // p % 32 of word p / 32 (a word not given holds none).
+    using KeyMask = std::vector<std::uint32_t>;
+    std::vector<std::vector<KeyMask>> costClasses;
 
     std::vector<RoutingProfileRecord> profiles{RoutingProfileRecord{}};
     // Writes the first profile, then "TGRC", the count and all profiles.

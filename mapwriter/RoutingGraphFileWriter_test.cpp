@@ -40,7 +40,7 @@ RoutingGraphFileDescription smallImage() {
     d.conditionGroups = {{{6, 0, 0x55, 0, 0x81, 7}}};
     d.ruleLists = {{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
     d.profileKeys = {0xA, 0xB, 0xC};
-    d.costClasses = {{0b101}, {0b010, 0b111}};
+    d.costClasses = {{{0b101}}, {{0b010}, {0b111}}};
     d.profiles = {RoutingProfileRecord{}, RoutingProfileRecord{}};
     d.profileList = true;
     return d;

@@ -74,16 +74,27 @@ TEST_F(DemoTownGraphTest, TheAtlasLoadsTheTownsGraphWhichAgreesWithItsRoutingMap
     EXPECT_FALSE(graph->isSharedElement(0, 0));
 
     // The profiles by route type and vehicle kind, as the routing map has
-    // them; the car's time is the cost column of the fastest route.
+    // them.  A search finds its cost column by its request's feature mask,
+    // whatever roads it avoids: the car's time on every route type but the
+    // shortest, the length otherwise.
     const std::vector<w::RoutingProfileRecord> profiles = map::demo::routingProfiles();
-    for (const std::uint32_t key : {0u, 1u, 8u, 9u, 10u, 31u}) {
-        const map::RoutingProfile* p = graph->profile(key % 4, key / 4);
+    for (const std::uint32_t profile : {0u, 1u, 8u, 9u, 10u, 31u}) {
+        const auto routeType = static_cast<std::int32_t>(profile % 4);
+        const auto vehicle = static_cast<std::int32_t>(profile / 4);
+        const map::RoutingProfile* p = graph->profile(routeType, vehicle);
         ASSERT_NE(p, nullptr);
         for (std::size_t c = 0; c < p->turnCosts.size(); ++c)
-            EXPECT_EQ(p->turnCosts[c], profiles[key].turnCosts.at(c)) << key << " " << c;
-        EXPECT_EQ(graph->findProfileKey(&key), key);
-        const bool carTime = key / 4 >= map::demo::kCar && key % 4 != map::demo::kShortestRoute;
-        EXPECT_EQ(graph->costColumn(0, key), carTime ? 0u : 1u) << key;
+            EXPECT_EQ(p->turnCosts[c], profiles[profile].turnCosts.at(c)) << profile << " " << c;
+        const bool carTime = vehicle >= map::demo::kCar && routeType != map::demo::kShortestRoute;
+        for (const bool avoids : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "profile " << profile << (avoids ? ", avoiding" : ""));
+            const std::uint32_t mask =
+                app::RouteOptions::featureMask(vehicle, routeType, avoids, 0, avoids, 0);
+            const std::uint32_t position = graph->findProfileKey(&mask);
+            // Position 0 is also what a key the image lacks gives.
+            EXPECT_TRUE(position != 0 || (profile == 0 && !avoids)) << position;
+            EXPECT_EQ(graph->costColumn(0, position), carTime ? 0u : 1u);
+        }
     }
     ASSERT_EQ(graph->costClassCount(), 1u);
     EXPECT_EQ(graph->conditionGroupCount(), 0u);

@@ -42,7 +42,7 @@ w::RoutingGraphFileDescription seedGraph() {
     d.conditionGroups = {{}, {{3, 0, 0, 0, 1, 1}}, {{6, 0, 2, 0, 2, 0}}};
     d.ruleLists = {{}, {{1, 1, 0, 0, 12, 31, 23, 59, 0x7F, 0, 0, 1}}};
     d.profileKeys = {0x11, 0x22};
-    d.costClasses = {{0b11}, {0b01, 0b10}};
+    d.costClasses = {{{0b11}}, {{0b01}, {0b10}}};
     w::RoutingProfileRecord p;
     p.tagged = true;
     p.speeds = {10, 20};

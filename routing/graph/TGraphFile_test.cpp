@@ -74,7 +74,7 @@ w::RoutingGraphFileDescription tgSample() {
     d.ruleLists = {{{1, 1, 6, 0, 12, 31, 22, 0, 0x3E, 0, 0, 1}},
                    {{3, 1, 0, 0, 3, 31, 23, 59, 0x7F, 1, 0, 0}, {0, 0, 7, 30, 0, 0, 9, 0, 0x41, 0, 1, 1}}};
     d.profileKeys = {kTgKeys[0], kTgKeys[1], kTgKeys[2]};
-    d.costClasses = {{0b111}, {0b001, 0b110}};
+    d.costClasses = {{{0b111}}, {{0b001}, {0b110}}};
     d.profiles.clear();
     for (int i = 0; i < 6; ++i) d.profiles.push_back(tgProfile(100 + i, 4));
     d.profileList = true;

@@ -78,7 +78,7 @@ w::RoutingGraphFileDescription restrictedGraphFile(std::uint32_t requestKey) {
     d.ruleLists = {{{0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 1}}, {{0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 1, 0, 1}}};
     // Class 0: one column; class 1: column 1 for the request's key.
     d.profileKeys = {0xDEAD, requestKey};
-    d.costClasses = {{0b11}, {0b01, 0b10}};
+    d.costClasses = {{{0b11}}, {{0b01}, {0b10}}};
     w::RoutingProfileRecord profile;
     profile.tagged = true;
     profile.recordVersion = 4;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/modules/RoutingGraph.h"
+#include "app/route/RouteOptions.h"
 #include "mapwriter/RoutingGraphFileWriter.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
@@ -16,10 +17,15 @@ namespace {
 
 constexpr std::uint32_t kMostEnds = 31;
 constexpr std::uint32_t kMostTurnTables = 1u << 15;
-// Profile keys: route type + 4 x vehicle kind.
-constexpr std::uint32_t kKeys = 32;
+// The requests the profile keys stand for: every vehicle kind and route type
+// the profiles cover, with every combination of the four roads to avoid.
+constexpr std::int32_t kVehicleKinds = 8;
+constexpr std::int32_t kRouteTypes = 4;
+constexpr std::uint32_t kAvoidCombinations = 16;
 
-bool byCarTime(std::uint32_t key) { return key / 4 >= static_cast<std::uint32_t>(kCar) && key % 4 != 1; }
+bool byCarTime(std::int32_t vehicle, std::int32_t routeType) {
+    return vehicle >= kCar && routeType != kShortestRoute;
+}
 
 }  // namespace
 
@@ -89,11 +95,18 @@ std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadG
             d.slots[t].push_back(std::move(record));
         }
     }
-    std::uint32_t timeKeys = 0, lengthKeys = 0;
-    for (std::uint32_t key = 0; key < kKeys; ++key) {
-        d.profileKeys.push_back(key);
-        (byCarTime(key) ? timeKeys : lengthKeys) |= 1u << key;
-    }
+    // A search looks its column up by the request's feature mask.
+    w::RoutingGraphFileDescription::KeyMask timeKeys, lengthKeys;
+    for (std::int32_t vehicle = 0; vehicle < kVehicleKinds; ++vehicle)
+        for (std::int32_t routeType = 0; routeType < kRouteTypes; ++routeType)
+            for (std::uint32_t avoid = 0; avoid < kAvoidCombinations; ++avoid) {
+                const auto p = static_cast<std::uint32_t>(d.profileKeys.size());
+                d.profileKeys.push_back(app::RouteOptions::featureMask(vehicle, routeType, avoid & 1,
+                                                                       avoid & 2, avoid & 4, avoid & 8));
+                for (w::RoutingGraphFileDescription::KeyMask* mask : {&timeKeys, &lengthKeys})
+                    mask->resize(p / 32 + 1);
+                (byCarTime(vehicle, routeType) ? timeKeys : lengthKeys)[p / 32] |= 1u << (p % 32);
+            }
     d.costClasses = {{timeKeys, lengthKeys}};
     d.profiles = routingProfiles();
     d.profileList = true;

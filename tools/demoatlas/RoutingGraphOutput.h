@@ -17,8 +17,9 @@
 //
 // One cost class of two columns: the car's time in sixteenths of a second
 // (column 0) and the length in metres (column 1).  Profile keys are the
-// profile numbers route type + 4 x vehicle kind; the time applies to a car
-// on every route type but the shortest, the length to the others.  The
+// requests' feature masks (vehicle kind, route type and roads to avoid), as
+// a search looks its column up; the time applies to a car on every route
+// type but the shortest, the length to the others.  The
 // profiles are the routing maps' 32, after "TGRC".  No conditions or rules.
 // A town's border nodes (its first local ids) are its slot's shared
 // elements, and the equivalence list joins the ids that one border node has

@@ -188,7 +188,7 @@ w::RoutingGraphFileDescription restrictionGraph() {
         {},                            // 4: no rules: never open
     };
     d.profileKeys = {0x11, kRulesFeatureMask, 0x22};
-    d.costClasses = {{0b001, 0b010}, {0b100}, {0b001, 0b110}};
+    d.costClasses = {{{0b001}, {0b010}}, {{0b100}}, {{0b001}, {0b110}}};
     d.profiles.clear();
     for (int i = 0; i < 12; ++i) {
         w::RoutingProfileRecord p;
