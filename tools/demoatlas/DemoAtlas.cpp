@@ -751,12 +751,7 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
 
 std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps) {
     if (model.towns.empty()) return {};
-    // A region's atlas carries none yet: searched over the image, a route
-    // through a town between its two ends comes out dearer than over the
-    // town's map, whose costs the outside routers confirm.
     const RoadGraph graph = buildRoadGraph(model);
-    for (const TownGraph& town : graph.towns)
-        if (std::find(town.border.begin(), town.border.end(), true) != town.border.end()) return {};
     std::vector<std::uint32_t> stamps;
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         const std::string name = routingMapFileName(t, model.towns.size());

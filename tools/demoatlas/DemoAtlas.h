@@ -59,8 +59,8 @@ std::string routingMapFileName(std::uint32_t town, std::size_t towns);
 std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 
 // The routing graph image (RoutingGraphOutput.h) that joins the model's
-// routing maps among the maps; empty when a town's routing map is not among
-// them, and for a region (towns that share border nodes).
+// routing maps among the maps (a region's towns through the border nodes
+// they share); empty when a town's routing map is not among them.
 std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps);
 
 // Writes the files into folder (a host path to a folder that does not exist

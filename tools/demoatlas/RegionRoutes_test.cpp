@@ -23,6 +23,7 @@
 #include "map/formats/Map.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/sections/RoadGraphSection.h"
+#include "map/sections/TGraph.h"
 #include "map/testing/RoutingMaps.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/search/MapGraphSource.h"
@@ -232,6 +233,12 @@ TEST(RegionRoutesTest, TheAtlasRoutesAcrossItsMapsAtTheCostsNetworkxFinds) {
             << routes[i].to.x << ", " << routes[i].to.y;
     }
     EXPECT_EQ(found, routes.size());
+    // The maps between the two ends were searched over the atlas's routing
+    // graph (the tool's check finds every town's routing map in it), which
+    // the searches loaded.
+    const map::TGraph* graphFile = opened.atlas().routingGraph();
+    ASSERT_NE(graphFile, nullptr);
+    EXPECT_TRUE(graphFile->isLoaded());
 }
 
 TEST(RegionRoutesTest, QuartersTakeTheRoadsOfTheirTowns) {

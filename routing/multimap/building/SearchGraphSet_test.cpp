@@ -441,6 +441,14 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
         return result;
     }
     if (search.excluded.count(map) != 0) return result;
+    // Every map's node that is a junction member also lists its link.
+    const auto junctionLinks = [&] {
+        for (std::uint32_t k = 0; k < world.junctions.size(); ++k) {
+            const std::vector<std::uint32_t>& members = world.junctions[k].members;
+            if (std::find(members.begin(), members.end(), element) != members.end())
+                result.insert({1, RoutingGraph::junctionId(k), element, 0});
+        }
+    };
     if (search.withGraphFile && map == UnionGraphFile::kMap && map != search.startMap &&
         map != search.endMap) {
         const map::TGraphNode& node = world.graphFile->node(local);
@@ -453,6 +461,7 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
             result.insert({0, RoutingGraph::makeElementId(map, entry.w0 & 0x3FFFF),
                            RoutingGraph::makeElementId(map, entry.w1 & 0x7FFFF), cost});
         }
+        junctionLinks();
         return result;
     }
     const FakeRoadGraphDescription& d = world.descriptions[static_cast<std::size_t>(map)];
@@ -502,11 +511,7 @@ std::multiset<UnionEdge> referenceUnionEdges(const UnionWorld& world, const Unio
         result.insert({0, RoutingGraph::makeElementId(map, edge),
                        RoutingGraph::makeElementId(map, against != 0 ? e.to : e.from), cost});
     }
-    for (std::uint32_t k = 0; k < world.junctions.size(); ++k) {
-        const std::vector<std::uint32_t>& members = world.junctions[k].members;
-        if (std::find(members.begin(), members.end(), element) != members.end())
-            result.insert({1, RoutingGraph::junctionId(k), element, 0});
-    }
+    junctionLinks();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "routing/multimap/globalsearch/SearchEdgeBuffer.h"
 
+#include <algorithm>
+
 #include "app/modules/RoutingGraph.h"
 #include "map/atlas/JunctionTable.h"
 #include "routing/multimap/globalsearch/GlobalSearchGraph.h"
@@ -60,6 +62,17 @@ std::uint32_t SearchEdgeBuffer::fill(int side, std::uint32_t element, std::uint3
     if (graph_.isExcluded(map)) return 0;
     if (map != graph_.startMap() && map != graph_.endMap() && graph_.usesRestrictions(map)) {
         graph_.restrictions()->adjacent(static_cast<std::uint32_t>(side), element, buffer_);
+        // Over the routing graph a border node lists the roads of every map
+        // that shares it, those of other maps without their turn slots, so
+        // that no turn onto them is priced.  The two ends' maps are entered
+        // through the junction instead, as from any other map: otherwise a
+        // route could come back into the map it left over the same border
+        // node, turning round for nothing, which the route built then pays.
+        const auto endMap = [&](const SearchEdgeRef& ref) {
+            return ref.map == graph_.startMap() || ref.map == graph_.endMap();
+        };
+        buffer_.erase(std::remove_if(buffer_.begin(), buffer_.end(), endMap), buffer_.end());
+        addJunctionLink(element);
         return static_cast<std::uint32_t>(buffer_.size());
     }
     MapSearchGraph* graph = graph_.graphs() != nullptr ? graph_.graphs()->graphOf(map) : nullptr;
