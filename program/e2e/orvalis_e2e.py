@@ -12,13 +12,16 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case route-restore
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case cursor-go
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case screens
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case screens-small
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case lanes-gauge --exports DIR
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
 The script starts itself again under xvfb-run (an 800x480 screen, the size
-the agreement's button position is measured at) and then plays a user: it
+the agreement's button position is measured at; 480x272 for screens-small,
+which walks the screens of the screens case at the skin's small layout) and
+then plays a user: it
 waits for the program's start-up lines in <root>/Program/log.txt, takes a
 screenshot of each stage into SHOTS_DIR, clicks with real X pointer events
 and closes the window the way a window manager does.  Every run gets its own
@@ -51,6 +54,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import typing
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -58,8 +62,24 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 REPLAY_NMEA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "replay_nmea.py")
 import drive_route  # noqa: E402
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 800, 480
-SCREEN = f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"
+# The screen a case plays on: 800x480, the size the agreement's button
+# position and most points below are measured at, unless the case names one
+# of its own (CASE_SCREENS).  The run on the virtual display is told it in
+# SCREEN_VARIABLE, and every helper here measures against it.
+DEFAULT_SCREEN = (800, 480)
+SCREEN_VARIABLE = "ORVALIS_E2E_SCREEN"
+
+
+def screen_in_use():
+    """The (width, height) of the screen this run plays on."""
+    given = os.environ.get(SCREEN_VARIABLE)
+    if not given:
+        return DEFAULT_SCREEN
+    width, height = given.split("x")
+    return int(width), int(height)
+
+
+SCREEN_WIDTH, SCREEN_HEIGHT = screen_in_use()
 WINDOW_TITLE = "Orvalis Navigator (Auto)"
 # The same as an extended regular expression for xdotool.
 WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
@@ -1363,6 +1383,45 @@ FACE_DIFFERENCE = 60
 TEXT_LEVEL = 200
 
 
+class ScreensWalk(typing.NamedTuple):
+    """Where the walk of the screens taps and looks on one screen size with the default skin."""
+    menu_button: tuple
+    menu_tiles: dict
+    menu_settings_tile: tuple
+    title_right_button: tuple
+    quit_answers: dict
+    quit_no: tuple
+    interface_tile: tuple
+    title_caption: tuple
+    # A point on a street of the demo town as a fresh start shows it, and one on the Cursor button of the card
+    # that a tap there opens.
+    street: tuple
+    card_button: tuple
+
+
+# The skin's small layout, on a 480x272 screen, as the program draws it there: three tiles of the main menu in a
+# row of 157 pixels each and Settings below; the quit question over the menu; the Settings menu in two columns
+# of four tiles, Interface the second of the left; the first view flat, the whole atlas in the middle with the
+# town's main street upright at x 238 to 241, and the card's Cursor button across the bottom bar (x from 48,
+# y from 204), its icon at the middle.  The title bar's band is that of the 800x480 screen (rows 0 to 35).
+SMALL_SCREEN = (480, 272)
+SCREENS_WALKS = {
+    "screens": ScreensWalk(menu_button=MENU_BUTTON, menu_tiles=MENU_TILES, menu_settings_tile=MENU_SETTINGS_TILE,
+                           title_right_button=TITLE_RIGHT_BUTTON, quit_answers=QUIT_ANSWERS, quit_no=QUIT_NO,
+                           interface_tile=INTERFACE_TILE, title_caption=TITLE_CAPTION, street=CURSOR_TAP,
+                           card_button=CURSOR_BUTTON),
+    "screens-small": ScreensWalk(
+        menu_button=(24, 228),
+        menu_tiles={"Find": (4, 36, 161, 152), "Route": (161, 36, 318, 152), "My Orvalis": (318, 36, 476, 152),
+                    "Settings": (4, 152, 161, 268)},
+        menu_settings_tile=(82, 210), title_right_button=(453, 18),
+        quit_answers={"Yes": (156, 97, 242, 153), "No": (243, 97, 324, 153)}, quit_no=(283, 125),
+        interface_tile=(122, 123), title_caption=(240, 18), street=(240, 130), card_button=(235, 238)),
+}
+# The cases that play on a screen other than DEFAULT_SCREEN.
+CASE_SCREENS = {"screens-small": SMALL_SCREEN}
+
+
 def pixel_at(pixels, point):
     i = (point[1] * SCREEN_WIDTH + point[0]) * 3
     return pixels[i:i + 3]
@@ -1402,49 +1461,66 @@ def check_caption_apart(pixels, name, box, rows):
     check(caption[0] > icon[1], f"{name}: the caption overlaps its icon (runs {bands})")
 
 
-def case_screens(executable, shots):
-    """The screens as a new user opens them, each saved into SHOTS_DIR: the map with its controls, the main menu
-    (each tile's caption below its icon), the quit question that the menu's Exit asks (each answer's caption
-    beside its icon; No goes back to the map), the Settings menu's Interface page, and a tapped point's card."""
+def walk_screens(executable, shots, case):
+    """The screens as a new user opens them on the case's screen, each saved into SHOTS_DIR as <case>-<n>-...:
+    the map with its controls, the main menu (each tile's caption below its icon), the quit question that the
+    menu's Exit asks (each answer's caption beside its icon; No goes back to the map), the Settings menu's
+    Interface page, and a tapped point's card."""
+    walk = SCREENS_WALKS[case]
+    screen = CASE_SCREENS.get(case, DEFAULT_SCREEN)
+    check((SCREEN_WIDTH, SCREEN_HEIGHT) == screen,
+          f"the {case} case plays on {screen[0]}x{screen[1]}, not on {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
     data, root = fresh_data_folder(tapping_settings())
     print(f"data folder {data}")
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data}
+    # The program lays itself out for 800x480 unless ORVALIS_SCREEN names another size: on the default screen it
+    # starts as a user's does, on another it is told that screen's size.
+    if screen != DEFAULT_SCREEN:
+        environment["ORVALIS_SCREEN"] = f"{screen[0]}x{screen[1]}"
     log = Log(root)
     programs = []
 
     def step(point, before, name, what):
-        return tap_and_settle(window, point, before, shots, name, what)
+        return tap_and_settle(window, point, before, shots, f"{case}-{name}", what)
 
-    with running(shots, "screens", programs):
-        program, window = start_on_map(executable, root, "screens", log, programs, environment=environment)
+    with running(shots, case, programs):
+        program, window = start_on_map(executable, root, case, log, programs, environment=environment)
         shown, _ = settled_rgb(None)
-        screenshot(shots, "screens-1-map")
+        screenshot(shots, f"{case}-1-map")
         check(shows_title_bar(screen_pixels()), "the map shows no status bar")
 
-        menu = step(MENU_BUTTON, shown, "screens-2-main-menu", "the menu button")
-        for name, box in MENU_TILES.items():
+        menu = step(walk.menu_button, shown, "2-main-menu", "the menu button")
+        for name, box in walk.menu_tiles.items():
             check_caption_apart(menu, f"the main menu's {name} tile", box, rows=True)
 
-        question = step(TITLE_RIGHT_BUTTON, menu, "screens-3-quit-question", "the main menu's Exit")
-        for name, box in QUIT_ANSWERS.items():
+        question = step(walk.title_right_button, menu, "3-quit-question", "the main menu's Exit")
+        for name, box in walk.quit_answers.items():
             check_caption_apart(question, f"the quit question's {name}", box, rows=False)
-        back = step(QUIT_NO, question, "screens-4-map-again", "the quit question's No")
+        back = step(walk.quit_no, question, "4-map-again", "the quit question's No")
         check(program.running(), "No ended the program")
-        check(changed_near(menu, back, MENU_SETTINGS_TILE), "No left the main menu open")
+        check(changed_near(menu, back, walk.menu_settings_tile), "No left the main menu open")
 
-        menu = step(MENU_BUTTON, back, "screens-5-main-menu-again", "the menu button")
-        settings_menu = step(MENU_SETTINGS_TILE, menu, "screens-6-settings-menu", "the Settings tile")
-        page = step(INTERFACE_TILE, settings_menu, "screens-7-interface-page", "the Interface tile")
-        check(changed_near(settings_menu, page, TITLE_CAPTION), "the Interface tile opened no page")
+        menu = step(walk.menu_button, back, "5-main-menu-again", "the menu button")
+        settings_menu = step(walk.menu_settings_tile, menu, "6-settings-menu", "the Settings tile")
+        page = step(walk.interface_tile, settings_menu, "7-interface-page", "the Interface tile")
+        check(changed_near(settings_menu, page, walk.title_caption), "the Interface tile opened no page")
         check(shows_title_bar(screen_pixels()), "the Interface page shows no title bar")
-        on_map = step(TITLE_RIGHT_BUTTON, page, "screens-8-map-again", "the page's Map button")
+        on_map = step(walk.title_right_button, page, "8-map-again", "the page's Map button")
 
-        card = step(CURSOR_TAP, on_map, "screens-9-card", "the tap on the street")
-        check(changed_near(on_map, card, CURSOR_TAP), "no cursor marker where the street was tapped")
-        check(changed_near(on_map, card, CURSOR_BUTTON), "the card shows no buttons")
+        card = step(walk.street, on_map, "9-card", "the tap on the street")
+        check(changed_near(on_map, card, walk.street), "no cursor marker where the street was tapped")
+        check(changed_near(on_map, card, walk.card_button), "the card shows no buttons")
 
         stop_cleanly(program, "the program")
     shutil.rmtree(data, ignore_errors=True)
+
+
+def case_screens(executable, shots):
+    walk_screens(executable, shots, "screens")
+
+
+def case_screens_small(executable, shots):
+    walk_screens(executable, shots, "screens-small")
 
 
 # --- The drives ------------------------------------------------------------------------------
@@ -2124,14 +2200,16 @@ def setup_failure(executable, tools=(), demo_atlas=False):
     return None
 
 
-def rerun_on_display():
-    """Runs the script again, with the same arguments, on a virtual X display; its exit code."""
-    env = dict(os.environ, **{IN_DISPLAY: "1"})
+def rerun_on_display(screen=DEFAULT_SCREEN):
+    """Runs the script again, with the same arguments, on a virtual X display of the screen's (width, height);
+    its exit code."""
+    width, height = screen
+    env = dict(os.environ, **{IN_DISPLAY: "1", SCREEN_VARIABLE: f"{width}x{height}"})
     # -noreset: by default the server resets when its last client leaves,
     # and a program that connects during the reset finds no display ("x11
     # not available"); between two starts of a case, and on a loaded
     # machine, that happened.
-    command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -noreset", sys.executable,
+    command = ["xvfb-run", "-a", "-s", f"-screen 0 {width}x{height}x24 -noreset", sys.executable,
                os.path.abspath(sys.argv[0]), *sys.argv[1:]]
     return subprocess.run(command, env=env).returncode
 
@@ -2179,9 +2257,10 @@ CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "
          "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
          "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
          "route-restore": case_route_restore, "cursor-go": case_cursor_go, "vehicle-marker": case_vehicle_marker,
-         "geo-link": case_geo_link, "screens": case_screens}
+         "geo-link": case_geo_link, "screens": case_screens, "screens-small": case_screens_small}
 # The cases that play on the demo atlas.
-ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker", "geo-link", "screens")
+ATLAS_CASES = ("demo-atlas", "map", "route-restore", "cursor-go", "vehicle-marker", "geo-link", "screens",
+               "screens-small")
 
 
 def main():
@@ -2204,7 +2283,7 @@ def main():
     if unready is not None:
         return unready
     if os.environ.get(IN_DISPLAY) != "1":
-        return rerun_on_display()
+        return rerun_on_display(CASE_SCREENS.get(options.case, DEFAULT_SCREEN))
     if options.timing is not None:
         return reported(lambda: timing(executable, options.timing))
     return reported(lambda: CASES[options.case](executable, os.path.abspath(options.shots)))
