@@ -3,8 +3,8 @@
 #
 # ORVALIS_GPS naming an NMEA log replays it: scripts/replay_nmea.py (gpsd's
 # gpsfake machinery) plays the log (over and over) to a gpsd of its own on a
-# free local port, and the program gets ORVALIS_GPS=gpsd:127.0.0.1:PORT.  ORVALIS_EXECUTABLE runs that
-# executable instead of building one.
+# free local port, and the program gets ORVALIS_GPS=gpsd:127.0.0.1:PORT.
+# ORVALIS_EXECUTABLE runs that executable instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
