@@ -58,9 +58,10 @@ import typing
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive_route  # noqa: E402
+
 # The replay of NMEA logs to a gpsd of its own that scripts/run.sh starts too.
 REPLAY_NMEA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "replay_nmea.py")
-import drive_route  # noqa: E402
 
 # The screen a case plays on: 800x480, the size the agreement's button
 # position and most points below are measured at, unless the case names one

@@ -96,15 +96,14 @@ std::vector<std::uint8_t> writeRoutingGraphImage(const Model& model, const RoadG
         }
     }
     // A search looks its column up by the request's feature mask.
-    w::RoutingGraphFileDescription::KeyMask timeKeys, lengthKeys;
+    constexpr std::uint32_t kKeys = kVehicleKinds * kRouteTypes * kAvoidCombinations;
+    w::RoutingGraphFileDescription::KeyMask timeKeys((kKeys + 31) / 32), lengthKeys((kKeys + 31) / 32);
     for (std::int32_t vehicle = 0; vehicle < kVehicleKinds; ++vehicle)
         for (std::int32_t routeType = 0; routeType < kRouteTypes; ++routeType)
             for (std::uint32_t avoid = 0; avoid < kAvoidCombinations; ++avoid) {
                 const auto p = static_cast<std::uint32_t>(d.profileKeys.size());
                 d.profileKeys.push_back(app::RouteOptions::featureMask(vehicle, routeType, avoid & 1,
                                                                        avoid & 2, avoid & 4, avoid & 8));
-                for (w::RoutingGraphFileDescription::KeyMask* mask : {&timeKeys, &lengthKeys})
-                    mask->resize(p / 32 + 1);
                 (byCarTime(vehicle, routeType) ? timeKeys : lengthKeys)[p / 32] |= 1u << (p % 32);
             }
     d.costClasses = {{timeKeys, lengthKeys}};
