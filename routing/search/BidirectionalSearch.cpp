@@ -330,11 +330,11 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
             } else if (k == known && !e.reversed()) {
                 g = existing;
             }
-        } else if (existing == 0 || at(d, existing).key() > k ||
-                   (at(d, existing).key() == k && !continued_)) {
-            // A continued run re-settles the labels it re-opened; a settled
-            // label of the same weight already stands for what a second
-            // one would, and a second one would be expanded all over again.
+        } else if (existing == 0 || at(d, existing).key() > k) {
+            // A settled label of the same weight already stands for what a
+            // second one would, and a second one would be expanded all over
+            // again: along an element of cost 0 that goes both ways (a
+            // zero-length road with no turn costs) without end.
             g = newLabel(d, e.target(), k);
             if (g == 0) return false;
         }
@@ -657,7 +657,16 @@ void BasicBidirectionalSearch<Label>::appendPath(std::vector<PathItem>& list, st
         const SearchEdge record = graph_.edge(static_cast<std::uint32_t>(at(d, a).edge));
         std::uint8_t along = 0;
         if (record.along() && record.against()) {
-            along = (at(d, p).node != record.target()) == prepend ? 1 : 0;
+            // Whether p lies at the element's start; the forward side then
+            // went along it, the backward side against it.
+            bool pAtStart = at(d, p).node != record.target();
+            if constexpr (kFull) {
+                // An element from a node back to itself has p's node at both
+                // ends: only the class a was arrived in tells which way it
+                // was taken (the end's class, along, on the forward side).
+                if (at(d, a).node == at(d, p).node) pAtStart = at(d, a).arrivalClass == record.arrivalClass;
+            }
+            along = pAtStart == prepend ? 1 : 0;
         } else {
             along = (record.along() != record.reversed()) ? 1 : 0;
         }

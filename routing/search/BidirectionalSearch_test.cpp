@@ -192,5 +192,54 @@ TEST(BidirectionalSearchTest, ManyPairsOfSmallGridsHaveTheReferenceWeightInEvery
     }
 }
 
+// Zero-length roads (on every seventh road of the grids) make cycles of
+// equal weight, which the shortest route's costs without turn costs keep
+// at weight 0: both variants still end with the reference's weight and a
+// path of it.
+TEST(BidirectionalSearchTest, ZeroCostCyclesKeepTheReferenceWeightInBothVariants) {
+    for (const std::uint32_t seed : {7u, 8u}) {
+        SearchGridOptions options;
+        options.seed = seed;
+        map::writer::RoadNetwork network = testing::searchGrid(options);
+        for (auto& table : network.graph.dictionary.tables) {
+            for (auto& code : table.codes) code = 0;
+        }
+        for (std::size_t i = 0; i < network.edges.size(); i += 7) network.edges[i].length = 0;
+        testing::FakeRoadGraph fake = testing::inMemory(network);
+        const testing::ReferenceGraph reference = fake.reference();
+        std::uint32_t zero = 0;
+        for (const testing::ReferenceElement& r : reference.elements) zero += r.cost == 0 ? 1 : 0;
+        ASSERT_GT(zero, 10u) << "the grid has few zero-cost roads";
+        SearchGraph graph(fake);
+        BidirectionalSearch full(graph);
+        CompactBidirectionalSearch compact(graph);
+        std::vector<PathItem> path;
+        for (std::uint32_t s = seed; s < reference.nodeCount; s += 11) {
+            const std::vector<std::uint32_t> expected = testing::referenceWeights(reference, s);
+            for (std::uint32_t t = 0; t < reference.nodeCount; t += 3) {
+                for (const bool useFull : {true, false}) {
+                    std::uint32_t weight = 0;
+                    if (useFull) {
+                        full.reset();
+                        full.setFlags(1);
+                        weight = full.run(s, t);
+                        full.appendPath(path, 0, -1, true);
+                    } else {
+                        compact.reset();
+                        compact.setFlags(1);
+                        weight = compact.run(s, t);
+                        compact.appendPath(path, 0, -1, true);
+                    }
+                    ASSERT_EQ(weight, expected[t]) << seed << " " << s << " " << t << " " << useFull;
+                    if (weight != kNoWeight) {
+                        ASSERT_EQ(testing::referencePathWeight(reference, s, t, path), weight)
+                            << seed << " " << s << " " << t << " " << useFull;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace routing

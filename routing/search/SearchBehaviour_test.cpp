@@ -144,6 +144,111 @@ TEST(SearchRulesTest, EachArrivalClassKeepsItsOwnLabelAndTurns) {
     EXPECT_EQ(search.settledLabelAt(0, 1), search.labelAt(0, 1));
 }
 
+// Stops a search that settles far more labels than its graph has states.
+class SettleLimit final : public SettleObserver {
+public:
+    bool onLabelSettled(std::uint32_t, std::uint32_t, std::uint32_t, SearchNodeRecord&,
+                        std::uint32_t) override {
+        return ++settled < kLimit;
+    }
+    static constexpr std::uint32_t kLimit = 10000;
+    std::uint32_t settled = 0;
+};
+
+// A zero-length road both ways (the shortest route pays its length, and no
+// turn costs anything): a label settled at the weight a new one would have
+// must stand for it, in both variants, or the search makes labels across
+// the road and back without end.
+TEST(SearchRulesTest, AZeroCostRoadBothWaysEndsTheSearch) {
+    // 0 -> 1 -> 2 -> 3 with the middle road of cost 0, and a second road
+    // of cost 0 from 2 back to 1.
+    std::vector<FakeElement> e = {{0, 1, 10, 10, true, true, 1, 1},
+                                  {1, 2, 0, 0, true, true, 1, 1},
+                                  {2, 1, 0, 0, true, true, 1, 1},
+                                  {2, 3, 10, 10, true, true, 1, 1}};
+    FakeRoadGraph fake(lineOfPoints(4), e);
+    SearchGraph graph(fake);
+    BidirectionalSearch full(graph);
+    CompactBidirectionalSearch compact(graph);
+    struct Case {
+        std::uint32_t from, to, weight;
+    };
+    for (const Case c : {Case{0, 3, 20}, Case{0, 2, 10}, Case{1, 2, 0}, Case{2, 2, 0}, Case{3, 1, 10}}) {
+        for (const bool useFull : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.from << " to " << c.to << (useFull ? " full" : " compact"));
+            SettleLimit limit;
+            std::uint32_t weight = 0;
+            std::vector<PathItem> path;
+            if (useFull) {
+                full.reset();
+                full.setFlags(1);
+                full.setSettleObserver(&limit);
+                weight = full.run(c.from, c.to);
+                full.appendPath(path, 0, -1, true);
+            } else {
+                compact.reset();
+                compact.setFlags(1);
+                compact.setSettleObserver(&limit);
+                weight = compact.run(c.from, c.to);
+                compact.appendPath(path, 0, -1, true);
+            }
+            EXPECT_LT(limit.settled, 40u);
+            EXPECT_EQ(weight, c.weight);
+            std::uint32_t sum = 0;
+            for (const PathItem& item : path) sum += fake.elementAt(item.element).cost;
+            EXPECT_EQ(sum, c.weight);
+        }
+    }
+}
+
+// A road from a node back to itself, both ways, with different classes at
+// its two ends: the path says which way it was taken by the class it was
+// arrived in, so that its turn costs and its drawing follow the way taken.
+// The loop lies in the forward tree when the road to it is short, in the
+// backward tree when the road from it is.
+TEST(SearchRulesTest, ALoopIsTakenTheWayItsArrivalClassSays) {
+    struct Case {
+        const char* name;
+        bool alongLoop;
+        std::uint32_t toLoop, fromLoop;
+    };
+    const Case cases[] = {{"along, forward tree", true, 10, 100},
+                          {"against, forward tree", false, 10, 100},
+                          {"along, backward tree", true, 100, 10},
+                          {"against, backward tree", false, 100, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 0 -> 1 arrives in class 1; the loop at node 1 starts in class 2
+        // and ends in class 3; 1 -> 2 leaves in class 4.  Node 1 allows
+        // only the turns of one way round the loop.
+        std::vector<FakeElement> e = {{0, 1, c.toLoop, 10, true, true, 5, 1},
+                                      {1, 1, 10, 10, true, true, 2, 3},
+                                      {1, 2, c.fromLoop, 10, true, true, 4, 6}};
+        const std::uint32_t into = c.alongLoop ? 2 : 3;
+        const std::uint32_t outOf = c.alongLoop ? 3 : 2;
+        FakeRoadGraph fake(lineOfPoints(3), e,
+                           [into, outOf](std::uint32_t node, std::uint32_t from, std::uint32_t to) {
+                               if (node != 1) return 0u;
+                               return (from == 1 && to == into) || (from == outOf && to == 4) ? 0u
+                                                                                              : kNoWeight;
+                           });
+        const std::uint32_t expected = c.toLoop + 10 + c.fromLoop;
+        ASSERT_EQ(testing::referenceWeights(fake.reference(), 0)[2], expected);
+        SearchGraph graph(fake);
+        BidirectionalSearch search(graph);
+        search.reset();
+        search.setFlags(1);
+        ASSERT_EQ(search.run(0, 2), expected);
+        std::vector<PathItem> path;
+        search.appendPath(path, 0, -1, true);
+        ASSERT_EQ(path.size(), 3u);
+        EXPECT_EQ(fake.elementAt(path[1].element).from, fake.elementAt(path[1].element).to);
+        EXPECT_EQ(path[1].along, c.alongLoop ? 1 : 0);
+        EXPECT_EQ(testing::referencePathWeight(fake.reference(), 0, 2, path), expected);
+    }
+}
+
 TEST(SearchRulesTest, TheZoneRule) {
     // Zone switch on.  Graph 1: 0 -> 1 plain, 1 -> 2 zone, 2 -> 3 plain (10
     // each), and 0 -> 3 plain at 100.  Graph 2: 0 -> 1 zone, 1 -> 3 plain
