@@ -3,7 +3,6 @@
 #include "map/formats/SpatialIndex.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -32,6 +31,10 @@ constexpr std::uint8_t kDistribution[32][4] = {{1, 0, 0, 0}, {1, 2, 0, 0}, {2, 0
                                                {3, 1, 2, 4}, {3, 1, 4, 0}, {3, 2, 4, 0}, {3, 4, 0, 0},
                                                {4, 0, 0, 0}, {4, 1, 0, 0}, {4, 1, 2, 0}, {4, 1, 2, 3},
                                                {4, 1, 3, 0}, {4, 2, 0, 0}, {4, 2, 3, 0}, {4, 3, 0, 0}};
+
+// Existing children by child mask (a table: without a popcount instruction
+// in the target, std::popcount is a library call on every node).
+constexpr std::uint8_t kChildCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // Code widths by the number of existing children.
 constexpr std::uint32_t kCodeWidth[5] = {0, 0, 2, 4, 5};
@@ -218,7 +221,7 @@ void SpatialIndex::readHeader(bool hasVersionByte, std::uint8_t defaultVariant) 
             typeTable_[i] = code << 16 | group;
         }
     }
-    current_ = end_ = 0;
+    setRange(0, 0);
 }
 
 void SpatialIndex::close() {
@@ -233,6 +236,9 @@ void SpatialIndex::closeLocked() {
     destroyList(idle_);
     destroyList(inUse_);
     recordReaderAt_ = ~0ull;
+    // A stream opened later may take the address of these ones.
+    recordBits_.forget();
+    nodeBits_.forget();
     stream_.reset();
     recordsStream_.reset();
     source_ = nullptr;
@@ -247,34 +253,12 @@ std::uint32_t SpatialIndex::cellsInBand(std::uint32_t band) const {
     return gridVariant_ == 1 ? kVariant1Cells[band] : 64;
 }
 
-void SpatialIndex::Bits::start(os::InputStream& stream, std::uint64_t bit) {
-    stream_ = &stream;
-    bit_ = bit;
-    fill();
-}
-
 void SpatialIndex::Bits::fill() {
     base_ = bit_ / 8;
     stream_->seek(static_cast<std::int64_t>(base_), 1);
     bytes_ = stream_->read(buffer_, kChunk);
     // Past the end of the stream the bits read as 0, as with the bit reader.
     std::memset(buffer_ + bytes_, 0, sizeof buffer_ - bytes_);
-}
-
-std::uint32_t SpatialIndex::Bits::read(std::uint32_t n) {
-    if (n == 0) return 0;
-    std::uint64_t at = bit_ - base_ * 8;
-    if (at + n > kChunk * 8ull) {
-        fill();
-        at = bit_ - base_ * 8;
-    }
-    const std::uint8_t* b = buffer_ + at / 8;
-    const std::uint64_t word = static_cast<std::uint64_t>(b[0]) | static_cast<std::uint64_t>(b[1]) << 8 |
-                               static_cast<std::uint64_t>(b[2]) << 16 |
-                               static_cast<std::uint64_t>(b[3]) << 24 |
-                               static_cast<std::uint64_t>(b[4]) << 32;
-    bit_ += n;
-    return static_cast<std::uint32_t>((word >> (at % 8)) & ((1ull << n) - 1));
 }
 
 void SpatialIndex::needBits(const Bits& r, std::uint64_t bits) const {
@@ -369,7 +353,7 @@ void SpatialIndex::decodeBody(Reader& r, SpatialIndexNode& node) {
     const std::uint32_t mask = r.read(4);
     // Only the children that exist have a position: the last node of the
     // data may end right after them.
-    needBits(r, static_cast<std::uint64_t>(std::popcount(mask)) * childPositionWidth_);
+    needBits(r, static_cast<std::uint64_t>(kChildCount[mask]) * childPositionWidth_);
     SpatialIndexNode::Child* existing[4];
     std::uint32_t n = 0;
     const std::int32_t halfW =

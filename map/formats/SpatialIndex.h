@@ -12,6 +12,7 @@
 // caches back to the memory-pressure registry when asked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -186,19 +187,44 @@ public:
     std::uint64_t nodeReads() const { return nodeReads_; }
 
 private:
-    // Reads bit fields through a small buffer: one stream read per node
-    // body or run of record ids instead of one per 32-bit word.  Bits are
-    // taken low bit first from little-endian bytes, as the bit reader takes
-    // them from its words.
+    // Reads bit fields through a window of the stream: a query's nodes lie
+    // close together in the node data (a subtree is stored in one piece) and
+    // its record ids in runs, so most starts land in the window already read
+    // and cost no stream call.  Bits are taken low bit first from
+    // little-endian bytes, as the bit reader takes them from its words.
     class Bits {
     public:
-        // Starts at an absolute bit position of the stream.
-        void start(os::InputStream& stream, std::uint64_t bit);
-        std::uint32_t read(std::uint32_t n);
+        // Starts at an absolute bit position of the stream.  The stream's
+        // bytes never change while the index is open, so a window of the
+        // same stream stays valid; read refills it where a field leaves it.
+        void start(os::InputStream& stream, std::uint64_t bit) {
+            const bool inWindow = stream_ == &stream && bit >= base_ * 8 && bit < (base_ + kChunk) * 8;
+            stream_ = &stream;
+            bit_ = bit;
+            if (!inWindow) fill();
+        }
+        // At most 32 bits.
+        std::uint32_t read(std::uint32_t n) {
+            if (n == 0) return 0;
+            std::uint64_t at = bit_ - base_ * 8;
+            if (at + n > kChunk * 8ull) {
+                fill();
+                at = bit_ - base_ * 8;
+            }
+            const std::uint8_t* b = buffer_ + at / 8;
+            const std::uint64_t word =
+                static_cast<std::uint64_t>(b[0]) | static_cast<std::uint64_t>(b[1]) << 8 |
+                static_cast<std::uint64_t>(b[2]) << 16 | static_cast<std::uint64_t>(b[3]) << 24 |
+                static_cast<std::uint64_t>(b[4]) << 32;
+            bit_ += n;
+            return static_cast<std::uint32_t>((word >> (at % 8)) & ((1ull << n) - 1));
+        }
         std::uint64_t position() const { return bit_; }
+        // Drops the window: the next start reads the stream again.
+        void forget() { stream_ = nullptr; }
 
     private:
-        static constexpr std::uint32_t kChunk = 32;
+        static constexpr std::uint32_t kChunk = 128;
         void fill();
         os::InputStream* stream_ = nullptr;
         std::uint64_t base_ = 0;   // the stream byte of buffer_[0]
@@ -257,6 +283,11 @@ private:
     void setRunningKey(std::int64_t key);
     void recordRange(std::uint32_t first, std::uint32_t count, std::uint64_t& begin,
                      std::uint64_t& end) const;
+    void setRange(std::uint64_t begin, std::uint64_t end);
+    bool nodeDone() const;
+    // Reads the records of [at, end) until one passes the record filter and
+    // stores where it stopped.
+    bool readRun(std::uint32_t& id, std::uint64_t at, std::uint64_t end);
 
     SpatialIndexNode* cacheNode();
     void releaseCached(SpatialIndexNode* n);
@@ -289,8 +320,12 @@ private:
 
     // Query state.
     os::MemoryPressure::Handle holder_ = nullptr;
-    std::uint64_t current_ = 0;
-    std::uint64_t end_ = 0;
+    // The record range of the selected node.  nextRecord reads the rest of
+    // it without the holder's mutex, and a release reads both to see whether
+    // the query has finished, so they are atomic; everything else writes
+    // them with the mutex held.
+    std::atomic<std::uint64_t> current_{0};
+    std::atomic<std::uint64_t> end_{0};
     NodeList pending_;
     NodeList delivered_;
     NodeList spare_;

@@ -1,6 +1,7 @@
 // The queries of a spatial index, the node cache of forEachRecord and the
 // memory release.  Every public operation holds the index's memory holder
-// busy while it runs, so a release never frees what a query walks.
+// busy while it runs, so a release never frees what a query walks; only
+// nextRecord reads on within the selected node without it (see there).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -217,7 +218,7 @@ void SpatialIndex::resetQuery() {
     freeList(pending_);
     freeList(delivered_);
     clearQueue();
-    current_ = end_ = 0;
+    setRange(0, 0);
 }
 
 void SpatialIndex::startQuery() {
@@ -314,8 +315,22 @@ void SpatialIndex::expandChildren(const SpatialIndexNode& node, NodeList& list) 
     if (previous) previous->count = node.first + node.count - previous->first;
 }
 
+void SpatialIndex::setRange(std::uint64_t begin, std::uint64_t end) {
+    // Only with the mutex held: the one writer that may meet nextRecord's
+    // reads is a release clearing an ended range, and a reader finds no
+    // record there whichever of the two stores it sees.
+    end_.store(end, std::memory_order_relaxed);
+    current_.store(begin, std::memory_order_relaxed);
+}
+
+bool SpatialIndex::nodeDone() const {
+    return current_.load(std::memory_order_relaxed) >= end_.load(std::memory_order_relaxed);
+}
+
 void SpatialIndex::selectNode(const SpatialIndexNode& node) {
-    recordRange(node.first, node.count, current_, end_);
+    std::uint64_t begin, end;
+    recordRange(node.first, node.count, begin, end);
+    setRange(begin, end);
     if (!(mode_ == kVisible && node.level > targetLevel_)) currentRect_ = node.rect;
     currentLevel_ = node.level;
     if (mode_ == kNearest) setRunningKey(node.key);
@@ -352,7 +367,7 @@ void SpatialIndex::queryRect(const os::Rect& rect, int level, const os::BitSet* 
                 freeNode(n);
         }
         clearQueue();
-        current_ = end_ = 0;
+        setRange(0, 0);
         startBudget();
         return;
     }
@@ -478,28 +493,53 @@ bool SpatialIndex::nextNodeLocked() {
     return false;
 }
 
+bool SpatialIndex::readRun(std::uint32_t& id, std::uint64_t at, std::uint64_t end) {
+    while (at < end) {
+        id = recordBits_.read(recordIdWidth_);
+        ++at;
+        recordReaderAt_ = at;
+        if (!filter_ || (id < filter_->size() && filter_->test(id))) {
+            current_.store(at, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    current_.store(at, std::memory_order_relaxed);
+    return false;
+}
+
 bool SpatialIndex::nextRecord(std::uint32_t& id, bool stayInNode) {
+    // The rest of the selected node's records, where the reader already
+    // stands, are read without the holder's mutex, which cost more than the
+    // record itself.  They touch nothing a release frees or writes: the
+    // reader and its window belong to the index, the range is only changed
+    // by this thread's calls, and a release clears it only once it has
+    // ended, after the run's last store.
+    const std::uint64_t at = current_.load(std::memory_order_relaxed);
+    const std::uint64_t end = end_.load(std::memory_order_relaxed);
+    const bool inRun = at < end && at == recordReaderAt_;
+    if (inRun && readRun(id, at, end)) return true;
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
+    // A node that ran out within this call ends it as in the loop below.
+    if (inRun && (stayInNode || (pending_.count == 0 && queue_.isEmpty()))) return false;
     if (!stream_) return false;
     for (;;) {
-        if (current_ >= end_ && (!stayInNode || (mode_ == kVisible && !queue_.isEmpty()))) nextNodeLocked();
-        if (current_ >= end_) return false;
-        if (recordReaderAt_ != current_)
-            recordBits_.start(*recordsStream_, recordsPosition_ * 8ull + current_ * recordIdWidth_);
-        while (current_ < end_) {
-            id = recordBits_.read(recordIdWidth_);
-            ++current_;
-            recordReaderAt_ = current_;
-            if (!filter_ || (id < filter_->size() && filter_->test(id))) return true;
-        }
+        if (nodeDone() && (!stayInNode || (mode_ == kVisible && !queue_.isEmpty()))) nextNodeLocked();
+        const std::uint64_t from = current_.load(std::memory_order_relaxed);
+        const std::uint64_t to = end_.load(std::memory_order_relaxed);
+        if (from >= to) return false;
+        if (recordReaderAt_ != from)
+            recordBits_.start(*recordsStream_, recordsPosition_ * 8ull + from * recordIdWidth_);
+        if (readRun(id, from, to)) return true;
         if (stayInNode || (pending_.count == 0 && queue_.isEmpty())) return false;
     }
 }
 
 std::uint32_t SpatialIndex::skipNode() {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
-    const std::uint32_t skipped = static_cast<std::uint32_t>(end_ - current_);
-    current_ = end_;
+    const std::uint64_t at = current_.load(std::memory_order_relaxed);
+    const std::uint64_t end = end_.load(std::memory_order_relaxed);
+    const std::uint32_t skipped = static_cast<std::uint32_t>(end - at);
+    current_.store(end, std::memory_order_relaxed);
     if (mode_ == kVisible) clearQueue();
     return skipped;
 }
@@ -512,7 +552,7 @@ void SpatialIndex::finish() {
 
 bool SpatialIndex::isFinished() {
     os::CacheWork work(*os::MemoryPressure::holderOf(holder_));
-    return pending_.count == 0 && queue_.isEmpty() && current_ >= end_;
+    return pending_.count == 0 && queue_.isEmpty() && nodeDone();
 }
 
 // ---- enumeration over the node cache ------------------------------------
@@ -690,7 +730,7 @@ std::uint32_t SpatialIndex::releaseMemory(std::uint32_t amount) {
 
     freed += destroyList(spare_);
     if (done()) return result();
-    const bool finished = pending_.count == 0 && queue_.isEmpty() && current_ >= end_;
+    const bool finished = pending_.count == 0 && queue_.isEmpty() && nodeDone();
     if (finished || mode_ == kRect) {
         freed += destroyQueue();
         if (done()) return result();
