@@ -20,7 +20,8 @@
 // difference fails the run.
 //
 // After the runs the ratios (ours over the library) are printed, and the
-// memory of the section's caches after a warm search.
+// memory of the section's caches (the decoded store among them) after a warm
+// search.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -110,11 +111,14 @@ void printCacheMemory() {
     const std::size_t arrays = c.polylines.memoryUsage() + c.polylines3D.memoryUsage() +
                                c.outgoing.memoryUsage() + c.detailIds.memoryUsage() + c.links.memoryUsage() +
                                c.turnCosts.memoryUsage() + c.detailExtras.memoryUsage();
+    const std::size_t decoded = c.decoded.memoryUsage();
     std::printf(
-        "section caches after a warm search: %.1f MiB (nodes %u entries %.1f MiB, edges %u entries "
-        "%.1f MiB, outgoing lists %u %.1f MiB, the rest %.1f MiB)\n",
-        mib(records + arrays), c.nodes.count(), mib(c.nodes.memorySize()), c.edges.count(),
-        mib(c.edges.memorySize()), c.outgoing.count(), mib(c.outgoing.memoryUsage()),
+        "section caches after a warm search: %.1f MiB (decoded store %u nodes and %u edges %.1f MiB, "
+        "nodes %u entries %.1f MiB, edges %u entries %.1f MiB, outgoing lists %u %.1f MiB, the rest "
+        "%.1f MiB)\n",
+        mib(records + arrays + decoded), c.decoded.nodeCount(), c.decoded.edgeCount(), mib(decoded),
+        c.nodes.count(), mib(c.nodes.memorySize()), c.edges.count(), mib(c.edges.memorySize()),
+        c.outgoing.count(), mib(c.outgoing.memoryUsage()),
         mib(records + arrays - c.nodes.memorySize() - c.edges.memorySize() - c.outgoing.memoryUsage()));
 }
 

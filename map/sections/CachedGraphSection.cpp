@@ -98,24 +98,33 @@ std::uint32_t CachedGraphSection::releaseCaches(std::uint32_t bytes) {
 
 NodeRecord& CachedGraphSection::readNode(std::uint32_t node, NodeRecord& out) {
     SectionLock lock(*this);
+    if (caches_.decoded.node(node, out)) return out;
     if (const NodeRecord* hit = caches_.nodes.find(node)) {
         out = *hit;
         return out;
     }
     MapGraphSection::readNode(node, out);
-    caches_.nodes.insert(node, out);
+    if (!caches_.decoded.keepNode(node, out)) caches_.nodes.insert(node, out);
     return out;
+}
+
+// The decoded store keeps the evaluated reads of plain edges only: a
+// composite edge's record follows the request, and raw reads are rarer.
+bool CachedGraphSection::keepDecoded(std::uint32_t edge, const EdgeRecord& record) {
+    return !isRawMode() && !record.isNewerComposite() && !record.isOlderComposite() &&
+           caches_.decoded.keepEdge(edge, record);
 }
 
 EdgeRecord& CachedGraphSection::readEdge(std::uint32_t edge, EdgeRecord& out, const EdgeLocation* hint) {
     SectionLock lock(*this);
+    if (!isRawMode() && caches_.decoded.edge(edge, out)) return out;
     const std::uint32_t key = edge * 2 + (isRawMode() ? 1u : 0u);
     if (const EdgeRecord* hit = caches_.edges.find(key)) {
         out = *hit;
         return out;
     }
     MapGraphSection::readEdge(edge, out, hint);
-    caches_.edges.insert(key, out);
+    if (!keepDecoded(edge, out)) caches_.edges.insert(key, out);
     return out;
 }
 
@@ -124,9 +133,11 @@ const EdgeRecord& CachedGraphSection::readEdgeVirtual(std::uint32_t edge, EdgeRe
     // Its callers hold the lock already; taking it again costs a counter
     // and keeps a caller that does not from racing a release.
     SectionLock lock(*this);
+    if (!isRawMode() && caches_.decoded.edge(edge, out)) return out;
     const std::uint32_t key = edge * 2 + (isRawMode() ? 1u : 0u);
     if (const EdgeRecord* hit = caches_.edges.find(key)) return *hit;
     MapGraphSection::readEdge(edge, out, hint);
+    if (keepDecoded(edge, out)) return out;
     if (const EdgeRecord* stored = caches_.edges.insert(key, out)) return *stored;
     return out;
 }
@@ -307,7 +318,12 @@ std::uint32_t CachedGraphSection::readEdgeRange(std::uint32_t first, std::uint32
     if (data().header().version < 27 || end <= first || end > data().header().edgeCount)
         return MapGraphSection::readEdgeRange(first, end, out);
     const std::uint32_t mode = isRawMode() ? 1u : 0u;
+    EdgeRecord decoded;
     for (std::uint32_t id = first; id < end; ++id) {
+        if (caches_.decoded.edge(id, decoded)) {
+            out.push_back(EdgeSummary{decoded.accessMask, decoded.classWords});
+            continue;
+        }
         const EdgeRecord* hit = caches_.edges.find(id * 2 + mode);
         if (!hit) hit = caches_.edges.find(id * 2 + (mode ^ 1u));
         if (!hit) {
@@ -317,7 +333,7 @@ std::uint32_t CachedGraphSection::readEdgeRange(std::uint32_t first, std::uint32
             // composite edge leaves its access mask alone.
             EdgeRecord record;
             MapGraphSection::readEdge(id, record, nullptr);
-            caches_.edges.insert(id * 2 + mode, record);
+            if (!keepDecoded(id, record)) caches_.edges.insert(id * 2 + mode, record);
             out.push_back(EdgeSummary{record.accessMask, record.classWords});
             continue;
         }
@@ -403,6 +419,7 @@ void CachedGraphSection::flush(bool all) {
     SectionLock lock(*this);
     if (all) {
         caches_.edges.clear();
+        caches_.decoded.releaseEdges();
         caches_.outgoing.freeEntries();
         caches_.turnCosts.freeEntries();
         return;

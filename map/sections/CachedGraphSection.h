@@ -5,7 +5,9 @@
 // The caches (SectionCaches) are bounded by the cache profile of the
 // section context and give memory back when the memory-pressure registry
 // asks; while the section is pinned, the edge and turn cost caches are
-// spared.  Every cached operation holds the section lock, which is the lock
+// spared.  Plain nodes and evaluated plain edges go to the decoded store
+// first, which keeps them by id within its budget; the record caches take
+// what it does not keep.  Every cached operation holds the section lock, which is the lock
 // of that registration, so that a release running on another thread never
 // frees an entry in the middle of a read.  The lock is recursive: nested
 // reads (a visitor that reads edges, a derived section that calls back)
@@ -85,6 +87,9 @@ private:
     // The first of the current language, US English and the graph's
     // language that has a non-empty text; empty for id -1.
     void resolveText(std::int32_t textId, os::String& out);
+    // Keeps an evaluated read of a plain edge in the decoded store; false
+    // when the record is the record caches' to keep.
+    bool keepDecoded(std::uint32_t edge, const EdgeRecord& record);
     // 3D points from cached 2D ones.
     void liftPolyline(const EdgeRecord& edge, const os::Point* points, std::uint32_t count,
                       std::vector<os::Point3>& out);

@@ -35,10 +35,16 @@ namespace {
 
 namespace w = writer;
 
-// Raw mode as the sections that evaluate edges keep it.
+// Raw mode as the sections that evaluate edges keep it.  Most tests here
+// look at the record caches themselves, so the decoded store, which would
+// take the plain nodes and edges before them, starts without a budget; the
+// tests of the store give it one.
 class SwitchedSection : public CachedGraphSection {
 public:
-    using CachedGraphSection::CachedGraphSection;
+    SwitchedSection(RoadGraphData& data, GraphStreamSet& streams, MapSectionContext& context)
+        : CachedGraphSection(data, streams, context) {
+        caches().decoded.setBudget(0);
+    }
     void setRawMode(bool raw) override { raw_ = raw; }
     bool isRawMode() const override { return raw_; }
 
@@ -92,96 +98,108 @@ bool sameEdge(const EdgeRecord& a, const EdgeRecord& b) {
 }
 
 TEST(CachedGraphSection, ReadsMatchTheDecodedOnesAndComeBackFromTheCaches) {
-    Cached cached(writtenGraph());
-    Plain plain(writtenGraph());
-    SwitchedSection& c = cached.section();
-    MapGraphSection& p = plain.section();
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "cold" : "warm");
-        for (std::uint32_t n = 0; n < 3; ++n) {
-            NodeRecord a;
-            NodeRecord b;
-            c.readNode(n, a);
-            p.readNode(n, b);
-            EXPECT_EQ(a.firstOutgoing, b.firstOutgoing);
-            EXPECT_EQ(a.outgoingEnd, b.outgoingEnd);
-            EXPECT_EQ(a.id, b.id);
-            std::vector<EdgeRecord> ca;
-            std::vector<EdgeRecord> pa;
-            ASSERT_EQ(c.outgoingEdges(a, ca), p.outgoingEdges(b, pa));
-            ASSERT_EQ(ca.size(), pa.size());
-            for (std::size_t i = 0; i < ca.size(); ++i) EXPECT_TRUE(sameEdge(ca[i], pa[i]));
-        }
-        for (std::uint32_t e = 0; e < 3; ++e) {
-            const EdgeRecord ce = edgeOf(c, e);
-            const EdgeRecord pe = edgeOf(p, e);
-            EXPECT_TRUE(sameEdge(ce, pe)) << e;
-            std::vector<os::Point> cl;
-            std::vector<os::Point> pl;
-            EXPECT_EQ(c.edgePolyline(ce, cl), p.edgePolyline(pe, pl));
-            EXPECT_EQ(cl, pl);
-            EdgeInfo ci;
-            EdgeInfo pi;
-            c.edgeInfo(ce, ci);
-            p.edgeInfo(pe, pi);
-            EXPECT_EQ(ci.attribute, pi.attribute);
-            EXPECT_EQ(ci.classValue, pi.classValue);
-            EXPECT_EQ(ci.packed, pi.packed);
-            EXPECT_EQ(ci.nameA, pi.nameA);
-            EXPECT_EQ(ci.nameB, pi.nameB);
-            for (std::uint32_t mask : {0u, 1u, 2u, 3u}) {
-                EdgeDetails cd;
-                EdgeDetails pd;
-                EXPECT_EQ(c.readEdgeDetails(c.edgeGeometryOffset(ce), cd, mask),
-                          p.readEdgeDetails(p.edgeGeometryOffset(pe), pd, mask));
-                EXPECT_EQ(cd.edges, pd.edges) << e << " mask " << mask;
-                EXPECT_EQ(cd.extra, pd.extra) << e << " mask " << mask;
-                EXPECT_EQ(cd.classWords, pd.classWords) << e << " mask " << mask;
-                EXPECT_EQ(cd.attribute, pd.attribute);
-                EXPECT_EQ(cd.flags, pd.flags);
-                EXPECT_EQ(cd.nameA, pd.nameA);
-                EXPECT_EQ(cd.nameB, pd.nameB);
-                EXPECT_EQ(cd.secondAttribute, pd.secondAttribute);
+    for (const bool withStore : {false, true}) {
+        SCOPED_TRACE(withStore ? "with the decoded store" : "record caches only");
+        Cached cached(writtenGraph());
+        Plain plain(writtenGraph());
+        SwitchedSection& c = cached.section();
+        MapGraphSection& p = plain.section();
+        if (withStore) c.caches().decoded.setBudget(DecodedGraphRecords::budgetOf(1));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "cold" : "warm");
+            for (std::uint32_t n = 0; n < 3; ++n) {
+                NodeRecord a;
+                NodeRecord b;
+                c.readNode(n, a);
+                p.readNode(n, b);
+                EXPECT_EQ(a.firstOutgoing, b.firstOutgoing);
+                EXPECT_EQ(a.outgoingEnd, b.outgoingEnd);
+                EXPECT_EQ(a.id, b.id);
+                std::vector<EdgeRecord> ca;
+                std::vector<EdgeRecord> pa;
+                ASSERT_EQ(c.outgoingEdges(a, ca), p.outgoingEdges(b, pa));
+                ASSERT_EQ(ca.size(), pa.size());
+                for (std::size_t i = 0; i < ca.size(); ++i) EXPECT_TRUE(sameEdge(ca[i], pa[i]));
             }
-        }
-        for (std::uint32_t directed = 0; directed < 6; ++directed) {
-            std::vector<std::uint32_t> cl{42};
-            std::vector<std::uint32_t> pl{42};
-            EXPECT_EQ(c.linkedEdges(directed, cl), p.linkedEdges(directed, pl));
-            EXPECT_EQ(cl, pl) << directed;
-        }
-        for (std::uint32_t n : {1u, 2u, 3u, 4u}) {
-            for (bool byRow : {false, true}) {
-                std::vector<os::Point3> cl;
-                std::vector<os::Point3> pl;
-                EXPECT_EQ(c.turnCosts(0, n, byRow, cl), p.turnCosts(0, n, byRow, pl));
+            for (std::uint32_t e = 0; e < 3; ++e) {
+                const EdgeRecord ce = edgeOf(c, e);
+                const EdgeRecord pe = edgeOf(p, e);
+                EXPECT_TRUE(sameEdge(ce, pe)) << e;
+                std::vector<os::Point> cl;
+                std::vector<os::Point> pl;
+                EXPECT_EQ(c.edgePolyline(ce, cl), p.edgePolyline(pe, pl));
                 EXPECT_EQ(cl, pl);
+                EdgeInfo ci;
+                EdgeInfo pi;
+                c.edgeInfo(ce, ci);
+                p.edgeInfo(pe, pi);
+                EXPECT_EQ(ci.attribute, pi.attribute);
+                EXPECT_EQ(ci.classValue, pi.classValue);
+                EXPECT_EQ(ci.packed, pi.packed);
+                EXPECT_EQ(ci.nameA, pi.nameA);
+                EXPECT_EQ(ci.nameB, pi.nameB);
+                for (std::uint32_t mask : {0u, 1u, 2u, 3u}) {
+                    EdgeDetails cd;
+                    EdgeDetails pd;
+                    EXPECT_EQ(c.readEdgeDetails(c.edgeGeometryOffset(ce), cd, mask),
+                              p.readEdgeDetails(p.edgeGeometryOffset(pe), pd, mask));
+                    EXPECT_EQ(cd.edges, pd.edges) << e << " mask " << mask;
+                    EXPECT_EQ(cd.extra, pd.extra) << e << " mask " << mask;
+                    EXPECT_EQ(cd.classWords, pd.classWords) << e << " mask " << mask;
+                    EXPECT_EQ(cd.attribute, pd.attribute);
+                    EXPECT_EQ(cd.flags, pd.flags);
+                    EXPECT_EQ(cd.nameA, pd.nameA);
+                    EXPECT_EQ(cd.nameB, pd.nameB);
+                    EXPECT_EQ(cd.secondAttribute, pd.secondAttribute);
+                }
+            }
+            for (std::uint32_t directed = 0; directed < 6; ++directed) {
+                std::vector<std::uint32_t> cl{42};
+                std::vector<std::uint32_t> pl{42};
+                EXPECT_EQ(c.linkedEdges(directed, cl), p.linkedEdges(directed, pl));
+                EXPECT_EQ(cl, pl) << directed;
+            }
+            for (std::uint32_t n : {1u, 2u, 3u, 4u}) {
+                for (bool byRow : {false, true}) {
+                    std::vector<os::Point3> cl;
+                    std::vector<os::Point3> pl;
+                    EXPECT_EQ(c.turnCosts(0, n, byRow, cl), p.turnCosts(0, n, byRow, pl));
+                    EXPECT_EQ(cl, pl);
+                }
+            }
+            std::vector<EdgeSummary> cs{EdgeSummary{}};
+            std::vector<EdgeSummary> ps{EdgeSummary{}};
+            EXPECT_EQ(c.readEdgeRange(0, 3, cs), p.readEdgeRange(0, 3, ps));
+            ASSERT_EQ(cs.size(), ps.size());
+            for (std::size_t i = 0; i < cs.size(); ++i) {
+                EXPECT_EQ(cs[i].accessMask, ps[i].accessMask);
+                EXPECT_EQ(cs[i].classWords, ps[i].classWords);
             }
         }
-        std::vector<EdgeSummary> cs{EdgeSummary{}};
-        std::vector<EdgeSummary> ps{EdgeSummary{}};
-        EXPECT_EQ(c.readEdgeRange(0, 3, cs), p.readEdgeRange(0, 3, ps));
-        ASSERT_EQ(cs.size(), ps.size());
-        for (std::size_t i = 0; i < cs.size(); ++i) {
-            EXPECT_EQ(cs[i].accessMask, ps[i].accessMask);
-            EXPECT_EQ(cs[i].classWords, ps[i].classWords);
+        SectionCaches& k = c.caches();
+        if (withStore) {
+            // The plain nodes and edges went to the store, and only there.
+            EXPECT_EQ(k.decoded.nodeCount(), 3u);
+            EXPECT_EQ(k.decoded.edgeCount(), 3u);
+            EXPECT_EQ(k.nodes.count(), 0u);
+            EXPECT_EQ(k.edges.count(), 0u);
+            continue;
         }
-    }
-    SectionCaches& k = c.caches();
-    EXPECT_EQ(k.nodes.count(), 3u);
-    EXPECT_EQ(k.edges.count(), 3u);
-    EXPECT_EQ(k.outgoing.count(), 3u);
-    EXPECT_EQ(k.polylines.count(), 3u);
-    EXPECT_EQ(k.edgeInfos.count(), 3u);
-    EXPECT_EQ(k.links.count(), 6u);
-    // Lines 1 and 2 of the rows, 1 to 3 of the columns; line 4 is in neither.
-    EXPECT_EQ(k.turnCosts.count(), 8u);
+        EXPECT_EQ(k.nodes.count(), 3u);
+        EXPECT_EQ(k.edges.count(), 3u);
+        EXPECT_EQ(k.outgoing.count(), 3u);
+        EXPECT_EQ(k.polylines.count(), 3u);
+        EXPECT_EQ(k.edgeInfos.count(), 3u);
+        EXPECT_EQ(k.links.count(), 6u);
+        // Lines 1 and 2 of the rows, 1 to 3 of the columns; line 4 is in neither.
+        EXPECT_EQ(k.turnCosts.count(), 8u);
 
-    // A hit hands out what the cache holds.
-    EdgeRecord planted = edgeOf(c, 1);
-    planted.cost = 123456;
-    k.edges.insert(2, planted);
-    EXPECT_EQ(edgeOf(c, 1).cost, 123456);
+        // A hit hands out what the cache holds.
+        EdgeRecord planted = edgeOf(c, 1);
+        planted.cost = 123456;
+        k.edges.insert(2, planted);
+        EXPECT_EQ(edgeOf(c, 1).cost, 123456);
+    }
 }
 
 TEST(CachedGraphSection, SummariesReadOnAMissKeepTheirEdgesForTheNextRead) {
@@ -459,6 +477,68 @@ TEST(CachedGraphSection, FlushForgetsEvaluatedCompositeEdgesOrEverything) {
     EXPECT_EQ(k.turnCosts.count(), 0u);
     EXPECT_EQ(k.nodes.count(), 1u);
     EXPECT_EQ(k.polylines.count(), 1u);
+}
+
+// With the decoded store, plain evaluated edges and nodes go there; raw
+// reads and composite edges stay in the record caches.  The store gives
+// its nodes back with the nodes, its edges with the edges (not while the
+// section is pinned), and a flush of everything forgets its edges.
+TEST(CachedGraphSection, TheDecodedStoreTakesPlainRecordsAndGivesThemBackInTurn) {
+    Cached map(writtenGraph());
+    SwitchedSection& s = map.section();
+    SectionCaches& k = s.caches();
+    k.decoded.setBudget(DecodedGraphRecords::budgetOf(1));
+    const auto fill = [&] {
+        NodeRecord node;
+        for (std::uint32_t n = 0; n < 3; ++n) s.readNode(n, node);
+        for (std::uint32_t e = 0; e < 3; ++e) {
+            edgeOf(s, e);
+            s.setRawMode(true);
+            edgeOf(s, e);
+            s.setRawMode(false);
+        }
+    };
+    fill();
+    EXPECT_EQ(k.decoded.nodeCount(), 3u);
+    EXPECT_EQ(k.decoded.edgeCount(), 3u);
+    EXPECT_EQ(k.nodes.count(), 0u);
+    EXPECT_EQ(k.edges.count(), 3u);
+    for (const std::uint32_t key : {1u, 3u, 5u}) EXPECT_NE(k.edges.find(key), nullptr) << key;
+    // A read of a raw record does not come from the store.
+    EdgeRecord planted = *k.edges.find(3);
+    planted.cost = 777;
+    k.edges.insert(3, planted);
+    s.setRawMode(true);
+    EXPECT_EQ(edgeOf(s, 1).cost, 777);
+    s.setRawMode(false);
+    EXPECT_NE(edgeOf(s, 1).cost, 777);
+
+    s.flush(false);
+    EXPECT_EQ(k.decoded.edgeCount(), 3u);
+    s.flush(true);
+    EXPECT_EQ(k.decoded.edgeCount(), 0u);
+    EXPECT_EQ(k.decoded.nodeCount(), 3u);
+
+    fill();
+    s.pin();
+    s.releaseCaches(os::MemoryPressure::Everything);
+    EXPECT_EQ(k.decoded.nodeCount(), 0u);
+    EXPECT_EQ(k.decoded.edgeCount(), 3u);
+    s.unpin();
+    // The store's nodes go before the edge names.
+    fill();
+    EdgeInfo info;
+    s.edgeInfo(edgeOf(s, 1), info);
+    EXPECT_GT(s.releaseCaches(1), 0u);
+    EXPECT_EQ(k.decoded.nodeCount(), 0u);
+    EXPECT_EQ(k.edgeInfos.count(), 1u);
+    s.releaseCaches(os::MemoryPressure::Everything);
+    EXPECT_EQ(k.decoded.edgeCount(), 0u);
+    EXPECT_EQ(k.decoded.memoryUsage(), 0u);
+    // And the reads still match after all that.
+    Plain plain(writtenGraph());
+    for (std::uint32_t e = 0; e < 3; ++e)
+        EXPECT_TRUE(sameEdge(edgeOf(s, e), edgeOf(plain.section(), e))) << e;
 }
 
 // Counts what it is shown; visits the edges of another node from inside

@@ -654,9 +654,11 @@ TEST(RoadGraphSectionTest, ANewRequestDropsWhatDependsOnIt) {
     RuledMap map(w::writeRoutingGraph(n));
     RoadGraphSection& section = map.section();
     const std::uint32_t compositeId = 5;
+    // Plain edges go to the decoded store, composite ones to the record
+    // cache.
     const auto cached = [&](std::uint32_t key) {
         CachedGraphSection::SectionLock lock(section);
-        return section.caches().edges.find(key) != nullptr;
+        return section.caches().edges.find(key) != nullptr || section.caches().decoded.hasEdge(key / 2);
     };
     app::RouteOptions params = request(2, 0);
     section.apply(&params);

@@ -35,7 +35,8 @@ SectionCaches::SectionCaches(std::int32_t profile)
       details(kInitialIndex, sectionCacheSize(profile, kDetailsCache)),
       links(kInitialIndex, sectionCacheSize(profile, kLinkCache) * 64),
       turnCosts(kInitialIndex, sectionCacheSize(profile, kTurnCostCache) * 48),
-      detailExtras(kInitialIndex, sectionCacheSize(profile, kDetailExtrasCache) * 8) {}
+      detailExtras(kInitialIndex, sectionCacheSize(profile, kDetailExtrasCache) * 8),
+      decoded(DecodedGraphRecords::budgetOf(static_cast<std::uint32_t>(profile))) {}
 
 std::uint32_t SectionCaches::release(std::uint32_t bytes, bool pinned) {
     std::uint64_t total = 0;
@@ -60,9 +61,18 @@ std::uint32_t SectionCaches::release(std::uint32_t bytes, bool pinned) {
         return total >= bytes;
     };
 
-    if (trim(nodes) || trim(edgeInfos) || trim(texts)) return result();
+    const auto decodedNodes = [&] {
+        total += decoded.releaseNodes();
+        return total >= bytes;
+    };
+    const auto decodedEdges = [&] {
+        total += decoded.releaseEdges();
+        return total >= bytes;
+    };
+
+    if (trim(nodes) || decodedNodes() || trim(edgeInfos) || trim(texts)) return result();
     if (empty(polylines) || empty(polylines3D) || empty(outgoing)) return result();
-    if (!pinned && (trim(edges) || shrink(turnCosts))) return result();
+    if (!pinned && (trim(edges) || decodedEdges() || shrink(turnCosts))) return result();
     empty(detailIds);
     empty(detailExtras);
     const std::size_t before = details.memorySize();

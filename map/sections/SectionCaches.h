@@ -16,6 +16,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/memory/LruCache.h"
 #include "base/text/String.h"
+#include "map/sections/DecodedGraphRecords.h"
 #include "map/sections/GraphRecords.h"
 
 namespace map {
@@ -111,8 +112,9 @@ struct SectionCaches {
     explicit SectionCaches(std::int32_t profile);
 
     // Gives memory back, cheapest to rebuild first, and stops as soon as
-    // bytes are freed: nodes, edge names and texts; then polylines and
-    // adjacency; then, unless the owner is pinned, edges and turn costs.
+    // bytes are freed: nodes (the decoded ones too), edge names and texts;
+    // then polylines and adjacency; then, unless the owner is pinned, edges
+    // (the decoded ones too) and turn costs.
     // The details caches are emptied whenever the walk gets that far; the
     // link cache is never touched.  Returns the bytes freed.
     std::uint32_t release(std::uint32_t bytes, bool pinned);
@@ -129,6 +131,9 @@ struct SectionCaches {
     IdBlockCache links;            // directed edge
     Point3BlockCache turnCosts;    // turn table key × 512 + n × 2 + column flag
     IdBlockCache detailExtras;     // details position
+    // Nodes and plain edges as the search reads them, by id; what does not
+    // fit goes to nodes and edges.
+    DecodedGraphRecords decoded;
 };
 
 }  // namespace map
