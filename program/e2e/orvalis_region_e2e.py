@@ -36,8 +36,8 @@ LEAST_TOWNS_CROSSED = 3
 ROUTE_STYLE = 273
 ROUTE_COLOUR_TOLERANCE = 16
 # The first view shows the whole region between the bars; the route from one corner town to the opposite one
-# crosses about two thirds of it both ways: its line shows at least so many pixels of its colours, spread each
-# way over at least this share of the free map area's height.  A town alone spans less than a third of it.
+# crosses about two thirds of it both ways: its line shows at least so many pixels of its colours, spread each way
+# over at least this share of the free map area's height.  A town alone spans less than a quarter of it.
 ROUTE_PIXELS = 300
 ROUTE_SPREAD = 0.25
 
@@ -128,6 +128,8 @@ def install_region(region, root):
 
 
 def case_region_route(executable, shots, region, tool):
+    """The region's maps in place of the demo town: the route from its first town to its last is calculated as
+    networkx finds it, drawn across the region, and followed on the replayed drive to its end."""
     began = time.monotonic()
     town = drive_route.Town(*(os.path.join(region, name) for name in drive_route.EXPORTS))
     towns = sorted({road[3] for road in town.roads})
