@@ -205,11 +205,9 @@ FAR_ROOM_METRES = 2200
 NOW_METRES = 162
 
 
-def announcement_problem(turns_ahead, voices):
-    """What is wrong with the voice lines (kind, stage, distance), in the program's order, for the route's turns
-    (side, metres from the start); None when nothing is.  A turn's lines come far, near, now, each at most once
-    and each where the timing allows, and the turns come in the route's order.  Lines of other kinds are left
-    out."""
+def maneuver_groups(voices):
+    """The voice lines (kind, stage, distance), in the program's order, of the maneuvers to either side, a list for
+    each maneuver: its lines are of one kind and come far, near, now.  Lines of other kinds are left out."""
     groups = []
     for kind, stage, distance in voices:
         if kind not in LEFT_KINDS and kind not in RIGHT_KINDS:
@@ -217,12 +215,25 @@ def announcement_problem(turns_ahead, voices):
         if not groups or groups[-1][-1][1] <= stage or groups[-1][-1][0] != kind:
             groups.append([])
         groups[-1].append((kind, stage, distance))
+    return groups
+
+
+def side_of(kind):
+    return "left" if kind in LEFT_KINDS else "right"
+
+
+def announcement_problem(turns_ahead, voices):
+    """What is wrong with the voice lines (kind, stage, distance), in the program's order, for the route's turns
+    (side, metres from the start); None when nothing is.  A turn's lines come far, near, now, each at most once
+    and each where the timing allows, and the turns come in the route's order.  Lines of other kinds are left
+    out."""
+    groups = maneuver_groups(voices)
     if len(groups) != len(turns_ahead):
         return f"{len(groups)} maneuvers announced, the route has {len(turns_ahead)} turns {turns_ahead}"
     previous = 0
     for number, (group, (side, along)) in enumerate(zip(groups, turns_ahead), 1):
         kind = group[0][0]
-        said = "left" if kind in LEFT_KINDS else "right"
+        said = side_of(kind)
         if said != side:
             return f"turn {number} is to the {side}, announced as kind {kind} ({said})"
         stages = [stage for _, stage, _ in group]

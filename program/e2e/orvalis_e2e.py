@@ -2045,6 +2045,102 @@ DRIVE_FROM = (52004352, 298880512)
 DRIVE_TO = (51859840, 298825984)
 
 
+class PlannedRoute(typing.NamedTuple):
+    """A route worked out over the demo tool's edge lists: its edges, the stops inside its first and last edge
+    where it begins and ends, and its length between them in metres."""
+    lines: list
+    begin: drive_route.Stop
+    stop: drive_route.Stop
+    metres: int
+
+
+def plan_route(town, start, target, where):
+    """The cheapest route from the road node start to the node target of the town (where: the folder its edge
+    lists came from), begun and ended inside its end edges: standing on a junction the vehicle could be on any of
+    its roads."""
+    _, route = town.route(start, target)
+    check(route, f"no route from node {start} to node {target} in {where}")
+    begin, stop = town.stop_on(route[0]), town.stop_on(route[-1])
+    metres = town.length(route[1:-1]) + town.roads[route[0]][6] - round(begin.metres) + round(stop.metres)
+    return PlannedRoute(route, begin, stop, metres)
+
+
+def write_route_store(root, planned):
+    """The route store of the root names the planned route's start and destination, written now; its path."""
+    store = os.path.join(root, *ROUTE_STORE)
+    os.makedirs(os.path.dirname(store), exist_ok=True)
+    (x0, y0), (x1, y1) = planned.begin.point, planned.stop.point
+    with open(store, "wb") as out:
+        out.write(route_store_bytes([(x0, y0, "Start"), (x1, y1, "Destination")], int(time.time())))
+    return store
+
+
+def wait_for_restored_route(log, program, planned):
+    """Waits until the program has calculated the stored route again and installed it, and checks that it is the
+    planned one: the trajectory is the route only when the program found the same one."""
+    print(log.wait_for(r"route: restored 2 points from DataRoute\.bin", program))
+    installed = log.wait_for(INSTALLED_ROUTE.pattern, program)
+    print(installed)
+    found = int(INSTALLED_ROUTE.search(installed).group(1))
+    check(abs(found - planned.metres) <= max(20, planned.metres // 50),
+          f"the program's route is {found} m long, the one worked out here {planned.metres} m")
+    print(log.wait_for(r"sound: RouteCalculated\b", program))
+
+
+@contextlib.contextmanager
+def route_lines_on_failure(log):
+    """On a failure in the block first prints the program's route and sound lines."""
+    try:
+        yield
+    except Failure:
+        said = [line for line in log.text().splitlines() if re.search(r"\]: (route|sound): ", line)]
+        print("the program's route and sound lines:\n" + "\n".join(said), file=sys.stderr)
+        raise
+
+
+def drive_to_arrival(program, log, root, log_path, sentences, port):
+    """Replays the drive's NMEA log once through gpsd on the port and waits until the program arrives at the
+    destination; the program's log lines from the replay's start on.  The replay ends on every way out."""
+    before = len(log.text())
+    replay_started = time.monotonic()
+    replay = start_replay(root, log_path, DRIVE_SENTENCE_DELAY, port, once=True)
+    try:
+        arrival = log.wait_for(ROUTE_END.pattern, program,
+                               timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
+        print(arrival)
+        print(log.wait_for(r"route: destination reached", program))
+        print(f"the drive took {time.monotonic() - replay_started:.1f} s")
+        return log.text()[before:].splitlines()
+    finally:
+        end_replay(replay)
+
+
+def check_followed(drive_lines, turns, announcements=drive_route.announcement_problem):
+    """The drive's log lines show the program following its route to the end: never off it, no other route
+    installed, the route's turns (drive_route.turns) announced as announcements(turns, voice lines) accepts (what
+    is wrong, or None)."""
+    said = "\n".join(drive_lines)
+    check(not ROUTE_OUT.search(said), f"RouteOut on the route:\n{tail(said, 40)}")
+    check(not INSTALLED_ROUTE.search(said), f"another route installed on the route:\n{tail(said, 40)}")
+    voices = [tuple(int(v) for v in m.groups()) for m in map(VOICE_LINE.search, drive_lines) if m]
+    problem = announcements(turns, voices)
+    check(problem is None, f"{problem}\nthe voice lines:\n" +
+          "\n".join(line for line in drive_lines if VOICE_LINE.search(line)))
+
+
+def check_ended(drive_lines):
+    """No route is installed after the arrival."""
+    end = next(i for i, line in enumerate(drive_lines) if ROUTE_END.search(line))
+    check(not any(INSTALLED_ROUTE.search(line) for line in drive_lines[end:]),
+          "a route was installed after the arrival:\n" + tail("\n".join(drive_lines), 20))
+
+
+def check_route_store_empty(store):
+    """The program, ended after the arrival, keeps no route in the route store."""
+    points = stored_route_points(store)
+    check(points == 0, f"DataRoute.bin still holds {points} points after the arrival")
+
+
 def case_drive(executable, exports, tool, detour):
     """The program drives a route across the demo town on replayed fixes: the route it calculates is the one
     worked out here, it announces the route's turns in order, and arrival at the destination ends the route.  With
@@ -2054,11 +2150,8 @@ def case_drive(executable, exports, tool, detour):
     target = town.nearest_node(DRIVE_TO)
     check(town.positions[start] == DRIVE_FROM and town.positions[target] == DRIVE_TO,
           f"the demo town in {exports} has no road nodes at {DRIVE_FROM} and {DRIVE_TO}")
-    _, route = town.route(start, target)
-    check(route, f"no route from node {start} to node {target} in {exports}")
-    # Both ends inside an edge: standing on a junction the vehicle could be on any of its roads.
-    begin, stop = town.stop_on(route[0]), town.stop_on(route[-1])
-    metres = town.length(route[1:-1]) + town.roads[route[0]][6] - round(begin.metres) + round(stop.metres)
+    planned = plan_route(town, start, target, exports)
+    route, begin, stop, metres = planned
     driven = route
     if detour:
         leaving = drive_route.choose_detour(town, route)
@@ -2074,67 +2167,33 @@ def case_drive(executable, exports, tool, detour):
     log_path, sentences = write_drive_log(tool, town, driven, begin, stop, root)
     check(sentences * DRIVE_SENTENCE_DELAY <= DRIVE_REPLAY_SECONDS,
           f"the drive's {sentences} sentences take more than {DRIVE_REPLAY_SECONDS} s to replay")
-    store = os.path.join(root, *ROUTE_STORE)
-    os.makedirs(os.path.dirname(store), exist_ok=True)
-    (x0, y0), (x1, y1) = begin.point, stop.point
-    with open(store, "wb") as out:
-        out.write(route_store_bytes([(x0, y0, "Start"), (x1, y1, "Destination")], int(time.time())))
+    store = write_route_store(root, planned)
 
     port = free_port()
     # Nothing listens on the port until the route is installed; the program keeps asking.
     environment = {**HEADLESS, "ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"}
     log = Log(root)
     program = Program(executable, root, "drive", environment=environment)
-    replay = None
     try:
-        print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
-        print(log.wait_for(r"route: restored 2 points from DataRoute\.bin", program))
-        installed = log.wait_for(INSTALLED_ROUTE.pattern, program)
-        print(installed)
-        found = int(INSTALLED_ROUTE.search(installed).group(1))
-        # The trajectory is the route only when the program found the same one.
-        check(abs(found - metres) <= max(20, metres // 50),
-              f"the program's route is {found} m long, the one worked out here {metres} m")
-        print(log.wait_for(r"sound: RouteCalculated\b", program))
-        print(log.wait_for_stage(STAGE_READY, program))
-        before = len(log.text())
-
-        replay_started = time.monotonic()
-        replay = start_replay(root, log_path, DRIVE_SENTENCE_DELAY, port, once=True)
-        arrival = log.wait_for(ROUTE_END.pattern, program,
-                               timeout=math.ceil(sentences * DRIVE_SENTENCE_DELAY) + DRIVE_LATE_SECONDS)
-        print(arrival)
-        print(log.wait_for(r"route: destination reached", program))
-        print(f"the drive took {time.monotonic() - replay_started:.1f} s")
-        said = log.text()[before:]
-        drive_lines = said.splitlines()
-        if detour:
-            out = next((i for i, line in enumerate(drive_lines) if ROUTE_OUT.search(line)), None)
-            check(out is not None, f"no RouteOut on leaving the route:\n{tail(said, 40)}")
-            detours = [line for line in drive_lines[out + 1:] if INSTALLED_ROUTE.search(line)]
-            check(detours, f"no detour installed after RouteOut:\n{tail(said, 40)}")
-            print(f"detour: {detours[0]}")
-        else:
-            check(not ROUTE_OUT.search(said), f"RouteOut on the route:\n{tail(said, 40)}")
-            check(not INSTALLED_ROUTE.search(said), f"another route installed on the route:\n{tail(said, 40)}")
-            voices = [tuple(int(v) for v in m.groups()) for m in map(VOICE_LINE.search, drive_lines) if m]
-            problem = drive_route.announcement_problem(turns, voices)
-            check(problem is None, f"{problem}\nthe voice lines:\n" +
-                  "\n".join(line for line in drive_lines if VOICE_LINE.search(line)))
-        end = next(i for i, line in enumerate(drive_lines) if ROUTE_END.search(line))
-        check(not any(INSTALLED_ROUTE.search(line) for line in drive_lines[end:]),
-              f"a route was installed after the arrival:\n{tail(said, 20)}")
-
-        stop_cleanly(program, "the program")
-        points = stored_route_points(store)
-        check(points == 0, f"DataRoute.bin still holds {points} points after the arrival")
-    except Failure:
-        said = [line for line in log.text().splitlines() if re.search(r"\]: (route|sound): ", line)]
-        print("the program's route and sound lines:\n" + "\n".join(said), file=sys.stderr)
-        raise
+        with route_lines_on_failure(log):
+            print(log.wait_for(OPENED_DEMO_ATLAS.pattern, program))
+            wait_for_restored_route(log, program, planned)
+            print(log.wait_for_stage(STAGE_READY, program))
+            drive_lines = drive_to_arrival(program, log, root, log_path, sentences, port)
+            if detour:
+                said = "\n".join(drive_lines)
+                out = next((i for i, line in enumerate(drive_lines) if ROUTE_OUT.search(line)), None)
+                check(out is not None, f"no RouteOut on leaving the route:\n{tail(said, 40)}")
+                detours = [line for line in drive_lines[out + 1:] if INSTALLED_ROUTE.search(line)]
+                check(detours, f"no detour installed after RouteOut:\n{tail(said, 40)}")
+                print(f"detour: {detours[0]}")
+            else:
+                check_followed(drive_lines, turns)
+            check_ended(drive_lines)
+            stop_cleanly(program, "the program")
+            check_route_store_empty(store)
     finally:
         program.stop()
-        end_replay(replay)
     shutil.rmtree(root, ignore_errors=True)
 
 
