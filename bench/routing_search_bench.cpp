@@ -26,7 +26,7 @@
 // runs it prints the ratio, the labels each side settled and the memory the
 // search holds per settled label (the bytes the process holds more after a
 // query than before it, from a fresh search; for the library the maps it
-// is handed and its queue).
+// is handed and its queue), and what the map's section keeps decoded.
 //
 //   routing_search_bench [benchmark flags] [--size N] [--pairs N]
 //
@@ -69,6 +69,7 @@ struct World {
     std::uint32_t elements = 0;
     std::uint32_t nodes = 0;
     std::unique_ptr<map::Map> map;
+    map::RoadGraphSection* roads = nullptr;
     std::unique_ptr<routing::MapGraphSource> source;
     std::unique_ptr<routing::SearchGraph> graph;
     RouteStateGraph library;
@@ -89,10 +90,9 @@ std::uint64_t heldBytes() {
 // The region's map, the library's state graph of it and the pairs, made
 // once; false (with the reason printed) when the two sides disagree.
 bool makeWorld(World& w) {
-    map::RoadGraphSection* roads = nullptr;
-    w.map = openRegionRoutingMap(kSeed, gRegionSize, roads);
+    w.map = openRegionRoutingMap(kSeed, gRegionSize, w.roads);
     if (w.map == nullptr) return false;
-    w.source = std::make_unique<routing::MapGraphSource>(*roads);
+    w.source = std::make_unique<routing::MapGraphSource>(*w.roads);
     w.graph = std::make_unique<routing::SearchGraph>(*w.source);
     w.nodes = w.source->nodeCount();
     w.elements = w.source->elementCount();
@@ -223,6 +223,13 @@ int main(int argc, char** argv) {
         std::printf("memory per settled label: ours %.1f bytes, the library's %.1f bytes\n",
                     static_cast<double>(w.ourBytes) / static_cast<double>(w.ourSettled),
                     static_cast<double>(w.bglBytes) * gPairs / static_cast<double>(w.bglSettled));
+        // Beside the labels, the map's section keeps its records decoded
+        // from one search to the next.
+        map::CachedGraphSection::SectionLock lock(*w.roads);
+        const map::DecodedGraphRecords& kept = w.roads->caches().decoded;
+        std::printf("the map's decoded records: %u nodes, %u edges, %.1f MiB (budget %.0f MiB)\n",
+                    kept.nodeCount(), kept.edgeCount(), static_cast<double>(kept.memoryUsage()) / (1 << 20),
+                    static_cast<double>(kept.budget()) / (1 << 20));
     }
     std::fflush(stdout);
     benchmark::Shutdown();
