@@ -260,7 +260,14 @@ std::uint32_t BidirectionalSearch::stepDirection(std::uint32_t side, std::uint32
     if (side == kForward)
         return along.reachedNodeId() == r[SearchLabel::kElement] && along.edge.reachSlot() == code ? 0 : 1;
     const std::uint32_t next = q.record(r[SearchLabel::kParent])[SearchLabel::kElement];
-    return along.reachedNodeId() == next && along.edge.leaveSlot() == code ? 0 : 1;
+    // A parent across a junction stands in the next map, where no node of
+    // this element is: the element then ran along when it left the node the
+    // label stands at.
+    const std::uint32_t reached = along.reachedNodeId();
+    const bool acrossJunction =
+        app::RoutingGraph::mapOfElementId(next) != app::RoutingGraph::mapOfElementId(reached);
+    const bool towardNext = acrossJunction ? reached != r[SearchLabel::kElement] : reached == next;
+    return towardNext && along.edge.leaveSlot() == code ? 0 : 1;
 }
 
 void BidirectionalSearch::appendTreePath(std::vector<PathStep>& list, std::uint32_t label, std::uint32_t side,
