@@ -78,15 +78,6 @@ constexpr std::uint32_t kNoWord = 0xFFFFFFFFu;
 // ---------------------------------------------------------------------------
 // LabelIndex
 
-std::uint32_t LabelIndex::ChainHeads::headOf(std::uint32_t element) const {
-    if (count_ == 0) return 0;
-    for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
-        const Slot& slot = slots_[i];
-        if (slot.head == 0) return 0;
-        if (slot.element == element) return slot.head;
-    }
-}
-
 std::uint32_t* LabelIndex::ChainHeads::find(std::uint32_t element) {
     if (count_ == 0) return nullptr;
     for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
@@ -211,21 +202,6 @@ void LabelIndex::revert(const Undo& undo) {
         entries_.removeLast();
         return;
     }
-}
-
-std::uint32_t LabelIndex::find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const {
-    const std::uint32_t keyBits = pack(side, code, 0);
-    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
-        if ((entries_[e].packed & ~kLabelMask) == keyBits) return labelOf(entries_[e].packed);
-    }
-    return 0;
-}
-
-std::uint32_t LabelIndex::findAny(std::uint32_t side, std::uint32_t element) const {
-    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
-        if (sideOf(entries_[e].packed) == (side & 1)) return labelOf(entries_[e].packed);
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------

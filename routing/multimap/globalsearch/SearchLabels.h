@@ -272,6 +272,32 @@ private:
     PagedRecordArray<Entry, 512> entries_;
 };
 
+// Inline: the search looks up every edge it relaxes and every element it
+// meets.
+inline std::uint32_t LabelIndex::ChainHeads::headOf(std::uint32_t element) const {
+    if (count_ == 0) return 0;
+    for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
+        const Slot& slot = slots_[i];
+        if (slot.head == 0) return 0;
+        if (slot.element == element) return slot.head;
+    }
+}
+
+inline std::uint32_t LabelIndex::find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const {
+    const std::uint32_t keyBits = pack(side, code, 0);
+    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
+        if ((entries_[e].packed & ~kLabelMask) == keyBits) return labelOf(entries_[e].packed);
+    }
+    return 0;
+}
+
+inline std::uint32_t LabelIndex::findAny(std::uint32_t side, std::uint32_t element) const {
+    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
+        if (sideOf(entries_[e].packed) == (side & 1)) return labelOf(entries_[e].packed);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Candidates
 

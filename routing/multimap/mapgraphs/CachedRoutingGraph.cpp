@@ -154,8 +154,7 @@ bool RoutingGraphCache::flatWords(std::int32_t, std::uint32_t, CachedArray<std::
 void RoutingGraphCache::keepFlatWords(std::int32_t, std::uint32_t, std::uint32_t, const std::uint32_t*,
                                       std::uint32_t) {}
 
-CachedRoutingGraph::FlatMap* CachedRoutingGraph::flatMapOf(std::int32_t map, bool make) {
-    if (lastFlat_ < flat_.size() && flat_[lastFlat_].map == map) return &flat_[lastFlat_];
+CachedRoutingGraph::FlatMap* CachedRoutingGraph::findFlatMap(std::int32_t map, bool make) {
     for (std::size_t i = 0; i < flat_.size(); ++i) {
         if (flat_[i].map != map) continue;
         lastFlat_ = i;

@@ -260,7 +260,12 @@ private:
                    words.capacity() * sizeof(std::uint32_t);
         }
     };
-    FlatMap* flatMapOf(std::int32_t map, bool make);
+    // The map read last first: a search reads one map for long runs.
+    FlatMap* flatMapOf(std::int32_t map, bool make) {
+        if (lastFlat_ < flat_.size() && flat_[lastFlat_].map == map) return &flat_[lastFlat_];
+        return findFlatMap(map, make);
+    }
+    FlatMap* findFlatMap(std::int32_t map, bool make);
     template <class Record>
     bool readFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, Record& out);
     // A record cache takes in another record, or empties: no older copy
@@ -280,7 +285,6 @@ private:
     ItemCache items_;
     SharedCache shared_;
     std::vector<FlatMap> flat_;
-    // The flat map read last: a search reads one map for long runs.
     std::size_t lastFlat_ = 0;
     // The thread that holds the reads (none when nobody does) and how deep;
     // the depth is touched only by that thread, with the lock held.
