@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/modules/RoutingGraph.h"
@@ -186,6 +187,11 @@ std::uint32_t BidirectionalSearch::runLoop(Seed start, Seed destination, Watch&&
         const std::uint32_t* r = q.record(label);
         const std::uint32_t element = r[SearchLabel::kElement];
         const std::uint32_t code = SearchLabel::exitCode(r[SearchLabel::kMarks]);
+        // The label's listing and turns all read the element's map: its
+        // cache is held once for them rather than for every record.
+        std::optional<MapSearchGraph::ReadHold> hold;
+        if (MapSearchGraph* map = graph_.graphOf(app::RoutingGraph::mapOfElementId(element)))
+            hold.emplace(*map);
         bool filled = false;
         bool pruned = false;
         if (index_.findAny(1 - side, element) != 0) {

@@ -1,6 +1,7 @@
 #include "routing/multimap/globalsearch/SearchEdgeBuffer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "app/modules/RoutingGraph.h"
 #include "map/atlas/JunctionTable.h"
@@ -46,11 +47,90 @@ void SearchEdgeBuffer::reset() {
     for (int side : {kForward, kBackward}) {
         const bool inStartMap = seedMaps_[side] >= 0 && seedMaps_[side] == graph_.startMap();
         listers_[side].setCostModel(inStartMap ? graph_.jamAdjuster() : nullptr);
+        plainListers_[side] = listsPlainly(listers_[side]);
+    }
+    clearListed();
+    keeping_ = true;
+}
+
+bool SearchEdgeBuffer::listsPlainly(const EdgeLister& lister) {
+    CostModel* model = lister.costModel();
+    if (model == nullptr) return true;
+    const auto* jams = dynamic_cast<const JamCostAdjuster*>(model);
+    return jams != nullptr && jams->jamData() == nullptr;
+}
+
+void SearchEdgeBuffer::clearListed() {
+    std::vector<ListedSlot>().swap(listedSlots_);
+    std::vector<SearchEdgeRef>().swap(listed_);
+    listedMask_ = 0;
+    listedCount_ = 0;
+}
+
+const SearchEdgeBuffer::ListedSlot* SearchEdgeBuffer::findListed(int side, std::uint32_t element) const {
+    if (listedCount_ == 0) return nullptr;
+    const auto s = static_cast<std::uint32_t>(side);
+    for (std::uint32_t i = listedHome(side, element);; i = (i + 1) & listedMask_) {
+        const ListedSlot& slot = listedSlots_[i];
+        if (slot.count == ListedSlot::kFree) return nullptr;
+        if (slot.element == element && slot.side == s) return &slot;
+    }
+}
+
+void SearchEdgeBuffer::keepListed(int side, std::uint32_t element) {
+    if ((listed_.size() + buffer_.size()) * sizeof(SearchEdgeRef) +
+            (std::size_t{listedCount_} + 1) * 2 * sizeof(ListedSlot) >
+        kListedBytes)
+        return;
+    // Out of memory nothing is kept: the next fill lists the element again.
+    try {
+        if ((std::size_t{listedCount_} + 1) * 2 > listedSlots_.size()) {
+            std::vector<ListedSlot> grown(listedSlots_.empty() ? 1024 : listedSlots_.size() * 2);
+            listedMask_ = static_cast<std::uint32_t>(grown.size() - 1);
+            for (const ListedSlot& slot : listedSlots_) {
+                if (slot.count == ListedSlot::kFree) continue;
+                std::uint32_t i = listedHome(static_cast<int>(slot.side), slot.element);
+                while (grown[i].count != ListedSlot::kFree) i = (i + 1) & listedMask_;
+                grown[i] = slot;
+            }
+            listedSlots_.swap(grown);
+        }
+        const auto first = static_cast<std::uint32_t>(listed_.size());
+        listed_.insert(listed_.end(), buffer_.begin(), buffer_.end());
+        std::uint32_t i = listedHome(side, element);
+        while (listedSlots_[i].count != ListedSlot::kFree) i = (i + 1) & listedMask_;
+        listedSlots_[i] = ListedSlot{element, static_cast<std::uint32_t>(buffer_.size()), first,
+                                     static_cast<std::uint32_t>(side)};
+        ++listedCount_;
+    } catch (const std::bad_alloc&) {
+        clearListed();
     }
 }
 
 std::uint32_t SearchEdgeBuffer::fill(int side, std::uint32_t element, std::uint32_t code) {
     (void)code;
+    // A map left out since lists nothing; a junction's listing, which
+    // depends on every member's map, is not kept.
+    if (keeping_ && !graph_.isExcluded(mapOfBufferElement(element))) {
+        if (const ListedSlot* slot = findListed(side, element)) {
+            const auto first = listed_.begin() + slot->first;
+            buffer_.assign(first, first + slot->count);
+            return slot->count;
+        }
+    }
+    // A junction link named afresh is remembered by the graph, unless it
+    // ran out of memory: then every listing names it anew, and so must this.
+    const std::uint32_t named = graph_.junctionLinkCount();
+    const std::uint32_t remembered = graph_.junctionLinkIds().count();
+    bool keep = false;
+    const std::uint32_t n = listElement(side, element, keep);
+    if (keeping_ && keep &&
+        graph_.junctionLinkCount() - named == graph_.junctionLinkIds().count() - remembered)
+        keepListed(side, element);
+    return n;
+}
+
+std::uint32_t SearchEdgeBuffer::listElement(int side, std::uint32_t element, bool& keep) {
     buffer_.clear();
     if (element == kNoBufferElement) return 0;
     std::int32_t map = -1;
@@ -78,12 +158,19 @@ std::uint32_t SearchEdgeBuffer::fill(int side, std::uint32_t element, std::uint3
     MapSearchGraph* graph = graph_.graphs() != nullptr ? graph_.graphs()->graphOf(map) : nullptr;
     if (graph == nullptr) return 0;
     local_.clear();
-    if (map == graph_.startMap())
+    // Special edges are counted by the graph on every listing.
+    const std::size_t specials = graph->specialEdges().size();
+    if (map == graph_.startMap()) {
         listers_[kForward](*graph, side, local, local_);
-    else if (map == graph_.endMap())
+        keep = plainListers_[kForward];
+    } else if (map == graph_.endMap()) {
         listers_[kBackward](*graph, side, local, local_);
-    else
+        keep = plainListers_[kBackward];
+    } else {
         classLister_(*graph, side, local, local_);
+        keep = true;
+    }
+    if (graph->specialEdges().size() != specials) keep = false;
     buffer_.reserve(local_.size() + 1);
     for (const SearchEdge& edge : local_) {
         SearchEdgeRef ref;

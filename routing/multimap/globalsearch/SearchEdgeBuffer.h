@@ -3,11 +3,13 @@
 // the edges of one element at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "map/atlas/JunctionTable.h"
 #include "routing/multimap/mapgraphs/EdgeListers.h"
+#include "routing/multimap/mapgraphs/SearchEdge.h"
 
 namespace routing::multimap {
 
@@ -44,7 +46,35 @@ public:
     EdgeLister& lister(int side) { return listers_[side]; }
     ClassEdgeLister& classLister() { return classLister_; }
 
+    // Bytes of edges kept from earlier fills of one search at most.
+    static constexpr std::size_t kListedBytes = std::size_t{8} << 20;
+
 private:
+    // The fill proper; keep tells whether the listing depends on nothing
+    // but the element, the side and whether its map is left out.
+    std::uint32_t listElement(int side, std::uint32_t element, bool& keep);
+    // Whether the lister reads the map without a cost model of its own
+    // (none, or jam adjustment without jam data).
+    static bool listsPlainly(const EdgeLister& lister);
+
+    // A search takes an element from its queue once for every way of
+    // arriving there and lists it each time; the first listing's edges
+    // answer the later ones.  (side, element) -> its run of listed_.
+    struct ListedSlot {
+        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+        std::uint32_t element = 0;
+        std::uint32_t count = kFree;
+        std::uint32_t first = 0;
+        std::uint32_t side = 0;
+    };
+    const ListedSlot* findListed(int side, std::uint32_t element) const;
+    void keepListed(int side, std::uint32_t element);
+    std::uint32_t listedHome(int side, std::uint32_t element) const {
+        const std::uint64_t key = std::uint64_t{element} << 1 | static_cast<std::uint32_t>(side & 1);
+        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & listedMask_;
+    }
+    void clearListed();
+
     // The links from a junction to each of its members in maps the build
     // keeps.
     void listJunction(std::uint32_t junction, std::uint32_t index);
@@ -65,6 +95,14 @@ private:
     std::vector<map::JunctionTable::Member> members_;
     EdgeLister listers_[2];
     ClassEdgeLister classLister_;
+    // Set by reset(): from then on the graph's maps and their seeds stay
+    // as they are while the search lists them; only maps may be left out.
+    bool keeping_ = false;
+    bool plainListers_[2] = {false, false};
+    std::vector<ListedSlot> listedSlots_;
+    std::uint32_t listedMask_ = 0;
+    std::uint32_t listedCount_ = 0;
+    std::vector<SearchEdgeRef> listed_;
 };
 
 }  // namespace routing::multimap

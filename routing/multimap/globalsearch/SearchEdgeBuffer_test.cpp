@@ -164,9 +164,12 @@ TEST(SearchEdgeBuffer, ListsTheEndMapsByTheirSeedsAndTheOthersByTheHeaderClass) 
         std::vector<std::uint32_t> expected;
         for (std::uint32_t local : c.localEdges)
             expected.push_back(RoutingGraph::makeElementId(c.map, local));
-        EXPECT_EQ(buffer.fill(0, RoutingGraph::makeElementId(c.map, 0), 0), expected.size());
-        EXPECT_EQ(bufferEdgeIds(buffer), expected);
-        for (const SearchEdgeRef& ref : buffer.edges()) EXPECT_EQ(ref.map, c.map);
+        // Listed again, from what the first listing kept, the same edges.
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(buffer.fill(0, RoutingGraph::makeElementId(c.map, 0), 0), expected.size());
+            EXPECT_EQ(bufferEdgeIds(buffer), expected);
+            for (const SearchEdgeRef& ref : buffer.edges()) EXPECT_EQ(ref.map, c.map);
+        }
     }
     // A left-out map lists nothing, nor does no element.
     graph->excludedMaps().set(7, true);

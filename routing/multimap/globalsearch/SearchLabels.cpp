@@ -78,6 +78,68 @@ constexpr std::uint32_t kNoWord = 0xFFFFFFFFu;
 // ---------------------------------------------------------------------------
 // LabelIndex
 
+std::uint32_t* LabelIndex::ChainHeads::find(std::uint32_t element) {
+    if (count_ == 0) return nullptr;
+    for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
+        Slot& slot = slots_[i];
+        if (slot.head == 0) return nullptr;
+        if (slot.element == element) return &slot.head;
+    }
+}
+
+bool LabelIndex::ChainHeads::grow() {
+    const std::size_t size = slots_.empty() ? kFirstSize : slots_.size() * 2;
+    std::vector<Slot> old;
+    try {
+        old.assign(size, Slot{0, 0});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    old.swap(slots_);
+    mask_ = static_cast<std::uint32_t>(size - 1);
+    for (const Slot& slot : old) {
+        if (slot.head == 0) continue;
+        std::uint32_t i = home(slot.element);
+        while (slots_[i].head != 0) i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+    return true;
+}
+
+std::uint32_t* LabelIndex::ChainHeads::insert(std::uint32_t element, std::uint32_t head) {
+    // Grown at half full; a table that cannot grow takes on up to one free
+    // slot in eight, which keeps every probe ending.
+    if (std::size_t{count_ + 1} * 2 > slots_.size() && !grow() &&
+        std::size_t{count_ + 1} * 8 > slots_.size() * 7)
+        return nullptr;
+    std::uint32_t i = home(element);
+    while (slots_[i].head != 0) i = (i + 1) & mask_;
+    slots_[i] = Slot{element, head};
+    ++count_;
+    return &slots_[i].head;
+}
+
+void LabelIndex::ChainHeads::erase(std::uint32_t element) {
+    if (count_ == 0) return;
+    std::uint32_t i = home(element);
+    while (slots_[i].element != element || slots_[i].head == 0) {
+        if (slots_[i].head == 0) return;
+        i = (i + 1) & mask_;
+    }
+    // Later slots of the run move up into the hole wherever their home lets
+    // them, so that no probe stops short of them.
+    for (std::uint32_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+        if (slots_[j].head == 0) break;
+        const std::uint32_t h = home(slots_[j].element);
+        const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (between) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{0, 0};
+    --count_;
+}
+
 LabelIndex::LabelIndex() {
     if (entries_.add()) entries_[0] = Entry{0, 0};
 }
@@ -140,25 +202,6 @@ void LabelIndex::revert(const Undo& undo) {
         entries_.removeLast();
         return;
     }
-}
-
-std::uint32_t LabelIndex::find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const {
-    const std::uint32_t* head = heads_.find(element);
-    if (head == nullptr) return 0;
-    const std::uint32_t keyBits = pack(side, code, 0);
-    for (std::uint32_t e = *head; e != 0; e = entries_[e].next) {
-        if ((entries_[e].packed & ~kLabelMask) == keyBits) return labelOf(entries_[e].packed);
-    }
-    return 0;
-}
-
-std::uint32_t LabelIndex::findAny(std::uint32_t side, std::uint32_t element) const {
-    const std::uint32_t* head = heads_.find(element);
-    if (head == nullptr) return 0;
-    for (std::uint32_t e = *head; e != 0; e = entries_[e].next) {
-        if (sideOf(entries_[e].packed) == (side & 1)) return labelOf(entries_[e].packed);
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------

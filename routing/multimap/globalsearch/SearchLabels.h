@@ -239,9 +239,64 @@ public:
     const Entry& entry(std::uint32_t n) const { return entries_[n]; }
 
 private:
-    os::HashMap<std::uint32_t, std::uint32_t> heads_{16};
+    // Element -> the entry heading its chain, in one array probed linearly:
+    // a search looks up every edge's far end, and a look-up here is a probe
+    // or two in one cache line rather than a walk of nodes.  Head 0 marks a
+    // free slot: entry 0 is the placeholder and heads no chain.
+    class ChainHeads {
+    public:
+        std::uint32_t* find(std::uint32_t element);
+        std::uint32_t headOf(std::uint32_t element) const;
+        // For an element not held yet; null when the table is full and
+        // cannot grow.
+        std::uint32_t* insert(std::uint32_t element, std::uint32_t head);
+        void erase(std::uint32_t element);
+
+    private:
+        struct Slot {
+            std::uint32_t element;
+            std::uint32_t head;
+        };
+        static constexpr std::uint32_t kFirstSize = 1024;
+        std::uint32_t home(std::uint32_t element) const {
+            return static_cast<std::uint32_t>((element * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+        }
+        bool grow();
+
+        std::vector<Slot> slots_;
+        std::uint32_t mask_ = 0;
+        std::uint32_t count_ = 0;
+    };
+
+    ChainHeads heads_;
     PagedRecordArray<Entry, 512> entries_;
 };
+
+// Inline: the search looks up every edge it relaxes and every element it
+// meets.
+inline std::uint32_t LabelIndex::ChainHeads::headOf(std::uint32_t element) const {
+    if (count_ == 0) return 0;
+    for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
+        const Slot& slot = slots_[i];
+        if (slot.head == 0) return 0;
+        if (slot.element == element) return slot.head;
+    }
+}
+
+inline std::uint32_t LabelIndex::find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const {
+    const std::uint32_t keyBits = pack(side, code, 0);
+    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
+        if ((entries_[e].packed & ~kLabelMask) == keyBits) return labelOf(entries_[e].packed);
+    }
+    return 0;
+}
+
+inline std::uint32_t LabelIndex::findAny(std::uint32_t side, std::uint32_t element) const {
+    for (std::uint32_t e = heads_.headOf(element); e != 0; e = entries_[e].next) {
+        if (sideOf(entries_[e].packed) == (side & 1)) return labelOf(entries_[e].packed);
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Candidates

@@ -105,6 +105,33 @@ TEST(LabelIndex, RevertTakesBackEachKindOfInsertion) {
     EXPECT_EQ(index.find(1, e + 9, 0), 9u);
 }
 
+// Element ids the way a search meets them (runs of local ids in a few maps)
+// fill the index well past its first table; a new chain taken back from
+// among them, wherever it landed, leaves every other chain found.
+TEST(LabelIndex, ManyElementsSurviveGrowthAndTakenBackChains) {
+    LabelIndex index;
+    std::vector<std::uint32_t> elements;
+    for (std::uint32_t map = 0; map < 4; ++map)
+        for (std::uint32_t local = 0; local < 3000; ++local)
+            elements.push_back(RoutingGraph::makeElementId(static_cast<std::int32_t>(map), local * 3));
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        ASSERT_TRUE(index.insert(static_cast<std::uint32_t>(i & 1), elements[i], 2,
+                                 static_cast<std::uint32_t>(i + 1)));
+    for (std::uint32_t local = 1; local < 9000; local += 7) {
+        const std::uint32_t fresh = RoutingGraph::makeElementId(2, local * 3 + 1);
+        LabelIndex::Undo undo;
+        ASSERT_TRUE(index.insert(0, fresh, 1, 77, &undo));
+        ASSERT_EQ(undo.kind, LabelIndex::Undo::kNewChain);
+        index.revert(undo);
+        ASSERT_EQ(index.findAny(0, fresh), 0u) << local;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto side = static_cast<std::uint32_t>(i & 1);
+        ASSERT_EQ(index.find(side, elements[i], 2), i + 1) << i;
+        EXPECT_EQ(index.findAny(1 - side, elements[i]), 0u) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Candidates
 

@@ -29,56 +29,75 @@ CachedRoutingGraph::~CachedRoutingGraph() {
     os::MemoryPressure::instance().remove(registration_);
 }
 
-namespace {
-
-// One record cache's lookup and insert under the holder's lock.
-template <class Cache>
-const auto* lookupRecordIn(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(holder);
-    return cache.lookup(cacheKey(map, local));
+CachedRoutingGraph::Work::Work(CachedRoutingGraph& graph)
+    : holder_(graph.heldHere() ? nullptr : graph.holder_) {
+    if (holder_ == nullptr) return;
+    holder_->mutex().lock();
+    holder_->raiseBusy();
 }
 
-template <class Cache, class Record>
-const Record* insertRecordInto(os::CacheBase& holder, Cache& cache, std::int32_t map, std::uint32_t local,
-                               const Record& record) {
-    os::CacheWork work(holder);
-    return cache.insert(cacheKey(map, local), record);
+CachedRoutingGraph::Work::~Work() {
+    if (holder_ == nullptr) return;
+    holder_->lowerBusy();
+    holder_->mutex().unlock();
 }
 
-}  // namespace
+void CachedRoutingGraph::holdReads() {
+    // A nested hold has the lock and the busy count already.
+    if (heldHere()) {
+        ++holdDepth_;
+        return;
+    }
+    holder_->mutex().lock();
+    holder_->raiseBusy();
+    if (holdDepth_++ == 0) holdOwner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void CachedRoutingGraph::endReads() {
+    if (--holdDepth_ != 0) return;
+    holdOwner_.store(std::thread::id(), std::memory_order_relaxed);
+    holder_->lowerBusy();
+    holder_->mutex().unlock();
+}
 
 const EdgeRecord* CachedRoutingGraph::lookupEdgeRecord(std::int32_t map, std::uint32_t local) {
-    return lookupRecordIn(*holder_, edgeRecords_, map, local);
+    Work work(*this);
+    return edgeRecords_.lookup(cacheKey(map, local));
 }
 
 const EdgeRecord* CachedRoutingGraph::insertEdgeRecord(std::int32_t map, std::uint32_t local,
                                                        const EdgeRecord& record) {
+    Work work(*this);
     dropFlat(&FlatMap::edges, map, local);
-    return insertRecordInto(*holder_, edgeRecords_, map, local, record);
+    return edgeRecords_.insert(cacheKey(map, local), record);
 }
 
 const ClassRecord* CachedRoutingGraph::lookupClassRecord(std::int32_t map, std::uint32_t local) {
-    return lookupRecordIn(*holder_, classRecords_, map, local);
+    Work work(*this);
+    return classRecords_.lookup(cacheKey(map, local));
 }
 
 const ClassRecord* CachedRoutingGraph::insertClassRecord(std::int32_t map, std::uint32_t local,
                                                          const ClassRecord& record) {
+    Work work(*this);
     dropFlat(&FlatMap::classes, map, local);
-    return insertRecordInto(*holder_, classRecords_, map, local, record);
+    return classRecords_.insert(cacheKey(map, local), record);
 }
 
 const NodeRecord* CachedRoutingGraph::lookupNodeRecord(std::int32_t map, std::uint32_t local) {
-    return lookupRecordIn(*holder_, nodeRecords_, map, local);
+    Work work(*this);
+    return nodeRecords_.lookup(cacheKey(map, local));
 }
 
 const NodeRecord* CachedRoutingGraph::insertNodeRecord(std::int32_t map, std::uint32_t local,
                                                        const NodeRecord& record) {
+    Work work(*this);
     dropFlat(&FlatMap::nodes, map, local);
-    return insertRecordInto(*holder_, nodeRecords_, map, local, record);
+    return nodeRecords_.insert(cacheKey(map, local), record);
 }
 
 CachedArray<std::uint32_t> CachedRoutingGraph::lookupWords(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     const WordCache::Block* found = words_.lookup(cacheKey(map, local));
     if (found == nullptr) return {};
     return {found->block, found->count};
@@ -86,12 +105,14 @@ CachedArray<std::uint32_t> CachedRoutingGraph::lookupWords(std::int32_t map, std
 
 const std::uint32_t* CachedRoutingGraph::insertWords(std::int32_t map, std::uint32_t local,
                                                      const std::uint32_t* words, std::uint32_t count) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
+    if (FlatMap* flat = flatMapOf(map, false); flat != nullptr && local < flat->wordSpans.size())
+        flat->wordSpans[local] = ItemSpan{};
     return words_.insert(cacheKey(map, local), words, count);
 }
 
 CachedArray<AdjacencyItem> CachedRoutingGraph::lookupItems(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     const ItemCache::Block* found = items_.lookup(cacheKey(map, local));
     if (found == nullptr) return {};
     return {found->block, found->count};
@@ -99,21 +120,21 @@ CachedArray<AdjacencyItem> CachedRoutingGraph::lookupItems(std::int32_t map, std
 
 const AdjacencyItem* CachedRoutingGraph::insertItems(std::int32_t map, std::uint32_t local,
                                                      const AdjacencyItem* items, std::uint32_t count) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     if (FlatMap* flat = flatMapOf(map, false); flat != nullptr && local < flat->itemSpans.size())
         flat->itemSpans[local] = ItemSpan{};
     return items_.insert(cacheKey(map, local), items, count);
 }
 
 SharedWordList* CachedRoutingGraph::lookupShared(std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     return shared_.lookupReference(cacheKey(map, local));
 }
 
 SharedWordList* CachedRoutingGraph::insertShared(std::int32_t map, std::uint32_t local,
                                                  const std::uint32_t* words, std::uint32_t count,
                                                  std::uint8_t first, std::uint8_t second) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     // The cache holds the only reference once the creator's goes.
     os::RefPtr<SharedWordList> made =
         os::RefPtr<SharedWordList>::adopt(new SharedWordList(words, count, first, second));
@@ -129,21 +150,27 @@ void RoutingGraphCache::keepFlatNodeRecord(std::int32_t, std::uint32_t, std::uin
 bool RoutingGraphCache::flatItems(std::int32_t, std::uint32_t, std::vector<AdjacencyItem>&) { return false; }
 void RoutingGraphCache::keepFlatItems(std::int32_t, std::uint32_t, std::uint32_t, const AdjacencyItem*,
                                       std::uint32_t) {}
+bool RoutingGraphCache::flatWords(std::int32_t, std::uint32_t, CachedArray<std::uint32_t>&) { return false; }
+void RoutingGraphCache::keepFlatWords(std::int32_t, std::uint32_t, std::uint32_t, const std::uint32_t*,
+                                      std::uint32_t) {}
 
-CachedRoutingGraph::FlatMap* CachedRoutingGraph::flatMapOf(std::int32_t map, bool make) {
-    for (FlatMap& flat : flat_) {
-        if (flat.map == map) return &flat;
+CachedRoutingGraph::FlatMap* CachedRoutingGraph::findFlatMap(std::int32_t map, bool make) {
+    for (std::size_t i = 0; i < flat_.size(); ++i) {
+        if (flat_[i].map != map) continue;
+        lastFlat_ = i;
+        return &flat_[i];
     }
     if (!make || flat_.size() >= kFlatMaps) return nullptr;
     flat_.emplace_back();
     flat_.back().map = map;
+    lastFlat_ = flat_.size() - 1;
     return &flat_.back();
 }
 
 template <class Record>
 bool CachedRoutingGraph::readFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local,
                                   Record& out) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     FlatMap* flat = flatMapOf(map, false);
     if (flat == nullptr) return false;
     const FlatArray<Record>& a = flat->*array;
@@ -156,7 +183,7 @@ template <class Record>
 void CachedRoutingGraph::keepFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local,
                                   std::uint32_t count, const Record& record) {
     if (count > kFlatLimit || local >= count) return;
-    os::CacheWork work(*holder_);
+    Work work(*this);
     try {
         FlatMap* flat = flatMapOf(map, true);
         if (flat == nullptr) return;
@@ -177,7 +204,7 @@ void CachedRoutingGraph::keepFlat(FlatArray<Record> FlatMap::*array, std::int32_
 bool CachedRoutingGraph::flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out) {
     // The copy is made with the graph busy: no release can drop the store
     // while out grows.
-    os::CacheWork work(*holder_);
+    Work work(*this);
     FlatMap* flat = flatMapOf(map, false);
     if (flat == nullptr || local >= flat->itemSpans.size()) return false;
     const ItemSpan span = flat->itemSpans[local];
@@ -190,7 +217,7 @@ bool CachedRoutingGraph::flatItems(std::int32_t map, std::uint32_t local, std::v
 void CachedRoutingGraph::keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count,
                                        const AdjacencyItem* items, std::uint32_t itemCount) {
     if (count > kFlatLimit || local >= count) return;
-    os::CacheWork work(*holder_);
+    Work work(*this);
     try {
         FlatMap* flat = flatMapOf(map, true);
         if (flat == nullptr) return;
@@ -204,9 +231,36 @@ void CachedRoutingGraph::keepFlatItems(std::int32_t map, std::uint32_t local, st
     }
 }
 
+bool CachedRoutingGraph::flatWords(std::int32_t map, std::uint32_t local, CachedArray<std::uint32_t>& out) {
+    Work work(*this);
+    FlatMap* flat = flatMapOf(map, false);
+    if (flat == nullptr || local >= flat->wordSpans.size()) return false;
+    const ItemSpan span = flat->wordSpans[local];
+    if (span.count == ItemSpan::kNoItems) return false;
+    out = {flat->words.data() + span.first, span.count};
+    return true;
+}
+
+void CachedRoutingGraph::keepFlatWords(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                                       const std::uint32_t* words, std::uint32_t wordCount) {
+    if (count > kFlatLimit || local >= count) return;
+    Work work(*this);
+    try {
+        FlatMap* flat = flatMapOf(map, true);
+        if (flat == nullptr) return;
+        if (flat->wordSpans.empty()) flat->wordSpans.resize(count);
+        if (local >= flat->wordSpans.size() || wordCount > kFlatWordLimit - flat->words.size()) return;
+        const auto first = static_cast<std::uint32_t>(flat->words.size());
+        flat->words.insert(flat->words.end(), words, words + wordCount);
+        flat->wordSpans[local] = ItemSpan{first, wordCount};
+    } catch (const std::bad_alloc&) {
+        // The span is set only once its words are in.
+    }
+}
+
 template <class Record>
 void CachedRoutingGraph::dropFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local) {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     FlatMap* flat = flatMapOf(map, false);
     if (flat == nullptr) return;
     FlatArray<Record>& a = flat->*array;
@@ -248,7 +302,7 @@ std::size_t CachedRoutingGraph::flatBytes() {
 }
 
 void CachedRoutingGraph::clearEdgeRecords() {
-    os::CacheWork work(*holder_);
+    Work work(*this);
     for (FlatMap& flat : flat_) flat.edges = FlatArray<EdgeRecord>();
     edgeRecords_.clear();
 }

@@ -7,7 +7,9 @@
 // (the routing caches' class of os::MemoryPressure).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/collections/BudgetedBlockCache.h"
@@ -98,6 +100,19 @@ public:
     virtual bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out);
     virtual void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count,
                                const AdjacencyItem* items, std::uint32_t itemCount);
+    // The same beside D, for word arrays by id (count is the map's edge
+    // count); out points into the copy while the reads are held and nothing
+    // else is kept.
+    virtual bool flatWords(std::int32_t map, std::uint32_t local, CachedArray<std::uint32_t>& out);
+    virtual void keepFlatWords(std::int32_t map, std::uint32_t local, std::uint32_t count,
+                               const std::uint32_t* words, std::uint32_t wordCount);
+
+    // While a hold lasts the holder's thread reads and keeps without taking
+    // the cache's lock on every record: a search holds the cache across one
+    // node's listing, which reads a dozen records.  Holds nest; no memory
+    // release runs on the cache meanwhile.
+    virtual void holdReads() {}
+    virtual void endReads() {}
 
 protected:
     RoutingGraphCache() = default;
@@ -174,6 +189,13 @@ public:
     bool flatItems(std::int32_t map, std::uint32_t local, std::vector<AdjacencyItem>& out) override;
     void keepFlatItems(std::int32_t map, std::uint32_t local, std::uint32_t count, const AdjacencyItem* items,
                        std::uint32_t itemCount) override;
+    // At most kFlatWordLimit words are kept for one map.
+    static constexpr std::uint32_t kFlatWordLimit = 8 * kFlatLimit;
+    bool flatWords(std::int32_t map, std::uint32_t local, CachedArray<std::uint32_t>& out) override;
+    void keepFlatWords(std::int32_t map, std::uint32_t local, std::uint32_t count, const std::uint32_t* words,
+                       std::uint32_t wordCount) override;
+    void holdReads() override;
+    void endReads() override;
     // The bytes the flat copies take.
     std::size_t flatBytes();
 
@@ -196,6 +218,20 @@ public:
     SharedCache& shared() { return shared_; }
 
 private:
+    // The holder's lock and busy count, unless this thread holds the reads.
+    class Work {
+    public:
+        explicit Work(CachedRoutingGraph& graph);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        os::CacheBase* holder_;
+    };
+
+    bool heldHere() const { return holdOwner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
     // One kind of record of one map: the copies and which of them are kept.
     template <class Record>
     struct FlatArray {
@@ -216,12 +252,20 @@ private:
         FlatArray<NodeRecord> nodes;
         std::vector<ItemSpan> itemSpans;
         std::vector<AdjacencyItem> items;
+        std::vector<ItemSpan> wordSpans;
+        std::vector<std::uint32_t> words;
         std::size_t bytes() const {
             return edges.bytes() + classes.bytes() + nodes.bytes() + itemSpans.capacity() * sizeof(ItemSpan) +
-                   items.capacity() * sizeof(AdjacencyItem);
+                   items.capacity() * sizeof(AdjacencyItem) + wordSpans.capacity() * sizeof(ItemSpan) +
+                   words.capacity() * sizeof(std::uint32_t);
         }
     };
-    FlatMap* flatMapOf(std::int32_t map, bool make);
+    // The map read last first: a search reads one map for long runs.
+    FlatMap* flatMapOf(std::int32_t map, bool make) {
+        if (lastFlat_ < flat_.size() && flat_[lastFlat_].map == map) return &flat_[lastFlat_];
+        return findFlatMap(map, make);
+    }
+    FlatMap* findFlatMap(std::int32_t map, bool make);
     template <class Record>
     bool readFlat(FlatArray<Record> FlatMap::*array, std::int32_t map, std::uint32_t local, Record& out);
     // A record cache takes in another record, or empties: no older copy
@@ -241,6 +285,11 @@ private:
     ItemCache items_;
     SharedCache shared_;
     std::vector<FlatMap> flat_;
+    std::size_t lastFlat_ = 0;
+    // The thread that holds the reads (none when nobody does) and how deep;
+    // the depth is touched only by that thread, with the lock held.
+    std::atomic<std::thread::id> holdOwner_{};
+    std::uint32_t holdDepth_ = 0;
     os::MemoryPressure::Handle registration_ = nullptr;
     os::CacheBase* holder_ = nullptr;
 };

@@ -190,6 +190,26 @@ TEST(CachedRoutingGraph, GivesItsMemoryBackToTheRegistryUnderTheRoutingClass) {
     EXPECT_EQ(routingCacheEntries(graph), 0u);
 }
 
+// A hold of the reads, nested or not, keeps the graph busy to the registry
+// (so that no release runs on it) until the last hold ends; the reads and
+// keeps within it answer as they do without.
+TEST(CachedRoutingGraph, HeldReadsKeepTheGraphBusyUntilTheLastHoldEnds) {
+    CachedRoutingGraph graph;
+    EXPECT_EQ(graph.memoryHolder().busyCount(), 0);
+    graph.holdReads();
+    graph.holdReads();
+    EXPECT_GT(graph.memoryHolder().busyCount(), 0);
+    graph.keepFlatNodeRecord(3, 1, 10, nodeRecordOf(12));
+    NodeRecord node;
+    ASSERT_TRUE(graph.flatNodeRecord(3, 1, node));
+    EXPECT_EQ(node.words[0], 12u);
+    graph.endReads();
+    EXPECT_GT(graph.memoryHolder().busyCount(), 0);
+    graph.endReads();
+    EXPECT_EQ(graph.memoryHolder().busyCount(), 0);
+    EXPECT_TRUE(graph.flatNodeRecord(3, 1, node));
+}
+
 // The flat copies beside caches A, B and C: kept for small maps only, for a
 // few maps at once, found by local id, counted in the estimate and given
 // back by a memory release, whatever the record caches hold.
@@ -248,6 +268,22 @@ TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
     EXPECT_TRUE(graph.flatNodeRecord(3, 9, node));
     graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(44));
 
+    // A turn table's words, beside cache D: what D takes in afresh is no
+    // longer answered from the copy.
+    const std::uint32_t table[] = {2u | 2u << 8, 5, 6, 7, 8};
+    CachedArray<std::uint32_t> words;
+    EXPECT_FALSE(graph.flatWords(3, 6, words));
+    graph.keepFlatWords(3, 6, small, table, 5);
+    ASSERT_TRUE(graph.flatWords(3, 6, words));
+    ASSERT_EQ(words.count, 5u);
+    EXPECT_EQ(words.data[4], 8u);
+    EXPECT_FALSE(graph.flatWords(3, 7, words));
+    graph.keepFlatWords(3, small, small, table, 5);
+    EXPECT_FALSE(graph.flatWords(3, small, words));
+    graph.insertWords(3, 6, table, 5);
+    EXPECT_FALSE(graph.flatWords(3, 6, words));
+    graph.keepFlatWords(3, 6, small, table, 5);
+
     // A node's items, beside cache E.
     const std::vector<AdjacencyItem> items{{1, 0, 5, 0}, {2, -1, 6, 1}};
     std::vector<AdjacencyItem> read;
@@ -279,6 +315,7 @@ TEST(CachedRoutingGraph, KeepsFlatCopiesOfSmallMapsUntilAMemoryRelease) {
     EXPECT_FALSE(graph.flatEdgeRecord(3, 4, edge));
     EXPECT_FALSE(graph.flatNodeRecord(3, 9, node));
     EXPECT_FALSE(graph.flatItems(3, 2, read));
+    EXPECT_FALSE(graph.flatWords(3, 6, words));
     EXPECT_EQ(graph.flatBytes(), 0u);
     graph.keepFlatEdgeRecord(3, 4, small, edgeRecordOf(45));
     ASSERT_TRUE(graph.flatEdgeRecord(3, 4, edge));

@@ -146,6 +146,7 @@ std::int32_t EdgeLister::classLimit(MapSearchGraph& graph, std::uint32_t value) 
 
 std::uint32_t EdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                      std::vector<SearchEdge>& out) {
+    const MapSearchGraph::ReadHold hold(graph);
     const std::int32_t limit = classLimit(graph, hierarchyValueOf(graph, node, items_));
     return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, costModel_, out},
                     items_, restrictions_, listed_);
@@ -153,6 +154,7 @@ std::uint32_t EdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, s
 
 std::uint32_t ClassEdgeLister::operator()(MapSearchGraph& graph, std::int32_t side, std::uint32_t node,
                                           std::vector<SearchEdge>& out) {
+    const MapSearchGraph::ReadHold hold(graph);
     const std::int32_t limit = graph.roadGraph().headerClassByte();
     return listNode(NodeListing{graph, static_cast<std::uint32_t>(side), node, limit, nullptr, out}, items_,
                     restrictions_, listed_);

@@ -71,6 +71,10 @@ VirtualLinkRecord& VirtualLinkPages::append() {
 
 void VirtualLinkPages::clear() { size_ = 0; }
 
+MapSearchGraph::ReadHold::ReadHold(MapSearchGraph& graph) : cache_(graph.cache_) { cache_.holdReads(); }
+
+MapSearchGraph::ReadHold::~ReadHold() { cache_.endReads(); }
+
 MapSearchGraph::MapSearchGraph(MapRoadGraph& graph, std::int32_t mapNumber, RoutingGraphCache& cache)
     : graph_(graph),
       map_(mapNumber),
@@ -192,6 +196,7 @@ void MapSearchGraph::turnEntryAt(TurnResult& out, std::uint32_t fromSlot, std::u
                                  std::uint32_t toSlot) {
     out = TurnResult{};
     if (isVirtualNode(node) || fromSlot == 0 || toSlot == 0) return;
+    const ReadHold hold(*this);
     NodeRecord record;
     if (!nodeRecord(node, record)) return;
     turnEntry(out, record.turnTableId(), fromSlot, toSlot);
@@ -199,7 +204,17 @@ void MapSearchGraph::turnEntryAt(TurnResult& out, std::uint32_t fromSlot, std::u
 
 void MapSearchGraph::turnEntry(TurnResult& out, std::uint32_t turnTableId, std::uint32_t fromSlot,
                                std::uint32_t toSlot) {
-    CachedArray<std::uint32_t> table = cache_.lookupWords(map_, turnTableId);
+    // Held: the flat copy's words stay where they are while they are read.
+    const ReadHold hold(*this);
+    CachedArray<std::uint32_t> table;
+    if (cache_.flatWords(map_, turnTableId, table)) {
+        const std::uint32_t entry = searchGraphTurnEntry(table.data, table.count, fromSlot - 1, toSlot - 1);
+        out.entry = entry;
+        out.reserved = 0;
+        out.cost = graph_.turnEntryCost(entry);
+        return;
+    }
+    table = cache_.lookupWords(map_, turnTableId);
     std::vector<std::uint32_t> loaded;
     if (table.data == nullptr) {
         map::TurnTable fresh;
@@ -210,6 +225,13 @@ void MapSearchGraph::turnEntry(TurnResult& out, std::uint32_t turnTableId, std::
         }
         table.data = loaded.data();
         table.count = static_cast<std::uint32_t>(loaded.size());
+    }
+    if (table.count != 0) {
+        // Copied first: keeping may drop the record cache's block.
+        if (table.data != loaded.data()) loaded.assign(table.data, table.data + table.count);
+        cache_.keepFlatWords(map_, turnTableId, edgeCount_, loaded.data(),
+                             static_cast<std::uint32_t>(loaded.size()));
+        table.data = loaded.data();
     }
     const std::uint32_t entry = searchGraphTurnEntry(table.data, table.count, fromSlot - 1, toSlot - 1);
     out.entry = entry;

@@ -63,6 +63,18 @@ public:
     MapSearchGraph(const MapSearchGraph&) = delete;
     MapSearchGraph& operator=(const MapSearchGraph&) = delete;
 
+    // Holds the cache's reads while it lives (RoutingGraphCache::holdReads).
+    class ReadHold {
+    public:
+        explicit ReadHold(MapSearchGraph& graph);
+        ~ReadHold();
+        ReadHold(const ReadHold&) = delete;
+        ReadHold& operator=(const ReadHold&) = delete;
+
+    private:
+        RoutingGraphCache& cache_;
+    };
+
     // Drops what a build added: seed nodes and their edges, the virtual
     // links and the buffers parked with them, the elements met and the
     // special edges admitted.
