@@ -22,7 +22,10 @@ bool SettleObserver::onLabelSettled(std::uint32_t direction, std::uint32_t node,
 
 template <class Label>
 BasicBidirectionalSearch<Label>::BasicBidirectionalSearch(SearchGraph& graph) : graph_(graph) {
-    for (Direction& d : dirs_) resetDirection(d);
+    for (Direction& d : dirs_) {
+        d.classIndex.setDirectNodes(graph_.realNodeCount());
+        resetDirection(d);
+    }
     std::uint32_t ignored = 0;
     pushPair(searchPairs_, 0, 0, ignored);
     pushPair(treePairs_, 0, 0, ignored);
@@ -58,6 +61,7 @@ void BasicBidirectionalSearch<Label>::reset() {
         d.classIndex.clear();
         d.children.clear();
         d.edgeUsers.clear();
+        d.extraEdgeUsers.clear();
         d.successors.clear();
         d.drained.clear(false);
     }
@@ -189,7 +193,7 @@ template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t direction, std::uint32_t node,
                                                                  std::uint32_t arrivalClass) {
     const std::uint32_t d = direction & 1;
-    const std::uint32_t* label = dirs_[d].classIndex.find(FlatIndex::keyOf(node, arrivalClass));
+    const std::uint32_t* label = dirs_[d].classIndex.find(node, arrivalClass);
     if (label == nullptr || !validLabel(d, *label) || inHeap(d, *label)) return 0;
     return *label;
 }
@@ -312,13 +316,16 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         if (k == kNoWeight || (bounded && k > bestWeight_)) continue;
 
         std::uint32_t existing = 0;
+        // Where the class index holds or takes the label: one probe for
+        // both the look-up and the store below.
+        ClassIndex::Place place;
         if (nodeMode) {
             SearchNodeRecord* target = graph_.node(e.target());
             if (target == nullptr) return fail();
             existing = validLabel(d, target->labels[d]) ? target->labels[d] : 0;
-        } else if (const std::uint32_t* found =
-                       dirs_[d].classIndex.find(FlatIndex::keyOf(e.target(), e.arrivalClass))) {
-            existing = *found;
+        } else if (const std::uint32_t* held =
+                       dirs_[d].classIndex.findForInsert(e.target(), e.arrivalClass, place)) {
+            existing = *held;
         }
         std::uint32_t g = 0;
         if (existing != 0 && inHeap(d, existing)) {
@@ -356,15 +363,12 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         } else if (nodeMode) {
             l.trueWeight = w2;
         }
-        if (!nodeMode &&
-            dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
+        if (!nodeMode && dirs_[d].classIndex.insertAt(e.target(), e.arrivalClass, place, g) == nullptr)
             return fail();
-        }
         if (!bounded) {
-            std::uint32_t* head = dirs_[d].successors.find(u);
             std::uint32_t index = 0;
-            if (!pushPair(searchPairs_, g, head != nullptr ? *head : 0, index)) return false;
-            if (dirs_[d].successors.insert(u, index) == nullptr) return fail();
+            if (!pushPair(searchPairs_, g, dirs_[d].successors.get(u), index)) return false;
+            if (!dirs_[d].successors.set(u, index)) return fail();
         }
     }
     return true;
@@ -418,7 +422,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (observer_ != nullptr && !observer_->onLabelSettled(d, v, u, *record, weightOf(d, u))) break;
         bool expand = true;
         if ((flags_ & kNodeMode) == 0 || kFull) {
-            const std::uint32_t* held = dirs_[d].classIndex.find(FlatIndex::keyOf(v, classOf(d, u)));
+            const std::uint32_t* held = dirs_[d].classIndex.find(v, classOf(d, u));
             expand = held == nullptr || *held == u || !validLabel(d, *held) || inHeap(d, *held);
         }
         if (expand) {
@@ -433,6 +437,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         }
         if (topKey(d) > bestWeight_) done_[d] = true;
         if (done_[0] && done_[1]) break;
+        prefetchNext(d);
     }
 
     for (std::uint32_t dir = 0; dir < 2; ++dir) {
@@ -447,6 +452,23 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
     }
     if ((flags_ & kKeepData) != 0 && !buildTreeIndexes()) return kNoWeight;
     return bestWeight_;
+}
+
+// The directions mostly take turns, and a direction's top stays while the
+// other one works: the top of the direction that just expanded pops next
+// but one, and the other direction's top, fetched a turn ago, next.  The
+// pop and the meeting test then find the label and its node's record in
+// the cache.
+template <class Label>
+void BasicBidirectionalSearch<Label>::prefetchNext(std::uint32_t d) {
+    const Direction& mine = dirs_[d];
+    if (!mine.heap.empty()) {
+        const Label* top = &mine.labels[mine.heap.topLabel()];
+        __builtin_prefetch(top);
+        __builtin_prefetch(reinterpret_cast<const char*>(top + 1) - 1);
+    }
+    const Direction& other = dirs_[1 - d];
+    if (!other.heap.empty()) graph_.prefetchNode(other.labels[other.heap.topLabel()].node);
 }
 
 // --- continuation ---
@@ -516,22 +538,36 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
         Direction& dir = dirs_[d];
         dir.children.clear();
         dir.edgeUsers.clear();
+        dir.extraEdgeUsers.clear();
+        const std::uint32_t realEdges = graph_.realEdgeCount();
         for (std::uint32_t i = 1; i < dir.labels.size(); ++i) {
             const Label& l = dir.labels[i];
             if (l.key() == kNoWeight) continue;
             const std::uint32_t pred = l.predecessor;
             const std::uint32_t edge = static_cast<std::uint32_t>(l.edge);
-            std::uint32_t* children = dir.children.find(pred);
-            if (!pushPair(treePairs_, i, children != nullptr ? *children : 0, index)) return false;
-            if (dir.children.insert(pred, index) == nullptr) return fail();
+            if (!pushPair(treePairs_, i, dir.children.get(pred), index)) return false;
+            if (!dir.children.set(pred, index)) return fail();
             // A root arrived over no element.
             if (pred == 0) continue;
-            std::uint32_t* users = dir.edgeUsers.find(edge);
+            if (edge < realEdges) {
+                if (!pushPair(treePairs_, i, dir.edgeUsers.get(edge), index)) return false;
+                if (!dir.edgeUsers.set(edge, index)) return fail();
+                continue;
+            }
+            std::uint32_t* users = dir.extraEdgeUsers.find(edge);
             if (!pushPair(treePairs_, i, users != nullptr ? *users : 0, index)) return false;
-            if (dir.edgeUsers.insert(edge, index) == nullptr) return fail();
+            if (dir.extraEdgeUsers.insert(edge, index) == nullptr) return fail();
         }
     }
     return true;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::edgeUsersHead(const Direction& dir,
+                                                             std::uint32_t element) const {
+    if (element < graph_.realEdgeCount()) return dir.edgeUsers.get(element);
+    const std::uint32_t* head = dir.extraEdgeUsers.find(element);
+    return head != nullptr ? *head : 0;
 }
 
 template <class Label>
@@ -580,13 +616,11 @@ void BasicBidirectionalSearch<Label>::invalidateOne(std::uint32_t d, std::uint32
         fail();
         return;
     }
-    if (const std::uint32_t* head = dir.successors.find(label)) {
-        for (std::uint32_t p = *head; p != 0; p = searchPairs_[p].next) {
-            const std::uint32_t s = searchPairs_[p].value;
-            if (dir.drained.find(s) == nullptr && dir.drained.insert(s, 1) == nullptr) {
-                fail();
-                return;
-            }
+    for (std::uint32_t p = dir.successors.get(label); p != 0; p = searchPairs_[p].next) {
+        const std::uint32_t s = searchPairs_[p].value;
+        if (dir.drained.find(s) == nullptr && dir.drained.insert(s, 1) == nullptr) {
+            fail();
+            return;
         }
     }
     removeFromChain(d, label);
@@ -607,10 +641,8 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t dire
         invalidateOne(d, x);
         if (invalidated != nullptr) invalidated->push_back(x);
         if (x != label) ++count;
-        if (const std::uint32_t* head = dirs_[d].children.find(x)) {
-            for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next)
-                stack_.push_back(treePairs_[p].value);
-        }
+        for (std::uint32_t p = dirs_[d].children.get(x); p != 0; p = treePairs_[p].next)
+            stack_.push_back(treePairs_[p].value);
     }
     return count;
 }
@@ -621,10 +653,10 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateEdgeUsers(std::uint32_t
                                                                    std::vector<std::uint32_t>* invalidated) {
     const std::uint32_t d = direction & 1;
     std::uint32_t count = 0;
-    const std::uint32_t* head = dirs_[d].edgeUsers.find(element);
-    if (head == nullptr) return 0;
+    const std::uint32_t head = edgeUsersHead(dirs_[d], element);
+    if (head == 0) return 0;
     std::vector<std::uint32_t> users;
-    for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
+    for (std::uint32_t p = head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
     for (std::uint32_t user : users) count += invalidateFrom(d, user, invalidated);
     return count;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "routing/search/ClassIndex.h"
+#include "routing/search/DenseHeads.h"
 #include "routing/search/FlatIndex.h"
 #include "routing/search/LabelHeap.h"
 #include "routing/search/PagedStore.h"
@@ -169,13 +171,15 @@ private:
         Labels labels;
         LabelHeap heap;
         // Labels by node and arrival class.
-        FlatIndex classIndex;
+        ClassIndex classIndex;
         // Heads of pair chains: by label, its children; by element, the
         // labels that arrived over it; by label, what a continued run
         // relaxed from it.
-        FlatIndex children;
-        FlatIndex edgeUsers;
-        FlatIndex successors;
+        DenseHeads children;
+        // By element of the graph's own, and beyond them by the hash.
+        DenseHeads edgeUsers;
+        FlatIndex extraEdgeUsers;
+        DenseHeads successors;
         os::HashMap<std::uint32_t, std::uint8_t> drained;
     };
 
@@ -187,6 +191,7 @@ private:
     std::uint32_t topKey(std::uint32_t d) const;
     bool heapEmpty(std::uint32_t d) const { return dirs_[d].heap.empty(); }
     bool heapPush(std::uint32_t d, std::uint32_t label);
+    void prefetchNext(std::uint32_t d);
     std::uint32_t popMin(std::uint32_t d) { return dirs_[d].heap.popMin(dirs_[d].labels); }
     std::uint32_t popLast(std::uint32_t d) { return dirs_[d].heap.popLast(dirs_[d].labels); }
     void decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key);
@@ -204,6 +209,7 @@ private:
     void reopen();
     void rescanMeetings();
     bool buildTreeIndexes();
+    std::uint32_t edgeUsersHead(const Direction& dir, std::uint32_t element) const;
     void removeFromChain(std::uint32_t d, std::uint32_t label);
     void invalidateOne(std::uint32_t d, std::uint32_t label);
     bool fail();
