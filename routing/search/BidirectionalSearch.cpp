@@ -257,24 +257,36 @@ bool BasicBidirectionalSearch<Label>::pushPair(Pairs& pairs, std::uint32_t value
 }
 
 template <class Label>
+bool BasicBidirectionalSearch<Label>::modeOneOf(const Label& l) const {
+    if ((flags_ & kAllModeOne) != 0) return true;
+    if constexpr (kFull) {
+        return (flags_ & kModeOneOutsideZone) != 0 && (l.lengthFlags & SearchLabel::kOutsideZone) != 0;
+    } else {
+        return (flags_ & kModeOneOutsideZone) != 0;
+    }
+}
+
+template <class Label>
 bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, SearchNodeRecord& record) {
     const Label from = at(d, u);
     const std::uint32_t v = from.node;
     const bool nodeMode = !kFull && (flags_ & kNodeMode) != 0;
     const std::uint32_t base = weightOf(d, u);
-    bool modeOne = (flags_ & kAllModeOne) != 0;
+    const bool modeOne = modeOneOf(from);
     if constexpr (kFull) {
-        modeOne = modeOne || ((flags_ & kModeOneOutsideZone) != 0 &&
-                              (from.lengthFlags & SearchLabel::kOutsideZone) != 0);
         if (modeOne && (from.lengthFlags & SearchLabel::kExtraEdge) != 0 && hook_ != nullptr &&
             !hook_->isSeedNode(v, flags_)) {
             return true;
         }
-    } else {
-        modeOne = modeOne || (flags_ & kModeOneOutsideZone) != 0;
     }
     std::uint32_t edgeCount = 0;
     const SearchEdge* edges = graph_.edgesOf(v, modeOne ? 1 : 0, edgeCount);
+    // The edges' look-ups miss the cache one after the other: ask for
+    // their entries all at once.
+    for (std::uint32_t i = 0; i < edgeCount && i < kPrefetchedEdges; ++i) {
+        graph_.prefetchNode(edges[i].target());
+        if (!nodeMode) dirs_[d].classIndex.prefetch(edges[i].target(), edges[i].arrivalClass);
+    }
     const std::size_t firstGroup = edgeCount;
     // The hook's edges follow the node's own.
     const SearchEdge* extra = nullptr;
@@ -410,6 +422,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (done_[0]) d = 1;
         if (done_[1]) d = 0;
         if (heapEmpty(d)) break;
+        prefetchExpansion(d, dirs_[d].heap.topLabel());
         const std::uint32_t u = popMin(d);
         ++settled_;
         if (!meetingTest(d, u)) return kNoWeight;
@@ -469,6 +482,21 @@ void BasicBidirectionalSearch<Label>::prefetchNext(std::uint32_t d) {
     }
     const Direction& other = dirs_[1 - d];
     if (!other.heap.empty()) graph_.prefetchNode(other.labels[other.heap.topLabel()].node);
+}
+
+// What the meeting test and the expansion of the label read, asked for
+// before the pop sifts the heap: the other direction's label at its node,
+// its class entry and its node's edges.
+template <class Label>
+void BasicBidirectionalSearch<Label>::prefetchExpansion(std::uint32_t d, std::uint32_t u) {
+    const Label& l = at(d, u);
+    graph_.prefetchEdges(l.node, modeOneOf(l) ? 1 : 0);
+    if constexpr (kFull) dirs_[d].classIndex.prefetch(l.node, l.arrivalClass);
+    const SearchNodeRecord* record = graph_.cachedNode(l.node);
+    if (record == nullptr) return;
+    const std::uint32_t o = 1 - d;
+    const std::uint32_t met = record->labels[o];
+    if (met != 0 && met < dirs_[o].labels.size()) __builtin_prefetch(&dirs_[o].labels[met]);
 }
 
 // --- continuation ---
@@ -655,9 +683,9 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateEdgeUsers(std::uint32_t
     std::uint32_t count = 0;
     const std::uint32_t head = edgeUsersHead(dirs_[d], element);
     if (head == 0) return 0;
-    std::vector<std::uint32_t> users;
-    for (std::uint32_t p = head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
-    for (std::uint32_t user : users) count += invalidateFrom(d, user, invalidated);
+    users_.clear();
+    for (std::uint32_t p = head; p != 0; p = treePairs_[p].next) users_.push_back(treePairs_[p].value);
+    for (std::uint32_t user : users_) count += invalidateFrom(d, user, invalidated);
     return count;
 }
 

@@ -89,6 +89,8 @@ public:
     static constexpr std::uint32_t kKeepData = 8;
     static constexpr std::uint32_t kNodeMode = 0x10;
     static constexpr std::uint32_t kNoZoneRule = 0x20;
+    // Edges of a node whose look-ups relax asks the cache for up front.
+    static constexpr std::uint32_t kPrefetchedEdges = 8;
 
     explicit BasicBidirectionalSearch(SearchGraph& graph);
     ~BasicBidirectionalSearch();
@@ -185,13 +187,14 @@ private:
 
     void resetDirection(Direction& d);
     Label& at(std::uint32_t d, std::uint32_t i) { return dirs_[d].labels[i]; }
-    bool validLabel(std::uint32_t d, std::uint32_t i) const {
+    [[gnu::always_inline]] bool validLabel(std::uint32_t d, std::uint32_t i) const {
         return i != 0 && i < dirs_[d].labels.size() && dirs_[d].labels[i].key() != kNoWeight;
     }
     std::uint32_t topKey(std::uint32_t d) const;
     bool heapEmpty(std::uint32_t d) const { return dirs_[d].heap.empty(); }
     bool heapPush(std::uint32_t d, std::uint32_t label);
     void prefetchNext(std::uint32_t d);
+    void prefetchExpansion(std::uint32_t d, std::uint32_t label);
     std::uint32_t popMin(std::uint32_t d) { return dirs_[d].heap.popMin(dirs_[d].labels); }
     std::uint32_t popLast(std::uint32_t d) { return dirs_[d].heap.popLast(dirs_[d].labels); }
     void decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key);
@@ -203,6 +206,8 @@ private:
     bool meetingTest(std::uint32_t d, std::uint32_t u);
     void recordMeeting(std::uint32_t d, std::uint32_t u, std::uint32_t x, std::uint64_t weight,
                        std::uint32_t node);
+    // Whether the label is expanded over adjacency mode 1.
+    bool modeOneOf(const Label& l) const;
     bool relax(std::uint32_t d, std::uint32_t u, SearchNodeRecord& record);
     std::uint32_t turnCost(std::uint32_t position);
     bool pushPair(Pairs& pairs, std::uint32_t value, std::uint32_t next, std::uint32_t& index);
@@ -233,6 +238,7 @@ private:
     const ManeuverEntry* turns_ = nullptr;
     std::uint32_t turnCount_ = 0;
     std::vector<std::uint32_t> stack_;
+    std::vector<std::uint32_t> users_;
     bool outOfMemory_ = false;
     // The run continues the last one's trees.
     bool continued_ = false;

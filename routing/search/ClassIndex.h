@@ -41,6 +41,13 @@ public:
         return value != 0 ? &value : nullptr;
     }
 
+    // Asks the cache for the key's entry ahead of a look-up.
+    void prefetch(std::uint32_t node, std::uint32_t arrivalClass) const {
+        if (!direct(node, arrivalClass)) return;
+        const Page* page = pageOf(node);
+        if (page != nullptr) __builtin_prefetch(&page->values[entryOf(node, arrivalClass)]);
+    }
+
     // Where a key is looked up and then perhaps stored: one probe for both.
     struct Place {
         std::uint32_t* value = nullptr;

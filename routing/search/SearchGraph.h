@@ -92,6 +92,27 @@ public:
         if (page == nullptr) return;
         __builtin_prefetch(&page->slots[id % kNodesPerPage]);
     }
+    // The real node's record when the cache holds it, else null; makes
+    // nothing.
+    const SearchNodeRecord* cachedNode(std::uint32_t id) const {
+        if (id >= nodeCount_) return nullptr;
+        const NodePage* page = nodePages_[id / kNodesPerPage];
+        if (page == nullptr || page->slots[id % kNodesPerPage].stamp != stamp_) return nullptr;
+        return &page->slots[id % kNodesPerPage].record;
+    }
+    // The same for the node's kept edge list of the mode, when its record
+    // is cached and the list kept.
+    void prefetchEdges(std::uint32_t id, std::uint32_t mode) const {
+        if (id >= nodeCount_) return;
+        const NodePage* page = nodePages_[id / kNodesPerPage];
+        if (page == nullptr) return;
+        const NodeSlot& slot = page->slots[id % kNodesPerPage];
+        const std::uint32_t first = slot.firstEdge[mode == 1 ? 1 : 0];
+        if (slot.stamp != stamp_ || first == kNoList) return;
+        const SearchEdge* edges = edgeChunks_[first / kEdgeChunk] + first % kEdgeChunk;
+        __builtin_prefetch(edges);
+        __builtin_prefetch(reinterpret_cast<const char*>(edges) + 64);
+    }
     SearchEdge edge(std::uint32_t index);
     // Empties out and fills it with the node's edges for the direction in
     // adjacency mode 0 (the node's element range along, then the elements
