@@ -22,7 +22,10 @@ bool SettleObserver::onLabelSettled(std::uint32_t direction, std::uint32_t node,
 
 template <class Label>
 BasicBidirectionalSearch<Label>::BasicBidirectionalSearch(SearchGraph& graph) : graph_(graph) {
-    for (Direction& d : dirs_) resetDirection(d);
+    for (Direction& d : dirs_) {
+        d.classIndex.setDirectNodes(graph_.realNodeCount());
+        resetDirection(d);
+    }
     std::uint32_t ignored = 0;
     pushPair(searchPairs_, 0, 0, ignored);
     pushPair(treePairs_, 0, 0, ignored);
@@ -58,6 +61,7 @@ void BasicBidirectionalSearch<Label>::reset() {
         d.classIndex.clear();
         d.children.clear();
         d.edgeUsers.clear();
+        d.extraEdgeUsers.clear();
         d.successors.clear();
         d.drained.clear(false);
     }
@@ -189,7 +193,7 @@ template <class Label>
 std::uint32_t BasicBidirectionalSearch<Label>::settledClassLabel(std::uint32_t direction, std::uint32_t node,
                                                                  std::uint32_t arrivalClass) {
     const std::uint32_t d = direction & 1;
-    const std::uint32_t* label = dirs_[d].classIndex.find(FlatIndex::keyOf(node, arrivalClass));
+    const std::uint32_t* label = dirs_[d].classIndex.find(node, arrivalClass);
     if (label == nullptr || !validLabel(d, *label) || inHeap(d, *label)) return 0;
     return *label;
 }
@@ -253,24 +257,36 @@ bool BasicBidirectionalSearch<Label>::pushPair(Pairs& pairs, std::uint32_t value
 }
 
 template <class Label>
+bool BasicBidirectionalSearch<Label>::modeOneOf(const Label& l) const {
+    if ((flags_ & kAllModeOne) != 0) return true;
+    if constexpr (kFull) {
+        return (flags_ & kModeOneOutsideZone) != 0 && (l.lengthFlags & SearchLabel::kOutsideZone) != 0;
+    } else {
+        return (flags_ & kModeOneOutsideZone) != 0;
+    }
+}
+
+template <class Label>
 bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, SearchNodeRecord& record) {
     const Label from = at(d, u);
     const std::uint32_t v = from.node;
     const bool nodeMode = !kFull && (flags_ & kNodeMode) != 0;
     const std::uint32_t base = weightOf(d, u);
-    bool modeOne = (flags_ & kAllModeOne) != 0;
+    const bool modeOne = modeOneOf(from);
     if constexpr (kFull) {
-        modeOne = modeOne || ((flags_ & kModeOneOutsideZone) != 0 &&
-                              (from.lengthFlags & SearchLabel::kOutsideZone) != 0);
         if (modeOne && (from.lengthFlags & SearchLabel::kExtraEdge) != 0 && hook_ != nullptr &&
             !hook_->isSeedNode(v, flags_)) {
             return true;
         }
-    } else {
-        modeOne = modeOne || (flags_ & kModeOneOutsideZone) != 0;
     }
     std::uint32_t edgeCount = 0;
     const SearchEdge* edges = graph_.edgesOf(v, modeOne ? 1 : 0, edgeCount);
+    // The edges' look-ups miss the cache one after the other: ask for
+    // their entries all at once.
+    for (std::uint32_t i = 0; i < edgeCount && i < kPrefetchedEdges; ++i) {
+        graph_.prefetchNode(edges[i].target());
+        if (!nodeMode) dirs_[d].classIndex.prefetch(edges[i].target(), edges[i].arrivalClass);
+    }
     const std::size_t firstGroup = edgeCount;
     // The hook's edges follow the node's own.
     const SearchEdge* extra = nullptr;
@@ -312,13 +328,16 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         if (k == kNoWeight || (bounded && k > bestWeight_)) continue;
 
         std::uint32_t existing = 0;
+        // Where the class index holds or takes the label: one probe for
+        // both the look-up and the store below.
+        ClassIndex::Place place;
         if (nodeMode) {
             SearchNodeRecord* target = graph_.node(e.target());
             if (target == nullptr) return fail();
             existing = validLabel(d, target->labels[d]) ? target->labels[d] : 0;
-        } else if (const std::uint32_t* found =
-                       dirs_[d].classIndex.find(FlatIndex::keyOf(e.target(), e.arrivalClass))) {
-            existing = *found;
+        } else if (const std::uint32_t* held =
+                       dirs_[d].classIndex.findForInsert(e.target(), e.arrivalClass, place)) {
+            existing = *held;
         }
         std::uint32_t g = 0;
         if (existing != 0 && inHeap(d, existing)) {
@@ -356,15 +375,12 @@ bool BasicBidirectionalSearch<Label>::relax(std::uint32_t d, std::uint32_t u, Se
         } else if (nodeMode) {
             l.trueWeight = w2;
         }
-        if (!nodeMode &&
-            dirs_[d].classIndex.insert(FlatIndex::keyOf(e.target(), e.arrivalClass), g) == nullptr) {
+        if (!nodeMode && dirs_[d].classIndex.insertAt(e.target(), e.arrivalClass, place, g) == nullptr)
             return fail();
-        }
         if (!bounded) {
-            std::uint32_t* head = dirs_[d].successors.find(u);
             std::uint32_t index = 0;
-            if (!pushPair(searchPairs_, g, head != nullptr ? *head : 0, index)) return false;
-            if (dirs_[d].successors.insert(u, index) == nullptr) return fail();
+            if (!pushPair(searchPairs_, g, dirs_[d].successors.get(u), index)) return false;
+            if (!dirs_[d].successors.set(u, index)) return fail();
         }
     }
     return true;
@@ -406,6 +422,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (done_[0]) d = 1;
         if (done_[1]) d = 0;
         if (heapEmpty(d)) break;
+        prefetchExpansion(d, dirs_[d].heap.topLabel());
         const std::uint32_t u = popMin(d);
         ++settled_;
         if (!meetingTest(d, u)) return kNoWeight;
@@ -418,7 +435,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         if (observer_ != nullptr && !observer_->onLabelSettled(d, v, u, *record, weightOf(d, u))) break;
         bool expand = true;
         if ((flags_ & kNodeMode) == 0 || kFull) {
-            const std::uint32_t* held = dirs_[d].classIndex.find(FlatIndex::keyOf(v, classOf(d, u)));
+            const std::uint32_t* held = dirs_[d].classIndex.find(v, classOf(d, u));
             expand = held == nullptr || *held == u || !validLabel(d, *held) || inHeap(d, *held);
         }
         if (expand) {
@@ -433,6 +450,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
         }
         if (topKey(d) > bestWeight_) done_[d] = true;
         if (done_[0] && done_[1]) break;
+        prefetchNext(d);
     }
 
     for (std::uint32_t dir = 0; dir < 2; ++dir) {
@@ -447,6 +465,38 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
     }
     if ((flags_ & kKeepData) != 0 && !buildTreeIndexes()) return kNoWeight;
     return bestWeight_;
+}
+
+// The directions mostly take turns, and a direction's top stays while the
+// other one works: the top of the direction that just expanded pops next
+// but one, and the other direction's top, fetched a turn ago, next.  The
+// pop and the meeting test then find the label and its node's record in
+// the cache.
+template <class Label>
+void BasicBidirectionalSearch<Label>::prefetchNext(std::uint32_t d) {
+    const Direction& mine = dirs_[d];
+    if (!mine.heap.empty()) {
+        const Label* top = &mine.labels[mine.heap.topLabel()];
+        __builtin_prefetch(top);
+        __builtin_prefetch(reinterpret_cast<const char*>(top + 1) - 1);
+    }
+    const Direction& other = dirs_[1 - d];
+    if (!other.heap.empty()) graph_.prefetchNode(other.labels[other.heap.topLabel()].node);
+}
+
+// What the meeting test and the expansion of the label read, asked for
+// before the pop sifts the heap: the other direction's label at its node,
+// its class entry and its node's edges.
+template <class Label>
+void BasicBidirectionalSearch<Label>::prefetchExpansion(std::uint32_t d, std::uint32_t u) {
+    const Label& l = at(d, u);
+    graph_.prefetchEdges(l.node, modeOneOf(l) ? 1 : 0);
+    if constexpr (kFull) dirs_[d].classIndex.prefetch(l.node, l.arrivalClass);
+    const SearchNodeRecord* record = graph_.cachedNode(l.node);
+    if (record == nullptr) return;
+    const std::uint32_t o = 1 - d;
+    const std::uint32_t met = record->labels[o];
+    if (met != 0 && met < dirs_[o].labels.size()) __builtin_prefetch(&dirs_[o].labels[met]);
 }
 
 // --- continuation ---
@@ -516,22 +566,36 @@ bool BasicBidirectionalSearch<Label>::buildTreeIndexes() {
         Direction& dir = dirs_[d];
         dir.children.clear();
         dir.edgeUsers.clear();
+        dir.extraEdgeUsers.clear();
+        const std::uint32_t realEdges = graph_.realEdgeCount();
         for (std::uint32_t i = 1; i < dir.labels.size(); ++i) {
             const Label& l = dir.labels[i];
             if (l.key() == kNoWeight) continue;
             const std::uint32_t pred = l.predecessor;
             const std::uint32_t edge = static_cast<std::uint32_t>(l.edge);
-            std::uint32_t* children = dir.children.find(pred);
-            if (!pushPair(treePairs_, i, children != nullptr ? *children : 0, index)) return false;
-            if (dir.children.insert(pred, index) == nullptr) return fail();
+            if (!pushPair(treePairs_, i, dir.children.get(pred), index)) return false;
+            if (!dir.children.set(pred, index)) return fail();
             // A root arrived over no element.
             if (pred == 0) continue;
-            std::uint32_t* users = dir.edgeUsers.find(edge);
+            if (edge < realEdges) {
+                if (!pushPair(treePairs_, i, dir.edgeUsers.get(edge), index)) return false;
+                if (!dir.edgeUsers.set(edge, index)) return fail();
+                continue;
+            }
+            std::uint32_t* users = dir.extraEdgeUsers.find(edge);
             if (!pushPair(treePairs_, i, users != nullptr ? *users : 0, index)) return false;
-            if (dir.edgeUsers.insert(edge, index) == nullptr) return fail();
+            if (dir.extraEdgeUsers.insert(edge, index) == nullptr) return fail();
         }
     }
     return true;
+}
+
+template <class Label>
+std::uint32_t BasicBidirectionalSearch<Label>::edgeUsersHead(const Direction& dir,
+                                                             std::uint32_t element) const {
+    if (element < graph_.realEdgeCount()) return dir.edgeUsers.get(element);
+    const std::uint32_t* head = dir.extraEdgeUsers.find(element);
+    return head != nullptr ? *head : 0;
 }
 
 template <class Label>
@@ -580,13 +644,11 @@ void BasicBidirectionalSearch<Label>::invalidateOne(std::uint32_t d, std::uint32
         fail();
         return;
     }
-    if (const std::uint32_t* head = dir.successors.find(label)) {
-        for (std::uint32_t p = *head; p != 0; p = searchPairs_[p].next) {
-            const std::uint32_t s = searchPairs_[p].value;
-            if (dir.drained.find(s) == nullptr && dir.drained.insert(s, 1) == nullptr) {
-                fail();
-                return;
-            }
+    for (std::uint32_t p = dir.successors.get(label); p != 0; p = searchPairs_[p].next) {
+        const std::uint32_t s = searchPairs_[p].value;
+        if (dir.drained.find(s) == nullptr && dir.drained.insert(s, 1) == nullptr) {
+            fail();
+            return;
         }
     }
     removeFromChain(d, label);
@@ -607,10 +669,8 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateFrom(std::uint32_t dire
         invalidateOne(d, x);
         if (invalidated != nullptr) invalidated->push_back(x);
         if (x != label) ++count;
-        if (const std::uint32_t* head = dirs_[d].children.find(x)) {
-            for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next)
-                stack_.push_back(treePairs_[p].value);
-        }
+        for (std::uint32_t p = dirs_[d].children.get(x); p != 0; p = treePairs_[p].next)
+            stack_.push_back(treePairs_[p].value);
     }
     return count;
 }
@@ -621,11 +681,11 @@ std::uint32_t BasicBidirectionalSearch<Label>::invalidateEdgeUsers(std::uint32_t
                                                                    std::vector<std::uint32_t>* invalidated) {
     const std::uint32_t d = direction & 1;
     std::uint32_t count = 0;
-    const std::uint32_t* head = dirs_[d].edgeUsers.find(element);
-    if (head == nullptr) return 0;
-    std::vector<std::uint32_t> users;
-    for (std::uint32_t p = *head; p != 0; p = treePairs_[p].next) users.push_back(treePairs_[p].value);
-    for (std::uint32_t user : users) count += invalidateFrom(d, user, invalidated);
+    const std::uint32_t head = edgeUsersHead(dirs_[d], element);
+    if (head == 0) return 0;
+    users_.clear();
+    for (std::uint32_t p = head; p != 0; p = treePairs_[p].next) users_.push_back(treePairs_[p].value);
+    for (std::uint32_t user : users_) count += invalidateFrom(d, user, invalidated);
     return count;
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/collections/HashMap.h"
+#include "routing/search/ClassIndex.h"
+#include "routing/search/DenseHeads.h"
 #include "routing/search/FlatIndex.h"
 #include "routing/search/LabelHeap.h"
 #include "routing/search/PagedStore.h"
@@ -87,6 +89,8 @@ public:
     static constexpr std::uint32_t kKeepData = 8;
     static constexpr std::uint32_t kNodeMode = 0x10;
     static constexpr std::uint32_t kNoZoneRule = 0x20;
+    // Edges of a node whose look-ups relax asks the cache for up front.
+    static constexpr std::uint32_t kPrefetchedEdges = 8;
 
     explicit BasicBidirectionalSearch(SearchGraph& graph);
     ~BasicBidirectionalSearch();
@@ -169,24 +173,28 @@ private:
         Labels labels;
         LabelHeap heap;
         // Labels by node and arrival class.
-        FlatIndex classIndex;
+        ClassIndex classIndex;
         // Heads of pair chains: by label, its children; by element, the
         // labels that arrived over it; by label, what a continued run
         // relaxed from it.
-        FlatIndex children;
-        FlatIndex edgeUsers;
-        FlatIndex successors;
+        DenseHeads children;
+        // By element of the graph's own, and beyond them by the hash.
+        DenseHeads edgeUsers;
+        FlatIndex extraEdgeUsers;
+        DenseHeads successors;
         os::HashMap<std::uint32_t, std::uint8_t> drained;
     };
 
     void resetDirection(Direction& d);
     Label& at(std::uint32_t d, std::uint32_t i) { return dirs_[d].labels[i]; }
-    bool validLabel(std::uint32_t d, std::uint32_t i) const {
+    [[gnu::always_inline]] bool validLabel(std::uint32_t d, std::uint32_t i) const {
         return i != 0 && i < dirs_[d].labels.size() && dirs_[d].labels[i].key() != kNoWeight;
     }
     std::uint32_t topKey(std::uint32_t d) const;
     bool heapEmpty(std::uint32_t d) const { return dirs_[d].heap.empty(); }
     bool heapPush(std::uint32_t d, std::uint32_t label);
+    void prefetchNext(std::uint32_t d);
+    void prefetchExpansion(std::uint32_t d, std::uint32_t label);
     std::uint32_t popMin(std::uint32_t d) { return dirs_[d].heap.popMin(dirs_[d].labels); }
     std::uint32_t popLast(std::uint32_t d) { return dirs_[d].heap.popLast(dirs_[d].labels); }
     void decreaseKey(std::uint32_t d, std::uint32_t label, std::uint32_t key);
@@ -198,12 +206,15 @@ private:
     bool meetingTest(std::uint32_t d, std::uint32_t u);
     void recordMeeting(std::uint32_t d, std::uint32_t u, std::uint32_t x, std::uint64_t weight,
                        std::uint32_t node);
+    // Whether the label is expanded over adjacency mode 1.
+    bool modeOneOf(const Label& l) const;
     bool relax(std::uint32_t d, std::uint32_t u, SearchNodeRecord& record);
     std::uint32_t turnCost(std::uint32_t position);
     bool pushPair(Pairs& pairs, std::uint32_t value, std::uint32_t next, std::uint32_t& index);
     void reopen();
     void rescanMeetings();
     bool buildTreeIndexes();
+    std::uint32_t edgeUsersHead(const Direction& dir, std::uint32_t element) const;
     void removeFromChain(std::uint32_t d, std::uint32_t label);
     void invalidateOne(std::uint32_t d, std::uint32_t label);
     bool fail();
@@ -227,6 +238,7 @@ private:
     const ManeuverEntry* turns_ = nullptr;
     std::uint32_t turnCount_ = 0;
     std::vector<std::uint32_t> stack_;
+    std::vector<std::uint32_t> users_;
     bool outOfMemory_ = false;
     // The run continues the last one's trees.
     bool continued_ = false;

@@ -61,6 +61,40 @@ public:
         }
     }
 
+    // One probe for a key that may be inserted next: the value when the
+    // key is present, else null, with hole set to where insertAt puts it.
+    // The hole stays good while nothing else changes the table.
+    std::uint32_t* findOrHole(std::uint64_t key, std::uint32_t& hole) {
+        hole = kNoHole;
+        if (key == kEmpty) return hasReserved_ ? &reservedValue_ : nullptr;
+        if (capacity_ == 0) return nullptr;
+        for (std::uint32_t i = slotOf(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.key == key) return &s.value;
+            if (s.key == kEmpty) {
+                hole = i;
+                return nullptr;
+            }
+        }
+    }
+
+    // insert(key, value) for the key that findOrHole answered found and
+    // hole for: the same growth and result, without probing again while
+    // the table keeps its size.
+    std::uint32_t* insertAt(std::uint64_t key, std::uint32_t* found, std::uint32_t hole,
+                            std::uint32_t value) {
+        if (key == kEmpty || (count_ + 1) * 2 > capacity_) return insert(key, value);
+        if (found != nullptr) {
+            *found = value;
+            return found;
+        }
+        Slot& s = slots_[hole];
+        s.key = key;
+        s.value = value;
+        ++count_;
+        return &s.value;
+    }
+
     void clear() {
         if (count_ != 0) {
             for (std::uint32_t i = 0; i < capacity_; ++i) slots_[i].key = kEmpty;
@@ -78,6 +112,7 @@ private:
     // The one key a slot cannot hold is kept beside the table.
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     static constexpr std::uint32_t kFirstCapacity = 1024;
+    static constexpr std::uint32_t kNoHole = 0xFFFFFFFFu;
 
     // Keys are (node or junction, class): the labels of 64 neighbouring
     // ids and their first eight classes share a run of slots, as nearby

@@ -309,9 +309,8 @@ void PathSearch::invalidateElement(std::uint32_t element) {
 }
 
 void PathSearch::reopenAround(std::uint32_t d) {
-    const std::vector<std::uint32_t> lost = invalidated_;
-    std::vector<SearchEdge> neighbours;
-    for (const std::uint32_t x : lost) {
+    // Re-opening changes neither the list nor the labels' fields read here.
+    for (const std::uint32_t x : invalidated_) {
         const SearchLabel& label = search_.label(d, x);
         // A lost root: nothing leads to it, so the tree grows anew from a
         // root at its node.
@@ -327,8 +326,8 @@ void PathSearch::reopenAround(std::uint32_t d) {
         }
         const std::uint32_t node = label.node;
         reopenLabelsAt(d, node);
-        search_.graph().adjacentEdges(d, node, 0, neighbours);
-        for (const SearchEdge& e : neighbours) reopenLabelsAt(d, e.target());
+        search_.graph().adjacentEdges(d, node, 0, neighbours_);
+        for (const SearchEdge& e : neighbours_) reopenLabelsAt(d, e.target());
     }
 }
 

@@ -142,6 +142,7 @@ private:
     std::vector<std::uint32_t> stack_;
     std::vector<std::uint32_t> invalidated_;
     std::vector<std::uint32_t> related_;
+    std::vector<SearchEdge> neighbours_;
     GraphElement read_;
 };
 

@@ -28,7 +28,9 @@ SearchGraph::SearchGraph(RoadGraphSource& graph)
 }
 
 SearchGraph::~SearchGraph() {
-    for (NodePage* page : nodePages_) os::Memory::free(page);
+    for (NodePage* page : nodePages_) {
+        if (page != nullptr) os::Memory::free(page->block);
+    }
     for (SearchEdge* chunk : edgeChunks_) os::Memory::free(chunk);
 }
 
@@ -36,7 +38,8 @@ void SearchGraph::clearNodeCache() {
     if (++stamp_ == 0) {
         // After four billion requests the stamps start again from one.
         for (NodePage* page : nodePages_) {
-            if (page != nullptr) std::fill(std::begin(page->stamp), std::end(page->stamp), 0u);
+            if (page == nullptr) continue;
+            for (NodeSlot& slot : page->slots) slot.stamp = 0;
         }
         stamp_ = 1;
     }
@@ -51,14 +54,17 @@ void SearchGraph::clearNodeCache() {
 SearchGraph::NodeSlot* SearchGraph::slotOf(std::uint32_t id) {
     NodePage*& page = nodePages_[id / kNodesPerPage];
     if (page == nullptr) {
-        page = static_cast<NodePage*>(os::Memory::allocate(sizeof(NodePage)));
-        if (page == nullptr) return nullptr;
-        std::fill(std::begin(page->stamp), std::end(page->stamp), 0u);
+        void* block = os::Memory::allocate(sizeof(NodePage) + kSlotAlignment);
+        if (block == nullptr) return nullptr;
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        page = reinterpret_cast<NodePage*>((at + kSlotAlignment - 1) & ~(kSlotAlignment - 1));
+        page->block = block;
+        for (NodeSlot& slot : page->slots) slot.stamp = 0;
         ++pageCount_;
     }
     const std::uint32_t i = id % kNodesPerPage;
     NodeSlot& slot = page->slots[i];
-    if (page->stamp[i] != stamp_) {
+    if (slot.stamp != stamp_) {
         graph_.readNode(id, nodeRead_);
         slot.record = SearchNodeRecord{};
         slot.record.edgeStart =
@@ -66,7 +72,7 @@ SearchGraph::NodeSlot* SearchGraph::slotOf(std::uint32_t id) {
         slot.record.countJunction = ((nodeRead_.countWord & 0xFFFu) << 20) | (nodeRead_.junction & 0xFFFFFu);
         slot.firstEdge[0] = slot.firstEdge[1] = kNoList;
         slot.edgeCount[0] = slot.edgeCount[1] = 0;
-        page->stamp[i] = stamp_;
+        slot.stamp = stamp_;
         ++cachedNodes_;
     }
     return &slot;
@@ -185,7 +191,7 @@ bool SearchGraph::keepList(NodeSlot& slot, std::uint32_t mode, const std::vector
     SearchEdge* at = edgeChunks_[edgeChunk_] + edgeFill_;
     for (std::size_t i = 0; i < n; ++i) at[i] = list[i];
     slot.firstEdge[mode] = edgeChunk_ * kEdgeChunk + edgeFill_;
-    slot.edgeCount[mode] = static_cast<std::uint32_t>(n);
+    slot.edgeCount[mode] = static_cast<std::uint16_t>(n);
     edgeFill_ += static_cast<std::uint32_t>(n);
     keptEdges_ += n;
     return true;

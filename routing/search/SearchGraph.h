@@ -79,10 +79,39 @@ public:
     SearchNodeRecord* node(std::uint32_t id) {
         if (id < nodeCount_) {
             NodePage* page = nodePages_[id / kNodesPerPage];
-            if (page != nullptr && page->stamp[id % kNodesPerPage] == stamp_)
+            if (page != nullptr && page->slots[id % kNodesPerPage].stamp == stamp_)
                 return &page->slots[id % kNodesPerPage].record;
         }
         return readNodeRecord(id);
+    }
+    // Asks the cache for the node's record ahead of node(id), without
+    // making it: a search calls it for the label it pops next.
+    void prefetchNode(std::uint32_t id) const {
+        if (id >= nodeCount_) return;
+        const NodePage* page = nodePages_[id / kNodesPerPage];
+        if (page == nullptr) return;
+        __builtin_prefetch(&page->slots[id % kNodesPerPage]);
+    }
+    // The real node's record when the cache holds it, else null; makes
+    // nothing.
+    const SearchNodeRecord* cachedNode(std::uint32_t id) const {
+        if (id >= nodeCount_) return nullptr;
+        const NodePage* page = nodePages_[id / kNodesPerPage];
+        if (page == nullptr || page->slots[id % kNodesPerPage].stamp != stamp_) return nullptr;
+        return &page->slots[id % kNodesPerPage].record;
+    }
+    // The same for the node's kept edge list of the mode, when its record
+    // is cached and the list kept.
+    void prefetchEdges(std::uint32_t id, std::uint32_t mode) const {
+        if (id >= nodeCount_) return;
+        const NodePage* page = nodePages_[id / kNodesPerPage];
+        if (page == nullptr) return;
+        const NodeSlot& slot = page->slots[id % kNodesPerPage];
+        const std::uint32_t first = slot.firstEdge[mode == 1 ? 1 : 0];
+        if (slot.stamp != stamp_ || first == kNoList) return;
+        const SearchEdge* edges = edgeChunks_[first / kEdgeChunk] + first % kEdgeChunk;
+        __builtin_prefetch(edges);
+        __builtin_prefetch(reinterpret_cast<const char*>(edges) + 64);
     }
     SearchEdge edge(std::uint32_t index);
     // Empties out and fills it with the node's edges for the direction in
@@ -149,22 +178,30 @@ private:
     // Real nodes' records in pages by id, made as the search reaches them;
     // with each node the edge lists of both adjacency modes read for the
     // request (a continued or multi-class search expands a node again and
-    // again).  A slot is current when its page's stamp for it is the
-    // cache's: clearing bumps the stamp instead of wiping the pages.
+    // again).  A slot is current when its stamp is the cache's: clearing
+    // bumps the stamp instead of wiping the pages.  The stamp lives in the
+    // slot, and slots are 32 bytes on 32-byte bounds, so that a look-up
+    // touches one cache line.
     struct NodeSlot {
         SearchNodeRecord record;
         std::uint32_t firstEdge[2];
-        std::uint32_t edgeCount[2];
+        // Kept lists are at most kEdgeChunk long.
+        std::uint16_t edgeCount[2];
+        std::uint32_t stamp;
     };
+    static_assert(sizeof(NodeSlot) == 32);
     static constexpr std::uint32_t kNodesPerPage = 1024;
     static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
+    static constexpr std::size_t kSlotAlignment = 32;
     struct NodePage {
         NodeSlot slots[kNodesPerPage];
-        std::uint32_t stamp[kNodesPerPage];
+        // What the allocation answered, the page lying aligned within it.
+        void* block;
     };
     // The kept edge lists, in chunks that never move; a list lies within
     // one chunk.
     static constexpr std::uint32_t kEdgeChunk = 8192;
+    static_assert(kEdgeChunk <= 0xFFFF);
     static constexpr std::size_t kCachedEdgeLimit = 1u << 20;
 
     SearchNodeRecord* readNodeRecord(std::uint32_t id);
