@@ -85,7 +85,9 @@ TEST(FlatIndexTest, OneProbeStoresAsInsertDoes) {
         std::uint32_t* found = probed.findOrHole(key, hole);
         const std::uint32_t* expected = plain.find(key);
         ASSERT_EQ(found != nullptr, expected != nullptr);
-        if (found != nullptr) ASSERT_EQ(*found, *expected);
+        if (found != nullptr) {
+            ASSERT_EQ(*found, *expected);
+        }
         ASSERT_NE(probed.insertAt(key, found, hole, step), nullptr);
         ASSERT_NE(plain.insert(key, step), nullptr);
         ASSERT_EQ(probed.count(), plain.count());
