@@ -402,9 +402,7 @@ std::uint32_t BasicBidirectionalSearch<Label>::run(std::uint32_t startNode, std:
                 dir.drained.clear(false);
             }
             pairs_.clear();
-            continued_ = false;
         } else {
-            continued_ = true;
             reopen();
             rescanMeetings();
         }

@@ -240,8 +240,6 @@ private:
     std::vector<std::uint32_t> stack_;
     std::vector<std::uint32_t> users_;
     bool outOfMemory_ = false;
-    // The run continues the last one's trees.
-    bool continued_ = false;
     std::uint64_t settled_ = 0;
 };
 

@@ -61,47 +61,29 @@ bool SearchEdgeBuffer::listsPlainly(const EdgeLister& lister) {
 }
 
 void SearchEdgeBuffer::clearListed() {
-    std::vector<ListedSlot>().swap(listedSlots_);
+    listedIndex_.clear();
+    std::vector<ListedRun>().swap(listedRuns_);
     std::vector<SearchEdgeRef>().swap(listed_);
-    listedMask_ = 0;
-    listedCount_ = 0;
 }
 
-const SearchEdgeBuffer::ListedSlot* SearchEdgeBuffer::findListed(int side, std::uint32_t element) const {
-    if (listedCount_ == 0) return nullptr;
-    const auto s = static_cast<std::uint32_t>(side);
-    for (std::uint32_t i = listedHome(side, element);; i = (i + 1) & listedMask_) {
-        const ListedSlot& slot = listedSlots_[i];
-        if (slot.count == ListedSlot::kFree) return nullptr;
-        if (slot.element == element && slot.side == s) return &slot;
-    }
+const SearchEdgeBuffer::ListedRun* SearchEdgeBuffer::findListed(int side, std::uint32_t element) {
+    const std::uint32_t* run = listedIndex_.find(listedKey(side, element));
+    return run != nullptr ? &listedRuns_[*run] : nullptr;
 }
 
 void SearchEdgeBuffer::keepListed(int side, std::uint32_t element) {
     if ((listed_.size() + buffer_.size()) * sizeof(SearchEdgeRef) +
-            (std::size_t{listedCount_} + 1) * 2 * sizeof(ListedSlot) >
+            (listedRuns_.size() + 1) * sizeof(ListedRun) + std::size_t{listedIndex_.capacity()} * 16 >
         kListedBytes)
         return;
     // Out of memory nothing is kept: the next fill lists the element again.
     try {
-        if ((std::size_t{listedCount_} + 1) * 2 > listedSlots_.size()) {
-            std::vector<ListedSlot> grown(listedSlots_.empty() ? 1024 : listedSlots_.size() * 2);
-            listedMask_ = static_cast<std::uint32_t>(grown.size() - 1);
-            for (const ListedSlot& slot : listedSlots_) {
-                if (slot.count == ListedSlot::kFree) continue;
-                std::uint32_t i = listedHome(static_cast<int>(slot.side), slot.element);
-                while (grown[i].count != ListedSlot::kFree) i = (i + 1) & listedMask_;
-                grown[i] = slot;
-            }
-            listedSlots_.swap(grown);
-        }
         const auto first = static_cast<std::uint32_t>(listed_.size());
         listed_.insert(listed_.end(), buffer_.begin(), buffer_.end());
-        std::uint32_t i = listedHome(side, element);
-        while (listedSlots_[i].count != ListedSlot::kFree) i = (i + 1) & listedMask_;
-        listedSlots_[i] = ListedSlot{element, static_cast<std::uint32_t>(buffer_.size()), first,
-                                     static_cast<std::uint32_t>(side)};
-        ++listedCount_;
+        listedRuns_.push_back(ListedRun{first, static_cast<std::uint32_t>(buffer_.size())});
+        if (listedIndex_.insert(listedKey(side, element),
+                                static_cast<std::uint32_t>(listedRuns_.size() - 1)) == nullptr)
+            clearListed();
     } catch (const std::bad_alloc&) {
         clearListed();
     }
@@ -112,10 +94,10 @@ std::uint32_t SearchEdgeBuffer::fill(int side, std::uint32_t element, std::uint3
     // A map left out since lists nothing; a junction's listing, which
     // depends on every member's map, is not kept.
     if (keeping_ && !graph_.isExcluded(mapOfBufferElement(element))) {
-        if (const ListedSlot* slot = findListed(side, element)) {
-            const auto first = listed_.begin() + slot->first;
-            buffer_.assign(first, first + slot->count);
-            return slot->count;
+        if (const ListedRun* run = findListed(side, element)) {
+            const auto first = listed_.begin() + run->first;
+            buffer_.assign(first, first + run->count);
+            return run->count;
         }
     }
     // A junction link named afresh is remembered by the graph, unless it

@@ -10,6 +10,7 @@
 #include "map/atlas/JunctionTable.h"
 #include "routing/multimap/mapgraphs/EdgeListers.h"
 #include "routing/multimap/mapgraphs/SearchEdge.h"
+#include "routing/search/FlatIndex.h"
 
 namespace routing::multimap {
 
@@ -60,19 +61,15 @@ private:
     // A search takes an element from its queue once for every way of
     // arriving there and lists it each time; the first listing's edges
     // answer the later ones.  (side, element) -> its run of listed_.
-    struct ListedSlot {
-        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
-        std::uint32_t element = 0;
-        std::uint32_t count = kFree;
+    struct ListedRun {
         std::uint32_t first = 0;
-        std::uint32_t side = 0;
+        std::uint32_t count = 0;
     };
-    const ListedSlot* findListed(int side, std::uint32_t element) const;
-    void keepListed(int side, std::uint32_t element);
-    std::uint32_t listedHome(int side, std::uint32_t element) const {
-        const std::uint64_t key = std::uint64_t{element} << 1 | static_cast<std::uint32_t>(side & 1);
-        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & listedMask_;
+    static std::uint64_t listedKey(int side, std::uint32_t element) {
+        return routing::FlatIndex::keyOf(element, static_cast<std::uint32_t>(side & 1));
     }
+    const ListedRun* findListed(int side, std::uint32_t element);
+    void keepListed(int side, std::uint32_t element);
     void clearListed();
 
     // The links from a junction to each of its members in maps the build
@@ -99,9 +96,8 @@ private:
     // as they are while the search lists them; only maps may be left out.
     bool keeping_ = false;
     bool plainListers_[2] = {false, false};
-    std::vector<ListedSlot> listedSlots_;
-    std::uint32_t listedMask_ = 0;
-    std::uint32_t listedCount_ = 0;
+    routing::FlatIndex listedIndex_;
+    std::vector<ListedRun> listedRuns_;
     std::vector<SearchEdgeRef> listed_;
 };
 

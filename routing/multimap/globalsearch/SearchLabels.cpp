@@ -78,15 +78,6 @@ constexpr std::uint32_t kNoWord = 0xFFFFFFFFu;
 // ---------------------------------------------------------------------------
 // LabelIndex
 
-std::uint32_t* LabelIndex::ChainHeads::find(std::uint32_t element) {
-    if (count_ == 0) return nullptr;
-    for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
-        Slot& slot = slots_[i];
-        if (slot.head == 0) return nullptr;
-        if (slot.element == element) return &slot.head;
-    }
-}
-
 bool LabelIndex::ChainHeads::grow() {
     const std::size_t size = slots_.empty() ? kFirstSize : slots_.size() * 2;
     std::vector<Slot> old;

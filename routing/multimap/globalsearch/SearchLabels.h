@@ -274,13 +274,18 @@ private:
 
 // Inline: the search looks up every edge it relaxes and every element it
 // meets.
-inline std::uint32_t LabelIndex::ChainHeads::headOf(std::uint32_t element) const {
-    if (count_ == 0) return 0;
+inline std::uint32_t* LabelIndex::ChainHeads::find(std::uint32_t element) {
+    if (count_ == 0) return nullptr;
     for (std::uint32_t i = home(element);; i = (i + 1) & mask_) {
-        const Slot& slot = slots_[i];
-        if (slot.head == 0) return 0;
-        if (slot.element == element) return slot.head;
+        Slot& slot = slots_[i];
+        if (slot.head == 0) return nullptr;
+        if (slot.element == element) return &slot.head;
     }
+}
+
+inline std::uint32_t LabelIndex::ChainHeads::headOf(std::uint32_t element) const {
+    const std::uint32_t* head = const_cast<ChainHeads*>(this)->find(element);
+    return head != nullptr ? *head : 0;
 }
 
 inline std::uint32_t LabelIndex::find(std::uint32_t side, std::uint32_t element, std::uint32_t code) const {
