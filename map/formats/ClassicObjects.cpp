@@ -126,6 +126,7 @@ std::int32_t ClassicVectorMap::readTypeRecords(std::uint32_t offset, std::uint32
 }
 
 void ClassicVectorMap::initObjectTable() {
+    searchIndex_.reset();
     os::InputStream& stream = *mapStream();
     if (std::uint64_t{tablePosition_} + kObjectTableHeaderBytes > stream.size())
         throwDamaged(u"object table header outside the file");
@@ -362,8 +363,26 @@ void ClassicVectorMap::readNamedPoints(const SearchItem& info, std::vector<os::P
 }
 
 bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
-    auto item = std::make_unique<SearchItem>();
-    if (!decodeObjects(found.recordPosition, *item, os::Point(), 0, 0xFFFFFFFFu)) return false;
+    // Decoded in place: a search resolves every record it reaches, and a
+    // copy of the record's texts would cost as much as the decoding.
+    SearchItem& record = FoundObject::recordToFill(found);
+    SearchItem* item = &record;
+    const bool resolved = found.isResolved();
+    std::unique_ptr<SearchItem> fresh;
+    if (resolved) {
+        // Resolved again: the record it holds stays until the new one is read.
+        fresh = std::make_unique<SearchItem>();
+        item = fresh.get();
+    }
+    try {
+        if (!decodeObjects(found.recordPosition, *item, os::Point(), 0, 0xFFFFFFFFu)) {
+            if (!resolved) record = SearchItem{};
+            return false;
+        }
+    } catch (...) {
+        if (!resolved) record = SearchItem{};
+        throw;
+    }
     FoundObject::setInfo(found, *item);
     const std::uint32_t wanted = found.requestValue;
     if (!(wanted & (FoundObject::kWantContacts | FoundObject::kWantPoints | FoundObject::kWantNamedPoints)))

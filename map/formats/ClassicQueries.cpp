@@ -41,10 +41,11 @@ class NearestObjectCursor final : public FoundObjectStream {
 public:
     NearestObjectCursor(ClassicVectorMap& map, std::unique_ptr<SpatialIndex> index,
                         const SearchRequest& request)
-        : index_(std::move(index)), request_(request), reader_(map, request_) {}
+        : map_(map), index_(std::move(index)), request_(request), reader_(map, request_) {}
 
     ~NearestObjectCursor() override {
         for (FoundObject* object : found_) FoundObject::release(object);
+        map_.keepSearchIndex(std::move(index_));
     }
 
     FoundObject* current() override {
@@ -88,6 +89,7 @@ private:
         return ready();
     }
 
+    ClassicVectorMap& map_;
     std::unique_ptr<SpatialIndex> index_;
     SearchRequest request_;
     RecordReader reader_;
@@ -205,8 +207,7 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         return new FoundObjectList(std::move(found));
     }
 
-    auto index = std::make_unique<SpatialIndex>();
-    openIndex(*index);
+    std::unique_ptr<SpatialIndex> index = takeSearchIndex();
     if (!index->isOpen()) return nullptr;
     index->queryNearest(request.center, filter, nullptr);
     // The cursor asks the same filter object again before it reads on: the

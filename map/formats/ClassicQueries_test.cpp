@@ -407,6 +407,58 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     EXPECT_GT(distances[150], 200000.0f);
 }
 
+TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
+    // Enough objects for the nearest cursor; a cursor given up half read
+    // leaves its index to the next search, which must not see its state.
+    w::SmallMapDescription d = ::map::town();
+    d.streets.clear();
+    d.pois.clear();
+    for (int i = 0; i < 300; ++i)
+        d.pois.push_back(
+            {u"P", u"T", 0x2A00, 1000 + (i % 20) * 37, 2000 + (i / 20) * 53, std::nullopt, {}, {}});
+    const auto read = [&](Map& map, const os::Point& center, std::size_t limit) {
+        SearchRequest request;
+        request.center = center;
+        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        std::vector<std::uint32_t> positions;
+        if (!found) return positions;
+        EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
+        for (FoundObject* f = found->current(); f && positions.size() < limit; f = found->next())
+            positions.push_back(f->recordPosition);
+        return positions;
+    };
+    const os::Point west = units(1000, 2000), east = units(1700, 2700);
+    OpenedMap fresh = open(d);
+    ASSERT_TRUE(fresh.classic);
+    const std::vector<std::uint32_t> fromWest = read(*fresh.map, west, 1000);
+    ASSERT_EQ(fromWest.size(), 300u);
+    OpenedMap other = open(d);
+    const std::vector<std::uint32_t> fromEast = read(*other.map, east, 1000);
+
+    OpenedMap opened = open(d);
+    ASSERT_TRUE(opened.classic);
+    EXPECT_EQ(read(*opened.map, west, 7), std::vector<std::uint32_t>(fromWest.begin(), fromWest.begin() + 7));
+    EXPECT_EQ(read(*opened.map, east, 1000), fromEast);
+    EXPECT_EQ(read(*opened.map, west, 1000), fromWest);
+    // Two cursors at once: each reads its own index.
+    SearchRequest a, b;
+    a.center = west;
+    b.center = east;
+    std::unique_ptr<FoundObjectStream> first(opened.map->searchObjects(a));
+    std::unique_ptr<FoundObjectStream> second(opened.map->searchObjects(b));
+    ASSERT_TRUE(first && second);
+    std::vector<std::uint32_t> gotWest, gotEast;
+    for (FoundObject* f = first->current(); f; f = first->next()) {
+        gotWest.push_back(f->recordPosition);
+        if (FoundObject* g = second->current()) {
+            gotEast.push_back(g->recordPosition);
+            second->next();
+        }
+    }
+    EXPECT_EQ(gotWest, fromWest);
+    EXPECT_EQ(gotEast, fromEast);
+}
+
 TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWithoutAThirdIndex) {
     for (bool third : {false, true}) {
         SCOPED_TRACE(third);

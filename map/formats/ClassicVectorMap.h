@@ -145,6 +145,13 @@ public:
                              std::int32_t value) override;
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
+    // The index a nearest-first search cursor walks: the one the last
+    // cursor gave back when it is still open on this map, else a new one.
+    std::unique_ptr<SpatialIndex> takeSearchIndex();
+    // Keeps a finished cursor's index for the next search (one at most);
+    // its nodes stay under the index's own memory-pressure release.
+    void keepSearchIndex(std::unique_ptr<SpatialIndex> index);
+
     SpatialIndex& indexA() { return indexA_; }
     SpatialIndex& indexB() { return indexB_; }
     SpatialIndex& indexC() { return indexC_; }
@@ -195,6 +202,7 @@ private:
     SpatialIndex indexA_;
     SpatialIndex indexB_;
     SpatialIndex indexC_;
+    std::unique_ptr<SpatialIndex> searchIndex_;
     os::BitSet objectBits_;
     std::unique_ptr<os::InputStream> secondStream_;
     std::unique_ptr<RenderHook> renderHook_;

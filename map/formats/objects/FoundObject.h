@@ -55,6 +55,10 @@ public:
     // time).  Exceptions of the map pass through.
     static const SearchItem& info(FoundObject& object);
     static void setInfo(FoundObject& object, const SearchItem& record);
+    // The object's own record, for a map that decodes straight into it
+    // and then calls setInfo with it (which copies nothing).  Empty while
+    // the object is not resolved; a reader that fails leaves it empty.
+    static SearchItem& recordToFill(FoundObject& object) { return object.info_; }
     static void setHandle(FoundObject& object, SearchItemExtension* extras);
     SearchItemExtension* extras() const { return extras_.get(); }
     bool isResolved() const { return resolved_; }
