@@ -24,12 +24,15 @@ namespace map {
 
 namespace {
 
-// Nearest first, and every found object an entry of its own: equal
-// distances are told apart by the objects' addresses.
+// Nearest first, and every found object an entry of its own.  Equal
+// distances go in record order, as in a small result, so that one search
+// hands them out alike whatever the pool's addresses; only the same record
+// reached twice falls back to the objects' addresses.
 struct NearerFirst {
     bool operator()(const FoundObject* a, const FoundObject* b) const {
         const int order = FoundObjectScoreOrder::compare(*a, *b);
         if (order != 0) return order < 0;
+        if (a->recordPosition != b->recordPosition) return a->recordPosition < b->recordPosition;
         return std::less<const FoundObject*>()(a, b);
     }
 };

@@ -378,7 +378,8 @@ TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
 
 TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOne) {
     // 150 objects on one point and one about 500 km east: the far one only
-    // comes when the query has run dry.
+    // comes when the query has run dry.  The equal ones come in record
+    // order, not in the order of wherever the pool put them.
     w::SmallMapDescription d = ::map::town();
     d.streets.clear();
     d.pois.clear();
@@ -393,14 +394,15 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     std::unique_ptr<FoundObjectStream> found(opened.map->searchObjects(request));
     ASSERT_TRUE(found);
     EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
-    std::set<std::uint32_t> positions;
+    std::vector<std::uint32_t> positions;
     std::vector<float> distances;
     for (FoundObject* f = found->current(); f; f = found->next()) {
-        positions.insert(f->recordPosition);
+        positions.push_back(f->recordPosition);
         distances.push_back(f->distance());
     }
     ASSERT_EQ(distances.size(), 151u);
-    EXPECT_EQ(positions.size(), 151u);
+    EXPECT_EQ(std::set<std::uint32_t>(positions.begin(), positions.end()).size(), 151u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.begin() + 150));
     EXPECT_EQ(distances[0], 0.0f);
     EXPECT_EQ(distances[149], 0.0f);
     EXPECT_NEAR(distances[150], os::geo::distance(units(1000, 2000), units(east, 2000)), 1.0f);
