@@ -53,7 +53,9 @@ public:
 
     FoundObject* current() override {
         if (!ready() && !fetch()) return nullptr;
-        return *found_.begin();
+        FoundObject* nearest = *found_.begin();
+        map_.completeFoundObject(*nearest);
+        return nearest;
     }
 
     FoundObject* next() override {
@@ -78,8 +80,8 @@ private:
         if (request_.filterProvider) request_.filterProvider->refreshFilter(request_);
         std::uint32_t id = 0;
         while (index_->nextRecord(id, false)) {
-            FoundObject* found = reader_.invoke(id);
-            found->setDistance(os::geo::distance(request_.center, FoundObject::info(*found).center));
+            FoundObject* found = reader_.place(id);
+            found->setDistance(os::geo::distance(request_.center, RecordReader::placement(*found).center));
             try {
                 found_.insert(found);
             } catch (...) {
@@ -187,8 +189,8 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         std::vector<FoundObject*> found;
         found.reserve(candidates);
         const auto take = [&](std::uint32_t id) {
-            FoundObject* object = reader.invoke(id);
-            object->setDistance(os::geo::distance(request.center, FoundObject::info(*object).center));
+            FoundObject* object = reader.place(id);
+            object->setDistance(os::geo::distance(request.center, RecordReader::placement(*object).center));
             found.push_back(object);
         };
         try {
@@ -207,7 +209,7 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         std::stable_sort(found.begin(), found.end(), [](const FoundObject* a, const FoundObject* b) {
             return FoundObjectScoreOrder::compare(*a, *b) < 0;
         });
-        return new FoundObjectList(std::move(found));
+        return new FoundObjectList(std::move(found), *this);
     }
 
     std::unique_ptr<SpatialIndex> index = takeSearchIndex();

@@ -77,6 +77,13 @@ public:
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool resolveObjectInfo(FoundObject& found) override;
+    // The first step of a search's record: the record read as resolving
+    // reads it, with the same answer and exceptions, but its texts left
+    // for completeFoundObject.  False leaves the object unresolved and its
+    // record empty, as a failed resolution does.
+    bool placeFoundObject(FoundObject& found);
+    // Resolves a placed object whose texts are pending; nothing otherwise.
+    void completeFoundObject(FoundObject& found);
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
@@ -177,6 +184,9 @@ private:
     // nameText without giving up out's buffer.
     void labelText(std::int32_t ref, os::String& out);
     void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
+    // decodeObjects; placeOnly reads past the names and leaves the
+    // record's names, key, category and file name texts alone.
+    bool decodeRecord(std::uint32_t offset, SearchItem& info, std::uint32_t flags, bool placeOnly);
 
     std::int32_t xBase_ = 0;
     std::int32_t yBase_ = 0;
