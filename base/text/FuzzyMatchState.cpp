@@ -40,6 +40,17 @@ void FuzzyMatchState::reset() {
     charMasks_.clearAndFree();
 }
 
+void FuzzyMatchState::forget() {
+    hasRows_ = false;
+    rowsPattern_ = nullptr;
+    masksPattern_ = nullptr;
+    // A long text's matrix is not kept for the next one.
+    constexpr std::uint32_t kKeptEntries = 1u << 14;
+    if (matrix_.capacity() > kKeptEntries) matrix_.clearAndFree();
+    if (cachedText_.capacity() > kKeptEntries) cachedText_.release();
+    if (collected_.capacity() > kKeptEntries) collected_.clearAndFree();
+}
+
 bool FuzzyMatchState::buildCharMasks(const SearchPattern& pattern) {
     return prepareAlphabet(kMaskChars, pattern);
 }

@@ -46,6 +46,9 @@ public:
     bool prepareAlphabet(std::uint32_t alphabetSize, const SearchPattern& pattern);
     // Drops the kept rows and the masks.
     void reset();
+    // As a new state, but with the storage it has, up to a bound: what it
+    // knew of earlier patterns and texts is gone.
+    void forget();
 
     std::uint32_t bestCells() const { return bestCells_; }
     std::uint32_t bestText() const { return bestText_; }

@@ -180,7 +180,11 @@ TextMatch SearchPattern::findIn(const SearchPattern& pattern, const String& text
         end = static_cast<std::uint32_t>(pattern.maxTextLength);
 
     const bool wholeInPrefix = cells <= pattern.exactPrefixLength();
-    FuzzyMatchState state;
+    // One state per thread, forgotten at every search: a fresh one would
+    // ask the heap for its character masks and matrix each time.
+    thread_local FuzzyMatchState reused;
+    FuzzyMatchState& state = reused;
+    state.forget();
     std::int32_t bestStart = 0, bestLength = 0, bestErrors = -1;
     bool bestStartsName = false;
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/text/PatternMatcher.h"
 #include "base/text/TextMatch.h"
@@ -318,6 +322,109 @@ TEST(SearchPatternTest, CollectsNextCharacters) {
     next.resize(0);
     EXPECT_FALSE(general(u"Xy").findIn(u"Berlin", &next).found());
     EXPECT_TRUE(next.isEmpty());
+}
+
+// Every search shares one matching state per thread: nothing an earlier
+// search left in it (kept rows, character masks, collected characters, the
+// storage a long text freed) may change a later answer.  A case's answer
+// in isolation is its answer on a thread of its own, whose state is new.
+struct Answer {
+    bool found;
+    std::u16string text;
+    std::int32_t start, length, errors;
+    std::vector<std::uint16_t> collected;
+    bool operator==(const Answer&) const = default;
+};
+
+void PrintTo(const Answer& a, std::ostream* out) {
+    *out << (a.found ? "found" : "not found") << " at " << a.start << " length " << a.length << " errors "
+         << a.errors << " in " << a.text.size() << " characters, collected";
+    for (std::uint16_t ch : a.collected) *out << ' ' << ch;
+}
+
+TEST(SearchPatternTest, ASearchAnswersAsInIsolationWhateverCameBefore) {
+    struct Case {
+        const char* name;
+        SearchPattern (*make)();
+        std::u16string text;
+        bool collect;
+        std::int32_t start;  // -1: nothing found
+        std::int32_t length;
+        std::int32_t errors;
+    };
+    // Patterns are made anew for each search, so that most of them lie at
+    // one address: kept rows or masks taken by address would carry over.
+    const Case cases[] = {
+        {"exact", [] { return general(u"London"); }, u"London", false, 0, 6, 0},
+        {"two substitutions", [] { return general(u"Lodnon"); }, u"London", false, 0, 6, 2},
+        {"the same text, another pattern", [] { return general(u"Lxndxn"); }, u"London", false, 0, 6, 2},
+        {"a longer text with the same start", [] { return general(u"Londin"); }, u"Londinium", false, 0, 6,
+         0},
+        {"prefix must match", [] { return general(u"Xondon"); }, u"London", false, -1, 0, 0},
+        {"second word", [] { return general(u"Mitte"); }, u"Berlin Mitte", false, 7, 5, 0},
+        {"strict transposition", [] { return strict(u"Brelin"); }, u"Berlin", false, 0, 6, 1},
+        {"strict last cell", [] { return strict(u"Berlim"); }, u"Berlin", false, -1, 0, 0},
+        {"case sensitive", [] { return SearchPattern(u"berlin", false); }, u"Berlin", false, -1, 0, 0},
+        {"outside the masks", [] { return general(u"\u4e2d\u6587\u5b57"); }, u"\u4e2d\u6587\u5b57", false, 0,
+         3, 0},
+        {"collects", [] { return general(u"Berl"); }, u"Berlin", true, 0, 4, 0},
+        {"collects from another text", [] { return general(u"Bern"); }, u"Bernau", true, 0, 4, 0},
+        {"collects nothing", [] { return general(u"Xy"); }, u"Berlin", true, -1, 0, 0},
+    };
+    const auto answer = [](const SearchPattern& pattern, const std::u16string& text, bool collect) {
+        Vector<std::uint16_t> next;
+        const TextMatch m = pattern.findIn(str(text), collect ? &next : nullptr);
+        Answer a{m.found(), m.text.isEmpty() ? u"" : units(m.text), m.start, m.length, m.errors, {}};
+        for (std::uint16_t ch : next) a.collected.push_back(ch);
+        std::sort(a.collected.begin(), a.collected.end());
+        return a;
+    };
+    const auto run = [&](const Case& c) { return answer(c.make(), c.text, c.collect); };
+    // A pattern and a text whose matrix is beyond the storage the state keeps.
+    std::u16string longPattern;
+    for (int i = 0; i < 200; ++i) longPattern += static_cast<char16_t>(u'a' + i % 26);
+    const std::u16string longText = longPattern + std::u16string(3000, u'q');
+    const auto runLong = [&] { return answer(general(longPattern), longText, false); };
+
+    std::vector<Answer> alone;
+    for (const Case& c : cases) {
+        Answer a;
+        std::thread([&] { a = run(c); }).join();
+        alone.push_back(a);
+        if (c.start < 0) {
+            EXPECT_FALSE(a.found) << c.name;
+        } else {
+            EXPECT_TRUE(a.found) << c.name;
+            EXPECT_EQ(a.text, c.text) << c.name;
+            EXPECT_EQ(a.start, c.start) << c.name;
+            EXPECT_EQ(a.length, c.length) << c.name;
+            EXPECT_EQ(a.errors, c.errors) << c.name;
+        }
+        EXPECT_EQ(!a.collected.empty(), c.collect && c.start >= 0) << c.name;
+    }
+    Answer longAlone;
+    std::thread([&] { longAlone = runLong(); }).join();
+    EXPECT_TRUE(longAlone.found);
+
+    const std::size_t n = std::size(cases);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(run(cases[i]), alone[i]) << "in order: " << cases[i].name;
+    for (std::size_t i = n; i-- > 0;) EXPECT_EQ(run(cases[i]), alone[i]) << "reversed: " << cases[i].name;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(runLong(), longAlone) << "before " << cases[i].name;
+        EXPECT_EQ(run(cases[i]), alone[i]) << "after the long text: " << cases[i].name;
+    }
+
+    // One pattern object changed in place between searches of one text: its
+    // address alone must not bring back the rows or masks of its old cells.
+    SearchPattern p = general(u"Lond");
+    const Answer before = answer(p, u"Londinium", false);
+    EXPECT_TRUE(before.found);
+    p.clearCells();
+    for (char16_t ch : std::u16string(u"Lxyz")) p.addChar(ch);
+    EXPECT_FALSE(answer(p, u"Londinium", false).found);
+    p.clearCells();
+    for (char16_t ch : std::u16string(u"Lond")) p.addChar(ch);
+    EXPECT_EQ(answer(p, u"Londinium", false), before);
 }
 
 TEST(SearchPatternTest, SettingsCopiesAndComparisons) {

@@ -225,6 +225,7 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
             r.score = host_.scoreEstimate(query.reference, r);
         records_.push_back(std::move(r));
     };
+    records_.reserve(group_.hasMapList ? group_.maps.size() : entries.size());
     if (group_.hasMapList) {
         for (std::uint16_t m : group_.maps) consider(m);
     } else {

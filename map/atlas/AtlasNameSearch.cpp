@@ -83,14 +83,18 @@ private:
 
     bool accepts(FoundObject& found) {
         const SearchItem& info = FoundObject::info(found);
-        std::vector<os::LocalizedNames> further;
-        map_.readObjectCodes(info, further);
+        further_.clear();
+        map_.readObjectCodes(info, further_);
+        os::TextMatch match;
+        // The record's own list is matched as it is when nothing joins it.
+        if (further_.empty() && !(info.names.isEmpty() && !info.displayName.isEmpty()))
+            return matcher_.matchRanges(map_.languageId(), os::LocalizedNames::kCurrentLanguage, info.names,
+                                        0, nullptr, &match, nullptr) != 0;
         os::LocalizedNames names = info.names;
         if (names.isEmpty() && !info.displayName.isEmpty()) names.add(info.nameLanguage, info.displayName);
-        for (const os::LocalizedNames& list : further) {
+        for (const os::LocalizedNames& list : further_) {
             for (const os::LocalizedName& name : list) names.add(name.language, name.name);
         }
-        os::TextMatch match;
         return matcher_.matchRanges(map_.languageId(), os::LocalizedNames::kCurrentLanguage, names, 0,
                                     nullptr, &match, nullptr) != 0;
     }
@@ -98,6 +102,8 @@ private:
     std::unique_ptr<FoundObjectStream> inner_;
     os::PatternMatcher& matcher_;
     Map& map_;
+    // Kept from record to record: most records have no further names.
+    std::vector<os::LocalizedNames> further_;
     bool positioned_ = false;
     bool stopped_ = false;
 };

@@ -126,6 +126,7 @@ std::int32_t ClassicVectorMap::readTypeRecords(std::uint32_t offset, std::uint32
 }
 
 void ClassicVectorMap::initObjectTable() {
+    searchIndex_.reset();
     os::InputStream& stream = *mapStream();
     if (std::uint64_t{tablePosition_} + kObjectTableHeaderBytes > stream.size())
         throwDamaged(u"object table header outside the file");
@@ -239,9 +240,14 @@ void ClassicVectorMap::readPointRecord(os::BitReader& reader, PointRecord& out, 
 
 bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point&, std::int32_t,
                                      std::uint32_t flags) {
+    return decodeRecord(offset, info, flags, false);
+}
+
+bool ClassicVectorMap::decodeRecord(std::uint32_t offset, SearchItem& info, std::uint32_t flags,
+                                    bool placeOnly) {
     os::InputStream& stream = secondStream_ ? *secondStream_ : *mapStream();
     if (offset >= stream.size()) return false;
-    if (flags & kFileName) info.detail.fileName = fileNamePart(path());
+    if ((flags & kFileName) && !placeOnly) info.detail.fileName = fileNamePart(path());
     info.recordOffset = offset;
     info.objectId[0] = offset;
     os::BitReader r = readerAt(offset, u"object record outside the file");
@@ -250,7 +256,9 @@ bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, con
     const std::int32_t name = readNameRefs(r, referenceFlag(), &more);
     info.furtherNames.byte = static_cast<std::uint32_t>(more / 8);
     info.furtherNames.bit = static_cast<std::uint8_t>(more % 8);
-    if (flags & kNames) {
+    if ((flags & kNames) && placeOnly) {
+        if (!namesReadable(name)) return false;
+    } else if (flags & kNames) {
         info.names.clear();
         if (!localizedNames(name, info.names)) return false;
         info.displayName = info.names.get(languageId());
@@ -276,7 +284,7 @@ bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, con
         const os::String* text = nullptr;
         readCategory(r, index, text);
         info.categoryIndex = static_cast<std::uint16_t>(index);
-        info.categoryText = *text;
+        if (!placeOnly) info.categoryText = *text;
     }
 
     bool addressProduced = false;
@@ -362,8 +370,26 @@ void ClassicVectorMap::readNamedPoints(const SearchItem& info, std::vector<os::P
 }
 
 bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
-    auto item = std::make_unique<SearchItem>();
-    if (!decodeObjects(found.recordPosition, *item, os::Point(), 0, 0xFFFFFFFFu)) return false;
+    // Decoded in place: a search resolves every record it reaches, and a
+    // copy of the record's texts would cost as much as the decoding.
+    SearchItem& record = FoundObject::recordToFill(found);
+    SearchItem* item = &record;
+    const bool resolved = found.isResolved();
+    std::unique_ptr<SearchItem> fresh;
+    if (resolved) {
+        // Resolved again: the record it holds stays until the new one is read.
+        fresh = std::make_unique<SearchItem>();
+        item = fresh.get();
+    }
+    try {
+        if (!decodeObjects(found.recordPosition, *item, os::Point(), 0, 0xFFFFFFFFu)) {
+            if (!resolved) record = SearchItem{};
+            return false;
+        }
+    } catch (...) {
+        if (!resolved) record = SearchItem{};
+        throw;
+    }
     FoundObject::setInfo(found, *item);
     const std::uint32_t wanted = found.requestValue;
     if (!(wanted & (FoundObject::kWantContacts | FoundObject::kWantPoints | FoundObject::kWantNamedPoints)))
@@ -381,6 +407,28 @@ bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
     // without it.
     FoundObject::setHandle(found, extras.release());
     return true;
+}
+
+bool ClassicVectorMap::placeFoundObject(FoundObject& found) {
+    SearchItem& record = FoundObject::recordToFill(found);
+    try {
+        if (!decodeRecord(found.recordPosition, record, 0xFFFFFFFFu, true)) {
+            record = SearchItem{};
+            return false;
+        }
+    } catch (...) {
+        record = SearchItem{};
+        throw;
+    }
+    FoundObject::setTextsPending(found, true);
+    return true;
+}
+
+void ClassicVectorMap::completeFoundObject(FoundObject& found) {
+    if (!found.textsPending()) return;
+    // A resolution that throws leaves the texts pending for the next try.
+    if (!found.isResolved()) resolveObjectInfo(found);
+    FoundObject::setTextsPending(found, false);
 }
 
 void ClassicVectorMap::enumerateAddressRefs(CategoryTable& categories) {

@@ -24,12 +24,15 @@ namespace map {
 
 namespace {
 
-// Nearest first, and every found object an entry of its own: equal
-// distances are told apart by the objects' addresses.
+// Nearest first, and every found object an entry of its own.  Equal
+// distances go in record order, as in a small result, so that one search
+// hands them out alike whatever the pool's addresses; only the same record
+// reached twice falls back to the objects' addresses.
 struct NearerFirst {
     bool operator()(const FoundObject* a, const FoundObject* b) const {
         const int order = FoundObjectScoreOrder::compare(*a, *b);
         if (order != 0) return order < 0;
+        if (a->recordPosition != b->recordPosition) return a->recordPosition < b->recordPosition;
         return std::less<const FoundObject*>()(a, b);
     }
 };
@@ -41,15 +44,18 @@ class NearestObjectCursor final : public FoundObjectStream {
 public:
     NearestObjectCursor(ClassicVectorMap& map, std::unique_ptr<SpatialIndex> index,
                         const SearchRequest& request)
-        : index_(std::move(index)), request_(request), reader_(map, request_) {}
+        : map_(map), index_(std::move(index)), request_(request), reader_(map, request_) {}
 
     ~NearestObjectCursor() override {
         for (FoundObject* object : found_) FoundObject::release(object);
+        map_.keepSearchIndex(std::move(index_));
     }
 
     FoundObject* current() override {
         if (!ready() && !fetch()) return nullptr;
-        return *found_.begin();
+        FoundObject* nearest = *found_.begin();
+        map_.completeFoundObject(*nearest);
+        return nearest;
     }
 
     FoundObject* next() override {
@@ -74,8 +80,8 @@ private:
         if (request_.filterProvider) request_.filterProvider->refreshFilter(request_);
         std::uint32_t id = 0;
         while (index_->nextRecord(id, false)) {
-            FoundObject* found = reader_.invoke(id);
-            found->setDistance(os::geo::distance(request_.center, FoundObject::info(*found).center));
+            FoundObject* found = reader_.place(id);
+            found->setDistance(os::geo::distance(request_.center, RecordReader::placement(*found).center));
             try {
                 found_.insert(found);
             } catch (...) {
@@ -88,6 +94,7 @@ private:
         return ready();
     }
 
+    ClassicVectorMap& map_;
     std::unique_ptr<SpatialIndex> index_;
     SearchRequest request_;
     RecordReader reader_;
@@ -182,8 +189,8 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         std::vector<FoundObject*> found;
         found.reserve(candidates);
         const auto take = [&](std::uint32_t id) {
-            FoundObject* object = reader.invoke(id);
-            object->setDistance(os::geo::distance(request.center, FoundObject::info(*object).center));
+            FoundObject* object = reader.place(id);
+            object->setDistance(os::geo::distance(request.center, RecordReader::placement(*object).center));
             found.push_back(object);
         };
         try {
@@ -202,11 +209,10 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         std::stable_sort(found.begin(), found.end(), [](const FoundObject* a, const FoundObject* b) {
             return FoundObjectScoreOrder::compare(*a, *b) < 0;
         });
-        return new FoundObjectList(std::move(found));
+        return new FoundObjectList(std::move(found), *this);
     }
 
-    auto index = std::make_unique<SpatialIndex>();
-    openIndex(*index);
+    std::unique_ptr<SpatialIndex> index = takeSearchIndex();
     if (!index->isOpen()) return nullptr;
     index->queryNearest(request.center, filter, nullptr);
     // The cursor asks the same filter object again before it reads on: the

@@ -378,7 +378,8 @@ TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
 
 TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOne) {
     // 150 objects on one point and one about 500 km east: the far one only
-    // comes when the query has run dry.
+    // comes when the query has run dry.  The equal ones come in record
+    // order, not in the order of wherever the pool put them.
     w::SmallMapDescription d = ::map::town();
     d.streets.clear();
     d.pois.clear();
@@ -393,18 +394,188 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     std::unique_ptr<FoundObjectStream> found(opened.map->searchObjects(request));
     ASSERT_TRUE(found);
     EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
-    std::set<std::uint32_t> positions;
+    std::vector<std::uint32_t> positions;
     std::vector<float> distances;
     for (FoundObject* f = found->current(); f; f = found->next()) {
-        positions.insert(f->recordPosition);
+        positions.push_back(f->recordPosition);
         distances.push_back(f->distance());
     }
     ASSERT_EQ(distances.size(), 151u);
-    EXPECT_EQ(positions.size(), 151u);
+    EXPECT_EQ(std::set<std::uint32_t>(positions.begin(), positions.end()).size(), 151u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.begin() + 150));
     EXPECT_EQ(distances[0], 0.0f);
     EXPECT_EQ(distances[149], 0.0f);
     EXPECT_NEAR(distances[150], os::geo::distance(units(1000, 2000), units(east, 2000)), 1.0f);
     EXPECT_GT(distances[150], 200000.0f);
+}
+
+TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
+    // Enough objects for the nearest cursor; a cursor given up half read
+    // leaves its index to the next search, which must not see its state.
+    w::SmallMapDescription d = ::map::town();
+    d.streets.clear();
+    d.pois.clear();
+    for (int i = 0; i < 300; ++i)
+        d.pois.push_back(
+            {u"P", u"T", 0x2A00, 1000 + (i % 20) * 37, 2000 + (i / 20) * 53, std::nullopt, {}, {}});
+    const auto read = [&](Map& map, const os::Point& center, std::size_t limit) {
+        SearchRequest request;
+        request.center = center;
+        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        std::vector<std::uint32_t> positions;
+        if (!found) return positions;
+        EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
+        for (FoundObject* f = found->current(); f && positions.size() < limit; f = found->next())
+            positions.push_back(f->recordPosition);
+        return positions;
+    };
+    const os::Point west = units(1000, 2000), east = units(1700, 2700);
+    OpenedMap fresh = open(d);
+    ASSERT_TRUE(fresh.classic);
+    const std::vector<std::uint32_t> fromWest = read(*fresh.map, west, 1000);
+    ASSERT_EQ(fromWest.size(), 300u);
+    OpenedMap other = open(d);
+    const std::vector<std::uint32_t> fromEast = read(*other.map, east, 1000);
+
+    OpenedMap opened = open(d);
+    ASSERT_TRUE(opened.classic);
+    EXPECT_EQ(read(*opened.map, west, 7), std::vector<std::uint32_t>(fromWest.begin(), fromWest.begin() + 7));
+    EXPECT_EQ(read(*opened.map, east, 1000), fromEast);
+    EXPECT_EQ(read(*opened.map, west, 1000), fromWest);
+    // Two cursors at once: each reads its own index.
+    SearchRequest a, b;
+    a.center = west;
+    b.center = east;
+    std::unique_ptr<FoundObjectStream> first(opened.map->searchObjects(a));
+    std::unique_ptr<FoundObjectStream> second(opened.map->searchObjects(b));
+    ASSERT_TRUE(first && second);
+    std::vector<std::uint32_t> gotWest, gotEast;
+    for (FoundObject* f = first->current(); f; f = first->next()) {
+        gotWest.push_back(f->recordPosition);
+        if (FoundObject* g = second->current()) {
+            gotEast.push_back(g->recordPosition);
+            second->next();
+        }
+    }
+    EXPECT_EQ(gotWest, fromWest);
+    EXPECT_EQ(gotEast, fromEast);
+}
+
+// While the searching map is the current one its cursors read a record's
+// texts only when they hand the object out; while another map is current
+// every record resolves at once through it.  Over one file the two ways
+// must hand out the same objects, in the same order, with the same texts,
+// whether a cursor is read through, given up half read or read beside
+// another.
+TEST_F(ClassicQueriesTest, ObjectsHandedOutAreTheSameWhenTheirTextsAreReadLate) {
+    w::SmallMapDescription d = ::map::town();
+    d.pois.clear();
+    for (w::SmallMapStreet& street : d.streets) street.houses.clear();
+    // Every object at its own distance from the search's point, on its way
+    // out from it; names, types and categories differ between neighbours.
+    const std::u16string categories[] = {u"Cafe", u"Bank", u"Viewpoint"};
+    const std::uint16_t types[] = {0x2A00, 0x2F06, 0x2C04};
+    for (int i = 0; i < 300; ++i) {
+        const std::uint32_t street = static_cast<std::uint32_t>(i % 4);
+        d.pois.push_back({u"Place " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                              std::u16string(1, static_cast<char16_t>(u'a' + i / 26)),
+                          categories[i % 3],
+                          types[i % 3],
+                          1000 + 3 * i,
+                          2000 + 2 * i,
+                          street < 3 ? std::optional<std::uint32_t>(street) : std::nullopt,
+                          {},
+                          {}});
+    }
+    const auto describe = [](FoundObject& f) {
+        const SearchItem& item = FoundObject::info(f);
+        std::u16string s;
+        const auto add = [&s](const std::u16string& part) { s += part + u"|"; };
+        const auto number = [&](std::int64_t n) {
+            const std::string digits = std::to_string(n);
+            add(std::u16string(digits.begin(), digits.end()));
+        };
+        number(f.recordPosition);
+        number(f.objectId[0]);
+        number(f.objectId[1]);
+        number(f.dataReference);
+        number(static_cast<std::int64_t>(f.distance() * 1000.0f));
+        for (const os::LocalizedName& name : item.names) {
+            number(name.language);
+            add(text(name.name));
+        }
+        add(text(item.displayName));
+        add(text(item.keyText));
+        add(text(item.categoryText));
+        number(item.categoryIndex);
+        number(item.typeCode);
+        add(text(item.detail.fileName));
+        add(text(item.addressText));
+        number(item.center.x);
+        number(item.center.y);
+        return s;
+    };
+    const auto read = [&](Map& map, SearchRequest& request, std::size_t limit, bool small) {
+        std::vector<std::u16string> out;
+        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        if (!found) return out;
+        EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()) != nullptr, small);
+        for (FoundObject* f = found->current(); f && out.size() < limit; f = found->next())
+            out.push_back(describe(*f));
+        return out;
+    };
+    os::BitSet some = os::BitSet::create(300);
+    for (std::uint32_t i = 0; i < 300; i += 7) some.set(i, true);
+    FixedFilter filter(some);
+
+    OpenedMap searched = open(d);
+    OpenedMap other = open(d);
+    ASSERT_TRUE(searched.classic && other.classic);
+    const os::Point center = units(1000, 2000), far = units(1900, 2600);
+    struct Results {
+        std::vector<std::u16string> all, half, resumed, fromFar, small, beside, besideFar;
+    };
+    const auto search = [&](Map* current) {
+        Map::setCurrentMap(current);
+        Results r;
+        SearchRequest near, away, filtered;
+        near.center = center;
+        away.center = far;
+        filtered.center = center;
+        filtered.filterProvider = &filter;
+        r.all = read(*searched.map, near, 1000, false);
+        r.half = read(*searched.map, near, 9, false);
+        r.resumed = read(*searched.map, near, 1000, false);
+        r.fromFar = read(*searched.map, away, 1000, false);
+        r.small = read(*searched.map, filtered, 1000, true);
+        std::unique_ptr<FoundObjectStream> first(searched.map->searchObjects(near));
+        std::unique_ptr<FoundObjectStream> second(searched.map->searchObjects(away));
+        EXPECT_TRUE(first && second);
+        if (!first || !second) return r;
+        for (FoundObject* f = first->current(); f; f = first->next()) {
+            r.beside.push_back(describe(*f));
+            if (FoundObject* g = second->current()) {
+                r.besideFar.push_back(describe(*g));
+                second->next();
+            }
+        }
+        return r;
+    };
+    const Results late = search(searched.map.get());
+    const Results atOnce = search(other.map.get());
+    ASSERT_EQ(atOnce.all.size(), 300u);
+    EXPECT_EQ(atOnce.small.size(), 43u);
+    EXPECT_EQ(late.all, atOnce.all);
+    EXPECT_EQ(late.half, std::vector<std::u16string>(atOnce.all.begin(), atOnce.all.begin() + 9));
+    EXPECT_EQ(late.half, atOnce.half);
+    EXPECT_EQ(late.resumed, atOnce.all);
+    EXPECT_EQ(late.fromFar, atOnce.fromFar);
+    EXPECT_EQ(late.small, atOnce.small);
+    EXPECT_EQ(late.beside, atOnce.all);
+    EXPECT_EQ(late.besideFar, atOnce.fromFar);
+    // The records carry their texts.
+    EXPECT_NE(late.all[0].find(u"|Place Aa|Place Aa|Cafe|"), std::u16string::npos);
+    EXPECT_NE(late.all[0].find(u"town.ym2"), std::u16string::npos);
 }
 
 TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWithoutAThirdIndex) {

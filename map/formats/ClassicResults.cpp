@@ -60,8 +60,47 @@ FoundObject* RecordReader::invoke(std::uint32_t recordId) {
     return found;
 }
 
+FoundObject* RecordReader::place(std::uint32_t recordId) {
+    // Through another current map the record resolves as it always did.
+    if (Map::currentMap() != static_cast<Map*>(&map_)) return invoke(recordId);
+    const std::uint64_t position = map_.recordOffset(recordId) + map_.objectIdBase();
+    FoundObject* found = FoundObject::acquire();
+    found->context[0] = context_[0];
+    found->context[1] = context_[1];
+    found->recordPosition = static_cast<std::uint32_t>(position);
+    found->requestId = requestId_;
+    found->requestValue = 0;
+    try {
+        map_.placeFoundObject(*found);
+    } catch (...) {
+        FoundObject::release(found);
+        throw;
+    }
+    const SearchItem& info = placement(*found);
+    found->objectId[0] = info.objectId[0];
+    found->objectId[1] = info.objectId[1];
+    found->dataReference = info.dataReference;
+    return found;
+}
+
+const SearchItem& RecordReader::placement(FoundObject& found) {
+    return found.textsPending() ? FoundObject::recordToFill(found) : FoundObject::info(found);
+}
+
 FoundObjectList::FoundObjectList(std::vector<FoundObject*>&& objects) : objects_(std::move(objects)) {
     objects.clear();
+}
+
+FoundObjectList::FoundObjectList(std::vector<FoundObject*>&& objects, ClassicVectorMap& map)
+    : objects_(std::move(objects)), map_(&map) {
+    objects.clear();
+}
+
+FoundObject* FoundObjectList::current() {
+    if (index_ >= objects_.size()) return nullptr;
+    FoundObject* found = objects_[index_];
+    if (map_ != nullptr) map_->completeFoundObject(*found);
+    return found;
 }
 
 FoundObjectList::~FoundObjectList() {

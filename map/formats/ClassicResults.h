@@ -45,6 +45,13 @@ class RecordReader {
 public:
     RecordReader(ClassicVectorMap& map, const SearchRequest& request);
     FoundObject* invoke(std::uint32_t recordId);
+    // As invoke, but while the map is the current one the record's texts
+    // wait until the object is handed out (ClassicVectorMap::
+    // completeFoundObject): a search orders more records than it hands out.
+    FoundObject* place(std::uint32_t recordId);
+    // The record that orders an object of place or invoke: its place while
+    // the texts are pending, else the resolved record.
+    static const SearchItem& placement(FoundObject& found);
 
 private:
     ClassicVectorMap& map_;
@@ -57,14 +64,18 @@ class FoundObjectList final : public FoundObjectStream {
 public:
     // Takes the objects over; they go back to the pool with the list.
     explicit FoundObjectList(std::vector<FoundObject*>&& objects);
+    // The same, for objects of RecordReader::place: map completes each one
+    // when it becomes the current one.
+    FoundObjectList(std::vector<FoundObject*>&& objects, ClassicVectorMap& map);
     ~FoundObjectList() override;
 
-    FoundObject* current() override { return index_ < objects_.size() ? objects_[index_] : nullptr; }
+    FoundObject* current() override;
     FoundObject* next() override;
     std::size_t size() const { return objects_.size(); }
 
 private:
     std::vector<FoundObject*> objects_;
+    ClassicVectorMap* map_ = nullptr;
     std::size_t index_ = 0;
 };
 

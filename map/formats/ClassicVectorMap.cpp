@@ -30,6 +30,24 @@ void ClassicVectorMap::openIndexWith(SpatialIndex& index, bool hasVersionByte, s
 
 void ClassicVectorMap::openIndex(SpatialIndex& index) { openIndexWith(index, false, 0); }
 
+std::unique_ptr<SpatialIndex> ClassicVectorMap::takeSearchIndex() {
+    std::unique_ptr<SpatialIndex> index = std::move(searchIndex_);
+    // Reading a cursor's index again spares the header, the top cells and
+    // the nodes' storage; one opened on another source (the map was opened
+    // again since) is not reused.
+    if (index && index->isOpen() && index->source() == streamSource() && index->offset() == headerWord(88))
+        return index;
+    index = std::make_unique<SpatialIndex>();
+    openIndex(*index);
+    return index;
+}
+
+void ClassicVectorMap::keepSearchIndex(std::unique_ptr<SpatialIndex> index) {
+    if (!index || searchIndex_) return;
+    index->finish();
+    searchIndex_ = std::move(index);
+}
+
 void ClassicVectorMap::setRenderHook(RenderHook* hook) {
     // The hook already held stays: resetting to it would delete it.
     if (hook != renderHook_.get()) renderHook_.reset(hook);

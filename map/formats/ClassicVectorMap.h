@@ -77,6 +77,13 @@ public:
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool resolveObjectInfo(FoundObject& found) override;
+    // The first step of a search's record: the record read as resolving
+    // reads it, with the same answer and exceptions, but its texts left
+    // for completeFoundObject.  False leaves the object unresolved and its
+    // record empty, as a failed resolution does.
+    bool placeFoundObject(FoundObject& found);
+    // Resolves a placed object whose texts are pending; nothing otherwise.
+    void completeFoundObject(FoundObject& found);
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
     FoundObjectStream* searchObjects(SearchRequest& request) override;
@@ -145,6 +152,13 @@ public:
                              std::int32_t value) override;
     std::int32_t connectElements(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
+    // The index a nearest-first search cursor walks: the one the last
+    // cursor gave back when it is still open on this map, else a new one.
+    std::unique_ptr<SpatialIndex> takeSearchIndex();
+    // Keeps a finished cursor's index for the next search (one at most);
+    // its nodes stay under the index's own memory-pressure release.
+    void keepSearchIndex(std::unique_ptr<SpatialIndex> index);
+
     SpatialIndex& indexA() { return indexA_; }
     SpatialIndex& indexB() { return indexB_; }
     SpatialIndex& indexC() { return indexC_; }
@@ -170,6 +184,9 @@ private:
     // nameText without giving up out's buffer.
     void labelText(std::int32_t ref, os::String& out);
     void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
+    // decodeObjects; placeOnly reads past the names and leaves the
+    // record's names, key, category and file name texts alone.
+    bool decodeRecord(std::uint32_t offset, SearchItem& info, std::uint32_t flags, bool placeOnly);
 
     std::int32_t xBase_ = 0;
     std::int32_t yBase_ = 0;
@@ -195,6 +212,7 @@ private:
     SpatialIndex indexA_;
     SpatialIndex indexB_;
     SpatialIndex indexC_;
+    std::unique_ptr<SpatialIndex> searchIndex_;
     os::BitSet objectBits_;
     std::unique_ptr<os::InputStream> secondStream_;
     std::unique_ptr<RenderHook> renderHook_;

@@ -475,6 +475,38 @@ bool VectorMapBase::localizedNames(std::int32_t ref, os::LocalizedNames& out) {
     return true;
 }
 
+bool VectorMapBase::stringReadable(std::int32_t ref, std::uint16_t language, bool& empty) {
+    // In step with readString into an empty text.
+    empty = true;
+    if (ref == -1 || language == kNoLanguage) return true;
+    if (!(loadedMask_ & ((1u << 1) | (1u << 3)))) return false;
+    const std::uint32_t reference = static_cast<std::uint32_t>(ref);
+    if (stringCache_->holds(reference, language, empty)) return true;
+    std::uint32_t bytePosition = 0;
+    std::uint32_t bitOffset = 0;
+    const PrefixCodeTable* code = nullptr;
+    if (!strings_->locate(ref, language, bytePosition, bitOffset, code) || !code) return false;
+    if (!code->isLoaded()) return false;
+    os::BitReader bits = os::BitReader::BitReaderAt(*stringStream_, bytePosition, bitOffset);
+    const int ended = skipString(*code, bits);
+    // A text without an end is kept as far as it was read: not empty.
+    if (ended < 0) return false;
+    empty = ended == 0;
+    return true;
+}
+
+bool VectorMapBase::namesReadable(std::int32_t ref) {
+    // In step with localizedNames: the same reads in the same order.
+    bool empty = true;
+    if (!stringReadable(ref, mainLanguage(), empty)) return false;
+    if (empty) return true;
+    for (std::uint16_t language : tableLanguages_) {
+        if (language == 0xFFFF) continue;
+        stringReadable(ref, language, empty);
+    }
+    return true;
+}
+
 void VectorMapBase::getTitles(os::LocalizedNames& names, os::LocalizedNames& descriptions,
                               os::LocalizedNames& extra) {
     names.clear();

@@ -184,6 +184,10 @@ public:
     // The text of ref in the main language and in every language of the
     // language table that has one.  False when the main text cannot be read.
     virtual bool localizedNames(std::int32_t ref, os::LocalizedNames& out);
+    // Reads past the texts localizedNames reads, as this class reads them
+    // (not an override's readString): its answer and its exceptions,
+    // keeping no text.
+    bool namesReadable(std::int32_t ref);
     // One name reference; -1 when absent.
     std::int32_t readNameRef(os::BitReader& reader);
     // The same; with withMore, the bit position of further references is
@@ -302,6 +306,9 @@ private:
 
     // withSecondTable: the names may use decoding table 3 beside table 1.
     bool openStrings(bool withSecondTable);
+    // readString into an empty text, keeping none: whether it succeeds and
+    // whether the text is empty.
+    bool stringReadable(std::int32_t ref, std::uint16_t language, bool& empty);
     std::uint32_t tablesToLoad(std::uint32_t loadFlags) const;
     bool loadTables(std::uint32_t wanted);
     std::uint32_t releaseStrings(std::uint32_t bytes);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -246,6 +247,95 @@ TEST_F(VectorMapBaseTest, TitlesLanguagesAndNamesFollowTheLanguageOrder) {
     EXPECT_TRUE(map->readString(0, kept, 0xFFFF));
     EXPECT_EQ(ascii(kept), "kept");
     EXPECT_FALSE(map->readString(99, kept, kGerman));
+}
+
+// A search reads past a record's names with namesReadable and decodes them
+// only for the objects it hands out: for every reference, whatever the
+// cache holds, it answers as localizedNames does, and keeps no text.
+TEST_F(VectorMapBaseTest, ReadingPastNamesAnswersAsReadingThem) {
+    w::VectorMapDescription d = mapDescription();
+    // Reference 3: an empty main text whose further texts are not.
+    d.texts->main = classicLanguage(kGerman, {u"Karte", u"Beschreibung", u"Hauptstrasse", u""});
+    d.texts->further = {classicLanguage(1033, {u"Map", u"Description", u"", u"Empty"}),
+                        classicLanguage(kFrench, {u"Carte", u"", u"Rue", u"Vide"})};
+    d.texts->translationBound = 4;
+    const Bytes bytes = w::writeVectorMap(d).bytes;
+    enum class Cached { Nothing, MainText, EveryText };
+    const struct {
+        const char* name;
+        std::int32_t ref;
+        bool readable;
+    } refs[] = {
+        {"every language", 0, true},         {"the French text empty", 1, true},
+        {"the English text empty", 2, true}, {"the main text empty", 3, true},
+        {"no reference", -1, true},          {"past the texts", 99, false},
+    };
+    for (const auto& r : refs) {
+        for (const Cached cached : {Cached::Nothing, Cached::MainText, Cached::EveryText}) {
+            SCOPED_TRACE(::testing::Message() << r.name << ", cached " << static_cast<int>(cached));
+            auto map = openMap(bytes, 0);
+            ASSERT_TRUE(map);
+            os::String text;
+            if (cached == Cached::MainText) map->readString(r.ref, text, kGerman);
+            os::LocalizedNames names;
+            if (cached == Cached::EveryText) map->localizedNames(r.ref, names);
+            const std::uint32_t kept = map->stringCache().size();
+            EXPECT_EQ(map->namesReadable(r.ref), r.readable);
+            EXPECT_EQ(map->stringCache().size(), kept);
+            names.clear();
+            EXPECT_EQ(map->localizedNames(r.ref, names), r.readable);
+            // Read past once more, now with every text cached that can be.
+            EXPECT_EQ(map->namesReadable(r.ref), r.readable);
+        }
+    }
+
+    // A main text without its end value: the code's end is overwritten, so
+    // the text runs on into the bits after it, however far they take it.
+    Bytes damaged = bytes;
+    const w::PrefixCode code = asciiTextCode();
+    w::BitSink wanted;
+    for (char16_t ch : std::u16string(u"Hauptstrasse")) code.encode(wanted, ch);
+    const std::size_t textBits = wanted.bitCount();
+    code.encode(wanted, 0);
+    const std::size_t bitsWanted = wanted.bitCount();
+    const auto bitOf = [](const Bytes& b, std::size_t i) { return (b[i / 8] >> (i % 8)) & 1; };
+    std::size_t at = 0;
+    bool found = false;
+    for (; !found && at + bitsWanted <= damaged.size() * 8; ++at) {
+        found = true;
+        for (std::size_t i = 0; i < bitsWanted && found; ++i)
+            found = bitOf(damaged, at + i) == bitOf(wanted.bytes(), i);
+    }
+    ASSERT_TRUE(found);
+    --at;
+    // The end value's bits inverted: a code of another value, or a prefix.
+    for (std::size_t i = textBits; i < bitsWanted; ++i) damaged[(at + i) / 8] ^= 1u << ((at + i) % 8);
+    for (const bool cachedFirst : {false, true}) {
+        SCOPED_TRACE(cachedFirst ? "read first" : "read past first");
+        auto map = openMap(damaged, 0);
+        ASSERT_TRUE(map);
+        const auto outcome = [](const std::function<bool()>& read) {
+            try {
+                return read() ? 1 : 0;
+            } catch (const os::IOException&) {
+                return 2;
+            }
+        };
+        const auto readPast = [&] { return outcome([&] { return map->namesReadable(2); }); };
+        const auto read = [&] {
+            return outcome([&] {
+                os::LocalizedNames names;
+                return map->localizedNames(2, names);
+            });
+        };
+        if (cachedFirst) {
+            const int decoded = read();
+            EXPECT_EQ(readPast(), decoded);
+        } else {
+            const int skipped = readPast();
+            EXPECT_EQ(read(), skipped);
+        }
+    }
 }
 
 TEST_F(VectorMapBaseTest, AMapWithoutStringsOpensAndReadsNoText) {

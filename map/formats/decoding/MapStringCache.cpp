@@ -39,6 +39,20 @@ bool MapStringCache::find(std::uint32_t reference, std::uint32_t language, os::S
     return false;
 }
 
+bool MapStringCache::holds(std::uint32_t reference, std::uint32_t language, bool& empty) {
+    os::CacheWork work(holder_);
+    if (buckets_.isEmpty()) return false;
+    for (std::int32_t e = buckets_[reference & mask_]; e != -1;) {
+        const MapStringCacheEntry& entry = entries_[static_cast<std::uint32_t>(e)];
+        if (entry.reference == reference && entry.language == language) {
+            empty = entry.text.isEmpty();
+            return true;
+        }
+        e = entry.next;
+    }
+    return false;
+}
+
 void MapStringCache::store(std::uint32_t reference, std::uint32_t language, const os::String& text) {
     os::CacheWork work(holder_);
     if (buckets_.isEmpty()) return;

@@ -46,6 +46,8 @@ public:
     // Copies a text found into the caller's buffer, which it keeps (also
     // for an empty text) while it is large enough.
     bool find(std::uint32_t reference, std::uint32_t language, os::String& text);
+    // Whether a text is kept, and whether it is empty, copying nothing.
+    bool holds(std::uint32_t reference, std::uint32_t language, bool& empty);
     void store(std::uint32_t reference, std::uint32_t language, const os::String& text);
     // Without the lock: runs inside store or under the registry's call.
     void clear();

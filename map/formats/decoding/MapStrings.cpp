@@ -426,4 +426,12 @@ bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::Strin
     return ended;
 }
 
+int skipString(const PrefixCodeTable& table, os::BitReader& reader) {
+    if (decodeCharacter(table, reader) == 0) return 0;
+    for (std::uint32_t total = 1; total < kMaxTextLength; ++total) {
+        if (decodeCharacter(table, reader) == 0) return 1;
+    }
+    return -1;
+}
+
 }  // namespace map

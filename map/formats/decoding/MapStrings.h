@@ -161,5 +161,9 @@ inline std::int32_t readStringReference(os::BitReader& reader, std::uint32_t wid
 // value.  A 0 first value, or 1,000,000 characters without an end, fail;
 // out then holds what was decoded (nothing for the former).
 bool decodeString(const PrefixCodeTable& table, os::BitReader& reader, os::String& out);
+// Reads past one text as decodeString reads it, keeping nothing, and with
+// its exceptions: 1 for a text that ends, 0 for a 0 first value, -1 for one
+// without an end.
+int skipString(const PrefixCodeTable& table, os::BitReader& reader);
 
 }  // namespace map

@@ -722,6 +722,105 @@ TEST(MapStrings, ATextCutOffByTheEndOfTheDataIsAnError) {
     }
 }
 
+// A code read as the map reads its tables.
+std::unique_ptr<PrefixCodeTable> tableOfLengths(const PrefixCode& code) {
+    BitSink bits;
+    code.writeCanonical(bits);
+    os::CMemoryInputStream stream(bits.bytes().data(), static_cast<std::uint32_t>(bits.bytes().size()));
+    os::BitReader reader(stream, 0);
+    auto table = std::make_unique<PrefixCodeTable>();
+    EXPECT_TRUE(table->read(reader, 2));
+    return table;
+}
+
+// skipString stands in for decodeString where the text is not wanted: the
+// same answer, the same exceptions, and the reader left at the same bit,
+// where the value after the text must read the same.
+TEST(MapStrings, SkippingATextReadsAsFarAsDecodingIt) {
+    constexpr char16_t kA = u'A', kB = u'B', kTrailer = u'Z';
+    // Every value has a code; Z closes each case's bits.
+    const PrefixCode complete = PrefixCode::fromLengths({{0, 2}, {kA, 1}, {kB, 3}, {kTrailer, 3}});
+    // Three codes of four: the bits 11 are no value's.
+    const PrefixCode partial = PrefixCode::fromLengths({{0, 2}, {kA, 2}, {kB, 2}});
+    const std::unique_ptr<PrefixCodeTable> completeTable = tableOfLengths(complete);
+    const std::unique_ptr<PrefixCodeTable> partialTable = tableOfLengths(partial);
+    constexpr std::uint32_t kLimit = 1000000;
+    enum Outcome { kEnds = 1, kEmpty = 0, kNoEnd = -1, kThrows = 2 };
+    struct Case {
+        const char* name;
+        bool partialCode;
+        std::u16string text;   // values before the end, 0 or the trailer
+        std::uint32_t repeat;  // the text's first value is repeated so often first
+        bool withEnd;
+        bool uncoveredBits;  // bits of no value follow, instead of the trailer
+        Outcome outcome;
+    } cases[] = {
+        {"a text", false, u"AB", 0, true, false, kEnds},
+        {"one value", false, u"B", 0, true, false, kEnds},
+        {"an empty text", false, u"", 0, true, false, kEmpty},
+        {"an empty text before values", false, {0, kA, kB}, 0, true, false, kEmpty},
+        {"cut off by the end of the data", false, u"AA", 0, false, false, kThrows},
+        {"bits of no value inside", true, u"A", 0, false, true, kThrows},
+        {"bits of no value at the start", true, u"", 0, false, true, kThrows},
+        {"one below the limit", false, u"", kLimit - 1, true, false, kEnds},
+        {"the limit, then the end", false, u"", kLimit, true, false, kNoEnd},
+        {"past the limit", false, u"B", kLimit, true, false, kNoEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrefixCode& code = c.partialCode ? partial : complete;
+        const PrefixCodeTable& table = c.partialCode ? *partialTable : *completeTable;
+        BitSink bits;
+        for (std::uint32_t i = 0; i < c.repeat; ++i) code.encode(bits, kA);
+        for (char16_t ch : c.text) code.encode(bits, ch);
+        if (c.withEnd) code.encode(bits, 0);
+        if (c.uncoveredBits)
+            bits.put(0xFF, 8);
+        else if (c.withEnd)
+            code.encode(bits, c.partialCode ? kB : kTrailer);
+        bits.alignToByte();
+
+        struct Read {
+            int outcome;
+            std::uint64_t bit;
+            std::int64_t following;  // -1: none read
+        };
+        const auto readWith = [&](const std::function<int(os::BitReader&)>& read) {
+            // A stream of its own: a reader starts where its stream stands.
+            os::CMemoryInputStream stream(bits.bytes().data(),
+                                          static_cast<std::uint32_t>(bits.bytes().size()));
+            os::BitReader reader(stream, 0);
+            Read r{kThrows, 0, -1};
+            try {
+                r.outcome = read(reader);
+            } catch (const os::IOException&) {
+                r.bit = bitAt(reader);
+                return r;
+            }
+            r.bit = bitAt(reader);
+            r.following = table.decode(reader);
+            return r;
+        };
+        const Read decoded = readWith([&](os::BitReader& reader) {
+            os::String out;
+            const bool ended = decodeString(table, reader, out);
+            if (ended) return int{kEnds};
+            return out.isEmpty() ? int{kEmpty} : int{kNoEnd};
+        });
+        const Read skipped = readWith([&](os::BitReader& reader) { return skipString(table, reader); });
+        EXPECT_EQ(decoded.outcome, c.outcome);
+        EXPECT_EQ(skipped.outcome, decoded.outcome);
+        EXPECT_EQ(skipped.bit, decoded.bit);
+        EXPECT_EQ(skipped.following, decoded.following);
+        if (c.outcome != kThrows && c.withEnd) {
+            const std::uint32_t expected = c.outcome == kEmpty   ? (c.text.empty() ? kTrailer : kA)
+                                           : c.outcome == kNoEnd ? (c.text.empty() ? 0u : kB)
+                                                                 : kTrailer;
+            EXPECT_EQ(decoded.following, static_cast<std::int64_t>(expected));
+        }
+    }
+}
+
 // A stream that claims more than 4 GiB, of which the first bytes are real.
 class HugeStream final : public os::CMemoryInputStream {
 public:

@@ -25,6 +25,7 @@ void FoundObject::reset() {
     requestValue = 0;
     info_ = SearchItem{};
     resolved_ = false;
+    textsPending_ = false;
     extras_.reset();
     distance_ = 0.0f;
 }

@@ -55,9 +55,19 @@ public:
     // time).  Exceptions of the map pass through.
     static const SearchItem& info(FoundObject& object);
     static void setInfo(FoundObject& object, const SearchItem& record);
+    // The object's own record, for a map that decodes straight into it
+    // and then calls setInfo with it (which copies nothing).  Empty while
+    // the object is not resolved; a reader that fails leaves it empty.
+    static SearchItem& recordToFill(FoundObject& object) { return object.info_; }
     static void setHandle(FoundObject& object, SearchItemExtension* extras);
     SearchItemExtension* extras() const { return extras_.get(); }
     bool isResolved() const { return resolved_; }
+    // For a map that reads a record in two steps: its place first, which
+    // orders the object, and its texts when the object is handed out.
+    // While pending the own record holds the place; the object is not
+    // resolved.
+    bool textsPending() const { return textsPending_; }
+    static void setTextsPending(FoundObject& object, bool pending) { object.textsPending_ = pending; }
 
 private:
     friend class SharedObjectList;
@@ -65,6 +75,7 @@ private:
 
     SearchItem info_;
     bool resolved_ = false;
+    bool textsPending_ = false;
     std::unique_ptr<SearchItemExtension> extras_;
     float distance_ = 0.0f;
     bool free_ = false;
