@@ -1,0 +1,146 @@
+// The base of the program's protobuf message classes, and what every class
+// needs beside its own fields: the shared empty values, the wire helpers for
+// texts, bytes and embedded messages, the run time's log and its shutdown
+// list.
+//
+// The classes run on protobuf-lite's coded streams and wire format.  They do
+// not derive from the run time's own MessageLite: its parse path goes
+// through an internal parse context instead of the coded input stream the
+// classes are written against, and its text fields are byte strings where
+// ours are UTF-16 texts.
+#pragma once
+
+#include <cstdint>
+
+namespace google::protobuf::io {
+class CodedInputStream;
+class CodedOutputStream;
+}  // namespace google::protobuf::io
+
+namespace os {
+class ByteBuffer;
+class String;
+}  // namespace os
+
+namespace os::protobuf {
+
+// The interface version the message classes are made for and the oldest
+// run time they accept.
+inline constexpr int kInterfaceVersion = 2005000;
+// The most bytes one parse reads, and the deepest nesting of embedded
+// messages it follows.
+inline constexpr int kTotalBytesLimit = 67108864;
+inline constexpr int kRecursionLimit = 100;
+
+enum class LogLevel { Info, Warning, Error, Fatal };
+
+// Writes "[libprotobuf LEVEL file:line] message" and a line feed to the
+// standard error stream.  A fatal line ends nothing: the caller goes on.
+void log(LogLevel level, const char* file, int line, const os::String& message);
+
+class Message {
+public:
+    virtual ~Message();
+    // "proto." and the rest of the package and the message name, nested
+    // names joined by points.
+    virtual os::String GetTypeName() const = 0;
+    // A default-state object of the same class, owned by the caller.
+    virtual Message* New() const = 0;
+    virtual void Clear() = 0;
+    virtual bool IsInitialized() const = 0;
+    // The same text for every class: a lite message cannot name what is
+    // missing.
+    virtual os::String InitializationErrorString() const;
+    // The caller guarantees that other is of this message's class.
+    virtual void CheckTypeAndMergeFrom(const Message& other) = 0;
+    // Merges the fields read up to the end of the input or of its current
+    // limit; false on malformed input (what was read before stays).
+    virtual bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) = 0;
+    // The bytes serialising will produce; stores it, and each sub-message's
+    // own, as the cached sizes that writing uses.
+    virtual int ByteSize() const = 0;
+    virtual void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const = 0;
+    // Writes GetCachedSize() bytes at target and returns their end.
+    virtual std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const;
+    virtual int GetCachedSize() const = 0;
+
+protected:
+    Message() = default;
+    Message(const Message&) = default;
+    Message& operator=(const Message&) = default;
+};
+
+// Runs once every registration: "check" that the classes of file were made
+// for this interface, logged as fatal when not.
+void verifyVersion(int madeFor, int oldestAccepted, const char* file);
+
+// Adds a function to the shutdown list, which runs at program exit (or at
+// shutdown(), whichever comes first) in the order the functions were added;
+// the schema files' functions delete their default instances there.
+void onShutdown(void (*function)());
+void shutdown();
+
+// The one empty text and the one empty buffer every text and bytes field
+// points at until it is set.  Never changed; freed after the shutdown list.
+os::String* sharedEmptyText();
+os::ByteBuffer* sharedEmptyBytes();
+
+// Logs the fatal check of a message merged into itself.
+void reportSelfMerge(const char* file, int line);
+
+namespace wire {
+
+constexpr std::uint32_t kVarint = 0;
+constexpr std::uint32_t kFixed32 = 5;
+constexpr std::uint32_t kLengthDelimited = 2;
+constexpr std::uint32_t kEndGroup = 4;
+
+constexpr std::uint32_t makeTag(int number, std::uint32_t wireType) {
+    return (static_cast<std::uint32_t>(number) << 3) | wireType;
+}
+constexpr int tagSize(int number) { return number < 16 ? 1 : number < 2048 ? 2 : number < 262144 ? 3 : 4; }
+constexpr int varintSize(std::uint32_t value) {
+    return value < (1u << 7) ? 1 : value < (1u << 14) ? 2 : value < (1u << 21) ? 3 : value < (1u << 28) ? 4 : 5;
+}
+// A negative int32 or enum value travels sign-extended to 64 bits.
+constexpr int int32Size(std::int32_t value) {
+    return value < 0 ? 10 : varintSize(static_cast<std::uint32_t>(value));
+}
+
+void writeInt32(google::protobuf::io::CodedOutputStream* output, int number, std::int32_t value);
+void writeUInt32(google::protobuf::io::CodedOutputStream* output, int number, std::uint32_t value);
+void writeFixed32(google::protobuf::io::CodedOutputStream* output, int number, std::uint32_t value);
+void writeFloat(google::protobuf::io::CodedOutputStream* output, int number, float value);
+void writeBool(google::protobuf::io::CodedOutputStream* output, int number, bool value);
+
+bool readVarint(google::protobuf::io::CodedInputStream* input, std::uint32_t* value);
+bool readFixed32(google::protobuf::io::CodedInputStream* input, std::uint32_t* value);
+bool readFloat(google::protobuf::io::CodedInputStream* input, float* value);
+
+// UTF-8 bytes of text as it is written: a text ending in an unpaired high
+// surrogate cannot be converted, is logged and counts as empty.
+int textSize(const os::String& text);
+// The tag, the UTF-8 length and bytes (empty for a text textSize refuses).
+void writeText(google::protobuf::io::CodedOutputStream* output, int number, const os::String& text);
+// A length and that many bytes of UTF-8: the text ends at the first zero
+// byte, and an ill-formed or cut sequence makes it empty.  False only when
+// the input does not hold the bytes.
+bool readText(google::protobuf::io::CodedInputStream* input, os::String* text);
+
+int bytesSize(const os::ByteBuffer& bytes);
+void writeBytes(google::protobuf::io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes);
+bool readBytes(google::protobuf::io::CodedInputStream* input, os::ByteBuffer* bytes);
+
+// The tag, the cached size and the fields of a message whose ByteSize ran.
+void writeMessage(google::protobuf::io::CodedOutputStream* output, int number, const Message& message);
+// A length-delimited message merged into message, one nesting level deeper;
+// it must end exactly at its length.
+bool readMessage(google::protobuf::io::CodedInputStream* input, Message* message);
+
+// Skips the field of a tag that no field takes; false when it cannot be
+// skipped.  An end-group tag is not skipped: the caller ends the message.
+bool skipField(google::protobuf::io::CodedInputStream* input, std::uint32_t tag);
+
+}  // namespace wire
+
+}  // namespace os::protobuf
