@@ -10,4 +10,4 @@ files=(Common speedcam/SpeedCam speedcam/SpeedCamV2 cloud/Waypoints cloud/Common
 python3 tools/gen_proto_classes.py "$@" --schemas proto/testdata/schemas --out proto \
   --type-table proto/testing/MessageTypes.h proto/testing/MessageTypes.pb.cpp "${files[@]}"
 python3 tools/gen_proto_classes.py "$@" --no-registration --schemas proto/testdata/testschemas \
-  --out proto/testing Chain
+  --out proto/testing Chain Leaf

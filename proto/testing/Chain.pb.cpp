@@ -175,6 +175,7 @@ void Kinds::SharedCtor() {
     colour_ = Kinds_GREEN;
     flag_ = false;
     needed_ = 0u;
+    leaf_ = nullptr;
     has_bits_[0] = 0;
     cachedSize_ = 0;
 }
@@ -182,6 +183,11 @@ void Kinds::SharedCtor() {
 Kinds::~Kinds() { SharedDtor(); }
 
 void Kinds::SharedDtor() {
+    // The default instance points at other default instances, which it
+    // does not own.
+    if (this != default_instance_) {
+        delete leaf_;
+    }
 }
 
 const Kinds& Kinds::default_instance() {
@@ -213,6 +219,17 @@ void Kinds::clear_needed() {
     has_bits_[0] &= ~0x00000100u;
 }
 
+void Kinds::clear_leaf() {
+    if (leaf_ != nullptr) leaf_->Clear();
+    has_bits_[0] &= ~0x00000200u;
+}
+
+proto::test::leaf::Leaf* Kinds::mutable_leaf() {
+    has_bits_[0] |= 0x00000200u;
+    if (leaf_ == nullptr) leaf_ = new proto::test::leaf::Leaf;
+    return leaf_;
+}
+
 void Kinds::MergeFrom(const Kinds& from) {
     if (&from == this) {
         os::protobuf::reportSelfMerge("proto/testing/Chain.pb.cpp", __LINE__);
@@ -241,6 +258,9 @@ void Kinds::MergeFrom(const Kinds& from) {
         if (from.has_needed()) {
             set_needed(from.needed_);
         }
+        if (from.has_leaf()) {
+            mutable_leaf()->MergeFrom(from.leaf());
+        }
     }
 }
 
@@ -262,6 +282,7 @@ void Kinds::Clear() {
     }
     if ((has_bits_[0] & 0x0000ff00u) != 0) {
         needed_ = 0u;
+        if (has_leaf() && leaf_ != nullptr) leaf_->Clear();
     }
     texts_.Clear();
     blobs_.Clear();
@@ -273,6 +294,7 @@ void Kinds::Clear() {
 
 bool Kinds::IsInitialized() const {
     if ((has_bits_[0] & 0x00000100u) != 0x00000100u) return false;
+    if (has_leaf() && !leaf().IsInitialized()) return false;
     return true;
 }
 
@@ -379,6 +401,10 @@ bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* 
             has_bits_[0] |= 0x00000100u;
             continue;
         }
+        case wire::makeTag(21, 2): {
+            if (!wire::readMessage(input, mutable_leaf())) return false;
+            continue;
+        }
         default:
             break;
         }
@@ -412,6 +438,10 @@ int Kinds::ByteSize() const {
     if ((has_bits_[0] & 0x00000100u) != 0) {
         total += 2 + wire::varintSize(needed_);
     }
+    if ((has_bits_[0] & 0x00000200u) != 0) {
+        const int size = leaf().ByteSize();
+        total += 2 + wire::varintSize(static_cast<std::uint32_t>(size)) + size;
+    }
     cachedSize_ = total;
     return total;
 }
@@ -431,6 +461,7 @@ void Kinds::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* ou
         wire::writeFixed32(output, 7, static_cast<std::uint32_t>(words_.Get(i)));
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeBool(output, 8, flag_);
     if ((has_bits_[0] & 0x00000100u) != 0) wire::writeUInt32(output, 20, needed_);
+    if ((has_bits_[0] & 0x00000200u) != 0) wire::writeMessage(output, 21, leaf());
 }
 
 namespace {
@@ -448,9 +479,11 @@ void registerSchema_Chain() {
     if (registered_Chain) return;
     registered_Chain = true;
     os::protobuf::verifyVersion(2005000, 2005000, "proto/testing/Chain.pb.cpp");
+    proto::test::leaf::registerSchema_Leaf();
     Chain::default_instance_ = new Chain();
     Kinds::default_instance_ = new Kinds();
     Chain::default_instance_->next_ = const_cast<Chain*>(&Chain::default_instance());
+    Kinds::default_instance_->leaf_ = const_cast<proto::test::leaf::Leaf*>(&proto::test::leaf::Leaf::default_instance());
     os::protobuf::onShutdown(&shutdownSchema_Chain);
 }
 

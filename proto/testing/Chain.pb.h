@@ -9,6 +9,7 @@
 #include "base/streams/ProtobufMessage.h"
 #include "base/streams/ProtobufRepeated.h"
 #include "base/text/String.h"
+#include "proto/testing/Leaf.pb.h"
 
 namespace proto::test {
 
@@ -191,6 +192,12 @@ public:
         needed_ = value;
     }
 
+    // 21: optional proto.test.leaf.Leaf leaf
+    bool has_leaf() const { return (has_bits_[0] & 0x00000200u) != 0; }
+    void clear_leaf();
+    const proto::test::leaf::Leaf& leaf() const { return leaf_ ? *leaf_ : proto::test::leaf::Leaf::default_instance(); }
+    proto::test::leaf::Leaf* mutable_leaf();
+
 private:
     friend void registerSchema_Chain();
     friend void shutdownSchema_Chain();
@@ -206,6 +213,7 @@ private:
     google::protobuf::RepeatedField<std::uint32_t> words_;
     bool flag_;
     std::uint32_t needed_;
+    proto::test::leaf::Leaf* leaf_;
     std::uint32_t has_bits_[1];
     mutable int cachedSize_;
 
