@@ -40,7 +40,6 @@ struct ShutdownList {
     std::mutex mutex;
     std::vector<void (*)()> functions;
     bool registered = false;
-    bool done = false;
 };
 
 ShutdownList& shutdownList() {
@@ -60,7 +59,18 @@ void freeSharedEmpties() {
     emptyBytes = nullptr;
 }
 
-void runAtExit() { shutdown(); }
+// The shutdown list, then the shared empty values, which messages of the
+// list may still point at while they go.
+void runAtExit() {
+    std::vector<void (*)()> functions;
+    {
+        ShutdownList& list = shutdownList();
+        std::lock_guard<std::mutex> lock(list.mutex);
+        functions.swap(list.functions);
+    }
+    for (void (*function)() : functions) function();
+    freeSharedEmpties();
+}
 
 void registerExitHandler(ShutdownList& list) {
     if (list.registered) return;
@@ -167,19 +177,6 @@ void onShutdown(void (*function)()) {
     std::lock_guard<std::mutex> lock(list.mutex);
     registerExitHandler(list);
     list.functions.push_back(function);
-}
-
-void shutdown() {
-    std::vector<void (*)()> functions;
-    {
-        ShutdownList& list = shutdownList();
-        std::lock_guard<std::mutex> lock(list.mutex);
-        if (list.done) return;
-        list.done = true;
-        functions.swap(list.functions);
-    }
-    for (void (*function)() : functions) function();
-    freeSharedEmpties();
 }
 
 os::String* sharedEmptyText() {

@@ -74,11 +74,10 @@ protected:
 // for this interface, logged as fatal when not.
 void verifyVersion(int madeFor, int oldestAccepted, const char* file);
 
-// Adds a function to the shutdown list, which runs at program exit (or at
-// shutdown(), whichever comes first) in the order the functions were added;
-// the schema files' functions delete their default instances there.
+// Adds a function to the shutdown list, which runs at program exit in the
+// order the functions were added; the schema files' functions delete their
+// default instances there.
 void onShutdown(void (*function)());
-void shutdown();
 
 // The one empty text and the one empty buffer every text and bytes field
 // points at until it is set.  Never changed; freed after the shutdown list.
