@@ -348,7 +348,8 @@ int bytesSize(const os::ByteBuffer& bytes) {
 void writeBytes(io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes) {
     output->WriteTag(makeTag(number, kLengthDelimited));
     output->WriteVarint32(bytes.size());
-    output->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+    // An empty buffer has no data at all, not even a pointer to copy from.
+    if (bytes.size() != 0) output->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool readBytes(io::CodedInputStream* input, os::ByteBuffer* bytes) {
