@@ -8,6 +8,7 @@ files=(Common speedcam/SpeedCam speedcam/SpeedCamV2 cloud/Waypoints cloud/Common
        ServiceIds CommonHeader TransportService auth/Auth cloud/Cloud cloud/Settings
        online_poi/OnlinePOI push/PushNotificationAction news/News CommonError)
 python3 tools/gen_proto_classes.py "$@" --schemas proto/testdata/schemas --out proto \
-  --type-table proto/testing/MessageTypes.h proto/testing/MessageTypes.pb.cpp "${files[@]}"
+  --type-table proto/testing/MessageTypes.h proto/testing/MessageTypes.pb.cpp \
+  --randomizer proto/testing/Randomize.h proto/testing/Randomize.pb.cpp "${files[@]}"
 python3 tools/gen_proto_classes.py "$@" --no-registration --schemas proto/testdata/testschemas \
   --out proto/testing Chain Leaf
