@@ -100,7 +100,11 @@ constexpr std::uint32_t makeTag(int number, std::uint32_t wireType) {
 }
 constexpr int tagSize(int number) { return number < 16 ? 1 : number < 2048 ? 2 : number < 262144 ? 3 : 4; }
 constexpr int varintSize(std::uint32_t value) {
-    return value < (1u << 7) ? 1 : value < (1u << 14) ? 2 : value < (1u << 21) ? 3 : value < (1u << 28) ? 4 : 5;
+    return value < (1u << 7)    ? 1
+           : value < (1u << 14) ? 2
+           : value < (1u << 21) ? 3
+           : value < (1u << 28) ? 4
+                                : 5;
 }
 // A negative int32 or enum value travels sign-extended to 64 bits.
 constexpr int int32Size(std::int32_t value) {
@@ -126,6 +130,11 @@ void writeText(google::protobuf::io::CodedOutputStream* output, int number, cons
 // byte, and an ill-formed or cut sequence makes it empty.  False only when
 // the input does not hold the bytes.
 bool readText(google::protobuf::io::CodedInputStream* input, os::String* text);
+
+// The length varint of a length-delimited field; false when it is cut or
+// names more bytes than the input still holds.  A limit pushed for a length
+// beyond a buffer's end would stop at that end and let a cut field pass.
+bool readLength(google::protobuf::io::CodedInputStream* input, int* length);
 
 int bytesSize(const os::ByteBuffer& bytes);
 void writeBytes(google::protobuf::io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes);
