@@ -42,6 +42,10 @@ TEST(LengthLimits, AFieldLongerThanWhatHoldsItFailsTheParse) {
          false},
         {"text past the end", u"proto.common.Language", {0x0A, 0x05, 0x41}, false},
         {"bytes past the end", u"proto.push.PushNotificationAction", {0x12, 0x03, 0x41}, false},
+        {"packed block that fits", u"proto.speedcam_v2.Controller", {0x1A, 0x02, 0x81, 0x02}, true},
+        {"packed block past the end", u"proto.speedcam_v2.Controller", {0x1A, 0x08}, false},
+        {"packed block past its parent's end",
+         u"proto.speedcam_v2.Warn",
          {0x1A, 0x03, 0x1A, 0x04, 0x01, 0x02, 0x03},
          false},
     };
