@@ -350,7 +350,8 @@ int bytesSize(const os::ByteBuffer& bytes) {
 void writeBytes(io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes) {
     output->WriteTag(makeTag(number, kLengthDelimited));
     output->WriteVarint32(bytes.size());
-    output->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+    // An empty buffer may hold no storage at all, which the copy must not see.
+    if (bytes.size() != 0) output->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool readBytes(io::CodedInputStream* input, os::ByteBuffer* bytes) {
