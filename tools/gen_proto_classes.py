@@ -881,7 +881,7 @@ def gen_class_source(m, f, can_fail, src, out):
             out.append(f"        case wire::makeTag({fld.number}, wire::kLengthDelimited): {{")
             out.append("            // A packed block reads like its elements one by one.")
             out.append("            int length;")
-            out.append("            if (!input->ReadVarintSizeAsInt(&length)) return false;")
+            out.append("            if (!wire::readLength(input, &length)) return false;")
             out.append("            const google::protobuf::io::CodedInputStream::Limit limit = input->PushLimit(length);")
             out.append("            while (input->BytesUntilLimit() > 0) {")
             gen_read_value(fld, f, out, "                ")

@@ -317,9 +317,15 @@ void assignUtf8(os::String* text, const char* bytes, int size) {
 
 }  // namespace
 
+bool readLength(io::CodedInputStream* input, int* length) {
+    if (!input->ReadVarintSizeAsInt(length)) return false;
+    return *length <= input->BytesUntilTotalBytesLimit() &&
+           (input->BytesUntilLimit() < 0 || *length <= input->BytesUntilLimit());
+}
+
 bool readText(io::CodedInputStream* input, os::String* text) {
     int size;
-    if (!input->ReadVarintSizeAsInt(&size)) return false;
+    if (!readLength(input, &size)) return false;
     const void* data;
     int available;
     input->GetDirectBufferPointerInline(&data, &available);
@@ -328,10 +334,6 @@ bool readText(io::CodedInputStream* input, os::String* text) {
         input->Skip(size);
         return true;
     }
-    // Refuse before allocating for a length the input cannot hold.
-    if (size > input->BytesUntilTotalBytesLimit() ||
-        (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
-        return false;
     std::vector<char> bytes(static_cast<std::size_t>(size));
     if (!input->ReadRaw(bytes.data(), size)) return false;
     assignUtf8(text, bytes.data(), size);
@@ -345,16 +347,14 @@ int bytesSize(const os::ByteBuffer& bytes) {
 void writeBytes(io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes) {
     output->WriteTag(makeTag(number, kLengthDelimited));
     output->WriteVarint32(bytes.size());
-    // An empty buffer may have no storage at all.
+    // An empty buffer may hold no storage at all, which the copy must not see.
     if (bytes.size() != 0) output->WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool readBytes(io::CodedInputStream* input, os::ByteBuffer* bytes) {
     int size;
-    if (!input->ReadVarintSizeAsInt(&size)) return false;
-    if (size > input->BytesUntilTotalBytesLimit() ||
-        (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
-        return false;
+    // Refused before allocating for a length the input cannot hold.
+    if (!readLength(input, &size)) return false;
     if (!bytes->resize(static_cast<std::uint32_t>(size))) return false;
     return size == 0 || input->ReadRaw(bytes->data(), size);
 }
@@ -367,10 +367,13 @@ void writeMessage(io::CodedOutputStream* output, int number, const Message& mess
 
 bool readMessage(io::CodedInputStream* input, Message* message) {
     int length;
-    if (!input->ReadVarintSizeAsInt(&length)) return false;
+    if (!readLength(input, &length)) return false;
     const std::pair<io::CodedInputStream::Limit, int> entered =
         input->IncrementRecursionDepthAndPushLimit(length);
     if (entered.second < 0 || !message->MergePartialFromCodedStream(input)) return false;
+    // The end of a stream ends the read as the limit would: only reaching
+    // the limit shows the message whole.
+    if (input->BytesUntilLimit() != 0) return false;
     return input->DecrementRecursionDepthAndPopLimit(entered.first);
 }
 

@@ -130,6 +130,11 @@ void writeText(google::protobuf::io::CodedOutputStream* output, int number, cons
 // the input does not hold the bytes.
 bool readText(google::protobuf::io::CodedInputStream* input, os::String* text);
 
+// The length varint of a length-delimited field; false when it is cut or
+// names more bytes than the input still holds.  A limit pushed for a length
+// beyond a buffer's end would stop at that end and let a cut field pass.
+bool readLength(google::protobuf::io::CodedInputStream* input, int* length);
+
 int bytesSize(const os::ByteBuffer& bytes);
 void writeBytes(google::protobuf::io::CodedOutputStream* output, int number, const os::ByteBuffer& bytes);
 bool readBytes(google::protobuf::io::CodedInputStream* input, os::ByteBuffer* bytes);

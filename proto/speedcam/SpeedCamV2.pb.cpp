@@ -856,7 +856,7 @@ bool Controller::MergePartialFromCodedStream(google::protobuf::io::CodedInputStr
         case wire::makeTag(3, wire::kLengthDelimited): {
             // A packed block reads like its elements one by one.
             int length;
-            if (!input->ReadVarintSizeAsInt(&length)) return false;
+            if (!wire::readLength(input, &length)) return false;
             const google::protobuf::io::CodedInputStream::Limit limit = input->PushLimit(length);
             while (input->BytesUntilLimit() > 0) {
                 std::uint32_t value;

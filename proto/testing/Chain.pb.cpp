@@ -326,7 +326,7 @@ bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* 
         case wire::makeTag(4, wire::kLengthDelimited): {
             // A packed block reads like its elements one by one.
             int length;
-            if (!input->ReadVarintSizeAsInt(&length)) return false;
+            if (!wire::readLength(input, &length)) return false;
             const google::protobuf::io::CodedInputStream::Limit limit = input->PushLimit(length);
             while (input->BytesUntilLimit() > 0) {
                 std::uint32_t value;
@@ -347,7 +347,7 @@ bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* 
         case wire::makeTag(5, wire::kLengthDelimited): {
             // A packed block reads like its elements one by one.
             int length;
-            if (!input->ReadVarintSizeAsInt(&length)) return false;
+            if (!wire::readLength(input, &length)) return false;
             const google::protobuf::io::CodedInputStream::Limit limit = input->PushLimit(length);
             while (input->BytesUntilLimit() > 0) {
                 std::uint32_t value;
@@ -377,7 +377,7 @@ bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* 
         case wire::makeTag(7, wire::kLengthDelimited): {
             // A packed block reads like its elements one by one.
             int length;
-            if (!input->ReadVarintSizeAsInt(&length)) return false;
+            if (!wire::readLength(input, &length)) return false;
             const google::protobuf::io::CodedInputStream::Limit limit = input->PushLimit(length);
             while (input->BytesUntilLimit() > 0) {
                 std::uint32_t value;
