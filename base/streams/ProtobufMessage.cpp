@@ -103,8 +103,8 @@ void reportUnconvertibleText() {
 
 void log(LogLevel level, const char* file, int line, const os::String& message) {
     // One write per line, so that lines of two threads do not interleave.
-    const std::string prefix = std::string("[libprotobuf ") + levelName(level) + " " + file + ":" +
-                               std::to_string(line) + "] ";
+    const std::string prefix =
+        std::string("[libprotobuf ") + levelName(level) + " " + file + ":" + std::to_string(line) + "] ";
     std::string text = prefix;
     text.reserve(prefix.size() + message.length() * 3 + 1);
     const char16_t* src = message.c_str();
@@ -146,7 +146,9 @@ std::uint8_t* Message::SerializeWithCachedSizesToArray(std::uint8_t* target) con
         coded.Trim();
         failed = coded.HadError();
     }
-    if (failed) log(LogLevel::Fatal, "google/protobuf/message_lite.cc", 67, os::String(u"CHECK failed: !coded_out.HadError(): "));
+    if (failed)
+        log(LogLevel::Fatal, "google/protobuf/message_lite.cc", 67,
+            os::String(u"CHECK failed: !coded_out.HadError(): "));
     return target + size;
 }
 
@@ -238,7 +240,9 @@ bool readVarint(io::CodedInputStream* input, std::uint32_t* value) {
     return true;
 }
 
-bool readFixed32(io::CodedInputStream* input, std::uint32_t* value) { return input->ReadLittleEndian32(value); }
+bool readFixed32(io::CodedInputStream* input, std::uint32_t* value) {
+    return input->ReadLittleEndian32(value);
+}
 
 bool readFloat(io::CodedInputStream* input, float* value) {
     std::uint32_t bits;
@@ -328,7 +332,8 @@ bool readText(io::CodedInputStream* input, os::String* text) {
         return true;
     }
     // Refuse before allocating for a length the input cannot hold.
-    if (size > input->BytesUntilTotalBytesLimit() || (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
+    if (size > input->BytesUntilTotalBytesLimit() ||
+        (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
         return false;
     std::vector<char> bytes(static_cast<std::size_t>(size));
     if (!input->ReadRaw(bytes.data(), size)) return false;
@@ -349,7 +354,8 @@ void writeBytes(io::CodedOutputStream* output, int number, const os::ByteBuffer&
 bool readBytes(io::CodedInputStream* input, os::ByteBuffer* bytes) {
     int size;
     if (!input->ReadVarintSizeAsInt(&size)) return false;
-    if (size > input->BytesUntilTotalBytesLimit() || (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
+    if (size > input->BytesUntilTotalBytesLimit() ||
+        (input->BytesUntilLimit() >= 0 && size > input->BytesUntilLimit()))
         return false;
     if (!bytes->resize(static_cast<std::uint32_t>(size))) return false;
     return size == 0 || input->ReadRaw(bytes->data(), size);
@@ -364,7 +370,8 @@ void writeMessage(io::CodedOutputStream* output, int number, const Message& mess
 bool readMessage(io::CodedInputStream* input, Message* message) {
     int length;
     if (!input->ReadVarintSizeAsInt(&length)) return false;
-    const std::pair<io::CodedInputStream::Limit, int> entered = input->IncrementRecursionDepthAndPushLimit(length);
+    const std::pair<io::CodedInputStream::Limit, int> entered =
+        input->IncrementRecursionDepthAndPushLimit(length);
     if (entered.second < 0 || !message->MergePartialFromCodedStream(input)) return false;
     return input->DecrementRecursionDepthAndPopLimit(entered.first);
 }

@@ -100,7 +100,11 @@ constexpr std::uint32_t makeTag(int number, std::uint32_t wireType) {
 }
 constexpr int tagSize(int number) { return number < 16 ? 1 : number < 2048 ? 2 : number < 262144 ? 3 : 4; }
 constexpr int varintSize(std::uint32_t value) {
-    return value < (1u << 7) ? 1 : value < (1u << 14) ? 2 : value < (1u << 21) ? 3 : value < (1u << 28) ? 4 : 5;
+    return value < (1u << 7)    ? 1
+           : value < (1u << 14) ? 2
+           : value < (1u << 21) ? 3
+           : value < (1u << 28) ? 4
+                                : 5;
 }
 // A negative int32 or enum value travels sign-extended to 64 bits.
 constexpr int int32Size(std::int32_t value) {

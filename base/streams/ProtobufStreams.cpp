@@ -78,15 +78,17 @@ bool appendToBuffer(const Message& message, os::ByteBuffer& buffer) {
     const std::uint32_t old = buffer.size();
     // Checked as two steps: INT_MAX - old alone would wrap for a buffer past
     // 2 GiB and let the sum overflow the buffer's 32-bit size.
-    if (n < 0 || old > std::uint32_t(INT_MAX) || std::uint32_t(n) > std::uint32_t(INT_MAX) - old) return false;
+    if (n < 0 || old > std::uint32_t(INT_MAX) || std::uint32_t(n) > std::uint32_t(INT_MAX) - old)
+        return false;
     if (!buffer.resize(old + std::uint32_t(n))) return false;
     std::uint8_t* start = buffer.data() + old;
     const std::uint8_t* end = message.SerializeWithCachedSizesToArray(start);
     const std::ptrdiff_t produced = end - start;
     if (produced != n) {
         // What the run time itself reports when the sizes disagree.
-        os::String text(u"Byte size calculation and serialization were inconsistent.  This may indicate a bug "
-                        u"in protocol buffers or it may be caused by concurrent modification of ");
+        os::String text(
+            u"Byte size calculation and serialization were inconsistent.  This may indicate a bug "
+            u"in protocol buffers or it may be caused by concurrent modification of ");
         text.append(message.GetTypeName());
         text.append(os::String(u"."));
         log(LogLevel::Fatal, "google/protobuf/message_lite.cc", 408, text);
