@@ -370,9 +370,15 @@ void writeMessage(io::CodedOutputStream* output, int number, const Message& mess
 bool readMessage(io::CodedInputStream* input, Message* message) {
     int length;
     if (!input->ReadVarintSizeAsInt(&length)) return false;
+    // The coded stream takes the end of the input, or of an enclosing limit
+    // that comes first, for the end of the sub-message: a length reaching
+    // past either must fail here, as it does for a text.
+    if (input->BytesUntilLimit() >= 0 && length > input->BytesUntilLimit()) return false;
     const std::pair<io::CodedInputStream::Limit, int> entered =
         input->IncrementRecursionDepthAndPushLimit(length);
     if (entered.second < 0 || !message->MergePartialFromCodedStream(input)) return false;
+    // A stream that ended before the length did.
+    if (input->BytesUntilLimit() != 0) return false;
     return input->DecrementRecursionDepthAndPopLimit(entered.first);
 }
 
