@@ -603,6 +603,18 @@ class ProtocJudge(unittest.TestCase):
         self.assertEqual(ours, set(self.current))
         self.assertEqual(len(self.ours), PER_TYPE * len(self.current))
 
+    def test_an_empty_message_is_whole_where_python_says_so(self):
+        # The required fields of every type, as protoc reads the schemas:
+        # an empty input parses exactly when nothing is required.
+        names = sorted(self.current)
+        answers, _ = judge(["parse"], [f"{name} " for name in names])
+        self.assertEqual(len(answers), len(names))
+        required = [name for name in names if not self.current[name]().IsInitialized()]
+        self.assertGreater(len(required), 5)
+        for name, answer in zip(names, answers):
+            expected = "refused" if name in required else "ok "
+            self.assertEqual(answer.rstrip(), expected.rstrip(), name)
+
     def test_python_messages_with_newer_fields_parse_to_the_known_fields(self):
         import random
         values = Values(random.Random(ARGS.seed))
