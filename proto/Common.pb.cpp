@@ -138,6 +138,16 @@ void ArcPoint::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(y_));
 }
 
+std::uint8_t* ArcPoint::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(x_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(y_), target);
+    }
+    return target;
+}
+
 ArcRect* ArcRect::default_instance_ = nullptr;
 
 ArcRect::ArcRect() { SharedCtor(); }
@@ -283,6 +293,18 @@ void ArcRect::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, max_point());
 }
 
+std::uint8_t* ArcRect::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, min_point(), target);
+        target = min_point().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, max_point(), target);
+        target = max_point().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
+}
+
 ConvexPolygon* ConvexPolygon::default_instance_ = nullptr;
 
 ConvexPolygon::ConvexPolygon() { SharedCtor(); }
@@ -378,6 +400,14 @@ int ConvexPolygon::ByteSize() const {
 void ConvexPolygon::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < points_.size(); ++i)
         wire::writeMessage(output, 1, points_.Get(i));
+}
+
+std::uint8_t* ConvexPolygon::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < points_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, points_.Get(i), target);
+        target = points_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 Polygon* Polygon::default_instance_ = nullptr;
@@ -492,6 +522,18 @@ void Polygon::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
         wire::writeMessage(output, 2, holes_.Get(i));
 }
 
+std::uint8_t* Polygon::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < outlines_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, outlines_.Get(i), target);
+        target = outlines_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < holes_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(2, holes_.Get(i), target);
+        target = holes_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
+}
+
 Time* Time::default_instance_ = nullptr;
 
 Time::Time() { SharedCtor(); }
@@ -598,6 +640,13 @@ int Time::ByteSize() const {
 
 void Time::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(seconds_));
+}
+
+std::uint8_t* Time::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(seconds_), target);
+    }
+    return target;
 }
 
 Language* Language::default_instance_ = nullptr;
@@ -709,6 +758,13 @@ int Language::ByteSize() const {
 
 void Language::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *code_);
+}
+
+std::uint8_t* Language::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *code_, target);
+    }
+    return target;
 }
 
 namespace {

@@ -171,6 +171,19 @@ void Setting::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *profile_);
 }
 
+std::uint8_t* Setting::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *key_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *value_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *profile_, target);
+    }
+    return target;
+}
+
 Settings* Settings::default_instance_ = nullptr;
 
 Settings::Settings() { SharedCtor(); }
@@ -266,6 +279,14 @@ int Settings::ByteSize() const {
 void Settings::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < items_.size(); ++i)
         wire::writeMessage(output, 1, items_.Get(i));
+}
+
+std::uint8_t* Settings::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < items_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, items_.Get(i), target);
+        target = items_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

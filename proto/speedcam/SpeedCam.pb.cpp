@@ -232,6 +232,31 @@ void WarnsHeader::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStre
         wire::writeMessage(output, 9, areas_.Get(i));
 }
 
+std::uint8_t* WarnsHeader::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(3, bounds(), target);
+        target = bounds().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(5, created(), target);
+        target = created().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeUInt32ToArray(6, index_offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeUInt32ToArray(7, second_part_offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeInt32ToArray(8, static_cast<std::int32_t>(extra_), target);
+    }
+    for (int i = 0; i < areas_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(9, areas_.Get(i), target);
+        target = areas_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
+}
+
 VehicleSpeedLimit* VehicleSpeedLimit::default_instance_ = nullptr;
 
 VehicleSpeedLimit::VehicleSpeedLimit() { SharedCtor(); }
@@ -360,6 +385,16 @@ void VehicleSpeedLimit::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 2, speed_limit_);
 }
 
+std::uint8_t* VehicleSpeedLimit::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(1, vehicle_class_, target);
+    }
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(2, speed_limit_, target);
+    }
+    return target;
+}
+
 WarnsFiles* WarnsFiles::default_instance_ = nullptr;
 
 WarnsFiles::WarnsFiles() { SharedCtor(); }
@@ -455,6 +490,14 @@ int WarnsFiles::ByteSize() const {
 void WarnsFiles::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < files_.size(); ++i)
         wire::writeMessage(output, 1, files_.Get(i));
+}
+
+std::uint8_t* WarnsFiles::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < files_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, files_.Get(i), target);
+        target = files_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 WarnsFile* WarnsFile::default_instance_ = nullptr;
@@ -728,6 +771,37 @@ void WarnsFile::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeText(output, 7, *map_code_);
     if ((has_bits_[0] & 0x00000040u) != 0) wire::writeUInt32(output, 8, map_number_1_);
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeUInt32(output, 9, map_number_2_);
+}
+
+std::uint8_t* WarnsFile::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, bounds(), target);
+        target = bounds().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(3, created(), target);
+        target = created().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(4, *path_, target);
+    }
+    for (int i = 0; i < areas_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(5, areas_.Get(i), target);
+        target = areas_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeUInt32ToArray(6, extra_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeTextToArray(7, *map_code_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeUInt32ToArray(8, map_number_1_, target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeUInt32ToArray(9, map_number_2_, target);
+    }
+    return target;
 }
 
 namespace {

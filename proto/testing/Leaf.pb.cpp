@@ -117,6 +117,13 @@ void Leaf::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* out
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, id_);
 }
 
+std::uint8_t* Leaf::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, id_, target);
+    }
+    return target;
+}
+
 namespace {
 bool registered_Leaf = false;
 }  // namespace
