@@ -118,6 +118,9 @@ bool Error::IsInitialized() const {
 
 bool Error::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -358,6 +361,9 @@ bool ClientInfo::IsInitialized() const {
 
 bool ClientInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -545,6 +551,9 @@ bool InitRequest::IsInitialized() const {
 
 bool InitRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -672,6 +681,9 @@ bool InitResponse::IsInitialized() const {
 
 bool InitResponse::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -797,6 +809,9 @@ bool SessionOpened::IsInitialized() const {
 
 bool SessionOpened::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -898,6 +913,9 @@ bool OpenedSessionsList::IsInitialized() const {
 
 bool OpenedSessionsList::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1034,6 +1052,9 @@ bool OpenedSessionsList_SessionInfo::IsInitialized() const {
 
 bool OpenedSessionsList_SessionInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {

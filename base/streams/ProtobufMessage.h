@@ -162,8 +162,32 @@ inline std::uint8_t* writeBoolToArray(int number, bool value, std::uint8_t* targ
 }
 
 // The low 32 bits of a varint of up to 10 bytes, as the run time's 32-bit
-// read keeps them.
+// read keeps them.  Coordinates and ids take several bytes: up to five are
+// decoded here when the buffer holds them, longer or cut ones by the run
+// time.
 inline bool readVarint(google::protobuf::io::CodedInputStream* input, std::uint32_t* value) {
+    const void* data;
+    int size;
+    input->GetDirectBufferPointerInline(&data, &size);
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
+    if (size >= 5) {
+        std::uint32_t result = p[0];
+        if (result < 0x80) {
+            *value = result;
+            input->Skip(1);
+            return true;
+        }
+        result &= 0x7F;
+        for (int i = 1; i < 5; ++i) {
+            const std::uint32_t b = p[i];
+            result |= (b & 0x7F) << (7 * i);
+            if (b < 0x80) {
+                *value = result;
+                input->Skip(i + 1);
+                return true;
+            }
+        }
+    }
     return input->ReadVarint32(value);
 }
 // A bool is true when any bit of the whole 64-bit value is set.

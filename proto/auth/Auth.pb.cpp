@@ -192,6 +192,9 @@ bool LoginRequest::IsInitialized() const {
 
 bool LoginRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -337,6 +340,9 @@ bool AuthResponse::IsInitialized() const {
 
 bool AuthResponse::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -468,6 +474,9 @@ bool LoginError::IsInitialized() const {
 
 bool LoginError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -655,6 +664,9 @@ bool Device::IsInitialized() const {
 
 bool Device::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -816,6 +828,9 @@ bool DeviceRegistrationRequest::IsInitialized() const {
 
 bool DeviceRegistrationRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -962,6 +977,9 @@ bool DeviceRegistrationError::IsInitialized() const {
 
 bool DeviceRegistrationError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1180,6 +1198,9 @@ bool CreateAccountRequest::IsInitialized() const {
 
 bool CreateAccountRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1360,6 +1381,9 @@ bool CreateAccountError::IsInitialized() const {
 
 bool CreateAccountError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {

@@ -191,6 +191,9 @@ bool WaypointInfo::IsInitialized() const {
 
 bool WaypointInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -496,6 +499,9 @@ bool Waypoint::IsInitialized() const {
 
 bool Waypoint::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -643,6 +649,9 @@ bool Waypoints::IsInitialized() const {
 
 bool Waypoints::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {

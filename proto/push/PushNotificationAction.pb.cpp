@@ -113,6 +113,9 @@ bool PushNotificationAction::IsInitialized() const {
 
 bool PushNotificationAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -240,6 +243,9 @@ bool ShowNewsAction::IsInitialized() const {
 
 bool ShowNewsAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -361,6 +367,9 @@ bool ShowMarketAction::IsInitialized() const {
 
 bool ShowMarketAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {

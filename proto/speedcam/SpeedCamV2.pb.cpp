@@ -96,6 +96,9 @@ bool PositionOnLink::IsInitialized() const {
 
 bool PositionOnLink::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -244,6 +247,9 @@ bool ScopeLink::IsInitialized() const {
 
 bool ScopeLink::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -400,6 +406,9 @@ bool WarnPosition::IsInitialized() const {
 
 bool WarnPosition::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -566,6 +575,9 @@ bool TimeSpan::IsInitialized() const {
 
 bool TimeSpan::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -716,6 +728,9 @@ bool TimeSpan_TimeOfDay::IsInitialized() const {
 
 bool TimeSpan_TimeOfDay::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -891,6 +906,9 @@ bool Controller::IsInitialized() const {
 
 bool Controller::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1135,6 +1153,9 @@ bool Warn::IsInitialized() const {
 
 bool Warn::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        // At an embedded message's limit: its end, without the run time's
+        // slow path for a tag past the buffer.
+        if (input->ExpectAtEnd()) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
