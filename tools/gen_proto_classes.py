@@ -869,9 +869,7 @@ def gen_class_source(m, f, can_fail, src, out):
     # Parsing.
     out.append(f"bool {name}::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {{")
     out.append("    for (;;) {")
-    out.append("        // At an embedded message's limit: its end, without the run time's")
-    out.append("        // slow path for a tag past the buffer.")
-    out.append("        if (input->ExpectAtEnd()) return true;")
+    out.append("        if (wire::atEmbeddedEnd(input)) return true;")
     out.append("        const std::uint32_t tag = input->ReadTag();")
     out.append("        switch (tag) {")
     for fld in by_number:

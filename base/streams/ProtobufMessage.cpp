@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -115,12 +116,25 @@ std::int64_t utf8Length(const os::String& text) {
     return bytes;
 }
 
-// Writes the UTF-8 form of [src, end) at dst, which holds exactly its
-// length.  Units outside the surrogates are encoded here; from the first
-// surrogate on, the lenient conversion writes the rest.
-void encodeUtf8(const char16_t* src, const char16_t* end, char* dst, char* dstEnd) {
+// Writes the UTF-8 form of [src, end) at dst, which has room for it, and
+// returns its end.  Units outside the surrogates are encoded here; from the
+// first surrogate on, the lenient conversion writes the rest.
+char* encodeUtf8(const char16_t* src, const char16_t* end, char* dst, char* dstEnd) {
     unsigned char* d = reinterpret_cast<unsigned char*>(dst);
-    for (; src < end; ++src) {
+    while (src < end) {
+        // Four ASCII units at a time.
+        while (end - src >= 4) {
+            std::uint64_t units;
+            __builtin_memcpy(&units, src, sizeof units);
+            if (units & 0xFF80FF80FF80FF80u) break;
+            d[0] = static_cast<unsigned char>(units);
+            d[1] = static_cast<unsigned char>(units >> 16);
+            d[2] = static_cast<unsigned char>(units >> 32);
+            d[3] = static_cast<unsigned char>(units >> 48);
+            d += 4;
+            src += 4;
+        }
+        if (src == end) break;
         const std::uint32_t c = *src;
         if (c < 0x80) {
             *d++ = static_cast<unsigned char>(c);
@@ -136,9 +150,11 @@ void encodeUtf8(const char16_t* src, const char16_t* end, char* dst, char* dstEn
         } else {
             char* rest = reinterpret_cast<char*>(d);
             utf16ToUtf8(src, end, rest, dstEnd, true);
-            return;
+            return rest;
         }
+        ++src;
     }
+    return reinterpret_cast<char*>(d);
 }
 
 void reportUnconvertibleText() {
@@ -277,16 +293,36 @@ void writeText(io::CodedOutputStream* output, int number, const os::String& text
 
 std::uint8_t* writeTextToArray(int number, const os::String& text, std::uint8_t* target) {
     target = Coded::WriteTagToArray(makeTag(number, kLengthDelimited), target);
-    const std::int64_t bytes = utf8Length(text);
-    if (bytes < 0 || bytes > 0x7FFFFFFF) {
+    const char16_t* src = text.c_str();
+    const std::uint32_t n = text.length();
+    // Only a trailing high surrogate makes a text unconvertible.
+    if (n != 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF) {
         reportUnconvertibleText();
         *target = 0;
         return target + 1;
     }
-    target = Coded::WriteVarint32ToArray(static_cast<std::uint32_t>(bytes), target);
-    char* dst = reinterpret_cast<char*>(target);
-    encodeUtf8(text.c_str(), text.c_str() + text.length(), dst, dst + bytes);
-    return target + bytes;
+    if (n > 0x7FFFFFFF / 3) {
+        const std::int64_t bytes = utf8Length(text);
+        if (bytes > 0x7FFFFFFF) {
+            reportUnconvertibleText();
+            *target = 0;
+            return target + 1;
+        }
+        target = Coded::WriteVarint32ToArray(static_cast<std::uint32_t>(bytes), target);
+        char* dst = reinterpret_cast<char*>(target);
+        return reinterpret_cast<std::uint8_t*>(encodeUtf8(src, src + n, dst, dst + bytes));
+    }
+    // Encoded first behind the fewest bytes its length can take, then moved
+    // down when the length took more: the text is not counted a second time
+    // after ByteSize, and nothing lands past where the true bytes end.
+    const int low = varintSize(n);
+    char* dst = reinterpret_cast<char*>(target + low);
+    const char* end = encodeUtf8(src, src + n, dst, dst + 3 * std::size_t(n));
+    const std::uint32_t bytes = static_cast<std::uint32_t>(end - dst);
+    const int size = varintSize(bytes);
+    if (size > low) std::memmove(target + size, dst, bytes);
+    Coded::WriteVarint32ToArray(bytes, target);
+    return target + size + bytes;
 }
 
 namespace {
@@ -334,13 +370,22 @@ bool decodeUtf8(const char* src, const char* end, char16_t*& dst, char16_t* dstE
 // Converts UTF-8 bytes into text, up to the first zero byte; ill-formed or
 // cut input gives the empty text.
 void assignUtf8(os::String* text, const char* bytes, int size) {
-    const char* limit = bytes + size;
-    const char* end = bytes;
-    // The ASCII run at the start, up to a zero byte or the first byte of a
-    // longer sequence.
-    while (end<limit&& static_cast<signed char>(*end)> 0) ++end;
-    const std::ptrdiff_t ascii = end - bytes;
-    while (end < limit && *end != 0) ++end;
+    if (size == 0) {
+        text->setLength(0);
+        return;
+    }
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(size));
+    const char* const end = zero ? static_cast<const char*>(zero) : bytes + size;
+    // The ASCII run at the start, eight bytes at a time first.
+    const char* run = bytes;
+    while (end - run >= 8) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, run, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        run += 8;
+    }
+    while (run < end && static_cast<signed char>(*run) >= 0) ++run;
+    const std::ptrdiff_t ascii = run - bytes;
     const std::ptrdiff_t count = end - bytes;
     if (count == 0) {
         text->setLength(0);

@@ -190,6 +190,15 @@ inline bool readVarint(google::protobuf::io::CodedInputStream* input, std::uint3
     }
     return input->ReadVarint32(value);
 }
+// Whether the input stands at the limit of an embedded message: its end,
+// found without the run time's slow path for a tag past the buffer.  A stop
+// at the total bytes limit looks the same to ExpectAtEnd but is no end: it
+// is left to the tag read, which fails it.  The entry points parse under
+// kTotalBytesLimit, and an embedded message never reaches past it.
+inline bool atEmbeddedEnd(google::protobuf::io::CodedInputStream* input) {
+    return input->ExpectAtEnd() && input->CurrentPosition() < kTotalBytesLimit;
+}
+
 // A bool is true when any bit of the whole 64-bit value is set.
 inline bool readBool(google::protobuf::io::CodedInputStream* input, bool* value) {
     std::uint64_t wide;

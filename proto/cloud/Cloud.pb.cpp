@@ -145,9 +145,7 @@ bool SyncData::IsInitialized() const {
 
 bool SyncData::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -307,9 +305,7 @@ bool CommitId::IsInitialized() const {
 
 bool CommitId::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -481,9 +477,7 @@ bool PostClientState::IsInitialized() const {
 
 bool PostClientState::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -639,9 +633,7 @@ bool PushSyncState::IsInitialized() const {
 
 bool PushSyncState::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -779,9 +771,7 @@ bool PostSyncSucceeded::IsInitialized() const {
 
 bool PostSyncSucceeded::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(2, 2): {
@@ -915,9 +905,7 @@ bool CloudError::IsInitialized() const {
 
 bool CloudError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {

@@ -97,9 +97,7 @@ bool ArcPoint::IsInitialized() const {
 
 bool ArcPoint::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -229,9 +227,7 @@ bool Time::IsInitialized() const {
 
 bool Time::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {

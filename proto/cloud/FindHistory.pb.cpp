@@ -206,9 +206,7 @@ bool SingleHistoryItem::IsInitialized() const {
 
 bool SingleHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -543,9 +541,7 @@ bool ObjectHistoryItem::IsInitialized() const {
 
 bool ObjectHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -772,9 +768,7 @@ bool StreetHistoryItem::IsInitialized() const {
 
 bool StreetHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -969,9 +963,7 @@ bool HistoryItem::IsInitialized() const {
 
 bool HistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1117,9 +1109,7 @@ bool HistoryItems::IsInitialized() const {
 
 bool HistoryItems::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1265,9 +1255,7 @@ bool FindHistoryItems::IsInitialized() const {
 
 bool FindHistoryItems::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {

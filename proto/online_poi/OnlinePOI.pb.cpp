@@ -127,9 +127,7 @@ bool Address::IsInitialized() const {
 
 bool Address::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -273,9 +271,7 @@ bool Rating::IsInitialized() const {
 
 bool Rating::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -552,9 +548,7 @@ bool OnlinePOI::IsInitialized() const {
 
 bool OnlinePOI::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -830,9 +824,7 @@ bool OnlinePOIMask::IsInitialized() const {
 
 bool OnlinePOIMask::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(5, 0): {
@@ -1046,9 +1038,7 @@ bool FindNearestFilter::IsInitialized() const {
 
 bool FindNearestFilter::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1189,9 +1179,7 @@ bool RectOnlinePOIs::IsInitialized() const {
 
 bool RectOnlinePOIs::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1365,9 +1353,7 @@ bool OnlinePOILanguage::IsInitialized() const {
 
 bool OnlinePOILanguage::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1539,9 +1525,7 @@ bool PostHotelBookingGetByRect::IsInitialized() const {
 
 bool PostHotelBookingGetByRect::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1687,9 +1671,7 @@ bool PushGetByRect::IsInitialized() const {
 
 bool PushGetByRect::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1865,9 +1847,7 @@ bool PostHotelBookingFindNearest::IsInitialized() const {
 
 bool PostHotelBookingFindNearest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2011,9 +1991,7 @@ bool PushFindNearest::IsInitialized() const {
 
 bool PushFindNearest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2173,9 +2151,7 @@ bool PostHotelBookingOnlinePOIInfo::IsInitialized() const {
 
 bool PostHotelBookingOnlinePOIInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2333,9 +2309,7 @@ bool PushOnlinePOIInfo::IsInitialized() const {
 
 bool PushOnlinePOIInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2475,9 +2449,7 @@ bool PushOnlinePOIError::IsInitialized() const {
 
 bool PushOnlinePOIError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(2, 0): {

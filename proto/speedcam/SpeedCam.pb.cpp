@@ -151,9 +151,7 @@ bool WarnsHeader::IsInitialized() const {
 
 bool WarnsHeader::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(3, 2): {
@@ -347,9 +345,7 @@ bool VehicleSpeedLimit::IsInitialized() const {
 
 bool VehicleSpeedLimit::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -468,9 +464,7 @@ bool WarnsFiles::IsInitialized() const {
 
 bool WarnsFiles::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -685,9 +679,7 @@ bool WarnsFile::IsInitialized() const {
 
 bool WarnsFile::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
-        // At an embedded message's limit: its end, without the run time's
-        // slow path for a tag past the buffer.
-        if (input->ExpectAtEnd()) return true;
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
