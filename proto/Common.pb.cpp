@@ -97,6 +97,7 @@ bool ArcPoint::IsInitialized() const {
 
 bool ArcPoint::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -136,6 +137,16 @@ int ArcPoint::ByteSize() const {
 void ArcPoint::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(x_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(y_));
+}
+
+std::uint8_t* ArcPoint::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(x_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(y_), target);
+    }
+    return target;
 }
 
 ArcRect* ArcRect::default_instance_ = nullptr;
@@ -246,6 +257,7 @@ bool ArcRect::IsInitialized() const {
 
 bool ArcRect::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -281,6 +293,18 @@ int ArcRect::ByteSize() const {
 void ArcRect::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, min_point());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, max_point());
+}
+
+std::uint8_t* ArcRect::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, min_point(), target);
+        target = min_point().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, max_point(), target);
+        target = max_point().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 ConvexPolygon* ConvexPolygon::default_instance_ = nullptr;
@@ -350,6 +374,7 @@ bool ConvexPolygon::IsInitialized() const {
 
 bool ConvexPolygon::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -378,6 +403,14 @@ int ConvexPolygon::ByteSize() const {
 void ConvexPolygon::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < points_.size(); ++i)
         wire::writeMessage(output, 1, points_.Get(i));
+}
+
+std::uint8_t* ConvexPolygon::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < points_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, points_.Get(i), target);
+        target = points_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 Polygon* Polygon::default_instance_ = nullptr;
@@ -451,6 +484,7 @@ bool Polygon::IsInitialized() const {
 
 bool Polygon::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -490,6 +524,18 @@ void Polygon::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
         wire::writeMessage(output, 1, outlines_.Get(i));
     for (int i = 0; i < holes_.size(); ++i)
         wire::writeMessage(output, 2, holes_.Get(i));
+}
+
+std::uint8_t* Polygon::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < outlines_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, outlines_.Get(i), target);
+        target = outlines_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < holes_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(2, holes_.Get(i), target);
+        target = holes_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 Time* Time::default_instance_ = nullptr;
@@ -570,6 +616,7 @@ bool Time::IsInitialized() const {
 
 bool Time::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -598,6 +645,13 @@ int Time::ByteSize() const {
 
 void Time::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(seconds_));
+}
+
+std::uint8_t* Time::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(seconds_), target);
+    }
+    return target;
 }
 
 Language* Language::default_instance_ = nullptr;
@@ -684,6 +738,7 @@ bool Language::IsInitialized() const {
 
 bool Language::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -709,6 +764,13 @@ int Language::ByteSize() const {
 
 void Language::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *code_);
+}
+
+std::uint8_t* Language::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *code_, target);
+    }
+    return target;
 }
 
 namespace {

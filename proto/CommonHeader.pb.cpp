@@ -126,6 +126,7 @@ bool MessageHeader::IsInitialized() const {
 
 bool MessageHeader::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -200,6 +201,25 @@ void MessageHeader::SerializeWithCachedSizes(google::protobuf::io::CodedOutputSt
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(body_size_));
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeInt32(output, 4, static_cast<std::int32_t>(transaction_id_));
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeFixed32(output, 5, static_cast<std::uint32_t>(aux_value_));
+}
+
+std::uint8_t* MessageHeader::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(service_id_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(2, static_cast<std::int32_t>(message_id_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(body_size_), target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeInt32ToArray(4, static_cast<std::int32_t>(transaction_id_), target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeFixed32ToArray(5, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    return target;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/ProtobufMessage.h"
 #include "base/streams/ProtobufStreams.h"
+#include "proto/testing/Chain.pb.h"
 #include "proto/testing/MessageTypes.h"
 
 namespace proto {
@@ -58,6 +59,35 @@ TEST(LengthLimits, AFieldLongerThanWhatHoldsItFailsTheParse) {
         os::CMemoryInputStream stream(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
         EXPECT_EQ(os::protobuf::parseFromStream(*fromStream, stream), c.parses);
     }
+}
+
+}  // namespace
+}  // namespace proto
+
+namespace proto {
+namespace {
+
+// A parse reads 64 MiB at most: a message whose last field ends exactly
+// there parses, one more field behind it fails the parse (and the run time
+// says why), though everything before the limit was well-formed.
+TEST(LengthLimits, AParseStopsAt64MiB) {
+    constexpr std::size_t kLimit = 64u << 20;
+    // needed = 1, then one blob up to the limit: tag, four length bytes.
+    std::vector<std::uint8_t> bytes = {0xA0, 0x01, 0x01, 0x1A};
+    const std::uint32_t blob = static_cast<std::uint32_t>(kLimit - bytes.size() - 4);
+    for (std::uint32_t v = blob, i = 0; i < 4; ++i, v >>= 7)
+        bytes.push_back(static_cast<std::uint8_t>((v & 0x7F) | (i < 3 ? 0x80 : 0)));
+    bytes.resize(kLimit, 0x5A);
+    test::Kinds kinds;
+    EXPECT_TRUE(os::protobuf::parseFromData(kinds, bytes.data(), bytes.size()));
+    ASSERT_EQ(kinds.blobs_size(), 1);
+    EXPECT_EQ(kinds.blobs(0).size(), blob);
+
+    bytes.insert(bytes.end(), {0x40, 0x01});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(os::protobuf::parseFromData(kinds, bytes.data(), bytes.size()));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("too big"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -412,6 +412,18 @@ TEST(MessageWireTest, TextsTravelAsLenientUtf8) {
         {"ill-formed", bytes({'a', 0xFF, 'b'}), u""},
         {"beyond the basic plane", bytes({0xF0, 0x9F, 0x98, 0x80, 'x'}), u"\U0001F600x"},
         {"umlaut", bytes({0xC3, 0xBC}), u"\u00FC"},
+        {"two- and three-byte after ASCII", bytes({'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 'z'}),
+         u"a\u00E9\u20ACz"},
+        {"zero byte after a longer sequence", bytes({0xC3, 0xA9, 0x00, 'x'}), u"\u00E9"},
+        {"ill-formed after a longer sequence", bytes({0xC3, 0xA9, 0xFF}), u""},
+        {"lead without its trail", bytes({0xC3, 'A'}), u""},
+        {"cut after a longer sequence", bytes({0xC3, 0xA9, 0xE2, 0x82}), u""},
+        {"overlong three-byte form", bytes({0xE0, 0x9F, 0xBF}), u""},
+        {"lowest three-byte form", bytes({0xE0, 0xA0, 0x80}), u"\u0800"},
+        {"encoded surrogate", bytes({0xC3, 0xA9, 0xED, 0xA0, 0x80}), u""},
+        {"highest below the surrogates", bytes({0xED, 0x9F, 0xBF}), u"\uD7FF"},
+        {"pair after a longer sequence", bytes({0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9}),
+         u"\u00E9\U0001F600\u00E9"},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.name);
@@ -435,6 +447,14 @@ TEST(MessageWireTest, TextsTravelAsLenientUtf8) {
          bytes({0xED, 0xA0, 0x80, 'a'}), false},
         {"zero character", std::u16string(1, char16_t(0)) + u"a", bytes({0x00, 'a'}), false},
         {"ends in a high surrogate", u"ab" + std::u16string(1, char16_t(0xD801)), bytes({}), true},
+        {"ASCII, two and three bytes", u"a\u00E9\u20AC\uFFFF",
+         bytes({'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF}), false},
+        {"pair after a longer character", u"\u07FF\U0001F600", bytes({0xDF, 0xBF, 0xF0, 0x9F, 0x98, 0x80}),
+         false},
+        {"lone surrogate after a longer character", u"\u00E9" + std::u16string(1, char16_t(0xDC00)),
+         bytes({0xC3, 0xA9, 0xED, 0xB0, 0x80}), false},
+        {"ends in a high surrogate after a longer character", u"\u00E9" + std::u16string(1, char16_t(0xD801)),
+         bytes({}), true},
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
@@ -447,6 +467,37 @@ TEST(MessageWireTest, TextsTravelAsLenientUtf8) {
         EXPECT_EQ(size, int(written.size()));
         EXPECT_EQ(hex(written), hex(withCode(w.utf8)));
         EXPECT_EQ(log.find("CHECK failed: cUTFLen <= kint32max: ") != std::string::npos, w.logged) << log;
+    }
+}
+
+// A parse reads each text into the storage the message kept from the last
+// one: a shorter, a longer and an ill-formed text must each come out whole.
+TEST(MessageWireTest, ATextReadIntoAReusedMessageHasOnlyItsOwnUnits) {
+    const auto withCode = [](const std::string& utf8) {
+        std::vector<std::uint8_t> wire = bytes({0x0A});
+        wire.push_back(static_cast<std::uint8_t>(utf8.size()));
+        wire.insert(wire.end(), utf8.begin(), utf8.end());
+        return wire;
+    };
+    const std::string longer(100, 'x');
+    struct Step {
+        std::string utf8;
+        std::u16string text;
+    };
+    const std::vector<Step> steps = {
+        {"\xC3\xA9t\xC3\xA9 long enough", u"\u00E9t\u00E9 long enough"},
+        {"ab", u"ab"},
+        {"\xE2\x82\xAC", u"\u20AC"},
+        {longer, std::u16string(100, u'x')},
+        {"a\xFF", u""},
+        {"cd", u"cd"},
+    };
+    proto::common::Language l;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.utf8);
+        ASSERT_TRUE(parse(l, withCode(step.utf8)));
+        EXPECT_EQ(l.code(), os::String(step.text.c_str(), static_cast<std::uint32_t>(step.text.size())));
+        EXPECT_EQ(l.code().c_str()[l.code().length()], u'\0');
     }
 }
 

@@ -118,6 +118,7 @@ bool Error::IsInitialized() const {
 
 bool Error::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -174,6 +175,19 @@ void Error::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* ou
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeInt32(output, 2, static_cast<std::int32_t>(service_id_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(common_error_));
+}
+
+std::uint8_t* Error::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeInt32ToArray(2, static_cast<std::int32_t>(service_id_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(common_error_), target);
+    }
+    return target;
 }
 
 ClientInfo* ClientInfo::default_instance_ = nullptr;
@@ -345,6 +359,7 @@ bool ClientInfo::IsInitialized() const {
 
 bool ClientInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -410,6 +425,28 @@ void ClientInfo::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStrea
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeText(output, 5, *device_name_);
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeText(output, 6, *m_);
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeText(output, 7, *os_name_);
+}
+
+std::uint8_t* ClientInfo::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeBytesToArray(1, *client_id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(3, *app_version_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(4, *platform_name_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeTextToArray(5, *device_name_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(6, *m_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeTextToArray(7, *os_name_, target);
+    }
+    return target;
 }
 
 InitRequest* InitRequest::default_instance_ = nullptr;
@@ -510,6 +547,7 @@ bool InitRequest::IsInitialized() const {
 
 bool InitRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -547,6 +585,17 @@ int InitRequest::ByteSize() const {
 void InitRequest::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, client_info());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(session_id_));
+}
+
+std::uint8_t* InitRequest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, client_info(), target);
+        target = client_info().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(session_id_), target);
+    }
+    return target;
 }
 
 InitResponse* InitResponse::default_instance_ = nullptr;
@@ -626,6 +675,7 @@ bool InitResponse::IsInitialized() const {
 
 bool InitResponse::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -654,6 +704,13 @@ int InitResponse::ByteSize() const {
 
 void InitResponse::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(session_id_));
+}
+
+std::uint8_t* InitResponse::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(session_id_), target);
+    }
+    return target;
 }
 
 SessionOpened* SessionOpened::default_instance_ = nullptr;
@@ -744,6 +801,7 @@ bool SessionOpened::IsInitialized() const {
 
 bool SessionOpened::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -770,6 +828,14 @@ int SessionOpened::ByteSize() const {
 
 void SessionOpened::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, client_info());
+}
+
+std::uint8_t* SessionOpened::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, client_info(), target);
+        target = client_info().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 OpenedSessionsList* OpenedSessionsList::default_instance_ = nullptr;
@@ -837,6 +903,7 @@ bool OpenedSessionsList::IsInitialized() const {
 
 bool OpenedSessionsList::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -865,6 +932,14 @@ int OpenedSessionsList::ByteSize() const {
 void OpenedSessionsList::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < sessions_.size(); ++i)
         wire::writeMessage(output, 1, sessions_.Get(i));
+}
+
+std::uint8_t* OpenedSessionsList::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < sessions_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, sessions_.Get(i), target);
+        target = sessions_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 OpenedSessionsList_SessionInfo* OpenedSessionsList_SessionInfo::default_instance_ = nullptr;
@@ -965,6 +1040,7 @@ bool OpenedSessionsList_SessionInfo::IsInitialized() const {
 
 bool OpenedSessionsList_SessionInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -1002,6 +1078,17 @@ int OpenedSessionsList_SessionInfo::ByteSize() const {
 void OpenedSessionsList_SessionInfo::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(session_id_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, client_info());
+}
+
+std::uint8_t* OpenedSessionsList_SessionInfo::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(session_id_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, client_info(), target);
+        target = client_info().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

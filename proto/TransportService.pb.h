@@ -55,6 +55,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.transport.TransportErrorCode code
@@ -120,6 +121,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional bytes client_id
@@ -203,6 +205,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.transport.ClientInfo client_info
@@ -255,6 +258,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional fixed32 session_id
@@ -300,6 +304,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.transport.ClientInfo client_info
@@ -342,6 +347,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional fixed32 session_id
@@ -394,6 +400,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     using SessionInfo = OpenedSessionsList_SessionInfo;

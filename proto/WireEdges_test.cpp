@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/collections/ByteBuffer.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/ProtobufStreams.h"
+#include "proto/CommonHeader.pb.h"
 #include "proto/TransportService.pb.h"
 #include "proto/push/PushNotificationAction.pb.h"
 #include "proto/testing/Chain.pb.h"
@@ -51,6 +53,55 @@ TEST(WireEdgesTest, PresentEmptyBytesAreWrittenAsTagAndZeroLength) {
     kinds.add_blobs(os::ByteBuffer(1, "\0"));
     kinds.set_needed(1);
     expectWritten(kinds, "1a 00 1a 01 00 a0 01 01");
+}
+
+}  // namespace
+
+namespace {
+
+// A 32-bit field keeps the low 32 bits of a varint of up to ten bytes.  The
+// short ones are decoded inline when five bytes are at hand, so each case
+// is read once at the end of the input and once followed by more fields.
+TEST(WireEdgesTest, A32BitFieldKeepsTheLow32BitsOfEveryVarintLength) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> varint;
+        std::int32_t value;
+        bool parses;
+    };
+    const std::vector<Case> cases = {
+        {"one byte", {0x7F}, 127, true},
+        {"two bytes", {0x80, 0x01}, 128, true},
+        {"three bytes", {0xFF, 0xFF, 0x7F}, 0x1FFFFF, true},
+        {"four bytes", {0x81, 0x80, 0x80, 0x01}, 0x200001, true},
+        {"five bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0x07}, 0x7FFFFFFF, true},
+        {"five bytes, bits above 32 dropped",
+         {0x80, 0x80, 0x80, 0x80, 0x7F},
+         std::int32_t(0xF0000000u),
+         true},
+        {"ten bytes, negative", {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, -2, true},
+        {"seven bytes", {0x85, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, 5, true},
+        {"eleven bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, 0, false},
+        {"cut", {0xFF, 0xFF}, 0, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool followed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (followed ? ", followed" : ", at the end"));
+            std::vector<std::uint8_t> wire = {0x10};
+            wire.insert(wire.end(), c.varint.begin(), c.varint.end());
+            // Field 4 twice and field 3 once: six more bytes behind the value.
+            if (followed && c.name != std::string("cut"))
+                wire.insert(wire.end(), {0x20, 0x01, 0x18, 0x02, 0x20, 0x03});
+            proto::common::MessageHeader header;
+            ASSERT_EQ(os::protobuf::parseFromData(header, wire.data(), wire.size()), c.parses);
+            if (!c.parses) continue;
+            EXPECT_EQ(header.message_id(), c.value);
+            if (followed) {
+                EXPECT_EQ(header.transaction_id(), 3);
+                EXPECT_EQ(header.body_size(), 2);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -479,6 +479,7 @@ def gen_class_decl(m, f, can_fail, out):
     out.append("    bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;")
     out.append("    int ByteSize() const override;")
     out.append("    void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;")
+    out.append("    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;")
     out.append("    int GetCachedSize() const override { return cachedSize_; }")
     for nested in m.messages:
         out.append("")
@@ -868,6 +869,7 @@ def gen_class_source(m, f, can_fail, src, out):
     # Parsing.
     out.append(f"bool {name}::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {{")
     out.append("    for (;;) {")
+    out.append("        if (wire::atEmbeddedEnd(input)) return true;")
     out.append("        const std::uint32_t tag = input->ReadTag();")
     out.append("        switch (tag) {")
     for fld in by_number:
@@ -953,6 +955,26 @@ def gen_class_source(m, f, can_fail, src, out):
             out.append(f"    if ({has_expr(fld)}) {write_call(fld, ('*' if (is_text(fld) or is_bytes(fld)) else '') + member(fld) if not is_message(fld) else n + '()')};")
     out.append("}")
     out.append("")
+    # Writing into an array: the same bytes, without a coded stream per
+    # message.  Embedded messages are of final classes, so their own array
+    # writers are called directly.
+    out.append(f"std::uint8_t* {name}::SerializeWithCachedSizesToArray(std::uint8_t* target) const {{")
+    for fld in by_number:
+        n = method_name(fld)
+        if fld.repeated:
+            out.append(f"    for (int i = 0; i < {member(fld)}.size(); ++i) {{")
+            for line in array_write(fld, member(fld) + ".Get(i)"):
+                out.append("        " + line)
+            out.append("    }")
+        else:
+            expr = ('*' + member(fld)) if (is_text(fld) or is_bytes(fld)) else (n + "()" if is_message(fld) else member(fld))
+            out.append(f"    if ({has_expr(fld)}) {{")
+            for line in array_write(fld, expr):
+                out.append("        " + line)
+            out.append("    }")
+    out.append("    return target;")
+    out.append("}")
+    out.append("")
 
 
 def value_size(fld, expr):
@@ -983,6 +1005,27 @@ def write_call(fld, expr):
     return f"wire::writeFixed32(output, {fld.number}, static_cast<std::uint32_t>({expr}))"
 
 
+def array_write(fld, expr):
+    t = fld.type
+    num = fld.number
+    if isinstance(t, Message):
+        return [f"target = wire::writeMessageHeadToArray({num}, {expr}, target);",
+                f"target = {expr}.SerializeWithCachedSizesToArray(target);"]
+    if t == "string":
+        return [f"target = wire::writeTextToArray({num}, {expr}, target);"]
+    if t == "bytes":
+        return [f"target = wire::writeBytesToArray({num}, {expr}, target);"]
+    if isinstance(t, Enum) or t == "int32":
+        return [f"target = wire::writeInt32ToArray({num}, static_cast<std::int32_t>({expr}), target);"]
+    if t == "uint32":
+        return [f"target = wire::writeUInt32ToArray({num}, {expr}, target);"]
+    if t == "bool":
+        return [f"target = wire::writeBoolToArray({num}, {expr}, target);"]
+    if t == "float":
+        return [f"target = wire::writeFloatToArray({num}, {expr}, target);"]
+    return [f"target = wire::writeFixed32ToArray({num}, static_cast<std::uint32_t>({expr}), target);"]
+
+
 def gen_read_value(fld, f, out, ind):
     t = fld.type
     n = method_name(fld)
@@ -1001,9 +1044,9 @@ def gen_read_value(fld, f, out, ind):
         out.append(f"{ind}if (!wire::readBytes(input, {target})) return false;")
         return
     if t == "bool":
-        out.append(f"{ind}std::uint64_t value;")
-        out.append(f"{ind}if (!input->ReadVarint64(&value)) return false;")
-        store = "value != 0"
+        out.append(f"{ind}bool value;")
+        out.append(f"{ind}if (!wire::readBool(input, &value)) return false;")
+        store = "value"
     elif t == "float":
         out.append(f"{ind}float value;")
         out.append(f"{ind}if (!wire::readFloat(input, &value)) return false;")

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -79,10 +80,20 @@ void registerExitHandler(ShutdownList& list) {
 }
 
 // The UTF-8 length of a text, or -1 when it ends in an unpaired high
-// surrogate, which the lenient conversion cannot write.
+// surrogate, which the lenient conversion cannot write.  A text without
+// surrogates is counted by a loop without branches; one with them unit by
+// unit.
 std::int64_t utf8Length(const os::String& text) {
     const char16_t* s = text.c_str();
     const std::uint32_t n = text.length();
+    std::uint32_t extra = 0;
+    std::uint32_t surrogates = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t c = s[i];
+        extra += std::uint32_t(c >= 0x80) + std::uint32_t(c >= 0x800);
+        surrogates |= std::uint32_t((c & 0xF800) == 0xD800);
+    }
+    if (surrogates == 0) return std::int64_t(n) + extra;
     std::int64_t bytes = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const char16_t c = s[i];
@@ -103,6 +114,47 @@ std::int64_t utf8Length(const os::String& text) {
         }
     }
     return bytes;
+}
+
+// Writes the UTF-8 form of [src, end) at dst, which has room for it, and
+// returns its end.  Units outside the surrogates are encoded here; from the
+// first surrogate on, the lenient conversion writes the rest.
+char* encodeUtf8(const char16_t* src, const char16_t* end, char* dst, char* dstEnd) {
+    unsigned char* d = reinterpret_cast<unsigned char*>(dst);
+    while (src < end) {
+        // Four ASCII units at a time.
+        while (end - src >= 4) {
+            std::uint64_t units;
+            __builtin_memcpy(&units, src, sizeof units);
+            if (units & 0xFF80FF80FF80FF80u) break;
+            d[0] = static_cast<unsigned char>(units);
+            d[1] = static_cast<unsigned char>(units >> 16);
+            d[2] = static_cast<unsigned char>(units >> 32);
+            d[3] = static_cast<unsigned char>(units >> 48);
+            d += 4;
+            src += 4;
+        }
+        if (src == end) break;
+        const std::uint32_t c = *src;
+        if (c < 0x80) {
+            *d++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            d[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            d[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            d += 2;
+        } else if ((c & 0xF800) != 0xD800) {
+            d[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            d[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            d[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            d += 3;
+        } else {
+            char* rest = reinterpret_cast<char*>(d);
+            utf16ToUtf8(src, end, rest, dstEnd, true);
+            return rest;
+        }
+        ++src;
+    }
+    return reinterpret_cast<char*>(d);
 }
 
 void reportUnconvertibleText() {
@@ -202,52 +254,6 @@ void reportSelfMerge(const char* file, int line) {
 
 namespace wire {
 
-void writeInt32(io::CodedOutputStream* output, int number, std::int32_t value) {
-    output->WriteTag(makeTag(number, kVarint));
-    output->WriteVarint32SignExtended(value);
-}
-
-void writeUInt32(io::CodedOutputStream* output, int number, std::uint32_t value) {
-    output->WriteTag(makeTag(number, kVarint));
-    output->WriteVarint32(value);
-}
-
-void writeFixed32(io::CodedOutputStream* output, int number, std::uint32_t value) {
-    output->WriteTag(makeTag(number, kFixed32));
-    output->WriteLittleEndian32(value);
-}
-
-void writeFloat(io::CodedOutputStream* output, int number, float value) {
-    std::uint32_t bits;
-    static_assert(sizeof bits == sizeof value);
-    __builtin_memcpy(&bits, &value, sizeof bits);
-    writeFixed32(output, number, bits);
-}
-
-void writeBool(io::CodedOutputStream* output, int number, bool value) {
-    output->WriteTag(makeTag(number, kVarint));
-    output->WriteVarint32(value ? 1 : 0);
-}
-
-bool readVarint(io::CodedInputStream* input, std::uint32_t* value) {
-    // The low 32 bits of a varint of up to 10 bytes.
-    std::uint64_t wide;
-    if (!input->ReadVarint64(&wide)) return false;
-    *value = static_cast<std::uint32_t>(wide);
-    return true;
-}
-
-bool readFixed32(io::CodedInputStream* input, std::uint32_t* value) {
-    return input->ReadLittleEndian32(value);
-}
-
-bool readFloat(io::CodedInputStream* input, float* value) {
-    std::uint32_t bits;
-    if (!input->ReadLittleEndian32(&bits)) return false;
-    __builtin_memcpy(value, &bits, sizeof bits);
-    return true;
-}
-
 int textSize(const os::String& text) {
     const std::int64_t bytes = utf8Length(text);
     if (bytes < 0 || bytes > 0x7FFFFFFF) {
@@ -273,7 +279,7 @@ void writeText(io::CodedOutputStream* output, int number, const os::String& text
     std::uint8_t* direct = output->GetDirectBufferForNBytesAndAdvance(size);
     if (direct) {
         char* dst = reinterpret_cast<char*>(direct);
-        utf16ToUtf8(src, end, dst, dst + size, true);
+        encodeUtf8(src, end, dst, dst + size);
         return;
     }
     while (src < end) {
@@ -285,34 +291,119 @@ void writeText(io::CodedOutputStream* output, int number, const os::String& text
     }
 }
 
+std::uint8_t* writeTextToArray(int number, const os::String& text, std::uint8_t* target) {
+    target = Coded::WriteTagToArray(makeTag(number, kLengthDelimited), target);
+    const char16_t* src = text.c_str();
+    const std::uint32_t n = text.length();
+    // Only a trailing high surrogate makes a text unconvertible.
+    if (n != 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF) {
+        reportUnconvertibleText();
+        *target = 0;
+        return target + 1;
+    }
+    if (n > 0x7FFFFFFF / 3) {
+        const std::int64_t bytes = utf8Length(text);
+        if (bytes > 0x7FFFFFFF) {
+            reportUnconvertibleText();
+            *target = 0;
+            return target + 1;
+        }
+        target = Coded::WriteVarint32ToArray(static_cast<std::uint32_t>(bytes), target);
+        char* dst = reinterpret_cast<char*>(target);
+        return reinterpret_cast<std::uint8_t*>(encodeUtf8(src, src + n, dst, dst + bytes));
+    }
+    // Encoded first behind the fewest bytes its length can take, then moved
+    // down when the length took more: the text is not counted a second time
+    // after ByteSize, and nothing lands past where the true bytes end.
+    const int low = varintSize(n);
+    char* dst = reinterpret_cast<char*>(target + low);
+    const char* end = encodeUtf8(src, src + n, dst, dst + 3 * std::size_t(n));
+    const std::uint32_t bytes = static_cast<std::uint32_t>(end - dst);
+    const int size = varintSize(bytes);
+    if (size > low) std::memmove(target + size, dst, bytes);
+    Coded::WriteVarint32ToArray(bytes, target);
+    return target + size + bytes;
+}
+
 namespace {
+
+// Decodes [src, end) at dst, which has room for a unit per byte; false on
+// ill-formed or cut input.  The one-, two- and three-byte sequences outside
+// the surrogates are decoded here; anything else, and all that follows it,
+// goes to the strict conversion, which rejects what it must.
+bool decodeUtf8(const char* src, const char* end, char16_t*& dst, char16_t* dstEnd) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
+    char16_t* d = dst;
+    while (s < e) {
+        const std::uint32_t lead = s[0];
+        if (lead < 0x80) {
+            *d++ = static_cast<char16_t>(lead);
+            ++s;
+            continue;
+        }
+        if (lead >= 0xC2 && lead < 0xE0 && e - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && e - s >= 3 && (s[2] & 0xC0) == 0x80) {
+            const std::uint32_t second = s[1];
+            const bool allowed = lead == 0xE0   ? (second >= 0xA0 && second <= 0xBF)
+                                 : lead == 0xED ? (second >= 0x80 && second <= 0x9F)
+                                                : (second & 0xC0) == 0x80;
+            if (allowed) {
+                *d++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (s[2] & 0x3F));
+                s += 3;
+                continue;
+            }
+        }
+        const char* rest = reinterpret_cast<const char*>(s);
+        const int result = utf8ToUtf16(rest, end, d, dstEnd, true);
+        dst = d;
+        return result == UtfOk;
+    }
+    dst = d;
+    return true;
+}
 
 // Converts UTF-8 bytes into text, up to the first zero byte; ill-formed or
 // cut input gives the empty text.
 void assignUtf8(os::String* text, const char* bytes, int size) {
-    const char* end = bytes;
-    const char* limit = bytes + size;
-    while (end < limit && *end != 0) ++end;
-    if (end == bytes) {
+    if (size == 0) {
         text->setLength(0);
         return;
     }
-    char16_t small[256];
-    std::vector<char16_t> large;
-    char16_t* target = small;
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(size));
+    const char* const end = zero ? static_cast<const char*>(zero) : bytes + size;
+    // The ASCII run at the start, eight bytes at a time first.
+    const char* run = bytes;
+    while (end - run >= 8) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, run, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        run += 8;
+    }
+    while (run < end && static_cast<signed char>(*run) >= 0) ++run;
+    const std::ptrdiff_t ascii = run - bytes;
     const std::ptrdiff_t count = end - bytes;
-    if (count > std::ptrdiff_t(sizeof small / sizeof small[0])) {
-        large.resize(std::size_t(count));
-        target = large.data();
-    }
-    const char* src = bytes;
-    char16_t* dst = target;
-    const int result = utf8ToUtf16(src, end, dst, target + count, true);
-    if (result != UtfOk) {
+    if (count == 0) {
         text->setLength(0);
         return;
     }
-    text->assign(target, static_cast<std::uint32_t>(dst - target));
+    // Converted into the text's own storage: no unit is longer than its
+    // bytes.  Its old units need no copy when it must grow.
+    text->setLength(0);
+    text->reserve(static_cast<std::uint32_t>(count));
+    text->setLength(static_cast<std::uint32_t>(count));
+    char16_t* const start = text->charAt(0);
+    char16_t* dst = start;
+    for (std::ptrdiff_t i = 0; i < ascii; ++i) *dst++ = static_cast<unsigned char>(bytes[i]);
+    if (!decodeUtf8(bytes + ascii, end, dst, start + count)) {
+        text->setLength(0);
+        return;
+    }
+    text->setLength(static_cast<std::uint32_t>(dst - start));
 }
 
 }  // namespace
@@ -357,6 +448,13 @@ bool readBytes(io::CodedInputStream* input, os::ByteBuffer* bytes) {
     if (!readLength(input, &size)) return false;
     if (!bytes->resize(static_cast<std::uint32_t>(size))) return false;
     return size == 0 || input->ReadRaw(bytes->data(), size);
+}
+
+std::uint8_t* writeBytesToArray(int number, const os::ByteBuffer& bytes, std::uint8_t* target) {
+    target = Coded::WriteTagToArray(makeTag(number, kLengthDelimited), target);
+    target = Coded::WriteVarint32ToArray(bytes.size(), target);
+    if (bytes.size() != 0) __builtin_memcpy(target, bytes.data(), bytes.size());
+    return target + bytes.size();
 }
 
 void writeMessage(io::CodedOutputStream* output, int number, const Message& message) {

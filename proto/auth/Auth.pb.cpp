@@ -192,6 +192,7 @@ bool LoginRequest::IsInitialized() const {
 
 bool LoginRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -238,6 +239,19 @@ void LoginRequest::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStr
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(login_type_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *login_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *password_);
+}
+
+std::uint8_t* LoginRequest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(login_type_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *login_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *password_, target);
+    }
+    return target;
 }
 
 AuthResponse* AuthResponse::default_instance_ = nullptr;
@@ -324,6 +338,7 @@ bool AuthResponse::IsInitialized() const {
 
 bool AuthResponse::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -349,6 +364,13 @@ int AuthResponse::ByteSize() const {
 
 void AuthResponse::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *account_id_);
+}
+
+std::uint8_t* AuthResponse::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *account_id_, target);
+    }
+    return target;
 }
 
 LoginError* LoginError::default_instance_ = nullptr;
@@ -448,6 +470,7 @@ bool LoginError::IsInitialized() const {
 
 bool LoginError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -502,6 +525,19 @@ void LoginError::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStrea
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(aux_value_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(common_error_));
+}
+
+std::uint8_t* LoginError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(common_error_), target);
+    }
+    return target;
 }
 
 Device* Device::default_instance_ = nullptr;
@@ -622,6 +658,7 @@ bool Device::IsInitialized() const {
 
 bool Device::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -663,6 +700,19 @@ void Device::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* o
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *device_id_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *device_code_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *name_);
+}
+
+std::uint8_t* Device::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *device_id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *device_code_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *name_, target);
+    }
+    return target;
 }
 
 DeviceRegistrationRequest* DeviceRegistrationRequest::default_instance_ = nullptr;
@@ -770,6 +820,7 @@ bool DeviceRegistrationRequest::IsInitialized() const {
 
 bool DeviceRegistrationRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -805,6 +856,18 @@ int DeviceRegistrationRequest::ByteSize() const {
 void DeviceRegistrationRequest::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, device());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, login_request());
+}
+
+std::uint8_t* DeviceRegistrationRequest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, device(), target);
+        target = device().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, login_request(), target);
+        target = login_request().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 DeviceRegistrationError* DeviceRegistrationError::default_instance_ = nullptr;
@@ -904,6 +967,7 @@ bool DeviceRegistrationError::IsInitialized() const {
 
 bool DeviceRegistrationError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -958,6 +1022,19 @@ void DeviceRegistrationError::SerializeWithCachedSizes(google::protobuf::io::Cod
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(aux_value_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(common_error_));
+}
+
+std::uint8_t* DeviceRegistrationError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(common_error_), target);
+    }
+    return target;
 }
 
 CreateAccountRequest* CreateAccountRequest::default_instance_ = nullptr;
@@ -1109,6 +1186,7 @@ bool CreateAccountRequest::IsInitialized() const {
 
 bool CreateAccountRequest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1124,9 +1202,9 @@ bool CreateAccountRequest::MergePartialFromCodedStream(google::protobuf::io::Cod
             continue;
         }
         case wire::makeTag(4, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            is_male_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            is_male_ = value;
             has_bits_[0] |= 0x00000008u;
             continue;
         }
@@ -1170,6 +1248,26 @@ void CreateAccountRequest::SerializeWithCachedSizes(google::protobuf::io::CodedO
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *password_);
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeBool(output, 4, is_male_);
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeText(output, 5, *email_);
+}
+
+std::uint8_t* CreateAccountRequest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, device(), target);
+        target = device().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *login_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *password_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeBoolToArray(4, is_male_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(5, *email_, target);
+    }
+    return target;
 }
 
 CreateAccountError* CreateAccountError::default_instance_ = nullptr;
@@ -1269,6 +1367,7 @@ bool CreateAccountError::IsInitialized() const {
 
 bool CreateAccountError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1323,6 +1422,19 @@ void CreateAccountError::SerializeWithCachedSizes(google::protobuf::io::CodedOut
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(aux_value_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(common_error_));
+}
+
+std::uint8_t* CreateAccountError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(common_error_), target);
+    }
+    return target;
 }
 
 namespace {

@@ -145,6 +145,7 @@ bool SyncData::IsInitialized() const {
 
 bool SyncData::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -189,6 +190,22 @@ void SyncData::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, waypoints());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, settings());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, find_history());
+}
+
+std::uint8_t* SyncData::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, waypoints(), target);
+        target = waypoints().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, settings(), target);
+        target = settings().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, find_history(), target);
+        target = find_history().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 CommitId* CommitId::default_instance_ = nullptr;
@@ -288,6 +305,7 @@ bool CommitId::IsInitialized() const {
 
 bool CommitId::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -338,6 +356,19 @@ void CommitId::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, settings_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, waypoints_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeUInt32(output, 3, find_history_);
+}
+
+std::uint8_t* CommitId::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, settings_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, waypoints_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeUInt32ToArray(3, find_history_, target);
+    }
+    return target;
 }
 
 PostClientState* PostClientState::default_instance_ = nullptr;
@@ -446,6 +477,7 @@ bool PostClientState::IsInitialized() const {
 
 bool PostClientState::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -481,6 +513,18 @@ int PostClientState::ByteSize() const {
 void PostClientState::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, sync_data());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 3, commit_id());
+}
+
+std::uint8_t* PostClientState::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, sync_data(), target);
+        target = sync_data().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(3, commit_id(), target);
+        target = commit_id().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PushSyncState* PushSyncState::default_instance_ = nullptr;
@@ -589,6 +633,7 @@ bool PushSyncState::IsInitialized() const {
 
 bool PushSyncState::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -624,6 +669,18 @@ int PushSyncState::ByteSize() const {
 void PushSyncState::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, sync_data());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 3, commit_id());
+}
+
+std::uint8_t* PushSyncState::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, sync_data(), target);
+        target = sync_data().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(3, commit_id(), target);
+        target = commit_id().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PostSyncSucceeded* PostSyncSucceeded::default_instance_ = nullptr;
@@ -714,6 +771,7 @@ bool PostSyncSucceeded::IsInitialized() const {
 
 bool PostSyncSucceeded::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(2, 2): {
@@ -740,6 +798,14 @@ int PostSyncSucceeded::ByteSize() const {
 
 void PostSyncSucceeded::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 2, commit_id());
+}
+
+std::uint8_t* PostSyncSucceeded::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(2, commit_id(), target);
+        target = commit_id().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 CloudError* CloudError::default_instance_ = nullptr;
@@ -839,6 +905,7 @@ bool CloudError::IsInitialized() const {
 
 bool CloudError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -893,6 +960,19 @@ void CloudError::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStrea
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(aux_value_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 3, static_cast<std::int32_t>(common_error_));
+}
+
+std::uint8_t* CloudError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(3, static_cast<std::int32_t>(common_error_), target);
+    }
+    return target;
 }
 
 namespace {

@@ -97,6 +97,7 @@ bool ArcPoint::IsInitialized() const {
 
 bool ArcPoint::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -136,6 +137,16 @@ int ArcPoint::ByteSize() const {
 void ArcPoint::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(x_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeFixed32(output, 2, static_cast<std::uint32_t>(y_));
+}
+
+std::uint8_t* ArcPoint::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(x_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeFixed32ToArray(2, static_cast<std::uint32_t>(y_), target);
+    }
+    return target;
 }
 
 Time* Time::default_instance_ = nullptr;
@@ -216,6 +227,7 @@ bool Time::IsInitialized() const {
 
 bool Time::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -244,6 +256,13 @@ int Time::ByteSize() const {
 
 void Time::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFixed32(output, 1, static_cast<std::uint32_t>(seconds_));
+}
+
+std::uint8_t* Time::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFixed32ToArray(1, static_cast<std::uint32_t>(seconds_), target);
+    }
+    return target;
 }
 
 namespace {

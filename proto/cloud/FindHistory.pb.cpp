@@ -206,6 +206,7 @@ bool SingleHistoryItem::IsInitialized() const {
 
 bool SingleHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -312,6 +313,40 @@ void SingleHistoryItem::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeMessage(output, 8, time());
     for (int i = 0; i < points_.size(); ++i)
         wire::writeMessage(output, 9, points_.Get(i));
+}
+
+std::uint8_t* SingleHistoryItem::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *name_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *description_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeUInt32ToArray(3, scale_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeMessageHeadToArray(4, position(), target);
+        target = position().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeInt32ToArray(5, static_cast<std::int32_t>(object_kind_), target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeUInt32ToArray(6, object_type_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeUInt32ToArray(7, detail_value_, target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeMessageHeadToArray(8, time(), target);
+        target = time().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < points_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(9, points_.Get(i), target);
+        target = points_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 ObjectHistoryItem* ObjectHistoryItem::default_instance_ = nullptr;
@@ -506,6 +541,7 @@ bool ObjectHistoryItem::IsInitialized() const {
 
 bool ObjectHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -580,6 +616,32 @@ void ObjectHistoryItem::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeText(output, 5, *address_3_);
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeText(output, 6, *address_4_);
     if ((has_bits_[0] & 0x00000040u) != 0) wire::writeText(output, 7, *extra_text_);
+}
+
+std::uint8_t* ObjectHistoryItem::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, item(), target);
+        target = item().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *name_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *address_1_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeTextToArray(4, *address_2_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(5, *address_3_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeTextToArray(6, *address_4_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeTextToArray(7, *extra_text_, target);
+    }
+    return target;
 }
 
 StreetHistoryItem* StreetHistoryItem::default_instance_ = nullptr;
@@ -706,6 +768,7 @@ bool StreetHistoryItem::IsInitialized() const {
 
 bool StreetHistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -748,6 +811,20 @@ void StreetHistoryItem::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, item());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *title_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *subtitle_);
+}
+
+std::uint8_t* StreetHistoryItem::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, item(), target);
+        target = item().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *title_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *subtitle_, target);
+    }
+    return target;
 }
 
 HistoryItem* HistoryItem::default_instance_ = nullptr;
@@ -886,6 +963,7 @@ bool HistoryItem::IsInitialized() const {
 
 bool HistoryItem::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -943,6 +1021,25 @@ void HistoryItem::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStre
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, single());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, object());
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeMessage(output, 4, street());
+}
+
+std::uint8_t* HistoryItem::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(type_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, single(), target);
+        target = single().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, object(), target);
+        target = object().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeMessageHeadToArray(4, street(), target);
+        target = street().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 HistoryItems* HistoryItems::default_instance_ = nullptr;
@@ -1012,6 +1109,7 @@ bool HistoryItems::IsInitialized() const {
 
 bool HistoryItems::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1040,6 +1138,14 @@ int HistoryItems::ByteSize() const {
 void HistoryItems::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < items_.size(); ++i)
         wire::writeMessage(output, 1, items_.Get(i));
+}
+
+std::uint8_t* HistoryItems::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < items_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, items_.Get(i), target);
+        target = items_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 FindHistoryItems* FindHistoryItems::default_instance_ = nullptr;
@@ -1149,6 +1255,7 @@ bool FindHistoryItems::IsInitialized() const {
 
 bool FindHistoryItems::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1184,6 +1291,18 @@ int FindHistoryItems::ByteSize() const {
 void FindHistoryItems::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, history());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, favorites());
+}
+
+std::uint8_t* FindHistoryItems::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, history(), target);
+        target = history().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, favorites(), target);
+        target = favorites().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

@@ -128,6 +128,7 @@ bool Setting::IsInitialized() const {
 
 bool Setting::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -169,6 +170,19 @@ void Setting::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *key_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *value_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *profile_);
+}
+
+std::uint8_t* Setting::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *key_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *value_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *profile_, target);
+    }
+    return target;
 }
 
 Settings* Settings::default_instance_ = nullptr;
@@ -238,6 +252,7 @@ bool Settings::IsInitialized() const {
 
 bool Settings::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -266,6 +281,14 @@ int Settings::ByteSize() const {
 void Settings::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < items_.size(); ++i)
         wire::writeMessage(output, 1, items_.Get(i));
+}
+
+std::uint8_t* Settings::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < items_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, items_.Get(i), target);
+        target = items_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

@@ -40,6 +40,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: required string key
@@ -99,6 +100,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: repeated proto.cloud.Setting items

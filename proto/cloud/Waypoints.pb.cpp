@@ -191,6 +191,7 @@ bool WaypointInfo::IsInitialized() const {
 
 bool WaypointInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -303,6 +304,39 @@ void WaypointInfo::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStr
     if ((has_bits_[0] & 0x00000040u) != 0) wire::writeFloat(output, 7, proximity_);
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeFloat(output, 8, depth_);
     if ((has_bits_[0] & 0x00000100u) != 0) wire::writeFloat(output, 9, temperature_);
+}
+
+std::uint8_t* WaypointInfo::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, waypoint_type_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, position(), target);
+        target = position().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, created(), target);
+        target = created().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeUInt32ToArray(4, label_mode_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeUInt32ToArray(5, color_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeFloatToArray(6, elevation_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeFloatToArray(7, proximity_, target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeFloatToArray(8, depth_, target);
+    }
+    if ((has_bits_[0] & 0x00000100u) != 0) {
+        target = wire::writeFloatToArray(9, temperature_, target);
+    }
+    return target;
 }
 
 Waypoint* Waypoint::default_instance_ = nullptr;
@@ -463,6 +497,7 @@ bool Waypoint::IsInitialized() const {
 
 bool Waypoint::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -521,6 +556,26 @@ void Waypoint::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *description_);
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeText(output, 4, *extra_text_1_);
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeText(output, 5, *extra_text_2_);
+}
+
+std::uint8_t* Waypoint::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, info(), target);
+        target = info().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *name_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *description_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeTextToArray(4, *extra_text_1_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(5, *extra_text_2_, target);
+    }
+    return target;
 }
 
 Waypoints* Waypoints::default_instance_ = nullptr;
@@ -590,6 +645,7 @@ bool Waypoints::IsInitialized() const {
 
 bool Waypoints::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -618,6 +674,14 @@ int Waypoints::ByteSize() const {
 void Waypoints::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < waypoints_.size(); ++i)
         wire::writeMessage(output, 1, waypoints_.Get(i));
+}
+
+std::uint8_t* Waypoints::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < waypoints_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, waypoints_.Get(i), target);
+        target = waypoints_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

@@ -126,6 +126,7 @@ bool NewsId::IsInitialized() const {
 
 bool NewsId::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -165,6 +166,16 @@ int NewsId::ByteSize() const {
 void NewsId::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, id_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, revision_);
+}
+
+std::uint8_t* NewsId::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, revision_, target);
+    }
+    return target;
 }
 
 News* News::default_instance_ = nullptr;
@@ -317,6 +328,7 @@ bool News::IsInitialized() const {
 
 bool News::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -381,6 +393,27 @@ void News::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* out
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, time());
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeText(output, 4, *title_);
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeText(output, 5, *body_);
+}
+
+std::uint8_t* News::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, id(), target);
+        target = id().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(2, static_cast<std::int32_t>(kind_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, time(), target);
+        target = time().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeTextToArray(4, *title_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(5, *body_, target);
+    }
+    return target;
 }
 
 NewsMask* NewsMask::default_instance_ = nullptr;
@@ -480,26 +513,27 @@ bool NewsMask::IsInitialized() const {
 
 bool NewsMask::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            time_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            time_ = value;
             has_bits_[0] |= 0x00000001u;
             continue;
         }
         case wire::makeTag(2, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            title_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            title_ = value;
             has_bits_[0] |= 0x00000002u;
             continue;
         }
         case wire::makeTag(3, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            body_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            body_ = value;
             has_bits_[0] |= 0x00000004u;
             continue;
         }
@@ -530,6 +564,19 @@ void NewsMask::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeBool(output, 1, time_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeBool(output, 2, title_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeBool(output, 3, body_);
+}
+
+std::uint8_t* NewsMask::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeBoolToArray(1, time_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeBoolToArray(2, title_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeBoolToArray(3, body_, target);
+    }
+    return target;
 }
 
 PostGetFreshNews* PostGetFreshNews::default_instance_ = nullptr;
@@ -655,6 +702,7 @@ bool PostGetFreshNews::IsInitialized() const {
 
 bool PostGetFreshNews::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -699,6 +747,22 @@ void PostGetFreshNews::SerializeWithCachedSizes(google::protobuf::io::CodedOutpu
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, time());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, language());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, mask());
+}
+
+std::uint8_t* PostGetFreshNews::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, time(), target);
+        target = time().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PostGetNewsByIds* PostGetNewsByIds::default_instance_ = nullptr;
@@ -808,6 +872,7 @@ bool PostGetNewsByIds::IsInitialized() const {
 
 bool PostGetNewsByIds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -867,6 +932,21 @@ void PostGetNewsByIds::SerializeWithCachedSizes(google::protobuf::io::CodedOutpu
         wire::writeUInt32(output, 1, ids_.Get(i));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, language());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, mask());
+}
+
+std::uint8_t* PostGetNewsByIds::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < ids_.size(); ++i) {
+        target = wire::writeUInt32ToArray(1, ids_.Get(i), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PostGetNews* PostGetNews::default_instance_ = nullptr;
@@ -994,6 +1074,7 @@ bool PostGetNews::IsInitialized() const {
 
 bool PostGetNews::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1051,6 +1132,24 @@ void PostGetNews::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStre
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, count_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, language());
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeMessage(output, 4, mask());
+}
+
+std::uint8_t* PostGetNews::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, count_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeMessageHeadToArray(4, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PostNewsRead* PostNewsRead::default_instance_ = nullptr;
@@ -1118,6 +1217,7 @@ bool PostNewsRead::IsInitialized() const {
 
 bool PostNewsRead::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1146,6 +1246,14 @@ int PostNewsRead::ByteSize() const {
 void PostNewsRead::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < news_ids_.size(); ++i)
         wire::writeMessage(output, 1, news_ids_.Get(i));
+}
+
+std::uint8_t* PostNewsRead::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < news_ids_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, news_ids_.Get(i), target);
+        target = news_ids_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PushListNews* PushListNews::default_instance_ = nullptr;
@@ -1241,6 +1349,7 @@ bool PushListNews::IsInitialized() const {
 
 bool PushListNews::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1278,6 +1387,18 @@ void PushListNews::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStr
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, time());
     for (int i = 0; i < news_.size(); ++i)
         wire::writeMessage(output, 2, news_.Get(i));
+}
+
+std::uint8_t* PushListNews::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, time(), target);
+        target = time().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < news_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(2, news_.Get(i), target);
+        target = news_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PushIHaveFreshNews* PushIHaveFreshNews::default_instance_ = nullptr;
@@ -1343,6 +1464,7 @@ bool PushIHaveFreshNews::IsInitialized() const {
 
 bool PushIHaveFreshNews::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         default:
@@ -1361,6 +1483,10 @@ int PushIHaveFreshNews::ByteSize() const {
 
 void PushIHaveFreshNews::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     (void)output;
+}
+
+std::uint8_t* PushIHaveFreshNews::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    return target;
 }
 
 PushNewsError* PushNewsError::default_instance_ = nullptr;
@@ -1460,6 +1586,7 @@ bool PushNewsError::IsInitialized() const {
 
 bool PushNewsError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1514,6 +1641,19 @@ void PushNewsError::SerializeWithCachedSizes(google::protobuf::io::CodedOutputSt
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(code_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeInt32(output, 2, static_cast<std::int32_t>(common_error_));
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeFixed32(output, 3, static_cast<std::uint32_t>(aux_value_));
+}
+
+std::uint8_t* PushNewsError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(code_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeInt32ToArray(2, static_cast<std::int32_t>(common_error_), target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeFixed32ToArray(3, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    return target;
 }
 
 PostSubscribeToNotifications* PostSubscribeToNotifications::default_instance_ = nullptr;
@@ -1648,6 +1788,7 @@ bool PostSubscribeToNotifications::IsInitialized() const {
 
 bool PostSubscribeToNotifications::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -1703,6 +1844,23 @@ void PostSubscribeToNotifications::SerializeWithCachedSizes(google::protobuf::io
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *address_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, language());
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeText(output, 4, *aux_text_);
+}
+
+std::uint8_t* PostSubscribeToNotifications::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(type_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *address_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeTextToArray(4, *aux_text_, target);
+    }
+    return target;
 }
 
 namespace {

@@ -69,6 +69,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional uint32 id
@@ -124,6 +125,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.news.NewsId id
@@ -199,6 +201,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional bool time
@@ -264,6 +267,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.common.Time time
@@ -320,6 +324,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: repeated uint32 ids
@@ -379,6 +384,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional uint32 offset
@@ -448,6 +454,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: repeated proto.news.NewsId news_ids
@@ -493,6 +500,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.common.Time time
@@ -545,6 +553,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
 private:
@@ -580,6 +589,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.news.NewsErrorCode code
@@ -645,6 +655,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.news.SubscriptionType type

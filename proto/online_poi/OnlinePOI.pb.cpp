@@ -127,6 +127,7 @@ bool Address::IsInitialized() const {
 
 bool Address::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -168,6 +169,19 @@ void Address::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* 
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *line_1_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *line_2_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeText(output, 3, *line_3_);
+}
+
+std::uint8_t* Address::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *line_1_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *line_2_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *line_3_, target);
+    }
+    return target;
 }
 
 Rating* Rating::default_instance_ = nullptr;
@@ -257,6 +271,7 @@ bool Rating::IsInitialized() const {
 
 bool Rating::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 5): {
@@ -296,6 +311,16 @@ int Rating::ByteSize() const {
 void Rating::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeFloat(output, 1, score_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, votes_);
+}
+
+std::uint8_t* Rating::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeFloatToArray(1, score_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, votes_, target);
+    }
+    return target;
 }
 
 OnlinePOI* OnlinePOI::default_instance_ = nullptr;
@@ -523,6 +548,7 @@ bool OnlinePOI::IsInitialized() const {
 
 bool OnlinePOI::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -632,6 +658,43 @@ void OnlinePOI::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeText(output, 50, *booking_url_);
     if ((has_bits_[0] & 0x00000100u) != 0) wire::writeUInt32(output, 51, stars_);
     if ((has_bits_[0] & 0x00000200u) != 0) wire::writeMessage(output, 52, rating());
+}
+
+std::uint8_t* OnlinePOI::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, aux_value_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(3, *aux_text_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeMessageHeadToArray(4, position(), target);
+        target = position().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeTextToArray(5, *name_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeTextToArray(6, *description_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeMessageHeadToArray(7, address(), target);
+        target = address().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeTextToArray(50, *booking_url_, target);
+    }
+    if ((has_bits_[0] & 0x00000100u) != 0) {
+        target = wire::writeUInt32ToArray(51, stars_, target);
+    }
+    if ((has_bits_[0] & 0x00000200u) != 0) {
+        target = wire::writeMessageHeadToArray(52, rating(), target);
+        target = rating().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 OnlinePOIMask* OnlinePOIMask::default_instance_ = nullptr;
@@ -761,47 +824,48 @@ bool OnlinePOIMask::IsInitialized() const {
 
 bool OnlinePOIMask::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(5, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            name_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            name_ = value;
             has_bits_[0] |= 0x00000001u;
             continue;
         }
         case wire::makeTag(6, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            description_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            description_ = value;
             has_bits_[0] |= 0x00000002u;
             continue;
         }
         case wire::makeTag(7, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            address_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            address_ = value;
             has_bits_[0] |= 0x00000004u;
             continue;
         }
         case wire::makeTag(50, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            booking_url_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            booking_url_ = value;
             has_bits_[0] |= 0x00000008u;
             continue;
         }
         case wire::makeTag(51, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            stars_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            stars_ = value;
             has_bits_[0] |= 0x00000010u;
             continue;
         }
         case wire::makeTag(52, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            rating_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            rating_ = value;
             has_bits_[0] |= 0x00000020u;
             continue;
         }
@@ -844,6 +908,28 @@ void OnlinePOIMask::SerializeWithCachedSizes(google::protobuf::io::CodedOutputSt
     if ((has_bits_[0] & 0x00000008u) != 0) wire::writeBool(output, 50, booking_url_);
     if ((has_bits_[0] & 0x00000010u) != 0) wire::writeBool(output, 51, stars_);
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeBool(output, 52, rating_);
+}
+
+std::uint8_t* OnlinePOIMask::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeBoolToArray(5, name_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeBoolToArray(6, description_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeBoolToArray(7, address_, target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeBoolToArray(50, booking_url_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeBoolToArray(51, stars_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeBoolToArray(52, rating_, target);
+    }
+    return target;
 }
 
 FindNearestFilter* FindNearestFilter::default_instance_ = nullptr;
@@ -952,6 +1038,7 @@ bool FindNearestFilter::IsInitialized() const {
 
 bool FindNearestFilter::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -986,6 +1073,17 @@ int FindNearestFilter::ByteSize() const {
 void FindNearestFilter::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, center());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeText(output, 2, *text_);
+}
+
+std::uint8_t* FindNearestFilter::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, center(), target);
+        target = center().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeTextToArray(2, *text_, target);
+    }
+    return target;
 }
 
 RectOnlinePOIs* RectOnlinePOIs::default_instance_ = nullptr;
@@ -1081,6 +1179,7 @@ bool RectOnlinePOIs::IsInitialized() const {
 
 bool RectOnlinePOIs::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1118,6 +1217,18 @@ void RectOnlinePOIs::SerializeWithCachedSizes(google::protobuf::io::CodedOutputS
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, rect());
     for (int i = 0; i < pois_.size(); ++i)
         wire::writeMessage(output, 2, pois_.Get(i));
+}
+
+std::uint8_t* RectOnlinePOIs::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, rect(), target);
+        target = rect().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < pois_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(2, pois_.Get(i), target);
+        target = pois_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 OnlinePOILanguage* OnlinePOILanguage::default_instance_ = nullptr;
@@ -1242,6 +1353,7 @@ bool OnlinePOILanguage::IsInitialized() const {
 
 bool OnlinePOILanguage::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1286,6 +1398,22 @@ void OnlinePOILanguage::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, map_language());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, system_language());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, fallback_language());
+}
+
+std::uint8_t* OnlinePOILanguage::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, map_language(), target);
+        target = map_language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, system_language(), target);
+        target = system_language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, fallback_language(), target);
+        target = fallback_language().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PostHotelBookingGetByRect* PostHotelBookingGetByRect::default_instance_ = nullptr;
@@ -1397,6 +1525,7 @@ bool PostHotelBookingGetByRect::IsInitialized() const {
 
 bool PostHotelBookingGetByRect::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1443,6 +1572,22 @@ void PostHotelBookingGetByRect::SerializeWithCachedSizes(google::protobuf::io::C
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, mask());
     for (int i = 0; i < rects_.size(); ++i)
         wire::writeMessage(output, 3, rects_.Get(i));
+}
+
+std::uint8_t* PostHotelBookingGetByRect::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < rects_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(3, rects_.Get(i), target);
+        target = rects_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PushGetByRect* PushGetByRect::default_instance_ = nullptr;
@@ -1526,6 +1671,7 @@ bool PushGetByRect::IsInitialized() const {
 
 bool PushGetByRect::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1565,6 +1711,17 @@ void PushGetByRect::SerializeWithCachedSizes(google::protobuf::io::CodedOutputSt
     for (int i = 0; i < rect_pois_.size(); ++i)
         wire::writeMessage(output, 1, rect_pois_.Get(i));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, data_version_);
+}
+
+std::uint8_t* PushGetByRect::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < rect_pois_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, rect_pois_.Get(i), target);
+        target = rect_pois_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, data_version_, target);
+    }
+    return target;
 }
 
 PostHotelBookingFindNearest* PostHotelBookingFindNearest::default_instance_ = nullptr;
@@ -1690,6 +1847,7 @@ bool PostHotelBookingFindNearest::IsInitialized() const {
 
 bool PostHotelBookingFindNearest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1734,6 +1892,22 @@ void PostHotelBookingFindNearest::SerializeWithCachedSizes(google::protobuf::io:
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, language());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, mask());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeMessage(output, 3, filter());
+}
+
+std::uint8_t* PostHotelBookingFindNearest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(3, filter(), target);
+        target = filter().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 PushFindNearest* PushFindNearest::default_instance_ = nullptr;
@@ -1817,6 +1991,7 @@ bool PushFindNearest::IsInitialized() const {
 
 bool PushFindNearest::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1856,6 +2031,17 @@ void PushFindNearest::SerializeWithCachedSizes(google::protobuf::io::CodedOutput
     for (int i = 0; i < pois_.size(); ++i)
         wire::writeMessage(output, 1, pois_.Get(i));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, data_version_);
+}
+
+std::uint8_t* PushFindNearest::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < pois_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, pois_.Get(i), target);
+        target = pois_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, data_version_, target);
+    }
+    return target;
 }
 
 PostHotelBookingOnlinePOIInfo* PostHotelBookingOnlinePOIInfo::default_instance_ = nullptr;
@@ -1965,6 +2151,7 @@ bool PostHotelBookingOnlinePOIInfo::IsInitialized() const {
 
 bool PostHotelBookingOnlinePOIInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2024,6 +2211,21 @@ void PostHotelBookingOnlinePOIInfo::SerializeWithCachedSizes(google::protobuf::i
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, mask());
     for (int i = 0; i < ids_.size(); ++i)
         wire::writeUInt32(output, 3, ids_.Get(i));
+}
+
+std::uint8_t* PostHotelBookingOnlinePOIInfo::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, language(), target);
+        target = language().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, mask(), target);
+        target = mask().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < ids_.size(); ++i) {
+        target = wire::writeUInt32ToArray(3, ids_.Get(i), target);
+    }
+    return target;
 }
 
 PushOnlinePOIInfo* PushOnlinePOIInfo::default_instance_ = nullptr;
@@ -2107,6 +2309,7 @@ bool PushOnlinePOIInfo::IsInitialized() const {
 
 bool PushOnlinePOIInfo::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -2146,6 +2349,17 @@ void PushOnlinePOIInfo::SerializeWithCachedSizes(google::protobuf::io::CodedOutp
     for (int i = 0; i < pois_.size(); ++i)
         wire::writeMessage(output, 1, pois_.Get(i));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, data_version_);
+}
+
+std::uint8_t* PushOnlinePOIInfo::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < pois_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, pois_.Get(i), target);
+        target = pois_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, data_version_, target);
+    }
+    return target;
 }
 
 PushOnlinePOIError* PushOnlinePOIError::default_instance_ = nullptr;
@@ -2235,6 +2449,7 @@ bool PushOnlinePOIError::IsInitialized() const {
 
 bool PushOnlinePOIError::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(2, 0): {
@@ -2276,6 +2491,16 @@ int PushOnlinePOIError::ByteSize() const {
 void PushOnlinePOIError::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 2, static_cast<std::int32_t>(common_error_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeFixed32(output, 3, static_cast<std::uint32_t>(aux_value_));
+}
+
+std::uint8_t* PushOnlinePOIError::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(2, static_cast<std::int32_t>(common_error_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeFixed32ToArray(3, static_cast<std::uint32_t>(aux_value_), target);
+    }
+    return target;
 }
 
 namespace {

@@ -113,6 +113,7 @@ bool PushNotificationAction::IsInitialized() const {
 
 bool PushNotificationAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -151,6 +152,16 @@ int PushNotificationAction::ByteSize() const {
 void PushNotificationAction::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeInt32(output, 1, static_cast<std::int32_t>(type_));
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeBytes(output, 2, *action_);
+}
+
+std::uint8_t* PushNotificationAction::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(type_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeBytesToArray(2, *action_, target);
+    }
+    return target;
 }
 
 ShowNewsAction* ShowNewsAction::default_instance_ = nullptr;
@@ -230,6 +241,7 @@ bool ShowNewsAction::IsInitialized() const {
 
 bool ShowNewsAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -258,6 +270,13 @@ int ShowNewsAction::ByteSize() const {
 
 void ShowNewsAction::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, news_id_);
+}
+
+std::uint8_t* ShowNewsAction::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, news_id_, target);
+    }
+    return target;
 }
 
 ShowMarketAction* ShowMarketAction::default_instance_ = nullptr;
@@ -344,6 +363,7 @@ bool ShowMarketAction::IsInitialized() const {
 
 bool ShowMarketAction::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -369,6 +389,13 @@ int ShowMarketAction::ByteSize() const {
 
 void ShowMarketAction::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeText(output, 1, *product_id_);
+}
+
+std::uint8_t* ShowMarketAction::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeTextToArray(1, *product_id_, target);
+    }
+    return target;
 }
 
 namespace {

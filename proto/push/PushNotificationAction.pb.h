@@ -45,6 +45,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.push.PushActionType type
@@ -98,6 +99,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional uint32 news_id
@@ -143,6 +145,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional string product_id

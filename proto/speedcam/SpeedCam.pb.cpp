@@ -151,6 +151,7 @@ bool WarnsHeader::IsInitialized() const {
 
 bool WarnsHeader::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(3, 2): {
@@ -230,6 +231,31 @@ void WarnsHeader::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStre
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeInt32(output, 8, static_cast<std::int32_t>(extra_));
     for (int i = 0; i < areas_.size(); ++i)
         wire::writeMessage(output, 9, areas_.Get(i));
+}
+
+std::uint8_t* WarnsHeader::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(3, bounds(), target);
+        target = bounds().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeMessageHeadToArray(5, created(), target);
+        target = created().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeUInt32ToArray(6, index_offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeUInt32ToArray(7, second_part_offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeInt32ToArray(8, static_cast<std::int32_t>(extra_), target);
+    }
+    for (int i = 0; i < areas_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(9, areas_.Get(i), target);
+        target = areas_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 VehicleSpeedLimit* VehicleSpeedLimit::default_instance_ = nullptr;
@@ -319,6 +345,7 @@ bool VehicleSpeedLimit::IsInitialized() const {
 
 bool VehicleSpeedLimit::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -358,6 +385,16 @@ int VehicleSpeedLimit::ByteSize() const {
 void VehicleSpeedLimit::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 1, vehicle_class_);
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 2, speed_limit_);
+}
+
+std::uint8_t* VehicleSpeedLimit::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(1, vehicle_class_, target);
+    }
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(2, speed_limit_, target);
+    }
+    return target;
 }
 
 WarnsFiles* WarnsFiles::default_instance_ = nullptr;
@@ -427,6 +464,7 @@ bool WarnsFiles::IsInitialized() const {
 
 bool WarnsFiles::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -455,6 +493,14 @@ int WarnsFiles::ByteSize() const {
 void WarnsFiles::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     for (int i = 0; i < files_.size(); ++i)
         wire::writeMessage(output, 1, files_.Get(i));
+}
+
+std::uint8_t* WarnsFiles::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    for (int i = 0; i < files_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(1, files_.Get(i), target);
+        target = files_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 WarnsFile* WarnsFile::default_instance_ = nullptr;
@@ -633,6 +679,7 @@ bool WarnsFile::IsInitialized() const {
 
 bool WarnsFile::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -728,6 +775,37 @@ void WarnsFile::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream
     if ((has_bits_[0] & 0x00000020u) != 0) wire::writeText(output, 7, *map_code_);
     if ((has_bits_[0] & 0x00000040u) != 0) wire::writeUInt32(output, 8, map_number_1_);
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeUInt32(output, 9, map_number_2_);
+}
+
+std::uint8_t* WarnsFile::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, bounds(), target);
+        target = bounds().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(3, created(), target);
+        target = created().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeTextToArray(4, *path_, target);
+    }
+    for (int i = 0; i < areas_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(5, areas_.Get(i), target);
+        target = areas_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000010u) != 0) {
+        target = wire::writeUInt32ToArray(6, extra_, target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeTextToArray(7, *map_code_, target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeUInt32ToArray(8, map_number_1_, target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeUInt32ToArray(9, map_number_2_, target);
+    }
+    return target;
 }
 
 namespace {

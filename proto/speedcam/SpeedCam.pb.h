@@ -43,6 +43,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 3: optional proto.common.ArcRect bounds
@@ -132,6 +133,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 2: optional uint32 speed_limit
@@ -187,6 +189,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: optional proto.common.ArcRect bounds
@@ -292,6 +295,7 @@ public:
     bool MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) override;
     int ByteSize() const override;
     void SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const override;
+    std::uint8_t* SerializeWithCachedSizesToArray(std::uint8_t* target) const override;
     int GetCachedSize() const override { return cachedSize_; }
 
     // 1: repeated proto.speedcam.WarnsFile files

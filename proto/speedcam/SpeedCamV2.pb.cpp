@@ -96,6 +96,7 @@ bool PositionOnLink::IsInitialized() const {
 
 bool PositionOnLink::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -135,6 +136,16 @@ int PositionOnLink::ByteSize() const {
 void PositionOnLink::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, link_id_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, offset_);
+}
+
+std::uint8_t* PositionOnLink::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, link_id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, offset_, target);
+    }
+    return target;
 }
 
 ScopeLink* ScopeLink::default_instance_ = nullptr;
@@ -234,6 +245,7 @@ bool ScopeLink::IsInitialized() const {
 
 bool ScopeLink::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -284,6 +296,19 @@ void ScopeLink::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, link_id_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, from_offset_);
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeUInt32(output, 3, to_offset_);
+}
+
+std::uint8_t* ScopeLink::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, link_id_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, from_offset_, target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeUInt32ToArray(3, to_offset_, target);
+    }
+    return target;
 }
 
 WarnPosition* WarnPosition::default_instance_ = nullptr;
@@ -377,6 +402,7 @@ bool WarnPosition::IsInitialized() const {
 
 bool WarnPosition::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -414,6 +440,18 @@ void WarnPosition::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStr
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, point());
     for (int i = 0; i < links_.size(); ++i)
         wire::writeMessage(output, 2, links_.Get(i));
+}
+
+std::uint8_t* WarnPosition::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, point(), target);
+        target = point().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < links_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(2, links_.Get(i), target);
+        target = links_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 TimeSpan* TimeSpan::default_instance_ = nullptr;
@@ -531,6 +569,7 @@ bool TimeSpan::IsInitialized() const {
 
 bool TimeSpan::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -577,6 +616,21 @@ void TimeSpan::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream*
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, begin());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, end());
     if ((has_bits_[0] & 0x00000004u) != 0) wire::writeUInt32(output, 3, week_days_);
+}
+
+std::uint8_t* TimeSpan::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, begin(), target);
+        target = begin().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, end(), target);
+        target = end().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000004u) != 0) {
+        target = wire::writeUInt32ToArray(3, week_days_, target);
+    }
+    return target;
 }
 
 TimeSpan_TimeOfDay* TimeSpan_TimeOfDay::default_instance_ = nullptr;
@@ -666,6 +720,7 @@ bool TimeSpan_TimeOfDay::IsInitialized() const {
 
 bool TimeSpan_TimeOfDay::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -705,6 +760,16 @@ int TimeSpan_TimeOfDay::ByteSize() const {
 void TimeSpan_TimeOfDay::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, minute_);
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, hour_);
+}
+
+std::uint8_t* TimeSpan_TimeOfDay::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, minute_, target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, hour_, target);
+    }
+    return target;
 }
 
 Controller* Controller::default_instance_ = nullptr;
@@ -831,6 +896,7 @@ bool Controller::IsInitialized() const {
 
 bool Controller::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -936,6 +1002,34 @@ void Controller::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStrea
     for (int i = 0; i < scope_.size(); ++i)
         wire::writeMessage(output, 6, scope_.Get(i));
     if ((has_bits_[0] & 0x00000040u) != 0) wire::writeMessage(output, 7, time_span());
+}
+
+std::uint8_t* Controller::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(controller_code_), target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, directions_, target);
+    }
+    for (int i = 0; i < warning_types_.size(); ++i) {
+        target = wire::writeUInt32ToArray(3, warning_types_.Get(i), target);
+    }
+    if ((has_bits_[0] & 0x00000008u) != 0) {
+        target = wire::writeUInt32ToArray(4, speed_limit_, target);
+    }
+    for (int i = 0; i < vehicle_limits_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(5, vehicle_limits_.Get(i), target);
+        target = vehicle_limits_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < scope_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(6, scope_.Get(i), target);
+        target = scope_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000040u) != 0) {
+        target = wire::writeMessageHeadToArray(7, time_span(), target);
+        target = time_span().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 Warn* Warn::default_instance_ = nullptr;
@@ -1047,6 +1141,7 @@ bool Warn::IsInitialized() const {
 
 bool Warn::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -1093,6 +1188,22 @@ void Warn::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* out
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeMessage(output, 2, end_position());
     for (int i = 0; i < controllers_.size(); ++i)
         wire::writeMessage(output, 3, controllers_.Get(i));
+}
+
+std::uint8_t* Warn::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, position(), target);
+        target = position().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeMessageHeadToArray(2, end_position(), target);
+        target = end_position().SerializeWithCachedSizesToArray(target);
+    }
+    for (int i = 0; i < controllers_.size(); ++i) {
+        target = wire::writeMessageHeadToArray(3, controllers_.Get(i), target);
+        target = controllers_.Get(i).SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

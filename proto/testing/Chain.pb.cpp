@@ -117,6 +117,7 @@ bool Chain::IsInitialized() const {
 
 bool Chain::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 2): {
@@ -154,6 +155,17 @@ int Chain::ByteSize() const {
 void Chain::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeMessage(output, 1, next());
     if ((has_bits_[0] & 0x00000002u) != 0) wire::writeUInt32(output, 2, value_);
+}
+
+std::uint8_t* Chain::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeMessageHeadToArray(1, next(), target);
+        target = next().SerializeWithCachedSizesToArray(target);
+    }
+    if ((has_bits_[0] & 0x00000002u) != 0) {
+        target = wire::writeUInt32ToArray(2, value_, target);
+    }
+    return target;
 }
 
 Kinds* Kinds::default_instance_ = nullptr;
@@ -300,6 +312,7 @@ bool Kinds::IsInitialized() const {
 
 bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -388,9 +401,9 @@ bool Kinds::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* 
             continue;
         }
         case wire::makeTag(8, 0): {
-            std::uint64_t value;
-            if (!input->ReadVarint64(&value)) return false;
-            flag_ = value != 0;
+            bool value;
+            if (!wire::readBool(input, &value)) return false;
+            flag_ = value;
             has_bits_[0] |= 0x00000080u;
             continue;
         }
@@ -462,6 +475,41 @@ void Kinds::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* ou
     if ((has_bits_[0] & 0x00000080u) != 0) wire::writeBool(output, 8, flag_);
     if ((has_bits_[0] & 0x00000100u) != 0) wire::writeUInt32(output, 20, needed_);
     if ((has_bits_[0] & 0x00000200u) != 0) wire::writeMessage(output, 21, leaf());
+}
+
+std::uint8_t* Kinds::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeInt32ToArray(1, static_cast<std::int32_t>(signed_value_), target);
+    }
+    for (int i = 0; i < texts_.size(); ++i) {
+        target = wire::writeTextToArray(2, texts_.Get(i), target);
+    }
+    for (int i = 0; i < blobs_.size(); ++i) {
+        target = wire::writeBytesToArray(3, blobs_.Get(i), target);
+    }
+    for (int i = 0; i < numbers_.size(); ++i) {
+        target = wire::writeInt32ToArray(4, static_cast<std::int32_t>(numbers_.Get(i)), target);
+    }
+    for (int i = 0; i < colours_.size(); ++i) {
+        target = wire::writeInt32ToArray(5, static_cast<std::int32_t>(colours_.Get(i)), target);
+    }
+    if ((has_bits_[0] & 0x00000020u) != 0) {
+        target = wire::writeInt32ToArray(6, static_cast<std::int32_t>(colour_), target);
+    }
+    for (int i = 0; i < words_.size(); ++i) {
+        target = wire::writeFixed32ToArray(7, static_cast<std::uint32_t>(words_.Get(i)), target);
+    }
+    if ((has_bits_[0] & 0x00000080u) != 0) {
+        target = wire::writeBoolToArray(8, flag_, target);
+    }
+    if ((has_bits_[0] & 0x00000100u) != 0) {
+        target = wire::writeUInt32ToArray(20, needed_, target);
+    }
+    if ((has_bits_[0] & 0x00000200u) != 0) {
+        target = wire::writeMessageHeadToArray(21, leaf(), target);
+        target = leaf().SerializeWithCachedSizesToArray(target);
+    }
+    return target;
 }
 
 namespace {

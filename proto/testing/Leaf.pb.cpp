@@ -87,6 +87,7 @@ bool Leaf::IsInitialized() const {
 
 bool Leaf::MergePartialFromCodedStream(google::protobuf::io::CodedInputStream* input) {
     for (;;) {
+        if (wire::atEmbeddedEnd(input)) return true;
         const std::uint32_t tag = input->ReadTag();
         switch (tag) {
         case wire::makeTag(1, 0): {
@@ -115,6 +116,13 @@ int Leaf::ByteSize() const {
 
 void Leaf::SerializeWithCachedSizes(google::protobuf::io::CodedOutputStream* output) const {
     if ((has_bits_[0] & 0x00000001u) != 0) wire::writeUInt32(output, 1, id_);
+}
+
+std::uint8_t* Leaf::SerializeWithCachedSizesToArray(std::uint8_t* target) const {
+    if ((has_bits_[0] & 0x00000001u) != 0) {
+        target = wire::writeUInt32ToArray(1, id_, target);
+    }
+    return target;
 }
 
 namespace {
