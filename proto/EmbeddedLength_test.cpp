@@ -35,7 +35,9 @@ TEST(EmbeddedLength, ASubMessageMustEndExactlyAtItsLength) {
         Chain fromStream;
         os::CMemoryInputStream stream(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
         EXPECT_EQ(os::protobuf::parseFromStream(fromStream, stream), c.parses);
-        if (c.parses) EXPECT_TRUE(fromData.has_next() && fromStream.has_next());
+        if (c.parses) {
+            EXPECT_TRUE(fromData.has_next() && fromStream.has_next());
+        }
     }
 }
 

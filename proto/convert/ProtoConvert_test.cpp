@@ -178,7 +178,9 @@ TYPED_TEST(TimeConvert, ReadsAUtcValueAndAnAbsentCountAs1970) {
         EXPECT_EQ(t.minute, c.minute);
         EXPECT_EQ(t.second, c.second);
         // The calendar's week days hold up to 2099 only.
-        if (c.dayOfWeek >= 0) EXPECT_EQ(t.dayOfWeek, c.dayOfWeek);
+        if (c.dayOfWeek >= 0) {
+            EXPECT_EQ(t.dayOfWeek, c.dayOfWeek);
+        }
         EXPECT_EQ(t.millisecond, 0);
         // Sent again, the same count travels.
         TypeParam again;
