@@ -105,6 +105,8 @@ function(orvalis_area)
   set(support "")
   file(GLOB_RECURSE support_sources CONFIGURE_DEPENDS ${dir}/testing/*.cpp)
   list(FILTER support_sources EXCLUDE REGEX "_test\\.cpp$")
+  # A test tool's entry (<name>_main.cpp) is its executable's own unit.
+  list(FILTER support_sources EXCLUDE REGEX "_main\\.cpp$")
   if(support_sources)
     add_library(${A_NAME}_testing STATIC ${support_sources})
     target_link_libraries(${A_NAME}_testing PUBLIC ${A_NAME} GTest::gtest)

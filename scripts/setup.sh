@@ -46,6 +46,9 @@ packages=(
   # the end-to-end run: a real X server without a screen, its cookie tool
   # (only recommended by xvfb, and recommends are not installed) and X input
   xvfb xauth xdotool
+  # the message classes' outside judge: protoc compiles the schemas for Python
+  # (randomised messages both ways) and for C++ lite (the benchmark's peer)
+  protobuf-compiler python3-protobuf
 )
 
 # One query for all of them: a call per package costs seconds on every start.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets that read text, catalogues,
 archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and the route demo's record file: small valid files and damaged forms of them,
-archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary) and gpsd's JSON reports: small valid files and damaged forms of them,
+archives, settings, skin files, paths, hand-over records, exchange-file fields, the skin image index cache, lane picture names, NMEA-0183 sentences, Android GPS logs, the receivers' byte streams (NMEA-0183 and SiRF binary), gpsd's JSON reports and the records of a speed-camera database: small valid files and damaged forms of them,
 so that a short fuzz run starts from inputs that reach deep into each reader.
 
 Usage: python3 tools/make_fuzz_seeds.py   (from anywhere; rewrites the seeds it owns)
@@ -41,6 +41,7 @@ FOLDERS = {
     "routedemo_fuzz": "gps/demo",
     "gpsdreports_fuzz": "platform",
     "connectionuri_fuzz": "base/system",
+    "speedcam_records_fuzz": "proto/speedcam",
 }
 
 
@@ -997,6 +998,120 @@ def connection_uris():
         write("connectionuri_fuzz", name, text)
 
 
+# --- Speed-camera database records ----------------------------------------------
+# The records of a database file from offset 8 on: each a Warn message behind
+# its length (one byte below 0x80, else two with the top bit of the first set).
+
+def pb_varint(v):
+    v &= (1 << 64) - 1
+    out = bytearray()
+    while True:
+        b = v & 0x7F
+        v >>= 7
+        if v:
+            out.append(b | 0x80)
+        else:
+            out.append(b)
+            return bytes(out)
+
+
+def pb_uint(field, v):
+    return pb_varint(field << 3) + pb_varint(v)
+
+
+def pb_fixed32(field, v):
+    return pb_varint(field << 3 | 5) + struct.pack("<I", v & 0xFFFFFFFF)
+
+
+def pb_message(field, body):
+    return pb_varint(field << 3 | 2) + pb_varint(len(body)) + body
+
+
+def sc_point(x, y):
+    return pb_fixed32(1, x) + pb_fixed32(2, y)
+
+
+def sc_position(x, y, links=()):
+    body = pb_message(1, sc_point(x, y))
+    for link_id, offset in links:
+        body += pb_message(2, pb_uint(1, link_id) + pb_uint(2, offset))
+    return body
+
+
+def sc_time_span(begin=None, end=None, week_days=None):
+    body = b""
+    if begin is not None:
+        body += pb_message(1, pb_uint(1, begin[1]) + pb_uint(2, begin[0]))
+    if end is not None:
+        body += pb_message(2, pb_uint(1, end[1]) + pb_uint(2, end[0]))
+    if week_days is not None:
+        body += pb_uint(3, week_days)
+    return body
+
+
+def sc_controller(code=None, directions=None, types=(), packed=False, speed=None, limits=(), scopes=(),
+                  span=None):
+    body = b""
+    if code is not None:
+        body += pb_uint(1, code)
+    if directions is not None:
+        body += pb_uint(2, directions)
+    if packed:
+        body += pb_message(3, b"".join(pb_varint(t) for t in types))
+    else:
+        body += b"".join(pb_uint(3, t) for t in types)
+    if speed is not None:
+        body += pb_uint(4, speed)
+    for vehicle_class, limit in limits:
+        # Written in number order, class (1) before limit (2).
+        body += pb_message(5, pb_uint(1, vehicle_class) + pb_uint(2, limit))
+    for scope in scopes:
+        body += pb_message(6, b"".join(pb_uint(n + 1, v) for n, v in enumerate(scope) if v is not None))
+    if span is not None:
+        body += pb_message(7, span)
+    return body
+
+
+def sc_warn(position, controllers, end_position=None):
+    body = pb_message(1, position)
+    if end_position is not None:
+        body += pb_message(2, end_position)
+    return body + b"".join(pb_message(3, c) for c in controllers)
+
+
+def sc_record(message):
+    if len(message) < 0x80:
+        return bytes([len(message)]) + message
+    return bytes([0x80 | len(message) >> 8, len(message) & 0xFF]) + message
+
+
+def speedcam_records():
+    camera = sc_warn(sc_position(0x0A3D70A3, 0x22222222, [(7, 120)]),
+                     [sc_controller(code=17, directions=1, types=[0x101], speed=50)])
+    average = sc_warn(sc_position(-5000, 7000, [(7, 300), (9, 0)]),
+                      [sc_controller(code=-1, directions=3, types=[0x102, 0x214], speed=90,
+                                     limits=[(6, 60), (8, 5), (9, 30), (12, 10)],
+                                     scopes=[(7, 300, None), (9, 0, 70000)],
+                                     span=sc_time_span((8, 0), (20, 0), 0x41))],
+                      end_position=sc_position(-4000, 7100, [(11, 40)]))
+    night = sc_warn(sc_position(100, 200),
+                    [sc_controller(code=3, types=[0x301, 0x308, 0x399, 0x10A], packed=True,
+                                   span=sc_time_span((22, 0), (6, 0), 0x80)),
+                     sc_controller(types=[0x101, 0x209], directions=2, span=sc_time_span())])
+    long_warn = sc_warn(sc_position(1 << 30, -(1 << 29), [(1000 + i, 300 * i) for i in range(40)]),
+                        [sc_controller(code=c, types=[0x203], scopes=[(1000 + c, None, None)]) for c in range(4)])
+    assert len(long_warn) > 0x100
+    write("speedcam_records_fuzz", "one_record", sc_record(camera))
+    write("speedcam_records_fuzz", "mixed_records",
+          sc_record(camera) + sc_record(average) + sc_record(night) + sc_record(long_warn))
+    write("speedcam_records_fuzz", "empty_records", sc_record(b"") * 3 + sc_record(camera))
+    write("speedcam_records_fuzz", "cut_length", sc_record(camera) + b"\x81")
+    write("speedcam_records_fuzz", "length_past_end", sc_record(average)[:-3])
+    point_without_y = pb_message(1, pb_message(1, pb_fixed32(1, 5)))
+    write("speedcam_records_fuzz", "point_without_y", sc_record(camera) + sc_record(point_without_y))
+    write("speedcam_records_fuzz", "stray_end_group", sc_record(camera) + sc_record(b"\x0c\x00"))
+
+
 if __name__ == "__main__":
     connection_uris()
     catalogues()
@@ -1021,3 +1136,4 @@ if __name__ == "__main__":
     detected_sources()
     route_demo_inputs()
     gpsd_report_inputs()
+    speedcam_records()

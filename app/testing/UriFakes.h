@@ -13,7 +13,9 @@
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietMapWindow.h"
+#include "app/uri/PushActionDecoderSeam.h"
 #include "app/uri/UriCommands.h"
+#include "base/collections/ByteBuffer.h"
 #include "base/system/Exception.h"
 #include "base/testing/Printers.h"
 
@@ -176,6 +178,31 @@ public:
     void show() override { log_.push_back("news"); }
     void reloadItemLists() override { log_.push_back("reload"); }
     void openPurchaseMaps() override { log_.push_back("purchase"); }
+
+private:
+    Log& log_;
+};
+
+// Logs the bytes it is handed ("decode 08 01", "decode" for none) and
+// answers with the action set here, or refuses them.
+class FakePushDecoder final : public PushActionDecoderSeam {
+public:
+    explicit FakePushDecoder(Log& log) : log_(log) {}
+    bool decode(const os::ByteBuffer& bytes, PushAction& action) override {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string line = "decode";
+        for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+            line += ' ';
+            line += kDigits[bytes.data()[i] >> 4];
+            line += kDigits[bytes.data()[i] & 15];
+        }
+        log_.push_back(line);
+        if (accepts) action = answer;
+        return accepts;
+    }
+
+    bool accepts = true;
+    PushAction answer;
 
 private:
     Log& log_;

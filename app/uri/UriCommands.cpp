@@ -10,7 +10,8 @@
 #include "app/modules/ModuleTable.h"
 #include "app/position/VehiclePosition.h"
 #include "app/uri/LinkText.h"
-#include "app/uri/PushMessages.h"
+#include "app/uri/PushActionDecoderSeam.h"
+#include "base/collections/ByteBuffer.h"
 #include "base/collections/Vector.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Checksums.h"
@@ -31,7 +32,7 @@ os::String stringOf(View view) { return os::String(view.data(), static_cast<std:
 // The bytes of a Base64 text.  Decoding stops at the first character outside
 // the alphabet; a unit above ASCII is such a character (the decoder itself
 // looks only at the low byte of each unit).
-std::string base64Bytes(const os::String& text) {
+os::ByteBuffer base64Bytes(const os::String& text) {
     View view = viewOf(text);
     for (std::size_t i = 0; i < view.size(); ++i)
         if (view[i] > 0x7F) {
@@ -42,7 +43,7 @@ std::string base64Bytes(const os::String& text) {
     os::CBufferOutputStream out(static_cast<std::uint32_t>(view.size() / 4 * 3 + 3));
     os::base64Decode(os::Base64Codec::standard(), source, out);
     const os::Vector<std::uint8_t>& bytes = out.bytes();
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return os::ByteBuffer(static_cast<std::uint32_t>(bytes.size()), bytes.data());
 }
 
 // Whether the text shows as it is: no control characters (a zero unit
@@ -54,10 +55,6 @@ bool showsAsItIs(const os::String& text) {
             return false;
     }
     return true;
-}
-
-const std::uint8_t* bytesOf(const std::string& bytes) {
-    return reinterpret_cast<const std::uint8_t*>(bytes.data());
 }
 
 }  // namespace
@@ -199,6 +196,7 @@ PushNotificationCommand::PushNotificationCommand(const UriCommandContext& contex
                                                  const UriCommandServices& services)
     : DeferredUriCommand(u"push_notification", context),
       mapWindow_(services.mapWindow),
+      decoder_(services.pushActions),
       news_(context.messages, services.news),
       market_(context.messages, services.market) {}
 
@@ -207,33 +205,26 @@ void PushNotificationCommand::run(const UriSegments& segments) {
         bringMapWindowToFront(mapWindow_);
         return;
     }
-    push::PushNotificationAction action;
-    bool parsed = false;
+    PushAction action;
+    bool decoded = false;
     try {
         const os::String payload = os::UrlCoding::decode(segments[1]);
-        const std::string bytes = payload.length() != 0 ? base64Bytes(payload) : std::string();
-        parsed = action.parse(bytesOf(bytes), bytes.size());
+        const os::ByteBuffer bytes = payload.length() != 0 ? base64Bytes(payload) : os::ByteBuffer();
+        // Without a decoder no action can be read, as with damaged bytes.
+        decoded = decoder_ != nullptr && decoder_->decode(bytes, action);
     } catch (const os::UrlCodingException&) {
-        parsed = false;
+        decoded = false;
     }
-    if (!parsed) {
-        bringMapWindowToFront(mapWindow_);
-        return;
-    }
-    if (action.actionKind == push::PushNotificationAction::kShowNews) {
-        bringMapWindowToFront(mapWindow_);
+    bringMapWindowToFront(mapWindow_);
+    if (!decoded) return;
+    if (action.kind == PushAction::Kind::ShowNews) {
         // The news id names no particular item to the dialog: it opens the
-        // news whatever the parse gives.
-        push::ShowNewsAction news;
-        news.parse(bytesOf(action.action), action.action.size());
+        // news whatever the action holds.
         news_.post();
         return;
     }
-    bringMapWindowToFront(mapWindow_);
     market_.forgetProduct();
-    push::ShowMarketAction market;
-    if (market.parse(bytesOf(action.action), action.action.size()) && market.hasProduct)
-        market_.keepProduct(market.product);
+    if (action.hasProduct) market_.keepProduct(action.product);
     market_.post();
 }
 

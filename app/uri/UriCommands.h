@@ -29,6 +29,7 @@ class EventDispatcher;
 namespace app {
 
 class MapWindowSeam;
+class PushActionDecoderSeam;
 class VehiclePosition;
 class ModuleTable;
 struct ApplicationReadyEvent;
@@ -142,6 +143,9 @@ struct UriCommandServices {
     DispatchConfirmation* dispatchConfirmation = nullptr;
     NewsDialog* news = nullptr;
     MarketAccess* market = nullptr;
+    // Reads the push actions of "push_notification" links; null: no link
+    // carries an action that can be read.
+    PushActionDecoderSeam* pushActions = nullptr;
 };
 
 // What every command is built over; all outlive the commands.
@@ -285,6 +289,7 @@ private:
     void run(const UriSegments& segments) override;
 
     MapWindowSeam* mapWindow_;
+    PushActionDecoderSeam* decoder_;
     NewsOpener news_;
     MarketOpener market_;
 };

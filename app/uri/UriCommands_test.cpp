@@ -9,7 +9,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleTable.h"
 #include "app/testing/UriFakes.h"
-#include "app/uri/PushMessages.h"
+#include "app/uri/PushActionDecoderSeam.h"
 #include "app/uri/UriQueueModule.h"
 #include "base/testing/Printers.h"
 #include "base/threads/EventDispatcher.h"
@@ -100,9 +100,12 @@ protected:
         services.dispatchConfirmation = &dispatch;
         services.news = &newsAndMarket;
         services.market = &newsAndMarket;
+        services.pushActions = &pushes;
         map = static_cast<CurrentMapModule*>(
             modules.enter(std::make_unique<CurrentMapModule>(opener, nullptr)));
-        queue.addHandler(makeUriCommandDispatcher(context, services));
+        std::unique_ptr<UriCommandDispatcher> commands = makeUriCommandDispatcher(context, services);
+        dispatcher = commands.get();
+        queue.addHandler(std::move(commands));
         queue.start();
         log.clear();
     }
@@ -136,9 +139,11 @@ protected:
     testing::FakeWaypoints waypoints{log};
     testing::FakeDispatch dispatch{log};
     testing::FakeNewsAndMarket newsAndMarket{log};
+    testing::FakePushDecoder pushes{log};
     UriCommandServices services;
     UriCommandContext context{messages, applicationEvents, modules};
     UriQueueModule queue{messages, &source};
+    UriCommandDispatcher* dispatcher = nullptr;
 };
 
 constexpr const char16_t* kOwn = u"orvalis.api://";
@@ -164,22 +169,24 @@ TEST_F(UriLinkTest, PageAndPushLinksOnceReadyWithAMap) {
         {u"page/show", {}, {}},
         {u"unknown/command", {}, {}},
         {u"push_notification", {"front"}, {}},
-        // An empty message is a show-news action.
-        {u"push_notification/", {"front", "news"}, {}},
-        // Kind 1 with product "p1"; kind 1 without a product.
-        {u"push_notification/CAESBAoCcDE%3D", {"front", "reload", "purchase"}, {}},
-        {u"push_notification/CAESBAoCcDE=", {"front", "reload", "purchase"}, {}},
-        {u"push_notification/CAESAA%3D%3D", {"front", "purchase"}, {}},
-        // Kind 0 with a news id 7.
-        {u"push_notification/CAASAggH", {"front", "news"}, {}},
-        // Kind 2 is no action of ours; bad escapes; a cut message.
-        {u"push_notification/CAI%3D", {"front"}, {}},
+        // The decoder is handed the bytes of the percent-decoded Base64 text
+        // (the fake's action shows the news).  An empty text gives no bytes.
+        {u"push_notification/", {"decode", "front", "news"}, {}},
+        {u"push_notification/CAESBAoCcDE%3D", {"decode 08 01 12 04 0a 02 70 31", "front", "news"}, {}},
+        {u"push_notification/CAESBAoCcDE=", {"decode 08 01 12 04 0a 02 70 31", "front", "news"}, {}},
+        {u"push_notification/CAESAA%3D%3D", {"decode 08 01 12 00", "front", "news"}, {}},
+        {u"push_notification/CAASAggH", {"decode 08 00 12 02 08 07", "front", "news"}, {}},
+        {u"push_notification/CAI%3D", {"decode 08 02", "front", "news"}, {}},
+        // A bad escape reaches no decoder.
         {u"push_notification/%ZZ", {"front"}, {}},
-        {u"push_notification/CAESCQ", {"front"}, {}},
+        // A last group without its padding gives no byte.
+        {u"push_notification/CAESCQ", {"decode 08 01 12", "front", "news"}, {}},
+        // Decoding stops at the first unit above ASCII.
+        {u"push_notification/CAI%3D%C3%A9CAES", {"decode 08 02", "front", "news"}, {}},
         // The product "x>?" makes a "/" in the Base64 text: it must come
         // percent-encoded, as a bare one cuts the payload.
-        {u"push_notification/CAESBQoDeD4%2F", {"front", "reload", "purchase"}, {}},
-        {u"push_notification/CAESBQoDeD4/", {"front"}, {}},
+        {u"push_notification/CAESBQoDeD4%2F", {"decode 08 01 12 05 0a 03 78 3e 3f", "front", "news"}, {}},
+        {u"push_notification/CAESBQoDeD4/", {"decode 08 01 12 05 0a 03", "front", "news"}, {}},
     };
     for (const Case& c : cases) {
         messages.commands.clear();
@@ -189,12 +196,70 @@ TEST_F(UriLinkTest, PageAndPushLinksOnceReadyWithAMap) {
     }
 }
 
+TEST_F(UriLinkTest, PushLinksPerformWhatTheDecoderReads) {
+    ready();
+    openMap();
+    const auto market = [](bool hasProduct, const char16_t* product) {
+        PushAction action;
+        action.kind = PushAction::Kind::ShowMarket;
+        action.hasProduct = hasProduct;
+        action.product = product;
+        return action;
+    };
+    PushAction news;
+    news.newsId = 7;
+    struct Case {
+        const char* name;
+        bool accepts;
+        PushAction action;
+        Log effects;
+    } const cases[] = {
+        {"refused", false, news, {"front"}},
+        {"news", true, news, {"front", "news"}},
+        {"market with a product", true, market(true, u"p1"), {"front", "reload", "purchase"}},
+        // An empty product text is still a product the action names.
+        {"market with an empty product", true, market(true, u""), {"front", "reload", "purchase"}},
+        {"market without a product", true, market(false, u""), {"front", "purchase"}},
+    };
+    for (const Case& c : cases) {
+        pushes.accepts = c.accepts;
+        pushes.answer = c.action;
+        send(std::u16string(kOwn) + u"push_notification/CAESAA%3D%3D");
+        Log effects = take();
+        ASSERT_FALSE(effects.empty()) << c.name;
+        EXPECT_EQ(effects.front(), "decode 08 01 12 00") << c.name;
+        effects.erase(effects.begin());
+        EXPECT_EQ(effects, c.effects) << c.name;
+    }
+}
+
 TEST_F(UriLinkTest, MarketForgetsTheProductOfAnEarlierLink) {
     ready();
     openMap();
+    pushes.answer.kind = PushAction::Kind::ShowMarket;
+    pushes.answer.hasProduct = true;
+    pushes.answer.product = u"p1";
     send(std::u16string(kOwn) + u"push_notification/CAESBAoCcDE%3D");
+    const auto* command = static_cast<const PushNotificationCommand*>(dispatcher->commands().front().get());
+    EXPECT_EQ(toUtf8(command->market().product()), "p1");
+    pushes.answer.hasProduct = false;
+    pushes.answer.product = os::String();
     send(std::u16string(kOwn) + u"push_notification/CAESAA%3D%3D");
-    EXPECT_EQ(take(), (Log{"front", "reload", "purchase", "front", "purchase"}));
+    EXPECT_FALSE(command->market().hasProduct());
+    EXPECT_EQ(take(), (Log{"decode 08 01 12 04 0a 02 70 31", "front", "reload", "purchase",
+                           "decode 08 01 12 00", "front", "purchase"}));
+}
+
+TEST_F(UriLinkTest, WithoutADecoderAPushLinkOnlyBringsTheMapToFront) {
+    services.pushActions = nullptr;
+    std::unique_ptr<UriCommandDispatcher> withoutDecoder = makeUriCommandDispatcher(context, services);
+    ready();
+    openMap();
+    for (const char16_t* link : {u"push_notification/", u"push_notification/CAASAggH"}) {
+        withoutDecoder->handle(Uri(os::String((std::u16string(kOwn) + link).c_str())));
+        messages.deliver();
+        EXPECT_EQ(take(), (Log{"front"})) << toUtf8(link);
+    }
 }
 
 TEST_F(UriLinkTest, ShowDispatchConfiguresOnlyWhatTheUserConfirms) {
@@ -410,7 +475,7 @@ TEST_F(UriLinkTest, LinksOfOneBurstAfterReadyAllRun) {
     source.send((std::u16string(kOwn) + u"push_notification/").c_str());
     EXPECT_EQ(messages.posts.size(), 2u);
     messages.deliver();
-    EXPECT_EQ(take(), (Log{"front", "front", "news"}));
+    EXPECT_EQ(take(), (Log{"front", "decode", "front", "news"}));
 }
 
 TEST_F(UriLinkTest, ReadyWithTheMapOpenAlreadyRunsThePendingLink) {
@@ -443,52 +508,6 @@ TEST(UriCommandDispatcher, WithoutACurrentMapModuleCommandsWait) {
         EXPECT_TRUE(messages.posts.empty());
     }
     EXPECT_EQ(messages.registeredCount(), 0u) << "every message is released with the commands";
-}
-
-TEST(PushMessages, ParseKindsAndRejectDamage) {
-    struct Case {
-        std::string bytes;
-        bool ok;
-        std::int32_t kind;
-        std::string action;
-    } const cases[] = {
-        {"", true, 0, ""},
-        {std::string("\x08\x01\x12\x02\x0a\x00", 6), true, 1, std::string("\x0a\x00", 2)},
-        {"\x08\x02", false, 0, ""},
-        {"\x08\xff\xff\xff\xff\x0f", false, 0, ""},
-        // Unknown fields are skipped; a known number of another wire type too.
-        {std::string("\x18\x05\x22\x01z\x08\x01", 7), true, 1, ""},
-        {std::string("\x0a\x01q", 3), true, 0, ""},
-        {"\x12\x05"
-         "ab",
-         false, 0, ""},
-        {"\x08", false, 0, ""},
-        {std::string("\x00", 1), false, 0, ""},
-    };
-    for (const Case& c : cases) {
-        push::PushNotificationAction action;
-        EXPECT_EQ(action.parse(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()), c.ok)
-            << ::testing::PrintToString(c.bytes);
-        if (!c.ok) continue;
-        EXPECT_EQ(action.actionKind, c.kind);
-        EXPECT_EQ(action.action, c.action);
-    }
-
-    push::ShowMarketAction market;
-    const std::string product(
-        "\x0a\x03"
-        "abc",
-        5);
-    ASSERT_TRUE(market.parse(reinterpret_cast<const std::uint8_t*>(product.data()), product.size()));
-    EXPECT_TRUE(market.hasProduct);
-    EXPECT_EQ(toUtf8(market.product), "abc");
-    const std::string badText("\x0a\x01\xff", 3);
-    EXPECT_FALSE(market.parse(reinterpret_cast<const std::uint8_t*>(badText.data()), badText.size()));
-
-    push::ShowNewsAction news;
-    const std::string id("\x08\x2a", 2);
-    ASSERT_TRUE(news.parse(reinterpret_cast<const std::uint8_t*>(id.data()), id.size()));
-    EXPECT_EQ(news.newsId, 42u);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/QuietMapWindow.h"
+#include "app/uri/PushActionDecoderSeam.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
+#include "base/collections/ByteBuffer.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
 #include "base/threads/EventDispatcher.h"
@@ -80,6 +82,24 @@ public:
     void openPurchaseMaps() override {}
 };
 
+// The message classes lie above the application core, so the push links
+// are read by a stand-in: the first byte picks what it answers (odd:
+// refused; else bit 1: the market) and the rest is the product, so that
+// every way the command acts on an action is reached.
+class PushDecoder final : public app::PushActionDecoderSeam {
+public:
+    bool decode(const os::ByteBuffer& bytes, app::PushAction& action) override {
+        action = app::PushAction();
+        if (bytes.size() == 0) return true;
+        const std::uint8_t first = bytes.data()[0];
+        if ((first & 1) != 0) return false;
+        if ((first & 2) != 0) action.kind = app::PushAction::Kind::ShowMarket;
+        action.hasProduct = bytes.size() > 1;
+        action.product = os::fromUtf8(reinterpret_cast<const char*>(bytes.data()) + 1, bytes.size() - 1);
+        return true;
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         modules.enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
     map->open(u"atlas", 1033, 1033);
     Everything everything;
-    app::UriCommandServices services{&everything, nullptr,     &everything, &everything,
-                                     &everything, &everything, &everything, &everything};
+    PushDecoder pushes;
+    app::UriCommandServices services{&everything, nullptr,     &everything, &everything, &everything,
+                                     &everything, &everything, &everything, &pushes};
     {
         std::unique_ptr<app::UriCommandDispatcher> dispatcher =
             app::makeUriCommandDispatcher({messages, events, modules}, services);

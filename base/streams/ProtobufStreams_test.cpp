@@ -1,9 +1,6 @@
 #include "base/streams/ProtobufStreams.h"
 
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/message_lite.h>
-#include <google/protobuf/parse_context.h>
-#include <google/protobuf/wire_format_lite.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "base/collections/ByteBuffer.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/streams/ProtobufMessage.h"
 #include "base/streams/ProtobufStreamAdapters.h"
 #include "base/system/Exception.h"
 #include "base/text/String.h"
@@ -20,71 +18,68 @@ namespace {
 
 namespace pb = google::protobuf;
 
-// message Sample { uint64 id = 1; string name = 2; }, written by hand as the
-// program's own message classes are.  Unknown fields are refused.
-class Sample : public pb::MessageLite {
+// message Sample { optional uint64 id = 1; optional bytes name = 2; }, on
+// the program's message base; unknown fields are refused.
+class Sample : public Message {
 public:
     std::uint64_t id = 0;
     std::string name;
 
-    std::string GetTypeName() const override { return "test.Sample"; }
-    pb::MessageLite* New(pb::Arena*) const override { return new Sample; }
+    os::String GetTypeName() const override { return os::String(u"test.Sample"); }
+    Message* New() const override { return new Sample; }
     void Clear() override {
         id = 0;
         name.clear();
     }
     bool IsInitialized() const override { return true; }
-    void CheckTypeAndMergeFrom(const pb::MessageLite& other) override {
+    void CheckTypeAndMergeFrom(const Message& other) override {
         const auto& o = static_cast<const Sample&>(other);
         if (o.id) id = o.id;
         if (!o.name.empty()) name = o.name;
     }
-    std::size_t ByteSizeLong() const override {
+    bool MergePartialFromCodedStream(pb::io::CodedInputStream* input) override {
+        for (;;) {
+            const std::uint32_t tag = input->ReadTag();
+            if (tag == 0 || (tag & 7) == 4) return true;
+            if (tag == (1 << 3 | 0)) {
+                if (!input->ReadVarint64(&id)) return false;
+            } else if (tag == (2 << 3 | 2)) {
+                int size;
+                if (!input->ReadVarintSizeAsInt(&size) || !input->ReadString(&name, size)) return false;
+            } else {
+                return false;
+            }
+        }
+    }
+    int ByteSize() const override {
         std::size_t n = 0;
         if (id) n += 1 + pb::io::CodedOutputStream::VarintSize64(id);
         if (!name.empty())
             n += 1 + pb::io::CodedOutputStream::VarintSize32(std::uint32_t(name.size())) + name.size();
         cachedSize_ = int(n);
-        return n;
+        return cachedSize_;
+    }
+    void SerializeWithCachedSizes(pb::io::CodedOutputStream* output) const override {
+        if (id) {
+            output->WriteTag(1 << 3 | 0);
+            output->WriteVarint64(id);
+        }
+        if (!name.empty()) {
+            output->WriteTag(2 << 3 | 2);
+            output->WriteVarint32(std::uint32_t(name.size()));
+            output->WriteString(name);
+        }
     }
     int GetCachedSize() const override { return cachedSize_; }
-    const char* _InternalParse(const char* ptr, pb::internal::ParseContext* ctx) override {
-        while (!ctx->Done(&ptr)) {
-            std::uint32_t tag;
-            ptr = pb::internal::ReadTag(ptr, &tag);
-            if (!ptr) return nullptr;
-            if (tag == (1 << 3 | 0)) {
-                ptr = pb::internal::VarintParse(ptr, &id);
-            } else if (tag == (2 << 3 | 2)) {
-                ptr = pb::internal::InlineGreedyStringParser(&name, ptr, ctx);
-            } else if (tag == 0 || (tag & 7) == 4) {
-                ctx->SetLastTag(tag);
-                return ptr;
-            } else {
-                return nullptr;
-            }
-            if (!ptr) return nullptr;
-        }
-        return ptr;
-    }
-    std::uint8_t* _InternalSerialize(std::uint8_t* target,
-                                     pb::io::EpsCopyOutputStream* stream) const override {
-        if (id) {
-            target = stream->EnsureSpace(target);
-            target = pb::internal::WireFormatLite::WriteUInt64ToArray(1, id, target);
-        }
-        if (!name.empty()) target = stream->WriteString(2, name, target);
-        return target;
-    }
 
 private:
     mutable int cachedSize_ = 0;
 };
 
 std::string encoded(const Sample& m) {
-    std::string s;
-    EXPECT_TRUE(m.SerializeToString(&s));
-    return s;
+    os::ByteBuffer buffer;
+    EXPECT_TRUE(serializeToBuffer(m, buffer));
+    return std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size());
 }
 
 TEST(ProtobufStreamsTest, BufferAppendKeepsWhatWasThere) {

@@ -154,6 +154,7 @@ LinkServices::LinkServices(Navigator& navigator)
     services_.mapWindow = &mapWindow_;
     services_.routeCalc = &routeCalc_;
     services_.lastPosition = &position_;
+    services_.pushActions = &pushActions_;
 }
 
 }  // namespace program

@@ -3,7 +3,8 @@
 // module while it is built, and the vehicle position of the fix history.
 // The commands are built once, with the link queue, and outlive neither the
 // map window's nor the fix history's coming and going, so they hold these
-// stand-ins instead of the objects themselves.
+// stand-ins instead of the objects themselves.  The push actions of links are
+// read with the message classes (proto/).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "app/map/MapWindowSeam.h"
 #include "app/position/VehiclePosition.h"
 #include "app/uri/UriCommands.h"
+#include "proto/push/PushActionDecoder.h"
 
 namespace program {
 
@@ -80,7 +82,8 @@ private:
     Navigator& navigator_;
 };
 
-// The three over one navigator, and the services record that names them.
+// The three over one navigator and the push action decoder, and the
+// services record that names them.
 class LinkServices {
 public:
     explicit LinkServices(Navigator& navigator);
@@ -90,6 +93,7 @@ private:
     LiveMapWindow mapWindow_;
     LiveRouteCalcStatus routeCalc_;
     LiveVehiclePosition position_;
+    proto::push::PushActionDecoder pushActions_;
     app::UriCommandServices services_;
 };
 

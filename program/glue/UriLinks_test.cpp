@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,10 +15,16 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/UriFakes.h"
+#include "app/uri/PushActionDecoderSeam.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
+#include "base/collections/ByteBuffer.h"
 #include "base/geometry/Geometry.h"
 #include "base/system/Geo.h"
+#include "base/testing/Printers.h"
+#include "base/testing/Programs.h"
+#include "base/testing/TempFolder.h"
+#include "base/text/Encoding.h"
 #include "program/glue/LinkHandlers.h"
 #include "program/glue/LinkServices.h"
 #include "program/root/Navigator.h"
@@ -128,6 +137,140 @@ TEST(UriLinksProduct, TheCommandsReachTheMapWindowTheNavigatorHoldsWhenTheyRun) 
     EXPECT_FALSE(position.matchedFix(app::MatchedFix::kAll).hasPosition());
     EXPECT_EQ(position.lastKnownPosition(), (os::Point{0, 0}));
     EXPECT_FALSE(position.gpsConnected());
+    queue->stop();
+    queue.reset();
+    navigator.modules().destroy<app::CurrentMapModule>();
+}
+
+// python3-protobuf is installed for Debian's interpreter; a python3 found
+// earlier on PATH may be another build that cannot import it.
+constexpr const char* kPushPython = "/usr/bin/python3";
+
+// Reads one action expression a line (over the module "push", protoc's
+// classes of the push schema, and action(kind, inner)) and writes for each
+// the link that carries it and the hex of the action's bytes.
+constexpr const char* kPushLinkScript = R"(import base64, sys, urllib.parse
+sys.path.insert(0, sys.argv[1])
+from push import PushNotificationAction_pb2 as push
+
+def action(kind=None, inner=None):
+    message = push.PushNotificationAction()
+    if kind is not None:
+        message.type = kind
+    if inner is not None:
+        message.action = inner.SerializeToString()
+    return message
+
+with open(sys.argv[2], encoding='utf-8') as cases, open(sys.argv[3], 'w') as out:
+    for expression in cases.read().split('\n')[:-1]:
+        data = eval(expression).SerializeToString()
+        text = urllib.parse.quote(base64.b64encode(data).decode('ascii'), safe='')
+        out.write('orvalis.api://push_notification/' + text + ' ' + data.hex() + '\n')
+)";
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+os::ByteBuffer bytesOfHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return os::ByteBuffer(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+}
+
+// The program hands its push decoder to the link commands: a link whose
+// action protoc's own classes built opens the news or the market, with the
+// item or product the action names.
+TEST(UriLinksProduct, PushLinksBuiltByAnotherEncoderOpenTheNewsOrTheMarket) {
+    struct Case {
+        const char* action;  // Python
+        app::testing::Log effects;
+        std::uint32_t newsId;
+        bool hasProduct;
+        const char* product;  // UTF-8
+    } const cases[] = {
+        {"action(push.SHOW_NEWS, push.ShowNewsAction(news_id=300))", {"front", "news"}, 300, false, ""},
+        // An empty action (the link's text is empty too).
+        {"push.PushNotificationAction()", {"front", "news"}, 0, false, ""},
+        // Without its kind the action shows the news, whatever it holds.
+        {"action(None, push.ShowMarketAction(product_id='p1'))", {"front", "news"}, 0, false, ""},
+        // Text outside ASCII, and Base64 with "+" and "/", which the link
+        // carries percent-encoded.
+        {"action(push.SHOW_MARKET, push.ShowMarketAction(product_id='Karte S\\u00fcd-Ost \\U0001F5FA ~~~?'))",
+         {"front", "reload", "purchase"},
+         0,
+         true,
+         "Karte S\xc3\xbc"
+         "d-Ost \xf0\x9f\x97\xba ~~~?"},
+        {"action(push.SHOW_MARKET, push.ShowMarketAction(product_id=''))",
+         {"front", "reload", "purchase"},
+         0,
+         true,
+         ""},
+        {"action(push.SHOW_MARKET, push.ShowMarketAction())", {"front", "purchase"}, 0, false, ""},
+        {"action(push.SHOW_MARKET)", {"front", "purchase"}, 0, false, ""},
+    };
+    ASSERT_TRUE(os::testing::programInstalled("protoc"));
+    ASSERT_TRUE(os::testing::programInstalled(kPushPython));
+    os::testing::TempFolder folder("push-links");
+    {
+        std::ofstream script(folder.hostOf("links.py"));
+        script << kPushLinkScript;
+        std::ofstream actions(folder.hostOf("actions.txt"), std::ios::binary);
+        for (const Case& c : cases) actions << c.action << '\n';
+    }
+    const std::string errors = " 2>'" + folder.hostOf("errors.txt") + "'";
+    const std::string protoc = std::string("protoc --proto_path='") + ORVALIS_PROTO_SCHEMAS +
+                               "' --python_out='" + folder.path() + "' push/PushNotificationAction.proto" +
+                               errors;
+    ASSERT_EQ(std::system(protoc.c_str()), 0) << protoc << "\n" << readWhole(folder.hostOf("errors.txt"));
+    const std::string python = std::string(kPushPython) + " '" + folder.hostOf("links.py") + "' '" +
+                               folder.path() + "' '" + folder.hostOf("actions.txt") + "' '" +
+                               folder.hostOf("links.txt") + "'" + errors;
+    ASSERT_EQ(std::system(python.c_str()), 0) << python << "\n" << readWhole(folder.hostOf("errors.txt"));
+
+    testing::NavigatorOnScreen screen;
+    Navigator& navigator = screen.navigator;
+    LinkServices links(navigator);
+    ASSERT_NE(links.services().pushActions, nullptr) << "the program hands its decoder to the commands";
+    app::testing::Log linkLog;
+    app::testing::FakeNewsAndMarket newsAndMarket{linkLog};
+    app::UriCommandServices services = links.services();
+    services.news = &newsAndMarket;
+    services.market = &newsAndMarket;
+    app::testing::FakeUriMessages messages;
+    app::testing::FakeSource source{linkLog};
+    auto queue = makeUriQueue(navigator, messages, &source, services);
+    queue->start();
+    app::testing::EmptyMapOpener opener;
+    openAtlasAndBeReady(navigator, opener, messages);
+    app::testing::FakeMapWindow window{linkLog};
+    navigator.setMapWindow(&window);
+
+    std::istringstream written(readWhole(folder.hostOf("links.txt")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::string link;
+        std::string hex;
+        ASSERT_TRUE(written >> link) << "the encoder wrote fewer links than it was given";
+        std::getline(written, hex);
+        if (!hex.empty() && hex.front() == ' ') hex.erase(0, 1);
+        linkLog.clear();
+        source.send(os::fromUtf8(link.data(), link.size()).c_str());
+        messages.deliver();
+        EXPECT_EQ(linkLog, c.effects) << link;
+
+        app::PushAction action;
+        ASSERT_TRUE(links.services().pushActions->decode(bytesOfHex(hex), action)) << hex;
+        EXPECT_EQ(action.newsId, c.newsId) << hex;
+        EXPECT_EQ(action.hasProduct, c.hasProduct) << hex;
+        EXPECT_EQ(os::testing::toUtf8(action.product), c.product) << hex;
+    }
+    navigator.setMapWindow(nullptr);
     queue->stop();
     queue.reset();
     navigator.modules().destroy<app::CurrentMapModule>();
