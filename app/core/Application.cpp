@@ -60,6 +60,8 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 
 os::String Application::userAgent() { return app::userAgent(); }
 
+std::array<std::uint8_t, 32> Application::deviceIdentifier() { return app::deviceIdentifier(); }
+
 Application::Application() {
     updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });
     updateRequest_->setCondition([this] { return topWindow() != nullptr; });

@@ -13,6 +13,7 @@
 // abstract here.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,9 @@ public:
     // The HTTP user agent of the online services (app/servertalk); needs no
     // application object.
     static os::String userAgent();
+    // The installation's 32-byte identifier (app/servertalk), zero until
+    // the program has read it at start-up.
+    static std::array<std::uint8_t, 32> deviceIdentifier();
 
     // --- Operations of the application base given bodies here -------------
     // Takes the newest status entry along to the window, and back to the

@@ -8,6 +8,23 @@
 
 namespace app {
 
+namespace {
+
+std::mutex deviceIdentifierLock;
+DeviceIdentifier deviceIdentifierBytes{};
+
+}  // namespace
+
+void setDeviceIdentifier(const DeviceIdentifier& identifier) {
+    const std::lock_guard<std::mutex> lock(deviceIdentifierLock);
+    deviceIdentifierBytes = identifier;
+}
+
+DeviceIdentifier deviceIdentifier() {
+    const std::lock_guard<std::mutex> lock(deviceIdentifierLock);
+    return deviceIdentifierBytes;
+}
+
 ClientIdentity::ClientIdentity(std::function<os::String()> platformName)
     : platformName_(std::move(platformName)) {}
 

@@ -2,6 +2,7 @@
 // "Orvalis/<version> (<flavour>; <flavour>; <platform>)".
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,13 @@ inline constexpr const char16_t* kPlatformName = u"Linux";
 // The user agent of the process: built on the first call, from any thread,
 // with or without an application object.
 os::String userAgent();
+
+// The 32 bytes that name this installation to the online services (the
+// friends login, the market's "computerid"): zero until the program hands
+// in the installation's identifier at start-up.  Safe from any thread.
+using DeviceIdentifier = std::array<std::uint8_t, 32>;
+void setDeviceIdentifier(const DeviceIdentifier& identifier);
+DeviceIdentifier deviceIdentifier();
 
 // The texts behind userAgent.  The normal text is built once, even when
 // several threads ask at the same moment.  When the platform name cannot be

@@ -641,18 +641,40 @@ def case_first_start(executable, shots):
               f"the settings file does not hold ShowLicense = 0 after the close: "
               f"{stored_value(root, 'ShowLicense')!r}")
         check(stored_value(root, "SystemLanguage") == "1033", "the settings file lost SystemLanguage")
+        # The servers' table is installed with the program's files, and the
+        # installation's identifier is made, for the owner alone.
+        installed = os.path.join(root, "Program", "endpoints.txt")
+        shipped = os.path.join(os.path.dirname(os.path.abspath(executable)), "endpoints.txt")
+        check(os.path.isfile(installed) and read_bytes(installed) == read_bytes(shipped),
+              f"{installed} is not the endpoint table shipped beside the executable")
+        identifier = os.path.join(root, "Settings", "installation.id")
+        check(os.path.isfile(identifier), f"the first start made no {identifier}")
+        first_identifier = read_bytes(identifier) if os.path.isfile(identifier) else b""
+        check(re.fullmatch(rb"[0-9a-f]{64}\n", first_identifier) is not None,
+              f"the installation identifier file holds {first_identifier!r}")
+        check(os.path.isfile(identifier) and (os.stat(identifier).st_mode & 0o777) == 0o600,
+              "the installation identifier file is readable by others")
 
     # The accepted agreement is not asked again, and a termination signal
-    # ends the program as cleanly as the desktop close.
+    # ends the program as cleanly as the desktop close.  ORVALIS_ENDPOINTS
+    # names a table of the user's, whose bad line the start tells.
+    endpoints = os.path.join(root, "my-endpoints.txt")
+    with open(endpoints, "w", encoding="utf-8") as table:
+        table.write("weather http localhost 8080\nchat tls localhost 1\n")
     log.mark()
     with running(shots, "second-start", programs):
-        program = Program(executable, root, "second")
+        program = Program(executable, root, "second", environment={"ORVALIS_ENDPOINTS": endpoints})
         programs.append(program)
         find_window(program)
         print(log.wait_for_stage(STAGE_READY, program))
         check(STAGE_AGREEMENT not in log.stages(), "the agreement showed again after it was accepted")
         stop_cleanly(program, "the program")
         check(stored_value(root, "ShowLicense") == "0", "ShowLicense changed after the second run")
+        said = program.stderr()
+        check(f'orvalis: {endpoints}: line 2: no service is named "chat"' in said,
+              f"the start did not tell the endpoint table's bad line:\n{tail(said, 40)}")
+        check("line 1" not in said, f"the start refused the table's good line:\n{tail(said, 40)}")
+        check(read_bytes(identifier) == first_identifier, "the installation identifier changed on the second start")
     shutil.rmtree(root, ignore_errors=True)
 
 

@@ -16,20 +16,12 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
+#include "net/requests/EndpointTable.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
 
 namespace program {
-
-namespace {
-
-// The program has no services host of its own yet; a name under the
-// reserved "invalid" domain never resolves, so the endpoint reaches no one
-// until the net subsystem brings its configuration.
-constexpr const char16_t* kServicesHost = u"services.orvalis.invalid";
-
-}  // namespace
 
 // Owns the talk connection with what it stands on: the internet policy that
 // decides whether it may connect and the endpoint it connects through.  The
@@ -142,10 +134,9 @@ std::vector<os::Setting*> warningTypeSettings(settings::Settings& s) {
 
 void Navigator::createTalkConnection() {
     os::MutexLock lock(serviceLock_);
+    const net::Endpoint& talk = net::EndpointTable::process().endpoint(net::Service::Talk);
     auto holder = std::make_unique<TalkConnectionHolder>(
-        makeInternetPolicy(),
-        std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost),
-                                                    app::RandomStartTcpSocket::kTalkPort));
+        makeInternetPolicy(), std::make_unique<app::RandomStartTcpSocket>(talk.host, talk.port));
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
+#include "base/text/Encoding.h"
 #include "base/text/String.h"
 #include "base/text/Units.h"
 #include "gps/controller/GpsController.h"
@@ -56,6 +58,7 @@
 #include "graphics/testing/LookPng.h"
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/RoutingTileData.h"
+#include "net/requests/InstallationIdentifier.h"
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
@@ -291,6 +294,21 @@ void checkEverySeam(Verdict& verdict) {
              std::filesystem::path(std::getenv("ORVALIS_ROOT")) / "OrvalisContent"))
         cached = cached || entry.path().extension() == ".cache";
     verdict.check(cached, "the start-up wrote the skin index cache into the content root");
+
+    // The installation's identifier: made at this first start, kept beside
+    // the settings, and what the application hands the online services.
+    {
+        std::ifstream kept(std::filesystem::path(std::getenv("ORVALIS_ROOT")) / "Settings" /
+                           "installation.id");
+        std::string text;
+        std::getline(kept, text);
+        std::array<std::uint8_t, 32> identifier{};
+        onApplication([&] { identifier = app::Application::deviceIdentifier(); }, "the device identifier");
+        verdict.check(identifier != std::array<std::uint8_t, 32>{},
+                      "the application has a device identifier");
+        verdict.check(text == os::toUtf8String(net::identifierText(identifier)),
+                      "the device identifier is the one kept in the settings folder (\"" + text + "\")");
+    }
 
     // A skin that loads, by any switch, drops the pictures of the one before.
     onApplication(

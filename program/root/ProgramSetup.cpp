@@ -27,6 +27,7 @@
 #include "platform/TerminationSignals.h"
 #include "program/ProgramFileNames.h"
 #include "program/dialogs/HeadlessQuestions.h"
+#include "program/glue/OnlineIdentity.h"
 #include "program/root/CommandLine.h"
 #include "program/root/DemoAtlasInstall.h"
 #include "program/root/Navigator.h"
@@ -183,6 +184,8 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
         std::fprintf(stderr, "orvalis: the program's files could not all be copied into %s\n",
                      programFolder.c_str());
     os::Path::setApplicationFolder(os::Path(u"\\Program"));
+    // Before any online service may look up its server.
+    readProcessEndpointTable(programFolder);
     // Before any part of the program opens a map.
     map::registerVectorMapClasses();
     map::registerModelAndTextureMapClasses();

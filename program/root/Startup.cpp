@@ -35,6 +35,7 @@
 #include "base/text/Translate.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasMapOpener.h"
+#include "program/glue/OnlineIdentity.h"
 #include "program/root/CommandLine.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
@@ -257,6 +258,9 @@ void Navigator::initialize() {
     // as long as the object, since any thread may ask for a redraw.
     // 4-5
     settings.openStore();
+    // Beside the settings, in a file of its own: no profile or backup
+    // carries it.
+    loadInstallationIdentity(settings.registry().folder());
     if (suppressMessages) settings.LoadActiveRoute.set(false);
     // 6-9
     {
