@@ -10,7 +10,9 @@
 // gets 404.  Requests may use the origin or the absolute form
 // ("GET http://host/path HTTP/1.1"), which is matched by its path.
 // HTTP/1.1 connections stay open between requests unless the request or
-// the reply says otherwise; HTTP/1.0 ones close unless asked to stay.
+// the reply says otherwise; HTTP/1.0 ones close unless asked to stay.  A
+// reply goes out as scripted whatever the method: a script for HEAD leaves
+// the body out itself.
 #pragma once
 
 #include <atomic>

@@ -104,7 +104,13 @@ TEST(ScriptedTlsServerTest, CurlFetchesOverTheTrustedCertificateAndRefusesTheOth
     EXPECT_EQ(outcome.out, large + "|200");
     outcome = runTlsCommand(curlTo(trusted, "--compressed --cacert " + ca, "/gzip"));
     EXPECT_EQ(outcome.out, large + "|200");
-    EXPECT_EQ(trusted.handshakes(), 3);
+    // The key exchanges a client may insist on.
+    for (const char* suite : {"AES128-SHA", "AES256-SHA", "ECDHE-RSA-AES128-GCM-SHA256"}) {
+        outcome = runTlsCommand(
+            curlTo(trusted, "--tls-max 1.2 --ciphers " + std::string(suite) + " --cacert " + ca, "/small"));
+        EXPECT_EQ(outcome.out, "over TLS|200") << suite;
+    }
+    EXPECT_EQ(trusted.handshakes(), 6);
     // The system's store alone does not know the test CA.
     outcome = runTlsCommand(curlTo(trusted, "", "/small"));
     EXPECT_EQ(outcome.status, 60);
