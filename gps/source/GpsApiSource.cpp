@@ -11,6 +11,7 @@
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
 #include "platform/GpsApi.h"
+#include "platform/GpsApiLibrary.h"
 
 namespace gps {
 
@@ -300,6 +301,12 @@ void GpsApiSource::detach() {
 }
 
 bool GpsApiSource::isAvailable() { return loaded_; }
+
+bool GpsApiSource::isLibraryLoaded() const { return platform::GpsApiLibrary::loaded(); }
+
+bool GpsApiSource::loadLibrary() { return platform::GpsApiLibrary::load(); }
+
+void GpsApiSource::unloadLibrary() { platform::GpsApiLibrary::unload(); }
 
 void GpsApiSource::start(GpsSourceHub* hub) {
     FixSource::start(hub);

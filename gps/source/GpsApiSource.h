@@ -58,6 +58,15 @@ public:
     void detach() override;
     bool isAvailable() override;
     bool isSimulation() override { return false; }
+    // Whether the process holds the operating system's GPS API library
+    // (platform/GpsApiLibrary.h), from a successful loadLibrary to
+    // unloadLibrary.  Positions come through gpsd here, which that library
+    // has no part in, so the program never loads it and this stays false.
+    bool isLibraryLoaded() const;
+    // One handle for every source of this kind.  False when the library is
+    // missing.
+    static bool loadLibrary();
+    static void unloadLibrary();
     // Starts the position thread, or reports that the service cannot be
     // used.
     void start(GpsSourceHub* hub) override;

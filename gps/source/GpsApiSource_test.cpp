@@ -20,6 +20,7 @@
 #include "base/threads/Progress.h"
 #include "base/threads/Thread.h"
 #include "platform/GpsApi.h"
+#include "platform/GpsApiLibrary.h"
 
 namespace gps {
 namespace {
@@ -522,6 +523,31 @@ TEST(GpsApiSourceFailures, MissingLibraryCallsOrDevice) {
         hub.removeListener(&listener);
         hub.detachSources();
     }
+}
+
+// The library flag follows the process-wide library handle, not the
+// service: a source attached through the service still has no library, and
+// the library the flag stands for is not on this system.
+TEST(GpsApiSourceFailures, TheLibraryFlagIsTheLibraryHandleNotTheService) {
+    os::testing::FakeApplication application;
+    GpsSourceHub hub{application};
+    ScriptedGpsApi api;
+    GpsApiSource* source = nullptr;
+    hub.addProvider(new ApiTestProvider(api, nullptr, &source));
+    hub.attachSources();
+    ASSERT_TRUE(source->isAvailable());
+    EXPECT_FALSE(source->isLibraryLoaded());
+    EXPECT_FALSE(GpsApiSource::loadLibrary());
+    EXPECT_FALSE(source->isLibraryLoaded());
+    // Loaded under another name, the handle is shared by every source.
+    ASSERT_TRUE(platform::GpsApiLibrary::load("libz.so.1"));
+    EXPECT_TRUE(source->isLibraryLoaded());
+    GpsApiSource other(&api);
+    EXPECT_TRUE(other.isLibraryLoaded());
+    GpsApiSource::unloadLibrary();
+    EXPECT_FALSE(source->isLibraryLoaded());
+    EXPECT_FALSE(other.isLibraryLoaded());
+    hub.detachSources();
 }
 
 // --- The receiver search --------------------------------------------------------
