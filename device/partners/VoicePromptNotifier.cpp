@@ -34,8 +34,22 @@ VoicePromptNotifier::RegisteredRule::RegisteredRule(PartnerChannel& channel, con
                                                     std::int32_t beginWParam, std::int32_t beginLParam,
                                                     const char16_t* endName, std::int32_t endWParam,
                                                     std::int32_t endLParam)
-    : Rule(channel, os::String(), channel.registerMessage(beginName), beginWParam, beginLParam,
-           channel.registerMessage(endName), endWParam, endLParam) {}
+    : RegisteredRule(channel, registerNames(channel, beginName, endName), beginWParam, beginLParam, endWParam,
+                     endLParam) {}
+
+VoicePromptNotifier::RegisteredRule::RegisteredRule(PartnerChannel& channel, Messages messages,
+                                                    std::int32_t beginWParam, std::int32_t beginLParam,
+                                                    std::int32_t endWParam, std::int32_t endLParam)
+    : Rule(channel, os::String(), messages.begin, beginWParam, beginLParam, messages.end, endWParam,
+           endLParam) {}
+
+VoicePromptNotifier::RegisteredRule::Messages VoicePromptNotifier::RegisteredRule::registerNames(
+    PartnerChannel& channel, const char16_t* beginName, const char16_t* endName) {
+    // Two statements: the arguments of one call have no order.
+    const std::uint32_t begin = channel.registerMessage(beginName);
+    const std::uint32_t end = channel.registerMessage(endName);
+    return {begin, end};
+}
 
 void VoicePromptNotifier::DeviceRule::begin() {
     if (!active_) active_ = owner_.setPartnerDeviceState(1);

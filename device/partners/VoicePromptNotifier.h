@@ -66,6 +66,17 @@ public:
         RegisteredRule(PartnerChannel& channel, const char16_t* beginName, std::int32_t beginWParam,
                        std::int32_t beginLParam, const char16_t* endName, std::int32_t endWParam,
                        std::int32_t endLParam);
+
+    private:
+        struct Messages {
+            std::uint32_t begin;
+            std::uint32_t end;
+        };
+        // The begin name first, then the end name.
+        static Messages registerNames(PartnerChannel& channel, const char16_t* beginName,
+                                      const char16_t* endName);
+        RegisteredRule(PartnerChannel& channel, Messages messages, std::int32_t beginWParam,
+                       std::int32_t beginLParam, std::int32_t endWParam, std::int32_t endLParam);
     };
 
     // The partner audio device: value 1 at the begin, 0 at the end.  Active
