@@ -1,6 +1,9 @@
 #include "platform/UrlOpener.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <thread>
 
@@ -21,6 +24,24 @@ bool ProgramUrlOpener::isPassable(const std::string& url) {
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;
+}
+
+bool ProgramUrlOpener::isAvailable() const {
+    if (program_.empty()) return false;
+    if (program_.find('/') != std::string::npos) return access(program_.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string folders(path);
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // An empty entry is the current folder, as the shell takes it.
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        if (access((folder + "/" + program_).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool ProgramUrlOpener::open(const std::string& url) {

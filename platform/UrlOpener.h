@@ -15,6 +15,8 @@ public:
     virtual ~UrlOpener();
     // True when the handler was started.
     virtual bool open(const std::string& url) = 0;
+    // Whether a handler is there to start at all.
+    virtual bool isAvailable() const { return true; }
 
     // The desktop's opener (xdg-open), made on first use.
     static UrlOpener& system();
@@ -28,6 +30,9 @@ class ProgramUrlOpener : public UrlOpener {
 public:
     explicit ProgramUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
     bool open(const std::string& url) override;
+    // The program exists and may be run: a path to it, or a name found in
+    // one of PATH's folders.
+    bool isAvailable() const override;
 
     static bool isPassable(const std::string& url);
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/testing/HostFiles.h"
+#include "platform/testing/ScopedEnv.h"
 
 namespace platform {
 namespace {
@@ -66,6 +67,34 @@ TEST_F(FakeHandler, WhatCouldNeverBeALinkIsRefusedAndNothingStarts) {
         EXPECT_FALSE(opener.open(url)) << url;
     }
     EXPECT_NE(access(out_.c_str(), F_OK), 0);
+}
+
+// A handler counts as there only when it could be started: by its path, or
+// by its name in one of PATH's folders; a file that may not be run is none.
+TEST_F(FakeHandler, AHandlerIsThereWhenItsProgramCanBeRun) {
+    const std::string plain = std::string(folder_) + "/plain";
+    std::ofstream(plain) << "not a program\n";
+    const std::string folder(folder_);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string path;
+        bool available;
+    };
+    const Case cases[] = {
+        {"by path", script_, "/nonexistent", true},
+        {"by name in the second folder", "opener", "/nonexistent:" + folder, true},
+        {"by name, not on the path", "opener", "/nonexistent", false},
+        {"missing path", folder + "/none", folder, false},
+        {"not executable", plain, folder, false},
+        {"not executable, by name", "plain", folder, false},
+        {"no name", "", folder, false},
+    };
+    for (const Case& c : cases) {
+        platform::testing::ScopedEnv path("PATH", c.path.c_str());
+        EXPECT_EQ(ProgramUrlOpener(c.program).isAvailable(), c.available) << c.name;
+    }
+    unlink(plain.c_str());
 }
 
 TEST(UrlOpener, AMissingProgramIsAFailureNotASuccess) {

@@ -7,7 +7,9 @@
 #include "app/modules/ComPorts.h"
 #include "app/window/NativeWindow.h"
 #include "base/streams/CrashReport.h"
+#include "base/system/WaveOut.h"
 #include "base/text/String.h"
+#include "device/partners/VoicePromptNotifier.h"
 #include "gps/GeoidSeparation.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
@@ -190,6 +192,10 @@ void installProgramSeams() {
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
+    // The sound output tells the programs that share the loudspeaker when a
+    // voice prompt begins and ends; each output makes its notifier when it
+    // is built, so before the voice plays.
+    os::VoicePromptNotifier::setFactory(&device::makeVoicePromptNotifier);
     // The key click: the sound module (voice) plays it once it is built;
     // until then no click sounds, as when the key sound is off.
     //
@@ -199,6 +205,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
     screens::PointDialogs::install(nullptr);
     screens::SettingsPageRegistry::instance().clear();

@@ -1,5 +1,6 @@
 #include "program/root/ProgramSubsystems.h"
 
+#include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/events/HostConnectors.h"
 #include "app/filetypes/MapFileTypes.h"
@@ -38,6 +39,7 @@
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
 #include "screens/agreement/AgreementScreen.h"
+#include "screens/device/ShutdownCountdownDlg.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
@@ -258,6 +260,15 @@ void ProgramSubsystems::run(Step step) {
     case Step::CloseMenus:
         if (ui::MenuStack* menus = ui::MenuStack::current()) menus->closeAll();
         break;
+    case Step::ShowPowerOffDialog: {
+        // The device is shutting down: five seconds to choose sleep or
+        // power-off, after which the command's handler ends the program
+        // whatever was chosen.  The choices would switch the backlight off
+        // first; this desktop has no backlight device, so they add nothing.
+        screens::ShutdownCountdownDlg dialog(nullptr, nullptr);
+        if (app::Application* application = app::Application::instance()) application->runModal(&dialog);
+        break;
+    }
     case Step::ApplySceneSettings:
         applySceneSettings();
         break;

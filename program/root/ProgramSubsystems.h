@@ -10,9 +10,9 @@
 #include "app/monitors/MemoryMonitor.h"
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
+#include "device/network/DeviceConnectionChecker.h"
 #include "program/glue/GaugeGroupsFollower.h"
 #include "program/glue/GpsWiring.h"
-#include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Subsystems.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "screens/mapscreen/pages/GaugeGroups.h"
@@ -66,7 +66,9 @@ private:
     // everything it built through it.
     app::SystemPowerReading power_;
     app::SystemMemoryFigures memory_;
-    SystemConnectionStatus connection_;
+    // The machine's network interfaces, as the online services' permission
+    // asks them.
+    device::DeviceConnectionStatus connection_;
     NavigatorFixTime fixTime_;
     std::unique_ptr<ProgramGpsControllerFactory> gpsControllerFactory_;
     // The navigator the GPS steps act on.

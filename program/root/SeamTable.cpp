@@ -9,6 +9,8 @@
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/system/ApplicationBaseSeam.h"
 #include "base/system/FatalError.h"
+#include "base/system/WaveOut.h"
+#include "device/partners/VoicePromptNotifier.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/pictures/SpeedSignImages.h"
@@ -61,6 +63,14 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"os::setFatalErrorHandler", "base/system/FatalError.h", "app::Application's fatal error handler",
      "the app::Application constructor", [] { return os::installedFatalErrorHandler() != nullptr; },
+     kEmptiedAtEnd},
+    {"os::VoicePromptNotifier::setFactory", "base/system/WaveOut.h",
+     "device::makeVoicePromptNotifier, the partner rules over device::NoPartners",
+     "program/root/ProgramSeams",
+     [] {
+         return dynamic_cast<device::VoicePromptNotifier*>(os::VoicePromptNotifier::create().get()) !=
+                nullptr;
+     },
      kEmptiedAtEnd},
     // --- graphics ---
     {"graphics::FrameServices::setCurrent", "graphics/imagecache/ImageServices.h", "ui::WidgetFrames",

@@ -18,9 +18,9 @@
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
+#include "device/network/DeviceConnectionChecker.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
-#include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
@@ -132,7 +132,7 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
     }
     // Every connection asks the system's status the policy was built on.
-    EXPECT_NE(dynamic_cast<SystemConnectionStatus*>(&app::ConnectionStatus::current()), nullptr);
+    EXPECT_NE(dynamic_cast<device::DeviceConnectionStatus*>(&app::ConnectionStatus::current()), nullptr);
     std::unique_ptr<app::Module> memory = subsystems.module(ModuleId::MemoryMonitor, navigator_);
     EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
     // The navigator built its own battery monitor through its subsystems.
