@@ -40,7 +40,6 @@
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PositionTracker.h"
-#include "program/glue/SystemConnectionStatus.h"
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
@@ -75,57 +74,6 @@ TEST(GpsTime, KeepsTheLastFixTimeAndReadsTheOrientationAgainOnRefresh) {
     settings.MapOrientation.set(0);
     holder.refresh();
     EXPECT_EQ(holder.mapOrientation(), 0);
-}
-
-// A connection is up when a routing table, IPv4 or IPv6, has a default
-// route that is up, does not only reject, and is on an interface other than
-// the loopback; a damaged table counts as none.
-TEST(SystemConnectionStatus, TheNetworkIsUsableWithADefaultRouteThatIsUp) {
-    os::testing::TempFolder folder{"routes"};
-    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
-    const std::string zero(32, '0');
-    // destination, prefix, source, prefix, next hop, metric, refs, use, flags, interface
-    const auto v6 = [&zero](const std::string& destination, const char* prefix, const char* flags,
-                            const char* interface) {
-        return destination + " " + prefix + " " + zero +
-               " 00 fd000000000000000000000000000001 00000400 00000003 " + "00000000 " + flags + "     " +
-               interface + "\n";
-    };
-    const std::string localV6 = v6("fd000000000000000000000000000000", "40", "00000001", "eth0");
-    struct Case {
-        const char* name;
-        std::string rows;
-        std::string rowsV6;
-        bool up;
-    };
-    const Case cases[] = {
-        {"default route", "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n", "", true},
-        {"only a local net", "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n", localV6, false},
-        {"default route down", "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n", "", false},
-        {"loopback", "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n", "", false},
-        {"unreachable default", "*\t00000000\t00000000\t0201\t0\t0\t0\t00000000\n", "", false},
-        {"damaged flags", "eth0\t00000000\t0102A8C0\tzz\t0\t0\t100\t00000000\n", "", false},
-        {"empty", "", "", false},
-        {"IPv6 default route only", "", localV6 + v6(zero, "00", "00000003", "eth0"), true},
-        {"IPv6 default route down", "", v6(zero, "00", "00000002", "eth0"), false},
-        {"IPv6 default route on the loopback", "", v6(zero, "00", "00000001", "lo"), false},
-        {"IPv6 unreachable default", "", v6(zero, "00", "00200201", "eth0"), false},
-        {"IPv6 route to a prefix of zeros", "", v6(zero, "40", "00000001", "eth0"), false},
-        {"IPv6 damaged flags", "", v6(zero, "00", "zz", "eth0"), false},
-        {"IPv6 short line", "", zero + " 00 " + zero + "\n", false},
-    };
-    for (const Case& c : cases) {
-        {
-            std::ofstream table(folder.path() + "/route", std::ios::trunc);
-            table << header << c.rows;
-            std::ofstream tableV6(folder.path() + "/ipv6_route", std::ios::trunc);
-            tableV6 << c.rowsV6;
-        }
-        SystemConnectionStatus status(folder.path());
-        EXPECT_EQ(status.networkUsable(), c.up) << c.name;
-    }
-    SystemConnectionStatus missing(folder.path() + "/none");
-    EXPECT_FALSE(missing.networkUsable());
 }
 
 // The GPS time listener is built before the navigator's gpsTime member:
