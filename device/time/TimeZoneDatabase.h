@@ -4,9 +4,10 @@
 // holds them and makes it the device's zone.
 //
 // The file is organised in validity periods: block 0 holds zones valid at
-// all times, each later block the zones of one period.  Zones share border
-// pieces (polylines), referenced forward from one zone and reversed from
-// the other.  All numbers are little-endian; offsets are absolute.
+// all times, each later block the zones of one period.  Neighbouring zones
+// share their borders (polylines), referenced forward from one zone and
+// reversed from the other.  All numbers are little-endian; offsets are
+// absolute.
 //
 // The file is outside data: every count and offset is checked against the
 // file, and one lookup reads a bounded multiple of the file's size, so a
