@@ -388,6 +388,7 @@ bool TimeZoneDatabase::lookup(float latitude, float longitude, const os::DateTim
 
 void TimeZoneDatabaseService::setFromPosition(float latitude, float longitude,
                                               const platform::SystemTime& fixTime) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (!database_) return;
     try {
         database_->lookup(latitude, longitude, os::DateTime::fromSystemTime(fixTime, true));

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/datetime/DateTime.h"
@@ -191,14 +192,30 @@ private:
 // The fix processor's zone service over the database, when it is open.
 class TimeZoneDatabaseService final : public platform::TimeZoneService {
 public:
-    void open(const os::String& programFolder) { TimeZoneDatabase::open(database_, programFolder); }
-    void open(std::unique_ptr<TimeZoneDatabase> database) { database_ = std::move(database); }
-    void close() { TimeZoneDatabase::close(database_); }
-    bool isOpen() const { return database_ != nullptr; }
+    // The fix processor asks from the thread that hands it fixes while the
+    // application opens and closes the database: the database is held
+    // under a lock.
+    void open(const os::String& programFolder) {
+        std::lock_guard<std::mutex> hold(lock_);
+        TimeZoneDatabase::open(database_, programFolder);
+    }
+    void open(std::unique_ptr<TimeZoneDatabase> database) {
+        std::lock_guard<std::mutex> hold(lock_);
+        database_ = std::move(database);
+    }
+    void close() {
+        std::lock_guard<std::mutex> hold(lock_);
+        TimeZoneDatabase::close(database_);
+    }
+    bool isOpen() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return database_ != nullptr;
+    }
     // Does nothing while closed; a damaged file leaves the zone as it is.
     void setFromPosition(float latitude, float longitude, const platform::SystemTime& fixTime) override;
 
 private:
+    mutable std::mutex lock_;
     std::unique_ptr<TimeZoneDatabase> database_;
 };
 

@@ -13,7 +13,10 @@
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
+#include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "device/power/PowerMonitor.h"
+#include "device/radio/RadioInterface.h"
 #include "gps/controller/GpsController.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/GpsFixProcessor.h"
@@ -121,6 +124,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         screens::GaugeGroups::setCurrent(&gaugeGroups_);
         gps::FixProcessorEnvironment environment;
         environment.application = &navigator;
+        environment.timeZone = &timeZones_;
         auto processor = std::make_unique<gps::GpsFixProcessor>(environment);
         handFixProcessor(navigator, processor.get());
         return processor;
@@ -269,6 +273,32 @@ void ProgramSubsystems::run(Step step) {
         if (app::Application* application = app::Application::instance()) application->runModal(&dialog);
         break;
     }
+    case Step::ApplyPowerSettings: {
+        settings::Settings& s = settings::Settings::instance();
+        device::PowerMonitor& monitor = device::PowerMonitor::instance();
+        monitor.setKeepPowerOn(s.KeepPowerOn.get());
+        monitor.setKeepBacklightOn(s.KeepBackLightOn.get());
+        monitor.setDisablePhoneLock(s.DisablePhoneLock.value() != 0);
+        break;
+    }
+    case Step::StartPowerMonitor:
+        device::PowerMonitor::instance().start();
+        break;
+    case Step::StopPowerMonitor:
+        device::PowerMonitor::instance().stop();
+        break;
+    case Step::ReleasePowerMonitor:
+        device::PowerMonitor::destroy();
+        break;
+    case Step::ReleaseRil:
+        device::RadioInterface::destroy();
+        break;
+    case Step::LoadTimeZones:
+        timeZones_.open(os::Path::applicationFolder().text());
+        break;
+    case Step::ReleaseTimeZones:
+        timeZones_.close();
+        break;
     case Step::ApplySceneSettings:
         applySceneSettings();
         break;

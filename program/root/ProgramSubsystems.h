@@ -11,6 +11,7 @@
 #include "app/uri/UriCommands.h"
 #include "app/uri/UriQueueModule.h"
 #include "device/network/DeviceConnectionChecker.h"
+#include "device/time/TimeZoneDatabase.h"
 #include "program/glue/GaugeGroupsFollower.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Subsystems.h"
@@ -69,6 +70,9 @@ private:
     // The machine's network interfaces, as the online services' permission
     // asks them.
     device::DeviceConnectionStatus connection_;
+    // The fix processor sets the zone from the position through it; closed
+    // (no "timezones.tz" in the program folder) it leaves the system's zone.
+    device::TimeZoneDatabaseService timeZones_;
     NavigatorFixTime fixTime_;
     std::unique_ptr<ProgramGpsControllerFactory> gpsControllerFactory_;
     // The navigator the GPS steps act on.
