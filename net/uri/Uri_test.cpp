@@ -73,8 +73,10 @@ TEST(Uri, RefusesOtherSchemesAndBadPorts) {
         {u"http://srv:65536", "Port too big or not a number"},
         {u"http://srv:x/", "Port too big or not a number"},
         {u"http://srv:/", "Port too big or not a number"},
-        // 2^64 + 80 must not wrap round to port 80.
+        // 2^32 + 80 and 2^64 + 80 must not wrap round to port 80.
+        {u"http://srv:4294967376/", "Port too big or not a number"},
         {u"http://srv:18446744073709551696/", "Port too big or not a number"},
+        {u"http://srv:-80/", "Port too big or not a number"},
         // No known prefix and no leading colon: host "ftp", empty port text.
         {u"ftp://files/x", "Port too big or not a number"},
         {u":8080/x", "Unsupported URL scheme"},
