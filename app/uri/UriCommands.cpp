@@ -30,15 +30,9 @@ using View = std::u16string_view;
 os::String stringOf(View view) { return os::String(view.data(), static_cast<std::uint32_t>(view.size())); }
 
 // The bytes of a Base64 text.  Decoding stops at the first character outside
-// the alphabet; a unit above ASCII is such a character (the decoder itself
-// looks only at the low byte of each unit).
+// the alphabet, a unit above ASCII included.
 os::ByteBuffer base64Bytes(const os::String& text) {
-    View view = viewOf(text);
-    for (std::size_t i = 0; i < view.size(); ++i)
-        if (view[i] > 0x7F) {
-            view = view.substr(0, i);
-            break;
-        }
+    const View view = viewOf(text);
     os::Base64TextSource source(view.data(), static_cast<std::uint32_t>(view.size()));
     os::CBufferOutputStream out(static_cast<std::uint32_t>(view.size() / 4 * 3 + 3));
     os::base64Decode(os::Base64Codec::standard(), source, out);

@@ -177,8 +177,9 @@ TEST_F(UriLinkTest, PageAndPushLinksOnceReadyWithAMap) {
         {u"push_notification/CAESAA%3D%3D", {"decode 08 01 12 00", "front", "news"}, {}},
         {u"push_notification/CAASAggH", {"decode 08 00 12 02 08 07", "front", "news"}, {}},
         {u"push_notification/CAI%3D", {"decode 08 02", "front", "news"}, {}},
-        // A bad escape reaches no decoder.
-        {u"push_notification/%ZZ", {"front"}, {}},
+        // A "%" that starts no escape stays; it is no Base64 symbol, so the
+        // decoder is handed no bytes, as for the empty text.
+        {u"push_notification/%ZZ", {"decode", "front", "news"}, {}},
         // A last group without its padding gives no byte.
         {u"push_notification/CAESCQ", {"decode 08 01 12", "front", "news"}, {}},
         // Decoding stops at the first unit above ASCII.

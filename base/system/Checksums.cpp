@@ -493,7 +493,10 @@ bool Base64StreamSource::atEnd() { return stream_->atEnd(); }
 
 std::uint8_t Base64TextSource::readByte() {
     if (position_ >= length_) return kBase64Invalid;
-    return std::uint8_t(text_[position_++]);
+    // Only the ASCII units can be symbols: taking the low byte of any other
+    // would read U+0141 as "A".
+    const char16_t unit = text_[position_++];
+    return unit > 0x7F ? kBase64Invalid : std::uint8_t(unit);
 }
 
 std::uint32_t base64Decode(const Base64Codec& codec, Base64ByteSource& source, OutputStream& output) {

@@ -157,7 +157,8 @@ private:
     InputStream* stream_;
 };
 
-// The low bytes of the units of a wide text; a null text has length 0.
+// The units of a wide text; a unit above 0x7F reads as an invalid byte.  A
+// null text has length 0.
 class Base64TextSource : public Base64ByteSource {
 public:
     Base64TextSource(const char16_t* text, std::uint32_t length)

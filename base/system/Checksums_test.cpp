@@ -277,7 +277,9 @@ TEST(Base64Test, DecodingSkipsWhiteSpaceAndEndsAtABadCharacterOrPadding) {
         {u"Zm9vYmF", "foo"},           // a short last group is dropped
         {u"Zm8=Zm9v", "fo"},           // decoding ends at the first '=' group
         {u"Zg==Zm9v", "f"},
-        {u"Zm9v\u0100mFy", "foo"},  // only the low byte of a unit counts: 0x00 is invalid
+        {u"Zm9v\u0100mFy", "foo"},  // a unit above ASCII is invalid, whatever its low byte
+        {u"Zm9v\u0141mFy", "foo"},
+        {u"Zm9vYmF\uFF79", "foo"},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeText(c.text), c.bytes);
 

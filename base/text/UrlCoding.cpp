@@ -28,33 +28,32 @@ String UrlCoding::decode(const String& text) {
     std::string bytes;
     const char16_t* src = text.c_str();
     const char16_t* const end = src + text.length();
-    while (src != end) {
-        if (*src == u'%') {
-            const int high = end - src >= 3 ? hexValue(src[1]) : -1;
-            const int low = high >= 0 ? hexValue(src[2]) : -1;
-            if (low < 0) throw UrlCodingException(tr(u"Can't decode URL with invalid escape sequence"));
-            bytes.push_back(static_cast<char>(high * 16 + low));
-            src += 3;
-            continue;
-        }
-        if (*src == u'+') {
+    for (; src != end; ++src) {
+        const char16_t c = *src;
+        if (c > 127) throw UrlCodingException(tr(u"Can't decode URL with non-ASCII character"));
+        if (c == u'+') {
             bytes.push_back(' ');
-            ++src;
             continue;
         }
-        const char16_t* const stop = (*src >= 0xD800 && *src <= 0xDBFF && end - src >= 2) ? src + 2 : src + 1;
-        char buffer[8];
-        char* dst = buffer;
-        if (utf16ToUtf8(src, stop, dst, buffer + sizeof buffer, false) != UtfOk || src != stop)
-            throw UrlCodingException(tr(u"Can't decode URL with invalid unicode character"));
-        bytes.append(buffer, dst);
+        // A "%" that starts no escape is an ordinary character: links in the
+        // wild carry them, and refusing the whole text would lose the rest.
+        if (c == u'%' && end - src >= 3) {
+            const int high = hexValue(src[1]);
+            const int low = hexValue(src[2]);
+            if (high >= 0 && low >= 0) {
+                bytes.push_back(static_cast<char>(high * 16 + low));
+                src += 2;
+                continue;
+            }
+        }
+        bytes.push_back(static_cast<char>(c));
     }
     // Never more UTF-16 units than UTF-8 bytes.
     std::u16string units(bytes.size(), u'\0');
     const char* in = bytes.data();
     char16_t* out = units.data();
     if (utf8ToUtf16(in, bytes.data() + bytes.size(), out, units.data() + units.size(), false) != UtfOk)
-        throw UrlCodingException(tr(u"Can't decode URL with invalid unicode character"));
+        return String();
     return String(units.data(), static_cast<std::uint32_t>(out - units.data()));
 }
 

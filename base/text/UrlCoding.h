@@ -13,9 +13,10 @@ public:
     // surrogate) throws UrlCodingException.
     static String encode(const String& text);
     // The reverse: "%" and two hexadecimal digits (either case) give a byte,
-    // "+" a blank, every other character its UTF-8 bytes; the bytes are read
-    // as UTF-8.  A "%" without two digits after it, bytes that are not UTF-8
-    // or text that is not valid UTF-16 throw UrlCodingException.
+    // "+" a blank, every other character its own byte; a "%" without two
+    // digits after it stays a "%".  The bytes are read as UTF-8, and bytes
+    // that are not UTF-8 give the empty text.  A character above 127 throws
+    // UrlCodingException: an encoded URL is ASCII.
     static String decode(const String& text);
 };
 

@@ -57,9 +57,21 @@ TEST(UrlCoding, DecodesEscapesPlusAndUtf8) {
         {String(u"a+b%2bc"), String(u"a b+c")},
         {String(u"%C3%A4%e2%82%ac"), String(u"\u00E4\u20AC")},
         {String(u"%F0%9F%98%80"), String(u"\U0001F600")},
-        // Characters that need no escape are taken as they are.
-        {String(u"\u00E4/\U0001F600"), String(u"\u00E4/\U0001F600")},
         {String(u"a%00b"), String(u"a\0b", 3)},
+        // A "%" that starts no escape stays as it is.
+        {String(u"%"), String(u"%")},
+        {String(u"ab%4"), String(u"ab%4")},
+        {String(u"%%41"), String(u"%A")},
+        {String(u"%G0"), String(u"%G0")},
+        {String(u"%0G"), String(u"%0G")},
+        {String(u"%-1x"), String(u"%-1x")},
+        {String(u"100%"), String(u"100%")},
+        // Bytes that are not UTF-8 give nothing at all.
+        {String(u"%C3"), String(u"")},
+        {String(u"ok%C3%28"), String(u"")},
+        {String(u"%FF"), String(u"")},
+        {String(u"%ED%A0%80"), String(u"")},
+        {String(u"%C0%AF"), String(u"")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toUtf8(UrlCoding::decode(c.text)), toUtf8(c.decoded)) << toUtf8(c.text);
@@ -68,12 +80,17 @@ TEST(UrlCoding, DecodesEscapesPlusAndUtf8) {
     EXPECT_EQ(toUtf8(UrlCoding::decode(UrlCoding::encode(text))), toUtf8(text));
 }
 
-TEST(UrlCoding, DecodeRejectsBadEscapesAndBadUtf8) {
-    const String invalid[] = {String(u"%"),    String(u"ab%4"),      String(u"%G0"),
-                              String(u"%-1x"), String(u"%C3"),       String(u"%C3%28"),
-                              String(u"%FF"),  String(u"%ED%A0%80"), String(u"a\xD800")};
-    for (const String& text : invalid)
-        EXPECT_THROW(UrlCoding::decode(text), UrlCodingException) << toUtf8(text);
+TEST(UrlCoding, DecodeRefusesCharactersAboveAscii) {
+    const String invalid[] = {String(u"\u00E4"), String(u"a/\U0001F600"), String(u"a\xD800"),
+                              String(u"%41\u0080")};
+    for (const String& text : invalid) {
+        try {
+            UrlCoding::decode(text);
+            ADD_FAILURE() << "no exception for " << toUtf8(text);
+        } catch (const UrlCodingException& e) {
+            EXPECT_EQ(toUtf8(String(e.message())), "Can't decode URL with non-ASCII character");
+        }
+    }
 }
 
 }  // namespace

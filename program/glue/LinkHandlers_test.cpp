@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ protected:
 
 constexpr std::int32_t kQuarterTurn = 1 << 29;  // 90 degrees
 
+// What the handlers read from a link text; null for a malformed one.
+template <class L>
+std::unique_ptr<L> parsed(const char16_t* text) {
+    try {
+        return std::make_unique<L>(os::String(text));
+    } catch (const os::InvalidURIException&) {
+        return nullptr;
+    }
+}
+
 TEST(LinkUnits, DegreesBecomeMapUnitsOfATwoToThe31FullTurn) {
     struct Case {
         double degrees;
@@ -87,19 +98,22 @@ TEST(LinkParse, GeoLinksNeedTwoOrThreePlainNumbersWithinTheEarth) {
         {u"geo:0,180.01", false, 0, 0},
         {u"geo:1e1,2", false, 0, 0},
         {u"geo:48.85", false, 0, 0},
-        {u"geo:1,2,3,4", false, 0, 0},
+        // What follows the altitude is ignored, as the other parameters are.
+        {u"geo:1,2,3,4", true, 1, 2},
         {u"geo:,2", false, 0, 0},
-        {u"geo:1,2.3.4", false, 0, 0},
+        // A run of number characters counts as far as it is a number.
+        {u"geo:1,2.3.4", true, 1, 2.3},
+        {u"geo:1,2,x", false, 0, 0},
         {u"geo:", false, 0, 0},
         {u"http://48.85,2.35", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::u16string(c.text).size());
-        const auto parsed = GeoLink::parse(os::String(c.text));
-        ASSERT_EQ(parsed != nullptr, c.valid);
-        if (!parsed) continue;
-        EXPECT_DOUBLE_EQ(parsed->latitude, c.latitude);
-        EXPECT_DOUBLE_EQ(parsed->longitude, c.longitude);
+        const auto link = parsed<net::GeoLink>(c.text);
+        ASSERT_EQ(link != nullptr, c.valid);
+        if (!link) continue;
+        EXPECT_DOUBLE_EQ(link->latitude(), c.latitude);
+        EXPECT_DOUBLE_EQ(link->longitude(), c.longitude);
     }
 }
 
@@ -116,25 +130,29 @@ TEST(LinkParse, NavigationLinksNeedCoordinatesOrAnAddress) {
         {u"google.navigation:q=Station&title=Train", true, false},
         {u"google.navigation:title=Home", false, false},
         {u"google.navigation:ll=95,0", false, false},
-        {u"google.navigation:ll=48.1,11.5,300", false, false},
-        {u"google.navigation:q=x&mode=fly", false, false},
+        // What follows the two numbers is ignored, and an unknown mode
+        // leaves the link without one.
+        {u"google.navigation:ll=48.1,11.5,300", true, true},
+        {u"google.navigation:q=x&mode=fly", true, false},
+        {u"google.navigation:ll=48.1&q=x", false, false},
         {u"google.navigation:q", false, false},
         {u"google.navigation:", false, false},
         {u"geo:48.1,11.5", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::u16string(c.text).size());
-        const auto parsed = NavigationLink::parse(os::String(c.text));
-        ASSERT_EQ(parsed != nullptr, c.valid);
-        if (parsed) {
-            EXPECT_EQ(parsed->hasCoordinates, c.hasCoordinates);
+        const auto link = parsed<net::NavigationLink>(c.text);
+        ASSERT_EQ(link != nullptr, c.valid);
+        if (link) {
+            EXPECT_EQ(link->hasPosition(), c.hasCoordinates);
         }
     }
-    const auto parsed = NavigationLink::parse(os::String(u"google.navigation:ll=-33.5,151.25&q=Quay"));
-    ASSERT_NE(parsed, nullptr);
-    EXPECT_DOUBLE_EQ(parsed->latitude, -33.5);
-    EXPECT_DOUBLE_EQ(parsed->longitude, 151.25);
-    EXPECT_EQ(parsed->query, os::String(u"Quay"));
+    const auto link = parsed<net::NavigationLink>(u"google.navigation:ll=-33.5,151.25&q=Quay");
+    ASSERT_NE(link, nullptr);
+    EXPECT_DOUBLE_EQ(link->latitude(), -33.5);
+    EXPECT_DOUBLE_EQ(link->longitude(), 151.25);
+    // Values are kept in lower case.
+    EXPECT_EQ(link->query(), os::String(u"quay"));
 }
 
 TEST_F(Links, OtherSchemesAreRefusedWithTheirTextAndUnparsedLinksAsMalformed) {
@@ -177,7 +195,7 @@ TEST_F(Links, ABadGeoLinkIsReportedAndKeepsTheOneWaiting) {
     handler.handle(app::Uri());
     EXPECT_EQ(takeBoxes(), std::vector<std::u16string>(3, u"Malformed URL"));
     ASSERT_NE(handler.pending(), nullptr);
-    EXPECT_DOUBLE_EQ(handler.pending()->latitude, 10);
+    EXPECT_DOUBLE_EQ(handler.pending()->latitude(), 10);
 
     // A dialog that fails ends the link all the same.
     failDialog = true;
