@@ -18,6 +18,7 @@
 #include "base/testing/FakeApplication.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "device/testing/FakeMediaPlayer.h"
 #include "settings/Settings.h"
 
 namespace device {
@@ -26,42 +27,7 @@ namespace {
 using os::testing::toUtf8;
 using Log = std::vector<std::string>;
 
-// A player that plays what it opens until the test ends the file.
-class RecordingMedia final : public MediaPlayerModule {
-public:
-    void open(const os::String& path) override {
-        log.push_back("open " + name(path));
-        state_ = kPlaying;
-    }
-    void togglePause() override {
-        log.push_back("toggle");
-        if (state_ == kPlaying)
-            state_ = kPaused;
-        else if (state_ == kPaused)
-            state_ = kPlaying;
-    }
-    void stop() override {
-        log.push_back("stop");
-        state_ = kStopped;
-    }
-    std::int32_t state() override { return state_; }
-    void tags(MediaTags& out) override { out = tagsOfFile; }
-    void seek(std::uint32_t seconds) override { log.push_back("seek " + std::to_string(seconds)); }
-    std::uint32_t position() override { return positionSeconds; }
-    void setVolume(std::uint8_t volume) override { volumes.push_back(volume); }
-    void setMute(bool mute) override { log.push_back(mute ? "mute" : "unmute"); }
-    void close() override { ++closes; }
-
-    void endOfFile() { state_ = kStopped; }
-    static std::string name(const os::String& path) { return toUtf8(os::Path(path).fileName()); }
-
-    Log log;
-    std::vector<int> volumes;
-    MediaTags tagsOfFile;
-    std::uint32_t positionSeconds = 0;
-    int closes = 0;
-    std::int32_t state_ = kStopped;
-};
+using RecordingMedia = testing::FakeMediaPlayer;
 
 class MusicPlayerTest : public ::testing::Test {
 protected:
