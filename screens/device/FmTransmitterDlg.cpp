@@ -1,5 +1,6 @@
 #include "screens/device/FmTransmitterDlg.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"

@@ -4,6 +4,7 @@
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/dialogs/FileDlg.h"
