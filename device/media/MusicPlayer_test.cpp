@@ -12,7 +12,10 @@
 
 #include "app/events/ApplicationEvents.h"
 #include "app/events/WindowEvents.h"
+#include "app/modules/FmTransmitterModule.h"
+#include "app/modules/ModuleTable.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
 #include "app/testing/MonitorTimers.h"
 #include "base/system/Clock.h"
 #include "base/testing/FakeApplication.h"
@@ -321,6 +324,35 @@ TEST_F(MusicPlayerTest, DeviceRemovalEmptiesThePlaylistAndTheSameFolderListsAgai
     player_.reset();
     EXPECT_EQ(media_.closes, 1);
     EXPECT_TRUE(timers_.running.empty());
+}
+
+}  // namespace
+}  // namespace device
+
+namespace device {
+namespace {
+
+// The player is the FM module's music source once the application holds
+// it, and the platform window offers a media player only in its slot.
+TEST_F(MusicPlayerTest, ThePlayerIsTheApplicationsMusicSourceAndFoundOnlyInItsSlot) {
+    {
+        app::ModuleTable modules;
+        app::ApplicationSoundSources sources([] { return nullptr; }, modules);
+        EXPECT_EQ(sources.musicEvents(), nullptr);
+        auto* player = static_cast<MusicPlayer*>(
+            modules.enter(std::make_unique<MusicPlayer>(*application_, timers_, applicationEvents_,
+                                                        windowEvents_, media_, nullptr)));
+        EXPECT_EQ(sources.musicEvents(), &player->events());
+    }
+    EXPECT_EQ(media_.closes, 1);
+
+    EXPECT_EQ(MediaPlayerModule::find(), nullptr) << "no platform window";
+    app::testing::FakePlatformWindow platform(nullptr);
+    EXPECT_EQ(MediaPlayerModule::find(), nullptr) << "this platform offers none";
+    auto offered = std::make_unique<RecordingMedia>();
+    MediaPlayerModule* expected = offered.get();
+    platform.setExtension(MediaPlayerModule::mediaSlot(), std::move(offered));
+    EXPECT_EQ(MediaPlayerModule::find(), expected);
 }
 
 }  // namespace
