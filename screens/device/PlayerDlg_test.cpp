@@ -28,6 +28,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/testing/FakeDialogTimers.h"
+#include "ui/testing/Gestures.h"
 
 namespace screens {
 namespace {
@@ -170,6 +171,24 @@ TEST_F(PlayerDlgTest, TheBarFollowsThePositionOverTheLength) {
         EXPECT_EQ(bar(), c.bar) << c.times;
         EXPECT_EQ(times(), c.times);
     }
+
+    // While the user holds the thumb the bar stays where the finger is;
+    // the texts go on counting.
+    media_.tagsOfFile.lengthSeconds = 100;
+    media_.positionSeconds = 50;
+    dialog_->refresh();
+    ui::TrackBar* track = dialog_->positionBar()->trackBar();
+    const ui::Point thumb{track->valueToPixel(1) + track->thumbWidth() / 2, track->y() + track->height() / 2};
+    ASSERT_TRUE(ui::testing::send(*track, ui::UIEvent::kPress, thumb));
+    ASSERT_TRUE(track->isDragging());
+    const std::int32_t held = bar();
+    media_.positionSeconds = 90;
+    dialog_->refresh();
+    EXPECT_EQ(bar(), held);
+    EXPECT_EQ(times(), "1:30 / 1:40");
+    ui::testing::send(*track, ui::UIEvent::kRelease, thumb);
+    dialog_->refresh();
+    EXPECT_EQ(bar(), 9000);
 }
 
 TEST_F(PlayerDlgTest, MovingTheBarSeeksAndSnapsBackWhileStopped) {
