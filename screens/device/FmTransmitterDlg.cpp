@@ -12,6 +12,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/lists/ScrollView.h"
 #include "ui/settings/SettingBindings.h"
 
 namespace screens {
@@ -69,9 +70,14 @@ FmTransmitterDlg::FmTransmitterDlg(device::FmTransmitter& transmitter)
     const device::FmRange range = transmitter_.range();
     const std::int32_t spacing = 2 * ui::skinLogPixel();
 
+    // A scrolling body, as on a screen too small for the row.
     ui::Widget* content = contentWidget();
     content->setFlags(ui::Widget::kFillBoth);
-    auto* body = new ui::GridLayout(content, 0, 0, ui::Widget::kFillBoth);
+    auto* frame = new ui::GridLayout(content, 0, 0, ui::Widget::kFillBoth);
+    auto* scroll = new ui::ScrollView(nullptr, false, false);
+    scroll->setFlags(ui::Widget::kFillBoth);
+    frame->addWidget(scroll, 0, 0);
+    auto* body = new ui::GridLayout(nullptr, 0, 0, ui::Widget::kFillWidth);
 
     slider_ = new FmFrequencySlider(range);
     // The skin's own step pictures of the sliders.
@@ -103,6 +109,7 @@ FmTransmitterDlg::FmTransmitterDlg(device::FmTransmitter& transmitter)
     ui::LabeledRow* row = ui::LabeledRow::LabeledRowWithImages(nullptr, os::String(), grid,
                                                                img::kNpGroupBoxAltBody, nullptr, kValueFont);
     body->addWidget(row, 0, 0);
+    scroll->setContent(body);
 
     ui::TrackBar::addListener(subscriptions_, slider_->changedEvents(), &FmTransmitterDlg::sliderMoved);
     refreshText();
