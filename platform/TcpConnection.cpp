@@ -1,6 +1,5 @@
 #include "platform/TcpConnection.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,65 +12,6 @@
 #include "platform/SocketError.h"
 
 namespace platform {
-
-namespace {
-
-// Waits for a connect under way (timeoutMs -1: as long as the system
-// does); errno tells why it failed.
-bool finishConnect(int fd, int timeoutMs) {
-    pollfd entry{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&entry, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        errno = ETIMEDOUT;
-        return false;
-    }
-    if (ready < 0) return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
-    errno = error;
-    return error == 0;
-}
-
-}  // namespace
-
-int tcpConnect(const IPv4Address& address, std::uint16_t port, std::uint32_t timeoutMs) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    std::memcpy(&target.sin_addr.s_addr, address.data(), 4);
-    const auto* where = reinterpret_cast<const sockaddr*>(&target);
-
-    bool connected;
-    if (timeoutMs == 0) {
-        // A signal does not stop the connect, which goes on without the
-        // call: calling it again would only report it under way.
-        connected = ::connect(fd, where, sizeof target) == 0 || (errno == EINTR && finishConnect(fd, -1));
-    } else {
-        const int flags = ::fcntl(fd, F_GETFL);
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        connected =
-            ::connect(fd, where, sizeof target) == 0 ||
-            ((errno == EINPROGRESS || errno == EINTR) && finishConnect(fd, static_cast<int>(timeoutMs)));
-        const int saved = errno;
-        ::fcntl(fd, F_SETFL, flags);
-        errno = saved;
-    }
-    if (!connected) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
 
 std::int64_t tcpSend(int descriptor, const void* data, std::size_t length, int flags) {
     ssize_t sent;

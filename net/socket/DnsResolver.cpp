@@ -11,14 +11,16 @@ namespace net {
 
 namespace {
 
+// Never destroyed: the service list's exit-time destruction still releases
+// the process's resolver through them, in whatever order the statics go.
 std::mutex& instanceLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::shared_ptr<DnsResolver>& instanceSlot() {
-    static std::shared_ptr<DnsResolver> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<DnsResolver>;
+    return *slot;
 }
 
 std::uint32_t systemSeconds() {

@@ -9,9 +9,10 @@ namespace net {
 
 namespace {
 
+// Never destroyed, so that a late caller never meets a destroyed lock.
 std::mutex& listCreation() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::unique_ptr<NetworkServices>& listSlot() {

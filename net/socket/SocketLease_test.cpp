@@ -156,6 +156,7 @@ TEST_F(SocketConnectionTest, UnresolvedRefusedOrForbiddenHostsGiveNoLease) {
     };
     const Case cases[] = {
         {"unknown host", u"nowhere.invalid", server.port(), u"Failed to find a server."},
+        {"no host", u"", server.port(), u"Failed to find a server."},
         {"refused", u"local.example", LoopbackServer::refusedPort(), u"Connection declined by server."},
     };
     for (const Case& c : cases) {

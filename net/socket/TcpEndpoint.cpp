@@ -18,6 +18,8 @@ TCPSocket::TCPSocket(const os::String& host, std::uint16_t port) : os::TCPSocket
 TCPSocket::~TCPSocket() = default;
 
 bool TCPSocket::resolveHost(os::Event* cancel) {
+    // A connection given up already asks nobody.
+    if (cancel && cancel->isSet()) return false;
     list_.resolvedEvent().reset();
     std::shared_ptr<DnsResolver> resolver = DnsResolver::current();
     if (!resolver) return false;

@@ -9,13 +9,13 @@
 #include "app/events/HostIntegration.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
-#include "app/servertalk/RandomStartTcpSocket.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
+#include "net/socket/TalkEndpoint.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
@@ -36,8 +36,7 @@ constexpr const char16_t* kServicesHost = u"services.orvalis.invalid";
 // connection goes first, then the endpoint, then the policy.
 class TalkConnectionHolder final : public app::Service {
 public:
-    TalkConnectionHolder(std::unique_ptr<app::Service> policy,
-                         std::unique_ptr<app::RandomStartTcpSocket> endpoint)
+    TalkConnectionHolder(std::unique_ptr<app::Service> policy, std::unique_ptr<net::TalkEndpoint> endpoint)
         : policy_(std::move(policy)), endpoint_(std::move(endpoint)) {}
     ~TalkConnectionHolder() override {
         connection_.reset();
@@ -51,7 +50,7 @@ public:
 
 private:
     std::unique_ptr<app::Service> policy_;
-    std::unique_ptr<app::RandomStartTcpSocket> endpoint_;
+    std::unique_ptr<net::TalkEndpoint> endpoint_;
     std::unique_ptr<app::Service> connection_;
 };
 
@@ -144,8 +143,7 @@ void Navigator::createTalkConnection() {
     os::MutexLock lock(serviceLock_);
     auto holder = std::make_unique<TalkConnectionHolder>(
         makeInternetPolicy(),
-        std::make_unique<app::RandomStartTcpSocket>(os::String(kServicesHost),
-                                                    app::RandomStartTcpSocket::kTalkPort));
+        std::make_unique<net::TalkEndpoint>(os::String(kServicesHost), net::TalkEndpoint::kTalkPort));
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));
