@@ -1,5 +1,10 @@
 #include "net/socket/SocketLease.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,6 +140,59 @@ TEST_F(SocketConnectionTest, TheLastOfSeveralLeasesClosesAndEachHoldsTheLock) {
     EXPECT_TRUE(opened.load());
     EXPECT_EQ(connection->useCount(), 0);
     EXPECT_FALSE(connection->handle().isOpen());
+}
+
+// A peer that never reads: its buffers fill until a send would block.
+TEST_F(SocketConnectionTest, ASendThatWouldBlockWaitsAndGivesUpAtTheLimitWithoutClosing) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+    auto connection = connectionTo(u"local.example", ntohs(address.sin_port));
+    SocketLeasePtr lease(connection->open(nullptr));
+    ASSERT_NE(lease, nullptr);
+    const std::string chunk(1 << 16, 'x');
+    {
+        os::ManualTickSource ticks(0);
+        os::ScopedTickSource installed(ticks);
+        std::atomic<bool> done{false};
+        std::thread clock([&] {
+            while (!done) {
+                ticks.advance(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        std::int32_t sent = 0;
+        std::uint64_t total = 0;
+        for (int i = 0; i < 4096 && (sent = lease->send(chunk.data(), chunk.size(), 0)) > 0; ++i)
+            total += static_cast<std::uint64_t>(sent);
+        done = true;
+        clock.join();
+        EXPECT_EQ(sent, -1) << total << " bytes went";
+        EXPECT_EQ(connection->handle().lastError(), kWsaETimedOut);
+        EXPECT_TRUE(lease->isOpen());
+    }
+
+    // Once the peer reads, sending goes on.
+    const int peer = ::accept(silent, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::atomic<bool> reading{true};
+    std::thread drain([&] {
+        char buffer[1 << 16];
+        while (reading && ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_GT(lease->send(chunk.data(), chunk.size(), 0), 0);
+    reading = false;
+    drain.join();
+    lease.reset();
+    ::close(peer);
+    ::close(silent);
 }
 
 // A derived connection that refuses by its permission check.
