@@ -147,7 +147,7 @@ TEST_F(DnsResolverTest, FailuresAreAskedAgain) {
     EXPECT_EQ(resolver->cachedCount(), 0u);
     // A name no resolver answers is not even asked.
     EXPECT_TRUE(resolveOnce(std::string(DnsResolver::kLongestHost + 1, 'a')).empty());
-    EXPECT_TRUE(lookup.threads().size() == 2u);
+    EXPECT_EQ(lookup.threads().size(), 2u);
 }
 
 TEST_F(DnsResolverTest, AStoppedResolverAnswersAtOnceWithNothing) {
