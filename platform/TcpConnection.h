@@ -34,7 +34,7 @@ struct SocketReadiness {
 // ready (ready says what), 0 when the time ran out or a signal came, -1 on
 // failure.
 int tcpPoll(int descriptor, bool read, bool write, int timeoutMs, SocketReadiness& ready);
-// The socket's pending error (SO_ERROR) in Winsock numbering, cleared by the
+// The socket's pending error (SO_ERROR) in the device's numbering, cleared by the
 // reading; false when it cannot be read.
 bool tcpPendingError(int descriptor, std::int32_t& error);
 

@@ -1,5 +1,5 @@
 // The socket record of a connection and the calls on it: the last error in
-// Winsock numbering and its translated text, the sliced wait with a cancel
+// the device's numbering and its translated text, the sliced wait with a cancel
 // event and a time-out, receiving (an orderly close by the peer closes the
 // socket) and the non-blocking connect to one address.
 //
@@ -22,7 +22,7 @@ namespace net {
 
 using IPv4Address = platform::IPv4Address;
 
-// Winsock codes the networking code sets or tests itself.
+// Socket error codes the networking code sets or tests itself.
 constexpr std::int32_t kWsaEWouldBlock = 10035;
 constexpr std::int32_t kWsaETimedOut = 10060;
 constexpr std::int32_t kWsaHostNotFound = 11001;
