@@ -9,7 +9,6 @@
 #include "app/events/HostIntegration.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
-#include "app/servertalk/RandomStartTcpSocket.h"
 #include "base/collections/List.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
@@ -17,6 +16,7 @@
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
 #include "net/requests/EndpointTable.h"
+#include "net/socket/TalkEndpoint.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
@@ -28,8 +28,7 @@ namespace program {
 // connection goes first, then the endpoint, then the policy.
 class TalkConnectionHolder final : public app::Service {
 public:
-    TalkConnectionHolder(std::unique_ptr<app::Service> policy,
-                         std::unique_ptr<app::RandomStartTcpSocket> endpoint)
+    TalkConnectionHolder(std::unique_ptr<app::Service> policy, std::unique_ptr<net::TalkEndpoint> endpoint)
         : policy_(std::move(policy)), endpoint_(std::move(endpoint)) {}
     ~TalkConnectionHolder() override {
         connection_.reset();
@@ -43,7 +42,7 @@ public:
 
 private:
     std::unique_ptr<app::Service> policy_;
-    std::unique_ptr<app::RandomStartTcpSocket> endpoint_;
+    std::unique_ptr<net::TalkEndpoint> endpoint_;
     std::unique_ptr<app::Service> connection_;
 };
 
@@ -136,7 +135,7 @@ void Navigator::createTalkConnection() {
     os::MutexLock lock(serviceLock_);
     const net::Endpoint& talk = net::EndpointTable::process().endpoint(net::Service::Talk);
     auto holder = std::make_unique<TalkConnectionHolder>(
-        makeInternetPolicy(), std::make_unique<app::RandomStartTcpSocket>(talk.host, talk.port));
+        makeInternetPolicy(), std::make_unique<net::TalkEndpoint>(talk.host, talk.port));
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));

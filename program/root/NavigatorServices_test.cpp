@@ -10,7 +10,6 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteOptions.h"
-#include "app/servertalk/RandomStartTcpSocket.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"

@@ -37,11 +37,14 @@ class FixListener;
 class GpsControllerSeam;
 class LastFixTime;
 class Module;
-class RandomStartTcpSocket;
 class RouteManagerSeam;
 class TrafficCounters;
 class Window;
 }  // namespace app
+
+namespace net {
+class TalkEndpoint;
+}  // namespace net
 
 namespace program {
 
@@ -293,7 +296,7 @@ const char* nameOf(Query query);
 // holder owns both and outlives the connection.
 struct TalkConnectionGround {
     app::Service* policy = nullptr;
-    app::RandomStartTcpSocket* endpoint = nullptr;
+    net::TalkEndpoint* endpoint = nullptr;
 };
 
 // The seams through which the navigator calls a member, each null where

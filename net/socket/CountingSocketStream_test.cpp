@@ -1,8 +1,8 @@
-// The plain connections over a real loopback socket: the bytes written and
-// read land in the traffic counters, reads of nothing add nothing, and a
-// connection the permission refuses never reaches the listener and names
-// its reason.
-#include "screens/mapscreen/CountingConnection.h"
+// The counting connections over a real loopback socket: the bytes sent and
+// received land in the traffic counters, receives of nothing add nothing,
+// and a connection the permission refuses never reaches the listener and
+// names its reason.
+#include "net/socket/CountingSocketStream.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -24,9 +22,10 @@
 #include "base/testing/Printers.h"
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
+#include "net/testing/FakeLookup.h"
 #include "settings/Settings.h"
 
-namespace screens {
+namespace net {
 namespace {
 
 class UsableNetwork final : public app::ConnectionStatus {
@@ -37,11 +36,7 @@ public:
     bool networkUsable() override { return true; }
 };
 
-os::String ascii(const std::string& text) {
-    os::String out;
-    for (const char c : text) out.appendChar(static_cast<char16_t>(c));
-    return out;
-}
+os::String ascii(const std::string& text) { return os::fromUtf8(text.data(), text.size()); }
 
 // A listening socket on 127.0.0.1 at a port the system picks.
 class Listener {
@@ -61,8 +56,7 @@ public:
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    os::String uri() const { return ascii("http://127.0.0.1:" + std::to_string(port_) + "/forecast"); }
-    std::uint16_t port() const { return port_; }
+    os::String url() const { return ascii("http://127.0.0.1:" + std::to_string(port_) + "/forecast"); }
     // A connection waiting to be accepted, taken without blocking.
     int takeWaiting() {
         const int flags = ::fcntl(fd_, F_GETFL);
@@ -78,11 +72,12 @@ private:
     std::uint16_t port_ = 0;
 };
 
-class CountingConnectionTest : public ::testing::Test {
+class CountingSocketStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app::testing::freshSettings();
         app::ConnectionStatus::install(&network_);
+        lookup_.answer("127.0.0.1", {{127, 0, 0, 1}});
     }
     void TearDown() override {
         app::ConnectionStatus::install(nullptr);
@@ -90,15 +85,17 @@ protected:
     }
 
     UsableNetwork network_;
+    testing::FakeLookup lookup_;
+    testing::ScopedResolver resolver_{lookup_};
     app::TrafficCounters counters_;
     Listener listener_;
-    PlainConnectionFactory factory_{&counters_};
+    CountingConnectionFactory factory_{&counters_};
 };
 
-TEST_F(CountingConnectionTest, BytesSentAndReceivedOverLoopbackAreCounted) {
-    std::unique_ptr<os::SocketConnection> connection = factory_.createConnection(listener_.uri());
+TEST_F(CountingSocketStreamTest, BytesSentAndReceivedOverLoopbackAreCounted) {
+    std::unique_ptr<SocketConnection> connection = factory_.createConnection(listener_.url());
     ASSERT_NE(connection, nullptr);
-    EXPECT_FALSE(connection->isOpen()) << "handed out unopened";
+    EXPECT_FALSE(connection->handle().isOpen()) << "handed out unopened";
 
     // The peer reads the request, answers seven bytes and closes.
     std::string request;
@@ -114,13 +111,13 @@ TEST_F(CountingConnectionTest, BytesSentAndReceivedOverLoopbackAreCounted) {
         ::close(fd);
     });
 
-    ASSERT_TRUE(connection->open(5000));
-    EXPECT_EQ(connection->name(), ascii("127.0.0.1:" + std::to_string(listener_.port())));
-    EXPECT_EQ(connection->write("GET /", 5, 0), 5);
+    SocketLeasePtr lease(connection->open(nullptr));
+    ASSERT_NE(lease, nullptr);
+    EXPECT_EQ(lease->send("GET /", 5, 0), 5);
     std::string answer;
     char buffer[16];
     for (;;) {
-        const std::int32_t n = connection->read(buffer, sizeof buffer, 0);
+        const std::int32_t n = lease->recv(buffer, sizeof buffer, 0);
         if (n <= 0) {
             EXPECT_EQ(n, 0) << "the peer's end of data";
             break;
@@ -133,20 +130,18 @@ TEST_F(CountingConnectionTest, BytesSentAndReceivedOverLoopbackAreCounted) {
     EXPECT_EQ(counters_.sent(), 5u);
     EXPECT_EQ(counters_.received(), 7u);
 
-    // A read at the end, and one on a closed connection, add nothing.
-    EXPECT_EQ(connection->read(buffer, sizeof buffer, 0), 0);
-    connection->close();
-    EXPECT_EQ(connection->read(buffer, sizeof buffer, 0), -1);
-    EXPECT_EQ(connection->write("x", 1, 0), -1);
+    // The end of data closed the socket: nothing more moves or counts.
+    EXPECT_EQ(lease->recv(buffer, sizeof buffer, 0), -1);
+    EXPECT_EQ(lease->send("x", 1, 0), -1);
     EXPECT_EQ(counters_.sent(), 5u);
     EXPECT_EQ(counters_.received(), 7u);
 }
 
-TEST_F(CountingConnectionTest, ARefusedConnectionNeverReachesThePeerAndNamesItsReason) {
+TEST_F(CountingSocketStreamTest, ARefusedConnectionNeverReachesThePeerAndNamesItsReason) {
     struct Case {
         std::int32_t chosen;
         bool usable;
-        const char16_t* name;
+        const char16_t* text;
     } const cases[] = {
         {1, true, u"Connection forbidden by settings."},
         {0, false, u"Can't establish network connection."},
@@ -161,38 +156,39 @@ TEST_F(CountingConnectionTest, ARefusedConnectionNeverReachesThePeerAndNamesItsR
             bool networkUsable() override { return false; }
         } down;
         if (!c.usable) app::ConnectionStatus::install(&down);
-        std::unique_ptr<os::SocketConnection> connection = factory_.createConnection(listener_.uri());
+        std::unique_ptr<SocketConnection> connection = factory_.createConnection(listener_.url());
         ASSERT_NE(connection, nullptr);
-        EXPECT_FALSE(connection->open(5000));
-        EXPECT_FALSE(connection->isOpen());
-        EXPECT_EQ(connection->name(), os::String(c.name));
-        EXPECT_EQ(static_cast<CountingConnection&>(*connection).permissionError(), c.usable ? 1 : 4);
+        EXPECT_EQ(connection->open(nullptr), nullptr);
+        EXPECT_FALSE(connection->handle().isOpen());
+        EXPECT_EQ(connection->errorText(), os::String(c.text));
+        EXPECT_EQ(static_cast<CountingSocketStream&>(*connection).permissionError(), c.usable ? 1 : 4);
         EXPECT_EQ(listener_.takeWaiting(), -1) << "no connection was made";
-        EXPECT_EQ(connection->write("x", 1, 0), -1);
         app::ConnectionStatus::install(&network_);
     }
     EXPECT_EQ(counters_.sent(), 0u);
+    EXPECT_EQ(lookup_.calls("127.0.0.1"), 0u) << "nothing was even looked up";
 }
 
 // A factory given no counters counts into the application's.
-TEST_F(CountingConnectionTest, WithoutCountersOfItsOwnTheFactoryCountsIntoTheApplications) {
+TEST_F(CountingSocketStreamTest, WithoutCountersOfItsOwnTheFactoryCountsIntoTheApplications) {
     class CountingApplication final : public app::testing::QuietApplication {
     public:
         CountingApplication() { trafficStats_ = std::make_unique<app::TrafficCounters>(); }
     } application;
     ASSERT_NE(application.trafficStats(), nullptr);
-    PlainConnectionFactory factory;
-    std::unique_ptr<os::SocketConnection> connection = factory.createConnection(listener_.uri());
+    CountingConnectionFactory factory;
+    std::unique_ptr<SocketConnection> connection = factory.createConnection(listener_.url());
     ASSERT_NE(connection, nullptr);
-    ASSERT_TRUE(connection->open(5000));
+    SocketLeasePtr lease(connection->open(nullptr));
+    ASSERT_NE(lease, nullptr);
     const int peer = ::accept(listener_.fd(), nullptr, nullptr);
     ASSERT_GE(peer, 0);
-    EXPECT_EQ(connection->write("abc", 3, 0), 3);
+    EXPECT_EQ(lease->send("abc", 3, 0), 3);
     ASSERT_EQ(::send(peer, "de", 2, MSG_NOSIGNAL), 2);
     char buffer[4];
     std::int32_t got = 0;
     while (got < 2) {
-        const std::int32_t n = connection->read(buffer + got, 2 - static_cast<std::uint32_t>(got), 0);
+        const std::int32_t n = lease->recv(buffer + got, 2 - static_cast<std::uint32_t>(got), 0);
         if (n <= 0) break;
         got += n;
     }
@@ -202,10 +198,10 @@ TEST_F(CountingConnectionTest, WithoutCountersOfItsOwnTheFactoryCountsIntoTheApp
     EXPECT_EQ(counters_.sent(), 0u) << "the fixture's counters were not given";
 }
 
-TEST_F(CountingConnectionTest, AUriWithoutAHostGivesNoConnection) {
-    for (const char16_t* uri : {u"", u"http://", u"http://:80/", u"host:0", u"host:99999", u"host:8x"})
-        EXPECT_EQ(factory_.createConnection(os::String(uri)), nullptr) << os::toUtf8String(os::String(uri));
+TEST_F(CountingSocketStreamTest, AUrlWithoutAHostGivesNoConnection) {
+    for (const char16_t* url : {u"", u"http://", u"http://:80/", u"host:0", u"host:99999", u"host:8x"})
+        EXPECT_EQ(factory_.createConnection(os::String(url)), nullptr) << os::toUtf8String(os::String(url));
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace net

@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/system/SocketConnection.h"
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
+#include "net/socket/ConnectionFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const os::String uri = os::fromUtf8(reinterpret_cast<const char*>(data), size);
     os::String host;
     std::uint16_t port = 0;
-    if (os::splitHostPort(uri, host, port)) {
+    if (net::splitHostPort(uri, host, port)) {
         if (host.length() == 0) __builtin_trap();
         if (host.length() > uri.length()) __builtin_trap();
     }
