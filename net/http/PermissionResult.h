@@ -8,11 +8,8 @@
 
 #include <cstdint>
 
+#include "app/online/ConnectionPermission.h"
 #include "base/text/String.h"
-
-namespace app {
-class ConnectionPermission;
-}
 
 namespace net {
 
@@ -21,6 +18,17 @@ namespace net {
 // connection in roaming forbidden by settings." (3), "Can't establish
 // network connection." (4); empty for 0 and for any other code.
 os::String connectionPermissionText(std::int32_t code);
+
+// The program's connection permission: before it weighs the setting against
+// the connections, it brings the network services (the gate, the resolver's
+// worker, the device's connection) up whenever they are not all running, so
+// that the first connection attempt starts them.  Services that cannot start
+// (after the shut-down the gate stays closed for good) mean no network.
+class ServicesPermission final : public app::ConnectionPermission {
+public:
+    using app::ConnectionPermission::ConnectionPermission;
+    std::int32_t check() override;
+};
 
 class PermissionResult {
 public:

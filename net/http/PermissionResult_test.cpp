@@ -18,6 +18,7 @@
 #include "app/testing/FreshSettings.h"
 #include "base/testing/Printers.h"
 #include "base/text/String.h"
+#include "net/socket/NetworkServices.h"
 #include "net/testing/ScriptedHttpServer.h"
 #include "settings/Settings.h"
 
@@ -132,6 +133,26 @@ TEST_F(PermissionResultTest, EachAttemptAsksAnew) {
     PermissionResult unchecked(nullptr);
     EXPECT_TRUE(unchecked.allowsAttempt());
     EXPECT_EQ(unchecked.errorText(socketText), socketText);
+}
+
+// The first check brings the network services up; once they are shut down
+// for good, no check starts them again and every one finds no network.
+TEST_F(PermissionResultTest, TheProgramsPermissionStartsTheNetworkServices) {
+    NetworkServices::destroy();
+    FakeConnectionState state;
+    ServicesPermission permission(&state);
+    EXPECT_FALSE(NetworkServices::instance().allRunning());
+    EXPECT_EQ(permission.check(), app::ConnectionPermission::kAllowed);
+    EXPECT_TRUE(NetworkServices::instance().allRunning()) << "the first check started them";
+
+    settings::Settings::instance().InetPermission.set(1);
+    EXPECT_EQ(permission.check(), app::ConnectionPermission::kForbidden) << "the setting still decides";
+    settings::Settings::instance().InetPermission.set(0);
+
+    NetworkServices::instance().shutdown();
+    EXPECT_EQ(permission.check(), app::ConnectionPermission::kNoNetwork);
+    EXPECT_FALSE(NetworkServices::instance().allRunning()) << "the closed gate stays closed";
+    NetworkServices::destroy();
 }
 
 TEST(ConnectionPermissionTextTest, OneTextPerCodeAndNoneForTheRest) {

@@ -134,8 +134,9 @@ std::vector<os::Setting*> warningTypeSettings(settings::Settings& s) {
 void Navigator::createTalkConnection() {
     os::MutexLock lock(serviceLock_);
     const net::Endpoint& talk = net::EndpointTable::process().endpoint(net::Service::Talk);
-    auto holder = std::make_unique<TalkConnectionHolder>(
-        makeInternetPolicy(), std::make_unique<net::TalkEndpoint>(talk.host, talk.port));
+    auto holder =
+        std::make_unique<TalkConnectionHolder>(makeInternetPolicy(),
+                                               std::make_unique<net::TalkEndpoint>(talk.host, talk.port));
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));

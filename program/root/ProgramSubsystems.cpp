@@ -25,6 +25,8 @@
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
 #include "guidance/route/RouteJamRuns.h"
+#include "net/http/PermissionResult.h"
+#include "net/socket/NetworkServices.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
@@ -109,7 +111,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::InternetPolicy:
         // Every connection the online services open asks the same status.
         app::ConnectionStatus::install(&connection_);
-        return std::make_unique<app::ConnectionPermission>(&connection_);
+        return std::make_unique<net::ServicesPermission>(&connection_);
     case ServiceId::GpsTimeListener:
         fixTime_.navigator = &navigator;
         return std::make_unique<app::GpsTimeListener>(navigator.modules(), fixTime_);
@@ -289,6 +291,14 @@ void ProgramSubsystems::run(Step step) {
         break;
     case Step::ReleasePowerMonitor:
         device::PowerMonitor::destroy();
+        break;
+    case Step::StopResolver:
+        // The gate closes for good: a later permission check finds no
+        // network instead of starting the services again.
+        net::NetworkServices::instance().shutdown();
+        break;
+    case Step::ReleaseBackgroundServices:
+        net::NetworkServices::destroy();
         break;
     case Step::ReleaseRil:
         device::RadioInterface::destroy();
