@@ -1,5 +1,7 @@
 #include "net/requests/EndpointTable.h"
 
+#include <initializer_list>
+
 #include "base/text/Encoding.h"
 
 namespace net {
@@ -57,8 +59,14 @@ bool parsePort(std::string_view text, std::uint16_t& port) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string lineProblem(std::size_t number, const std::string& what) {
-    return "line " + std::to_string(number) + ": " + what;
+// "line N: " and the words given, appended one by one: gcc 12 misreads
+// operator+ chains that start from a temporary.
+std::string lineProblem(std::size_t number, std::initializer_list<std::string_view> words) {
+    std::string text("line ");
+    text.append(std::to_string(number));
+    text.append(": ");
+    for (std::string_view word : words) text.append(word);
+    return text;
 }
 
 os::String fromAscii(std::string_view text) { return os::fromUtf8(text.data(), text.size()); }
@@ -69,7 +77,9 @@ EndpointTable::EndpointTable() {
     for (int i = 0; i < kServiceCount; ++i) {
         const ServiceEntry& entry = kServices[i];
         endpoints_[i].scheme = os::String(entry.stream ? u"tls" : u"https");
-        endpoints_[i].host = fromAscii(std::string(entry.name) + ".orvalis.invalid");
+        std::string host(entry.name);
+        host.append(".orvalis.invalid");
+        endpoints_[i].host = fromAscii(host);
         endpoints_[i].port = entry.port;
     }
 }
@@ -93,7 +103,10 @@ bool EndpointTable::serviceNamed(std::string_view name, Service& service) {
 
 void EndpointTable::read(std::string_view text, std::vector<std::string>& problems) {
     if (text.size() > kMaxTextBytes) {
-        problems.push_back("the table is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+        std::string problem("the table is longer than ");
+        problem.append(std::to_string(kMaxTextBytes));
+        problem.append(" bytes");
+        problems.push_back(problem);
         return;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -116,31 +129,31 @@ void EndpointTable::read(std::string_view text, std::vector<std::string>& proble
         }
         if (words.empty()) continue;
         if (words.size() != 4) {
-            problems.push_back(lineProblem(number, "expected \"name scheme host port\""));
+            problems.push_back(lineProblem(number, {"expected \"name scheme host port\""}));
             continue;
         }
         Service service;
         if (!serviceNamed(words[0], service)) {
-            problems.push_back(lineProblem(number, "no service is named \"" + std::string(words[0]) + "\""));
+            problems.push_back(lineProblem(number, {"no service is named \"", words[0], "\""}));
             continue;
         }
         const ServiceEntry& entry = kServices[static_cast<int>(service)];
         const std::string_view scheme = words[1];
         const bool schemeFits = entry.stream ? scheme == "tls" : (scheme == "https" || scheme == "http");
         if (!schemeFits) {
-            problems.push_back(lineProblem(number, std::string(entry.name) + " is reached by " +
-                                                       (entry.stream ? "\"tls\"" : "\"https\" or \"http\"") +
-                                                       ", not \"" + std::string(scheme) + "\""));
+            problems.push_back(lineProblem(number, {entry.name,
+                                                    entry.stream ? " is reached by \"tls\""
+                                                                 : " is reached by \"https\" or \"http\"",
+                                                    ", not \"", scheme, "\""}));
             continue;
         }
         if (!isHostName(words[2])) {
-            problems.push_back(lineProblem(number, "\"" + std::string(words[2]) + "\" is no host name"));
+            problems.push_back(lineProblem(number, {"\"", words[2], "\" is no host name"}));
             continue;
         }
         std::uint16_t port;
         if (!parsePort(words[3], port)) {
-            problems.push_back(
-                lineProblem(number, "\"" + std::string(words[3]) + "\" is no port (1 to 65535)"));
+            problems.push_back(lineProblem(number, {"\"", words[3], "\" is no port (1 to 65535)"}));
             continue;
         }
         Endpoint& endpoint = endpoints_[static_cast<int>(service)];
