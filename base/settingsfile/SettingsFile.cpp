@@ -718,6 +718,10 @@ void appendNumber(String& line, std::uint64_t magnitude, bool negative) {
 
 }  // namespace
 
+String SettingsFile::reasonOf(const IOException& e) { return errorReason(e); }
+
+String SettingsFile::hostNameOf(const Path& path) { return hostName(path); }
+
 bool SettingsFile::isValidProfileName(const String& name) {
     const std::uint32_t n = name.length();
     if (n == 0 || n > MaxProfileNameLength) return false;

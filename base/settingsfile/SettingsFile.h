@@ -46,6 +46,7 @@
 namespace os {
 
 class Exception;
+class IOException;
 class SettingsRegistry;
 
 class SettingsFile : public SettingsStorage {
@@ -137,6 +138,13 @@ public:
     const Path& backupPath() const { return backupPath_; }
     const Path& copyPath() const { return copyPath_; }
     const Path& credentialsPath() const { return credentialsPath_; }
+    // A store file that exists could not be read: nothing may be written
+    // into its folder for the rest of the run.
+    bool isUnreadable() const { return unreadable_; }
+    // For the messages of files kept beside the store: why a file
+    // operation failed, in words, and where a path lies on the host.
+    static String reasonOf(const IOException& e);
+    static String hostNameOf(const Path& path);
     // Retained lines of the main file and of the credentials file.
     std::uint32_t pendingCount() const;
 

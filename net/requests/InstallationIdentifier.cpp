@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/files/File.h"
+#include "base/settingsfile/SettingsFile.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
 #include "base/text/Encoding.h"
@@ -34,7 +35,11 @@ bool parseIdentifier(const std::uint8_t* bytes, std::uint32_t count, Installatio
     return true;
 }
 
-std::string describe(const os::Exception& e) { return os::toUtf8String(os::String(e.message())); }
+// Where the file lies on the host and why it failed, as the user can act on it.
+std::string describe(const os::Path& file, const os::IOException& e) {
+    return os::toUtf8String(os::SettingsFile::hostNameOf(file)) + ": " +
+           os::toUtf8String(os::SettingsFile::reasonOf(e));
+}
 
 // Writes the identifier under a temporary name, for the owner alone, and
 // renames it over the file, so that a cut write leaves no half identifier.
@@ -48,12 +53,13 @@ bool keep(const os::Path& file, const InstallationId& id, std::string& problem) 
         out.close();
     } catch (const os::IOException& e) {
         os::File::remove(temporary, false);
-        problem = "the installation identifier could not be written: " + describe(e);
+        problem = "the installation identifier could not be written to " + describe(file, e);
         return false;
     }
     if (!os::File::replace(temporary, file)) {
         os::File::remove(temporary, false);
-        problem = "the installation identifier could not be kept in " + os::toUtf8String(file.text());
+        problem = "the installation identifier could not be kept in " +
+                  os::toUtf8String(os::SettingsFile::hostNameOf(file));
         return false;
     }
     return true;
@@ -79,7 +85,7 @@ InstallationIdentifier loadInstallationIdentifier(const os::Path& folder) {
         } catch (const os::IOException& e) {
             // Kept as it is: a file that cannot be read now may be readable
             // at the next start, and its identifier is the installation's.
-            result.problem = "the installation identifier could not be read: " + describe(e);
+            result.problem = "the installation identifier could not be read from " + describe(file, e);
             if (!randomBytes(result.bytes.data(), result.bytes.size())) result.bytes.fill(0);
             return result;
         }

@@ -46,6 +46,8 @@ constexpr const char* kHelp =
     "  ORVALIS_COM_PORTS     the devices of COM1: to COM19:, separated by ':' (default: the\n"
     "                        serial devices present)\n"
     "  ORVALIS_DEVELOPER     1 lets the developer commands of waypoints act\n"
+    "  ORVALIS_ENDPOINTS     a table of the online services' servers, lines of \"name scheme\n"
+    "                        host port\" (default: endpoints.txt in the Program folder)\n"
     "  SDL_VIDEODRIVER       offscreen runs without a display; with neither DISPLAY nor\n"
     "                        WAYLAND_DISPLAY set the program chooses it itself, and the\n"
     "                        questions of the start are asked on the terminal\n";

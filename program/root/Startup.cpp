@@ -25,6 +25,7 @@
 #include "base/log/Log.h"
 #include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/settingsfile/SettingsFile.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Clock.h"
@@ -259,8 +260,11 @@ void Navigator::initialize() {
     // 4-5
     settings.openStore();
     // Beside the settings, in a file of its own: no profile or backup
-    // carries it.
-    loadInstallationIdentity(settings.registry().folder());
+    // carries it.  A store that could not be read keeps its folder as it
+    // is; the start ends on its error.
+    if (auto* store = dynamic_cast<os::SettingsFile*>(settings.registry().storage());
+        store == nullptr || !store->isUnreadable())
+        loadInstallationIdentity(settings.registry().folder());
     if (suppressMessages) settings.LoadActiveRoute.set(false);
     // 6-9
     {
