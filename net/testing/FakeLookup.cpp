@@ -67,4 +67,15 @@ bool stopAndWait(DnsResolver& resolver) {
     return !resolver.isRunning();
 }
 
+ScopedResolver::ScopedResolver(FakeLookup& lookup)
+    : resolver_(std::make_shared<DnsResolver>(lookup.function(), lookup.clock())) {
+    resolver_->start();
+    previous_ = DnsResolver::replaceInstance(resolver_);
+}
+
+ScopedResolver::~ScopedResolver() {
+    DnsResolver::replaceInstance(previous_);
+    stopAndWait(*resolver_);
+}
+
 }  // namespace net::testing

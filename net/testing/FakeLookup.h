@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,5 +52,21 @@ private:
 // that it no longer calls a lookup the test is about to destroy.  True when
 // it ended.
 bool stopAndWait(DnsResolver& resolver);
+
+// A started resolver over the lookup in the process's place for its
+// lifetime; the one before comes back at the end.
+class ScopedResolver {
+public:
+    explicit ScopedResolver(FakeLookup& lookup);
+    ~ScopedResolver();
+    ScopedResolver(const ScopedResolver&) = delete;
+    ScopedResolver& operator=(const ScopedResolver&) = delete;
+
+    DnsResolver& resolver() { return *resolver_; }
+
+private:
+    std::shared_ptr<DnsResolver> resolver_;
+    std::shared_ptr<DnsResolver> previous_;
+};
 
 }  // namespace net::testing
