@@ -306,8 +306,8 @@ bool TlsConnection::waitReadable(std::uint32_t milliseconds) {
 TCPSocket* TlsConnection::endpoint() { return transport_.connection().endpoint(); }
 
 os::String TlsConnection::errorText() {
-    if (permissionCode_ != app::ConnectionPermission::kAllowed)
-        return connectionPermissionText(permissionCode_);
+    const std::int32_t code = permissionCode_.load();
+    if (code != app::ConnectionPermission::kAllowed) return connectionPermissionText(code);
     return context_.errorText();
 }
 

@@ -6,6 +6,7 @@
 // resumption for up to kResumptionLifetimeMs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,7 +113,8 @@ private:
     TlsContext context_;
     TlsTransport transport_;
     app::ConnectionPermission* permission_;
-    std::int32_t permissionCode_ = 0;
+    // Read by errorText on any thread.
+    std::atomic<std::int32_t> permissionCode_{0};
 };
 
 }  // namespace net

@@ -20,6 +20,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "base/threads/Event.h"
 #include "net/socket/StreamExceptions.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/HttpScript.h"
@@ -163,6 +164,13 @@ TEST_F(TlsConnectionTest, AConnectionThatIsNotMadeSaysWhy) {
     auto unreachable = connectionTo(u"localhost", port);
     EXPECT_FALSE(unreachable->open(nullptr, nullptr));
     EXPECT_EQ(text(unreachable->errorText()), "Connection failed");
+
+    // A cancel already set: no connection, the same text.
+    ScriptedTlsServer listening;
+    os::Event cancel(true, true);
+    auto cancelled = connectionTo(u"localhost", listening.port());
+    EXPECT_FALSE(cancelled->open(&cancel, nullptr));
+    EXPECT_EQ(text(cancelled->errorText()), "Connection failed");
 
     // A refusing permission: its text, and no socket opened.
     ScriptedTlsServer server;
