@@ -186,6 +186,9 @@ bool TlsContext::handshake(TlsTransport& transport, os::Event* cancel) {
     for (const std::string& file : trustedCaFiles()) mbedtls_x509_crt_parse_file(&lib.anchors, file.c_str());
     if (result == 0) {
         mbedtls_ssl_conf_authmode(&lib.config, MBEDTLS_SSL_VERIFY_REQUIRED);
+        // The library still speaks TLS 1.0 and 1.1 by default; both are
+        // retired and open to downgrades.
+        mbedtls_ssl_conf_min_version(&lib.config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
         mbedtls_ssl_conf_ca_chain(&lib.config, &lib.anchors, nullptr);
         mbedtls_ssl_conf_rng(&lib.config, tlsRandom, nullptr);
         result = mbedtls_ssl_setup(&lib.ssl, &lib.config);

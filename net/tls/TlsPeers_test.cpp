@@ -41,7 +41,7 @@ std::string text(const os::String& s) { return os::toUtf8String(s); }
 
 // A server program whose output names its port.  The port is read from the
 // first output line that matches portPattern (its first group), within
-// 20 seconds.
+// 20 seconds; an empty pattern reads none.
 class ChildServer {
 public:
     ChildServer(const std::vector<std::string>& argv, const std::string& portPattern) {
@@ -58,7 +58,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
         output_ = pipeEnds[0];
-        if (pid_ > 0) readPort(std::regex(portPattern));
+        if (pid_ > 0 && !portPattern.empty()) readPort(std::regex(portPattern));
     }
     ~ChildServer() {
         if (pid_ > 0) {
@@ -78,6 +78,19 @@ public:
     ChildServer& operator=(const ChildServer&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // The exit status once the program ended within milliseconds, else -1.
+    int waitForExit(int milliseconds) {
+        for (int waited = 0; pid_ > 0; waited += 10) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (waited >= milliseconds) break;
+            readFor(10);
+        }
+        return -1;
+    }
     // What the program wrote so far, and up to milliseconds more.
     const std::string& output(int milliseconds = 0) {
         readFor(milliseconds);
@@ -158,23 +171,40 @@ std::string readUpTo(NetInputStream& input, std::uint32_t count) {
 
 TEST_F(TlsPeersTest, OpenSslServerIsReachedOnlyWithATrustedCertificateForItsName) {
     ASSERT_TRUE(os::testing::programInstalled("openssl"));
+    // A certificate that signs itself, for the right name.
+    {
+        ChildServer maker({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                           root.hostOf("self-key.pem"), "-out", root.hostOf("self.pem"), "-subj",
+                           "/CN=localhost", "-addext", "subjectAltName=DNS:localhost", "-days", "2"},
+                          "");
+        ASSERT_EQ(maker.waitForExit(30000), 0) << maker.output();
+    }
+    ASSERT_TRUE(root.existsOnHost("self.pem"));
     struct Case {
         const char* certificate;
+        const char* key;
         const char16_t* host;
+        std::vector<std::string> options;
         bool accepted;
     };
+    // Protocol versions before TLS 1.2 are refused even where the server
+    // would still speak them.
+    const std::vector<std::string> oldProtocol{"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"};
     const Case cases[] = {
-        {"trusted.pem", u"localhost", true},
-        {"untrusted.pem", u"localhost", false},
-        {"other.pem", u"localhost", false},
-        {"other.pem", u"elsewhere.invalid", true},
+        {"trusted.pem", "key.pem", u"localhost", {}, true},
+        {"untrusted.pem", "key.pem", u"localhost", {}, false},
+        {"other.pem", "key.pem", u"localhost", {}, false},
+        {"other.pem", "key.pem", u"elsewhere.invalid", {}, true},
+        {"self.pem", "self-key.pem", u"localhost", {}, false},
+        {"trusted.pem", "key.pem", u"localhost", oldProtocol, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.certificate);
-        ChildServer server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
-                            root.hostOf(c.certificate), "-key", root.hostOf("key.pem"), "-www", "-naccept",
-                            "1"},
-                           "ACCEPT 127\\.0\\.0\\.1:([0-9]+)");
+        SCOPED_TRACE(std::string(c.certificate) + (c.options.empty() ? "" : " " + c.options[0]));
+        std::vector<std::string> argv{
+            "openssl", "s_server",         "-accept", "127.0.0.1:0", "-cert", root.hostOf(c.certificate),
+            "-key",    root.hostOf(c.key), "-www",    "-naccept",    "1"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        ChildServer server(argv, "ACCEPT 127\\.0\\.0\\.1:([0-9]+)");
         ASSERT_NE(server.port(), 0) << server.output();
         auto stream = streamTo(c.host, server.port());
         const bool opened = stream->connection().open(nullptr, nullptr);
