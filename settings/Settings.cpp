@@ -339,6 +339,7 @@ Settings::Settings(os::SettingsRegistry& registry)
       TrafficJamRoutePenaltyAlwaysShowMin(registry, u"TrafficJamRoutePenaltyAlwaysShowMin", 30),
       TrafficJamGreenSegmentLen(registry, u"TrafficJamGreenSegmentLen", 1500),
       TrafficJamSegmentMinimumTime(registry, u"TrafficJamSegmentMinimumTime", 2),
+      TrustedCAFile(registry, u"TrustedCAFile", u""),
       baseView_(OptionElevationUnit, OptionDistanceUnit, OptionAzimuthFormat, OptionAreaUnit,
                 OptionPositionFormat, LogCOMPorts) {
     FriendsToken.setSecret(true);

@@ -374,6 +374,9 @@ public:
     os::IntSetting TrafficJamRoutePenaltyAlwaysShowMin;
     os::IntSetting TrafficJamGreenSegmentLen;
     os::IntSetting TrafficJamSegmentMinimumTime;
+    // A file of PEM certificates that TLS connections trust besides the
+    // system's store: a path of this device, so never taken from a peer.
+    os::PathSetting TrustedCAFile;
 
 private:
     // Built from the members above, so it must follow them.

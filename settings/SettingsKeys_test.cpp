@@ -360,10 +360,11 @@ const KeyRow kRows[] = {
     {u"TrafficJamRoutePenaltyAlwaysShowMin", Kind::Int, u"30", false, 0, 0},
     {u"TrafficJamGreenSegmentLen", Kind::Int, u"1500", false, 0, 0},
     {u"TrafficJamSegmentMinimumTime", Kind::Int, u"2", false, 0, 0},
+    {u"TrustedCAFile", Kind::Path, u"", false, 0, 0},
 };
 
 constexpr std::uint32_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
-static_assert(kRowCount == 294);
+static_assert(kRowCount == 295);
 
 const os::Path kFolder(u"\\Settings");
 constexpr std::uint32_t kVersion = 8;
@@ -820,6 +821,7 @@ TEST(SyncAllowListTest, AppliesListedKeysAndRefusesTheRest) {
         {u"SpeedLimitAlertOn", u"", false, u"0"},
         {u"MapFileName", u"\\Maps\\x", false, u""},
         {u"DownloadFolder", u"\\tmp", false, u""},
+        {u"TrustedCAFile", u"\\tmp\\ca.pem", false, u""},
         {u"CurrentProfile", u"home", false, u""},
         {u"FriendsToken", u"stolen", false, u""},
         {u"TCPSessionID", u"5", false, u"0"},

@@ -46,11 +46,17 @@ private:
     bool seeded_ = false;
 };
 
+Generator& generator() {
+    static Generator instance;
+    return instance;
+}
+
 }  // namespace
 
-bool randomBytes(std::uint8_t* data, std::size_t size) {
-    static Generator generator;
-    return generator.fill(data, size);
+bool randomBytes(std::uint8_t* data, std::size_t size) { return generator().fill(data, size); }
+
+int tlsRandom(void* /*unused*/, unsigned char* output, std::size_t length) {
+    return generator().fill(output, length) ? 0 : MBEDTLS_ERR_CTR_DRBG_ENTROPY_SOURCE_FAILED;
 }
 
 }  // namespace net

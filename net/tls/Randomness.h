@@ -11,4 +11,9 @@ namespace net {
 // could not be seeded or reseeded.  Safe from any thread.
 bool randomBytes(std::uint8_t* data, std::size_t size);
 
+// The same generator in the form the TLS library takes as its random
+// source (the first argument is unused): 0, or the library's entropy
+// failure code when the generator could not deliver.
+int tlsRandom(void* unused, unsigned char* output, std::size_t length);
+
 }  // namespace net
