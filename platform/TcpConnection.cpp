@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SocketError.h"
+
 namespace platform {
 
 namespace {
@@ -89,6 +91,47 @@ std::int64_t tcpReceive(int descriptor, void* buffer, std::size_t size, int flag
 
 void tcpClose(int descriptor) {
     if (descriptor >= 0) ::close(descriptor);
+}
+
+int tcpOpenNonBlocking() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+int tcpStartConnect(int descriptor, const IPv4Address& address, std::uint16_t port) {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    std::memcpy(&target.sin_addr.s_addr, address.data(), 4);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+        const int on = 1;
+        ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return 0;
+    }
+    // Interrupted, the connect goes on without the call, as one under way.
+    if (errno == EINTR) errno = EINPROGRESS;
+    return -1;
+}
+
+int tcpPoll(int descriptor, bool read, bool write, int timeoutMs, SocketReadiness& ready) {
+    ready = SocketReadiness{};
+    pollfd entry{descriptor, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+    const int result = ::poll(&entry, 1, timeoutMs);
+    if (result < 0) return errno == EINTR ? 0 : -1;
+    if (result == 0) return 0;
+    // A hang-up wakes both directions: the next call on the socket tells.
+    const bool hangUp = (entry.revents & POLLHUP) != 0;
+    ready.readable = read && ((entry.revents & POLLIN) != 0 || hangUp);
+    ready.writable = write && ((entry.revents & POLLOUT) != 0 || hangUp);
+    ready.failed = (entry.revents & (POLLERR | POLLNVAL)) != 0;
+    return 1;
+}
+
+bool tcpPendingError(int descriptor, std::int32_t& error) {
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) return false;
+    error = winsockErrorFromErrno(pending);
+    return true;
 }
 
 }  // namespace platform

@@ -20,4 +20,28 @@ std::int64_t tcpReceive(int descriptor, void* buffer, std::size_t size, int flag
 // Nothing for -1.
 void tcpClose(int descriptor);
 
+// The calls under a non-blocking connection whose waits the caller slices
+// itself (to look at its cancel flag between slices).  Errors are left in
+// errno, as above.
+
+// A new IPv4 TCP socket that never blocks (close-on-exec), or -1.
+int tcpOpenNonBlocking();
+// One connect(): 0 when connected at once, else -1 (errno EINPROGRESS while
+// the connection is under way).
+int tcpStartConnect(int descriptor, const IPv4Address& address, std::uint16_t port);
+
+struct SocketReadiness {
+    bool readable = false;
+    bool writable = false;
+    // An error is pending on the socket, or the descriptor is not open.
+    bool failed = false;
+};
+// One poll() of at most timeoutMs for what is asked: 1 when something is
+// ready (ready says what), 0 when the time ran out or a signal came, -1 on
+// failure.
+int tcpPoll(int descriptor, bool read, bool write, int timeoutMs, SocketReadiness& ready);
+// The socket's pending error (SO_ERROR) in Winsock numbering, cleared by the
+// reading; false when it cannot be read.
+bool tcpPendingError(int descriptor, std::int32_t& error);
+
 }  // namespace platform

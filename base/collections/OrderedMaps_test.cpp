@@ -441,6 +441,61 @@ TEST(StringMap, RandomSetsMatchStdMap) {
     EXPECT_EQ(contents(map), model);
 }
 
+TEST(StringMap, RemoveKeyUnlinksOneNodeAndLeavesTheOthers) {
+    os::StringMap only;
+    only.set(s(u"host"), s(u"1"));
+    os::StringMap::Node* node = only.removeKey(s(u"host"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(text(node->key), u"host");
+    EXPECT_EQ(node->left, nullptr);
+    EXPECT_EQ(node->parent, nullptr);
+    os::StringMap::destroyNode(node);
+    EXPECT_EQ(only.count(), 0u);
+    EXPECT_EQ(only.root(), nullptr);
+    EXPECT_EQ(only.removeKey(s(u"host")), nullptr);
+
+    os::StringMap map;
+    for (const char16_t* k : {u"b", u"d", u"a", u"c", u"e"}) map.set(s(k), s(k));
+    const auto before = contents(map);
+    EXPECT_EQ(map.removeKey(s(u"B")), nullptr);  // exact case
+    EXPECT_FALSE(map.remove(s(u"f")));
+    EXPECT_EQ(contents(map), before);
+    EXPECT_TRUE(isValidTree(map, kLessString));
+}
+
+TEST(StringMap, RandomRemovalsMatchStdMap) {
+    std::mt19937 rng(7);
+    os::StringMap map;
+    std::map<std::u16string, std::u16string> model;
+    for (int i = 0; i < 4000; ++i) {
+        std::u16string key(1 + rng() % 2, u'a');
+        for (char16_t& c : key) c = static_cast<char16_t>(u'a' + rng() % 8);
+        if (rng() % 3 == 0) {
+            EXPECT_EQ(map.remove(String(key.c_str())), model.erase(key) == 1) << i;
+        } else {
+            map.set(String(key.c_str()), String(u"v"));
+            model[key] = u"v";
+        }
+        if (i % 25 == 0) {
+            ASSERT_TRUE(isValidTree(map, kLessString)) << i;
+        }
+    }
+    EXPECT_EQ(contents(map), model);
+}
+
+TEST(StringPointerMap, HoldsPointersItDoesNotOwn) {
+    int first = 1;
+    int second = 2;
+    os::StringPointerMap map;
+    EXPECT_EQ(map.findOrInsert(s(u"a"), &first)->value, &first);
+    EXPECT_EQ(map.findOrInsert(s(u"a"), &second)->value, &first);
+    os::StringPointerMap copy(map);
+    EXPECT_EQ(copy.find(s(u"a"))->value, &first);
+    EXPECT_TRUE(map.remove(s(u"a")));
+    EXPECT_EQ(first, 1);  // the pointee lives on
+    EXPECT_EQ(copy.count(), 1u);
+}
+
 // Keys "0000" to "0999": their string order is their numeric order.
 String numberKey(int k) {
     char16_t digits[5] = {char16_t(u'0' + k / 1000), char16_t(u'0' + k / 100 % 10),

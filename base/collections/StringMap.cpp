@@ -15,6 +15,7 @@ auto comparer(const String& key) {
 
 bool differ(const String& a, const String& b) { return a.notEquals(b); }
 bool differ(std::uint32_t a, std::uint32_t b) { return a != b; }
+bool differ(void* a, void* b) { return a != b; }
 
 }  // namespace
 
@@ -38,10 +39,26 @@ StringMapOf<V>::~StringMapOf() {
 
 template <class V>
 void StringMapOf<V>::destroyAll() {
-    tree_.clear([](Node* n) {
-        n->~Node();
-        Memory::free(n);
-    });
+    tree_.clear([](Node* n) { destroyNode(n); });
+}
+
+template <class V>
+void StringMapOf<V>::destroyNode(Node* node) {
+    if (!node) return;
+    node->~Node();
+    Memory::free(node);
+}
+
+template <class V>
+typename StringMapOf<V>::Node* StringMapOf<V>::removeKey(const String& key) {
+    return tree_.erase(comparer(key));
+}
+
+template <class V>
+bool StringMapOf<V>::remove(const String& key) {
+    Node* node = removeKey(key);
+    destroyNode(node);
+    return node != nullptr;
 }
 
 template <class V>
@@ -111,5 +128,6 @@ void StringMapOf<V>::assign(const StringMapOf& source) {
 
 template class StringMapOf<String>;
 template class StringMapOf<std::uint32_t>;
+template class StringMapOf<void*>;
 
 }  // namespace os

@@ -1,7 +1,8 @@
 // Ordered maps keyed by os::String over the left-leaning red-black tree of
-// RbTreeCore.h: StringMap from strings to strings, and StringUIntMap from
+// RbTreeCore.h: StringMap from strings to strings, StringUIntMap from
 // strings to unsigned 32-bit numbers (the settings file lists its profiles
-// with their highest versions in one).
+// with their highest versions in one), and StringPointerMap from strings to
+// pointers the owner manages (the host-name cache keeps its entries in one).
 //
 // Keys are ordered by os::String::less; values are never compared for
 // ordering.  Every node is a heap block of its own from os::Memory in its
@@ -62,6 +63,13 @@ public:
     // also takes the other's value where the values differ.  True when
     // anything was inserted or replaced.
     bool merge(const StringMapOf& other, bool replace);
+    // Unlinks the node of the key and hands it to the caller, who frees it
+    // with destroyNode; null, with nothing changed, when the key is absent.
+    // The count already leaves the node out.
+    Node* removeKey(const String& key);
+    static void destroyNode(Node* node);
+    // removeKey and destroyNode together; false when the key is absent.
+    bool remove(const String& key);
     // Becomes a copy of source.  The copy is built before this map is
     // touched, so a failure while copying leaves it as it was.
     void assign(const StringMapOf& source);
@@ -83,8 +91,12 @@ using StringMap = StringMapOf<String>;
 // One entry of a StringMap: key and value, then the links and the colour.
 using StringMapNode = StringMap::Node;
 using StringUIntMap = StringMapOf<std::uint32_t>;
+// Values are pointers the map does not own: copies share them, and the
+// owner frees what they point to before it removes or clears the entries.
+using StringPointerMap = StringMapOf<void*>;
 
 extern template class StringMapOf<String>;
 extern template class StringMapOf<std::uint32_t>;
+extern template class StringMapOf<void*>;
 
 }  // namespace os
