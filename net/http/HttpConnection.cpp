@@ -184,7 +184,7 @@ os::String encodeValue(const os::String& value) {
 
 // Query parameters after the path: "?" or "&" before the first as the path
 // asks, then name=value pairs joined by "&" (values URL-encoded).
-class QueryWriter {
+class HttpQueryWriter {
 public:
     enum State { kNoQuery, kOpenQuery, kContinuedQuery };
 
@@ -193,7 +193,7 @@ public:
         return path.find(u'?') >= 0 ? kContinuedQuery : kNoQuery;
     }
 
-    explicit QueryWriter(State state) : state_(state) {}
+    explicit HttpQueryWriter(State state) : state_(state) {}
 
     bool append(HeadWriter& out, const HttpHeaderList& list) {
         if (list.isEmpty()) return true;
@@ -215,24 +215,6 @@ private:
     State state_;
 };
 
-// The form parameters as a body, in the query's own form.
-std::string formBody(const HttpHeaderList& list) {
-    std::string body;
-    for (const auto& [name, value] : list.pairs()) {
-        if (!body.empty()) body.push_back('&');
-        body += os::toUtf8String(name);
-        body.push_back('=');
-        body += os::toUtf8String(encodeValue(value));
-    }
-    return body;
-}
-
-std::string utf8Body(const os::String& text) {
-    std::string bytes = os::toUtf8String(text);
-    if (bytes.empty() && !text.isEmpty()) throw os::IOException(u"UTF-8 conversion failed");
-    return bytes;
-}
-
 bool headerLine(HeadWriter& out, const os::String& name, const os::String& value) {
     if (!out.text(name)) return false;
     out.raw(": ");
@@ -242,6 +224,38 @@ bool headerLine(HeadWriter& out, const os::String& name, const os::String& value
 }
 
 }  // namespace
+
+HttpTextBody::HttpTextBody(const os::String& text, const os::String& type)
+    : bytes_(os::toUtf8String(text)), type_(type) {
+    if (bytes_.empty() && !text.isEmpty()) throw os::IOException(u"UTF-8 conversion failed");
+}
+
+void HttpTextBody::write(os::OutputStream& output) const {
+    if (!bytes_.empty()) os::OutputStream::writeAll(output, bytes_.data(), size());
+}
+
+HttpXmlBody::HttpXmlBody(const os::String& text)
+    : HttpTextBody(text, os::String(u"text/xml; charset=\"utf-8\"")) {}
+
+HttpJsonBody::HttpJsonBody(const os::String& text) : HttpTextBody(text, os::String(u"application/json")) {}
+
+namespace {
+
+os::String formText(const HttpHeaderList& parameters) {
+    os::String text;
+    for (const auto& [name, value] : parameters.pairs()) {
+        if (!text.isEmpty()) text.appendChar(u'&');
+        text.append(name);
+        text.appendChar(u'=');
+        text.append(encodeValue(value));
+    }
+    return text;
+}
+
+}  // namespace
+
+HttpFormBody::HttpFormBody(const HttpHeaderList& parameters)
+    : HttpTextBody(formText(parameters), os::String(u"application/x-www-form-urlencoded")) {}
 
 void writeLatin1(os::OutputStream& output, const os::String& text) {
     for (std::uint32_t i = 0; i < text.length(); ++i) {
@@ -257,22 +271,18 @@ bool HttpRequest::write(os::OutputStream& output, std::int32_t method) const {
     // The head is made whole before a byte goes out, so that a refused
     // request leaves nothing half-written on a channel that is used again.
     HeadWriter head;
-    QueryWriter query(QueryWriter::stateAfter(path()));
-    std::string body;
-    const char* type = nullptr;
+    HttpQueryWriter query(HttpQueryWriter::stateAfter(path()));
+    std::unique_ptr<HttpRequestBody> body;
     head.raw(method == kGet ? "GET " : "POST ");
     if (!head.text(path()) || !query.append(head, query_)) return false;
     if (method == kGet) {
         if (!query.append(head, form_)) return false;
     } else if (!form_.isEmpty()) {
-        body = formBody(form_);
-        type = "application/x-www-form-urlencoded";
+        body = std::make_unique<HttpFormBody>(form_);
     } else if (!xml_.isEmpty()) {
-        body = utf8Body(xml_);
-        type = "text/xml; charset=\"utf-8\"";
+        body = std::make_unique<HttpXmlBody>(xml_);
     } else if (!json_.isEmpty()) {
-        body = utf8Body(json_);
-        type = "application/json";
+        body = std::make_unique<HttpJsonBody>(json_);
     }
     head.raw(version_ == kHttp10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
     os::String host = this->host();
@@ -283,17 +293,15 @@ bool HttpRequest::write(os::OutputStream& output, std::int32_t method) const {
     if (headers_.get(os::String(u"Range")).isEmpty() &&
         headers_.get(os::String(u"Accept-Encoding")).isEmpty())
         head.raw("Accept-Encoding: gzip\r\n");
-    if (type) {
+    if (body) {
         head.raw("Content-Length: ");
-        head.raw(std::to_string(body.size()).c_str());
-        head.raw("\r\nContent-Type: ");
-        head.raw(type);
+        head.raw(std::to_string(body->size()).c_str());
         head.raw("\r\n");
+        if (!headerLine(head, os::String(u"Content-Type"), body->contentType())) return false;
     }
     head.raw("\r\n");
     os::OutputStream::writeAll(output, head.bytes().data(), static_cast<std::uint32_t>(head.bytes().size()));
-    if (!body.empty())
-        os::OutputStream::writeAll(output, body.data(), static_cast<std::uint32_t>(body.size()));
+    if (body) body->write(output);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,45 @@ public:
 
 private:
     std::vector<Pair> pairs_;
+};
+
+// A request body: its bytes, their count and their content type.
+class HttpRequestBody {
+public:
+    virtual ~HttpRequestBody() = default;
+    virtual std::uint32_t size() const = 0;
+    virtual const os::String& contentType() const = 0;
+    virtual void write(os::OutputStream& output) const = 0;
+};
+
+// The UTF-8 bytes of a text; throws os::IOException "UTF-8 conversion
+// failed" for a text that has no UTF-8 form.
+class HttpTextBody : public HttpRequestBody {
+public:
+    HttpTextBody(const os::String& text, const os::String& type);
+    std::uint32_t size() const override { return static_cast<std::uint32_t>(bytes_.size()); }
+    const os::String& contentType() const override { return type_; }
+    void write(os::OutputStream& output) const override;
+
+protected:
+    std::string bytes_;
+    os::String type_;
+};
+
+class HttpXmlBody final : public HttpTextBody {
+public:
+    explicit HttpXmlBody(const os::String& text);
+};
+
+class HttpJsonBody final : public HttpTextBody {
+public:
+    explicit HttpJsonBody(const os::String& text);
+};
+
+// Form parameters as "name=value" pairs joined by "&", values URL-encoded.
+class HttpFormBody final : public HttpTextBody {
+public:
+    explicit HttpFormBody(const HttpHeaderList& parameters);
 };
 
 class HttpRequest : public URI {

@@ -11,6 +11,7 @@
 
 #include "base/testing/Printers.h"
 #include "base/text/Encoding.h"
+#include "base/threads/Event.h"
 #include "net/socket/ConnectionFactory.h"
 #include "net/socket/StreamExceptions.h"
 #include "net/testing/FakeLookup.h"
@@ -303,6 +304,21 @@ TEST_F(HttpConnectionTest, ChannelsAreReusedOnlyWhenTheyMayBe) {
     readAll(*response);
     ASSERT_NE(connection.send(request("/2")), nullptr);
     EXPECT_EQ(server.acceptedConnections() - acceptedBefore, 2);
+}
+
+TEST_F(HttpConnectionTest, TheCancelEventEndsAWaitForTheAnswer) {
+    server.next(Reply::silence(20000));
+    os::Event cancel(true, false);
+    HttpConnection connection(nullptr, &cancel);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.set();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.send(request("/quiet")), nullptr);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(connection.errorText().isEmpty());
 }
 
 TEST_F(HttpConnectionTest, BodiesEndingEarlyFailWhileRead) {

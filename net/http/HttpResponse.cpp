@@ -241,6 +241,8 @@ std::int32_t HttpBodyStream::readByte() {
     return read(&byte, 1) == 1 ? byte : -1;
 }
 
+std::uint32_t HttpBodyStream::readUInt32() { return readHttpUInt32(*this); }
+
 void HttpBodyStream::seek(std::int64_t, std::int32_t) { throwNoSeek(name()); }
 
 struct HttpInflateStream::Inflater {
@@ -291,6 +293,8 @@ std::int32_t HttpInflateStream::readByte() {
     return read(&byte, 1) == 1 ? byte : -1;
 }
 
+std::uint32_t HttpInflateStream::readUInt32() { return readHttpUInt32(*this); }
+
 void HttpInflateStream::seek(std::int64_t, std::int32_t) { throwNoSeek(name()); }
 
 std::int64_t HttpInflateStream::tell() { return static_cast<std::int64_t>(inflater_->stream.total_out); }
@@ -315,6 +319,20 @@ os::String HttpResponse::getErrorText(const HttpResponse& response) {
     if (status == 200 || status == 206) return os::String();
     if (status < 400) return os::tr(u"Bad server response");
     return response.statusInfo().reason();
+}
+
+std::uint32_t HttpResponse::readUInt32() { return readHttpUInt32(*this); }
+
+std::uint32_t readHttpUInt32(os::InputStream& stream) {
+    std::uint8_t bytes[4];
+    std::uint32_t got = 0;
+    while (got < 4) {
+        const std::uint32_t n = stream.read(bytes + got, 4 - got);
+        if (n == 0) return 0;
+        got += n;
+    }
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
 }
 
 void HttpResponse::seek(std::int64_t, std::int32_t) { throwNoSeek(name()); }

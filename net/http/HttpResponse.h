@@ -93,6 +93,8 @@ public:
     bool atEnd() override;
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     std::int32_t readByte() override;
+    // Four bytes little-endian; 0 when fewer are left.
+    std::uint32_t readUInt32() override;
     void seek(std::int64_t offset, std::int32_t origin) override;
     std::int64_t tell() override { return delivered_; }
 
@@ -121,6 +123,7 @@ public:
     bool atEnd() override;
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     std::int32_t readByte() override;
+    std::uint32_t readUInt32() override;
     void seek(std::int64_t offset, std::int32_t origin) override;
     std::int64_t tell() override;
 
@@ -156,6 +159,7 @@ public:
     bool atEnd() override { return body_->atEnd(); }
     std::uint32_t read(void* buffer, std::uint32_t count) override { return body_->read(buffer, count); }
     std::int32_t readByte() override { return body_->readByte(); }
+    std::uint32_t readUInt32() override;
     void seek(std::int64_t offset, std::int32_t origin) override;
     std::int64_t tell() override { return body_->tell(); }
 
@@ -168,6 +172,9 @@ private:
 // skipped, a zero character ends the text, an invalid sequence or a
 // character beyond 16 bits gives U+FFFD.  An os::IOException gives false
 // with its message in errorText.
+// Four bytes of stream little-endian, through its read; 0 when fewer come.
+std::uint32_t readHttpUInt32(os::InputStream& stream);
+
 bool readUtf8Text(os::InputStream& input, os::String& text, os::String& errorText);
 
 }  // namespace net

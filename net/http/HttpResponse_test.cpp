@@ -280,6 +280,22 @@ TEST(HttpResponseTest, ErrorTextsOfStatuses) {
     }
 }
 
+TEST(HttpResponseTest, FourByteReadsAreLittleEndianOrNothing) {
+    const std::string packed =
+        testing::Reply::compressed("\x01\x02\x03\x04\x05", testing::Coding::kZlib).bytes();
+    for (const std::string& raw :
+         {std::string("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n\x01\x02\x03\x04\x05"),
+          std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "3\r\n\x01\x02\x03\r\n2\r\n\x04\x05\r\n0\r\n\r\n"),
+          packed}) {
+        ByteSource source(raw, 1);
+        HttpResponse response(source, nullptr);
+        EXPECT_EQ(response.readUInt32(), 0x04030201u);
+        // One byte left: no partial value.
+        EXPECT_EQ(response.readUInt32(), 0u);
+    }
+}
+
 TEST(HttpResponseTest, ResponsesCannotSeek) {
     for (const char* raw : {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
                             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n"}) {
