@@ -389,7 +389,7 @@ HttpResponse* HttpConnection::perform(const HttpRequest& request, std::int32_t m
     // A redirect without a target is answered as it stands.
     if (budget == 0 || !redirects || !info.hasLocation()) return response_.get();
 
-    const URI& location = info;
+    const URI location = info.locationFor(request);
     if (request.schemeIndex() == kSchemeHttps && location.schemeIndex() != kSchemeHttps)
         throw HTTPProtocolException(os::tr(u"Redirect from a secure to a plain address refused"));
     std::int32_t nextMethod = method;

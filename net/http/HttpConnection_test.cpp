@@ -381,6 +381,18 @@ TEST_F(HttpConnectionTest, RedirectsByStatusAndMethod) {
     }
 }
 
+TEST_F(HttpConnectionTest, APathAsLocationStaysOnTheServer) {
+    server.on("/from", Reply::redirect(302, "/to?x=1"));
+    server.on("/to?x=1", Reply::text(200, "arrived"));
+    HttpConnection connection(nullptr, nullptr);
+    HttpResponse* response = connection.send(request("/from"));
+    ASSERT_NE(response, nullptr) << utf8(connection.errorText());
+    EXPECT_EQ(response->status(), 200);
+    EXPECT_EQ(readAll(*response), "arrived");
+    EXPECT_EQ(server.requests().back().raw.substr(0, 22 + host().size()),
+              "GET /to?x=1 HTTP/1.1\r\n" + host());
+}
+
 TEST_F(HttpConnectionTest, ARedirectLoopStopsAfterTenFollows) {
     server.on("/loop", Reply::redirect(302, url("/loop")));
     HttpConnection connection(nullptr, nullptr);

@@ -133,6 +133,13 @@ bool HttpStatusInfo::parseHeaderLine(const os::String& line) {
         chunked_ = false;
         hasLength_ = true;
     } else if (equalsNoCase(name, u"Location")) {
+        locationPath_ = os::String();
+        if (value.length() >= 2 && value.c_str()[0] == u'/' && value.c_str()[1] != u'/') {
+            static_cast<URI&>(*this) = URI();
+            locationPath_ = value;
+            hasLocation_ = true;
+            return true;
+        }
         try {
             static_cast<URI&>(*this) = URI(value);
         } catch (const os::InvalidURIException& e) {
@@ -143,6 +150,11 @@ bool HttpStatusInfo::parseHeaderLine(const os::String& line) {
         if (equalsNoCase(value, u"gzip") || equalsNoCase(value, u"deflate")) compressed_ = true;
     }
     return true;
+}
+
+URI HttpStatusInfo::locationFor(const URI& base) const {
+    if (locationPath_.isEmpty()) return *this;
+    return URI::fromBaseAndPath(base.toString(), locationPath_);
 }
 
 bool HttpStatusInfo::readHeaders(os::InputStream& source) {

@@ -56,8 +56,12 @@ public:
     bool compressed() const { return compressed_; }
     // Neither a length nor chunks: the body runs to the end of the stream.
     bool closeDelimited() const { return hasBody_ && !chunked_ && !hasLength_; }
-    // The Location header was given (the URI then holds it).
+    // The Location header was given (the URI then holds it, unless it was
+    // a path on the same server: "/path").
     bool hasLocation() const { return hasLocation_; }
+    // Where the Location points for a request to base: a path on the same
+    // server replaces base's path, an absolute URL stands as it is.
+    URI locationFor(const URI& base) const;
 
 private:
     bool fail(const char16_t* text);
@@ -72,6 +76,7 @@ private:
     bool compressed_ = false;
     bool hasLength_ = false;
     bool hasLocation_ = false;
+    os::String locationPath_;
 };
 
 // The body as it comes over the wire, chunks removed.  Reads straight into
