@@ -305,6 +305,41 @@ bool HttpRequest::write(os::OutputStream& output, std::int32_t method) const {
     return true;
 }
 
+bool redirectOf(const HttpRequest& request, std::int32_t method, const HttpStatusInfo& info,
+                HttpRequest& next, std::int32_t& nextMethod) {
+    const std::int32_t status = info.status();
+    const bool redirects =
+        status == 301 || status == 302 || status == 303 || (status == 307 && method == HttpRequest::kGet);
+    // A redirect without a target is answered as it stands.
+    if (!redirects || !info.hasLocation()) return false;
+    const URI location = info.locationFor(request);
+    if (request.schemeIndex() == kSchemeHttps && location.schemeIndex() != kSchemeHttps)
+        throw HTTPProtocolException(os::tr(u"Redirect from a secure to a plain address refused"));
+    nextMethod = method;
+    if (status == 303) {
+        next = HttpRequest(location, HttpRequest::kHttp11);
+        nextMethod = HttpRequest::kGet;
+        next.setBodyLimit(request.bodyLimit());
+        return true;
+    }
+    next = request;
+    next.setTarget(location);
+    const bool sameOrigin = sameNoCase(request.host(), location.host()) &&
+                            request.port() == location.port() &&
+                            request.schemeIndex() == location.schemeIndex();
+    if (!sameOrigin) {
+        next.headers().remove(os::String(u"Authorization"));
+        next.headers().remove(os::String(u"Cookie"));
+    }
+    return true;
+}
+
+void drainBody(HttpResponse& response) {
+    std::uint8_t block[kDrainBlock];
+    while (!response.atEnd())
+        if (response.read(block, kDrainBlock) == 0) break;
+}
+
 HttpConnection::HttpConnection(ConnectionFactory* factory, os::Event* cancel)
     : factory_(factory), cancel_(cancel) {
     if (!factory_) {
@@ -383,36 +418,10 @@ HttpResponse* HttpConnection::perform(const HttpRequest& request, std::int32_t m
 
     response_ = std::make_unique<HttpResponse>(channel_->input(), channel_, request.bodyLimit());
     const HttpStatusInfo& info = response_->statusInfo();
-    const std::int32_t status = info.status();
-    const bool redirects =
-        status == 301 || status == 302 || status == 303 || (status == 307 && method == HttpRequest::kGet);
-    // A redirect without a target is answered as it stands.
-    if (budget == 0 || !redirects || !info.hasLocation()) return response_.get();
-
-    const URI location = info.locationFor(request);
-    if (request.schemeIndex() == kSchemeHttps && location.schemeIndex() != kSchemeHttps)
-        throw HTTPProtocolException(os::tr(u"Redirect from a secure to a plain address refused"));
+    HttpRequest next(URI(), HttpRequest::kHttp11);
     std::int32_t nextMethod = method;
-    HttpRequest next(location, HttpRequest::kHttp11);
-    if (status == 303) {
-        nextMethod = HttpRequest::kGet;
-        next.setBodyLimit(request.bodyLimit());
-    } else {
-        next = request;
-        next.setTarget(location);
-        const bool sameOrigin = sameNoCase(request.host(), location.host()) &&
-                                request.port() == location.port() &&
-                                request.schemeIndex() == location.schemeIndex();
-        if (!sameOrigin) {
-            next.headers().remove(os::String(u"Authorization"));
-            next.headers().remove(os::String(u"Cookie"));
-        }
-    }
-    if (canReuse(next)) {
-        std::uint8_t block[kDrainBlock];
-        while (!response_->atEnd())
-            if (response_->read(block, kDrainBlock) == 0) break;
-    }
+    if (budget == 0 || !redirectOf(request, method, info, next, nextMethod)) return response_.get();
+    if (canReuse(next)) drainBody(*response_);
     return perform(next, nextMethod, budget - 1);
 }
 

@@ -147,6 +147,16 @@ private:
 // "Attempt to send non Latin1 character through HTTP." for a unit above 255.
 void writeLatin1(os::OutputStream& output, const os::String& text);
 
+// The request that follows a redirect answering request (sent with method):
+// 301 and 302, and 307 after GET, repeat the request at the Location, 303
+// asks for the Location with GET and nothing of the first request.  False
+// when the answer is no redirect (or one without a Location); throws
+// HTTPProtocolException when a secure request is sent on to a plain address.
+bool redirectOf(const HttpRequest& request, std::int32_t method, const HttpStatusInfo& info,
+                HttpRequest& next, std::int32_t& nextMethod);
+// Reads a response to its end in blocks of 1024 bytes.
+void drainBody(HttpResponse& response);
+
 class HttpConnection {
 public:
     static constexpr std::int32_t kMaxRedirects = 10;
