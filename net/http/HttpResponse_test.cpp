@@ -32,10 +32,10 @@ struct Outcome {
     std::string rest;
 };
 
-Outcome readResponse(const std::string& raw, std::uint32_t piece,
+Outcome readResponse(const std::string& raw, std::uint32_t perRead,
                      std::uint64_t limit = HttpResponse::kDefaultBodyLimit) {
     Outcome outcome;
-    ByteSource source(raw, piece);
+    ByteSource source(raw, perRead);
     std::unique_ptr<HttpResponse> response;
     try {
         response = std::make_unique<HttpResponse>(source, nullptr, limit);
@@ -59,7 +59,7 @@ Outcome readResponse(const std::string& raw, std::uint32_t piece,
     return outcome;
 }
 
-constexpr std::uint32_t kPieces[] = {1, 3, 0xFFFFFFFFu};
+constexpr std::uint32_t kReadSizes[] = {1, 3, 0xFFFFFFFFu};
 
 struct HeadCase {
     const char* what;
@@ -115,9 +115,9 @@ TEST(HttpResponseTest, StatusLinesHeadersAndFraming) {
          "Port too big or not a number", 0, "", ""},
     };
     for (const auto& c : cases) {
-        for (std::uint32_t piece : kPieces) {
-            SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece));
-            const Outcome outcome = readResponse(c.raw, piece);
+        for (std::uint32_t perRead : kReadSizes) {
+            SCOPED_TRACE(std::string(c.what) + ", perRead " + std::to_string(perRead));
+            const Outcome outcome = readResponse(c.raw, perRead);
             EXPECT_EQ(outcome.headError, c.headError);
             EXPECT_EQ(outcome.status, c.status);
             EXPECT_EQ(outcome.reason, c.reason);
@@ -175,11 +175,11 @@ TEST(HttpResponseTest, ChunkSizesExtensionsAndTrailers) {
         {"end inside a chunk", "10", 0, "", "Response body is incomplete", ""},
     };
     for (const auto& c : cases) {
-        for (std::uint32_t piece : kPieces) {
-            SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece));
+        for (std::uint32_t perRead : kReadSizes) {
+            SCOPED_TRACE(std::string(c.what) + ", perRead " + std::to_string(perRead));
             std::string raw = head + c.sizeLine + "\r\n" + std::string(c.size, 'a');
             if (!c.ending.empty()) raw += "\r\n" + c.ending;
-            const Outcome outcome = readResponse(raw, piece);
+            const Outcome outcome = readResponse(raw, perRead);
             const std::string error = outcome.headError + outcome.bodyError;
             EXPECT_EQ(error, c.error);
             if (c.error.empty()) {
@@ -220,10 +220,10 @@ TEST(HttpResponseTest, CompressedBodiesAreInflated) {
         {"raw deflate", testing::Coding::kRawDeflate, false, "unknown compression method"},
     };
     for (const auto& c : cases) {
-        for (std::uint32_t piece : {1u, 0xFFFFFFFFu}) {
-            SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece));
+        for (std::uint32_t perRead : {1u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::string(c.what) + ", perRead " + std::to_string(perRead));
             const std::string raw = testing::Reply::compressed(body, c.coding, c.chunked).bytes();
-            const Outcome outcome = readResponse(raw, piece);
+            const Outcome outcome = readResponse(raw, perRead);
             EXPECT_EQ(outcome.headError, "");
             EXPECT_EQ(outcome.bodyError, c.error);
             if (c.error.empty()) {

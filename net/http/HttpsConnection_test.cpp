@@ -111,7 +111,7 @@ protected:
 TEST_F(HttpsConnectionTest, ReusesItsConnectionAndFollowsSecureRedirects) {
     server.on("/a", Reply::text(200, "first"));
     server.on("/from", Reply::redirect(302, secure("/to")));
-    server.on("/to", Reply::chunked(200, "arrived in pieces", {5}));
+    server.on("/to", Reply::chunked(200, "arrived in chunks", {5}));
     HttpsConnection connection(factory, nullptr);
     HttpResponse* response = connection.send(request("/a"));
     ASSERT_NE(response, nullptr) << utf8(connection.errorText());
@@ -120,7 +120,7 @@ TEST_F(HttpsConnectionTest, ReusesItsConnectionAndFollowsSecureRedirects) {
     posted.formParameters().set(u"k", u"v");
     response = connection.post(posted);
     ASSERT_NE(response, nullptr) << utf8(connection.errorText());
-    EXPECT_EQ(readAll(*response), "arrived in pieces");
+    EXPECT_EQ(readAll(*response), "arrived in chunks");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].method, "POST");

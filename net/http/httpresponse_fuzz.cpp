@@ -14,9 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::uint32_t piece = (data[0] & 0x3F) + 1;
+    const std::uint32_t perRead = (data[0] & 0x3F) + 1;
     const bool asText = (data[0] & 0x40) != 0;
-    net::testing::ByteSource source(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), piece);
+    net::testing::ByteSource source(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), perRead);
     try {
         net::HttpResponse response(source, nullptr, 1u << 20);
         (void)net::HttpResponse::getErrorText(response);

@@ -1,5 +1,5 @@
 // An input stream over bytes held in memory that hands them out at most
-// `piece` bytes per read, as a socket does, and reports the end of data
+// `perRead` bytes per read, as a socket does, and reports the end of data
 // the way the socket streams do (readByte -1, read 0).
 #pragma once
 
@@ -15,8 +15,8 @@ namespace net::testing {
 
 class ByteSource final : public os::InputStream {
 public:
-    explicit ByteSource(std::string bytes, std::uint32_t piece = 0xFFFFFFFFu)
-        : bytes_(std::move(bytes)), piece_(piece == 0 ? 1 : piece) {}
+    explicit ByteSource(std::string bytes, std::uint32_t perRead = 0xFFFFFFFFu)
+        : bytes_(std::move(bytes)), perRead_(perRead == 0 ? 1 : perRead) {}
 
     void close() override { position_ = bytes_.size(); }
     const os::String& name() const override {
@@ -26,7 +26,7 @@ public:
     std::uint64_t size() override { return bytes_.size(); }
     bool atEnd() override { return position_ >= bytes_.size(); }
     std::uint32_t read(void* buffer, std::uint32_t count) override {
-        const std::size_t n = std::min<std::size_t>({count, piece_, bytes_.size() - position_});
+        const std::size_t n = std::min<std::size_t>({count, perRead_, bytes_.size() - position_});
         if (n) std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
         return static_cast<std::uint32_t>(n);
@@ -41,7 +41,7 @@ public:
 
 private:
     std::string bytes_;
-    std::uint32_t piece_;
+    std::uint32_t perRead_;
     std::size_t position_ = 0;
 };
 
