@@ -80,14 +80,18 @@ public:
     std::uint16_t port() const { return port_; }
     // The exit status once the program ended within milliseconds, else -1.
     int waitForExit(int milliseconds) {
-        for (int waited = 0; pid_ > 0; waited += 10) {
+        // Timed by the clock: once the child has closed its output, reading
+        // returns at once and would not count the time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (pid_ > 0) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
-            if (waited >= milliseconds) break;
+            if (std::chrono::steady_clock::now() >= until) break;
             readFor(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return -1;
     }
