@@ -1,0 +1,109 @@
+// The throttled download streams over a real loopback socket: while the
+// jams are updated a transfer waits n × 100 / 1024 ms first (a receive of
+// 4096 bytes 400 ms, even when fewer arrive), short transfers never wait,
+// and without an update nothing waits; the bytes are counted as any
+// service stream's.
+#include "net/requests/DownloadConnectionFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/online/ConnectionPermission.h"
+#include "app/online/TrafficCounters.h"
+#include "base/text/Encoding.h"
+#include "net/testing/FakeLookup.h"
+#include "net/testing/LoopbackServer.h"
+
+namespace net {
+namespace {
+
+class UsableNetwork final : public app::ConnectionStatus {
+public:
+    bool cellularDataActive() override { return false; }
+    bool radioPresent() override { return false; }
+    bool roaming() override { return false; }
+    bool networkUsable() override { return true; }
+};
+
+TEST(ThrottleDelay, IsTheBytesTimesAHundredOver1024) {
+    const struct {
+        std::uint32_t bytes;
+        std::uint32_t ms;
+    } cases[] = {
+        {0, 0}, {10, 0}, {11, 1}, {1024, 100}, {4096, 400}, {65536, 6400}, {0xFFFFFFFFu, 419430399u}};
+    for (const auto& c : cases) EXPECT_EQ(throttleDelay(c.bytes), c.ms) << c.bytes;
+}
+
+TEST(JamsUpdating, WithoutAnApplicationNothingIsUpdated) { EXPECT_FALSE(jamsUpdating()); }
+
+class ThrottledSocketStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::ConnectionStatus::install(&network_);
+        lookup_.answer("127.0.0.1", {{127, 0, 0, 1}});
+    }
+    void TearDown() override { app::ConnectionStatus::install(nullptr); }
+
+    std::unique_ptr<ThrottledSocketStream> streamTo(std::uint16_t port) {
+        return std::make_unique<ThrottledSocketStream>(
+            std::make_unique<TCPSocket>(os::String(u"127.0.0.1"), port), nullptr, &counters_,
+            [this] { return updating_; }, [this](std::uint32_t ms) { waits_.push_back(ms); });
+    }
+
+    UsableNetwork network_;
+    testing::FakeLookup lookup_;
+    testing::ScopedResolver resolver_{lookup_};
+    app::TrafficCounters counters_;
+    bool updating_ = false;
+    std::vector<std::uint32_t> waits_;
+};
+
+TEST_F(ThrottledSocketStreamTest, WhileJamsAreUpdatedEachTransferWaitsFirst) {
+    testing::LoopbackServer server(testing::LoopbackServer::Behaviour::Record, "hello");
+    std::unique_ptr<ThrottledSocketStream> stream = streamTo(server.port());
+    SocketLeasePtr lease(stream->open(nullptr));
+    ASSERT_NE(lease, nullptr);
+
+    updating_ = true;
+    char buffer[4096];
+    std::string greeting;
+    while (greeting.size() < 5) {
+        const std::int32_t n = lease->recv(buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        greeting.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(greeting, "hello");
+    ASSERT_FALSE(waits_.empty());
+    EXPECT_EQ(waits_.front(), 400u) << "4096 bytes asked for wait 400 ms, though five came";
+
+    waits_.clear();
+    EXPECT_EQ(lease->send("0123456789", 10, 0), 10);
+    EXPECT_TRUE(waits_.empty()) << "ten bytes never wait";
+    EXPECT_EQ(lease->send("0123456789a", 11, 0), 11);
+    EXPECT_EQ(waits_, std::vector<std::uint32_t>{1});
+
+    waits_.clear();
+    updating_ = false;
+    EXPECT_EQ(lease->send("0123456789abcdef", 16, 0), 16);
+    EXPECT_TRUE(waits_.empty()) << "no update, no wait";
+
+    EXPECT_EQ(counters_.received(), 5u);
+    EXPECT_EQ(counters_.sent(), 37u);
+}
+
+TEST(DownloadConnectionFactory, MakesThrottledStreamsForHostAndPort) {
+    app::TrafficCounters counters;
+    DownloadConnectionFactory factory(&counters);
+    std::unique_ptr<SocketConnection> connection =
+        factory.createConnection(os::String(u"files.example:8080"));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_NE(dynamic_cast<ThrottledSocketStream*>(connection.get()), nullptr);
+    EXPECT_EQ(factory.createConnection(os::String(u"")), nullptr);
+}
+
+}  // namespace
+}  // namespace net
