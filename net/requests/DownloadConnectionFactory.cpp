@@ -49,13 +49,9 @@ std::unique_ptr<SocketConnection> DownloadConnectionFactory::createConnection(co
     os::String host;
     std::uint16_t port = 0;
     if (!splitHostPort(url, host, port) || port == 0) return nullptr;
-    app::TrafficCounters* counters = counters_;
-    if (!counters) {
-        if (app::Application* application = app::Application::instance())
-            counters = application->trafficStats();
-    }
     return std::make_unique<ThrottledSocketStream>(std::make_unique<TCPSocket>(host, port),
-                                                   std::make_unique<app::ConnectionPermission>(), counters);
+                                                   std::make_unique<app::ConnectionPermission>(),
+                                                   countersOrApplications(counters_));
 }
 
 }  // namespace net

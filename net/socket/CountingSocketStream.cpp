@@ -38,17 +38,19 @@ std::int32_t CountingSocketStream::recv(void* buffer, std::uint32_t length, int 
     return received;
 }
 
+app::TrafficCounters* countersOrApplications(app::TrafficCounters* given) {
+    if (given) return given;
+    app::Application* application = app::Application::instance();
+    return application ? application->trafficStats() : nullptr;
+}
+
 std::unique_ptr<SocketConnection> CountingConnectionFactory::createConnection(const os::String& url) {
     os::String host;
     std::uint16_t port = 0;
     if (!splitHostPort(url, host, port) || port == 0) return nullptr;
-    app::TrafficCounters* counters = counters_;
-    if (!counters) {
-        if (app::Application* application = app::Application::instance())
-            counters = application->trafficStats();
-    }
     return std::make_unique<CountingSocketStream>(std::make_unique<TCPSocket>(host, port),
-                                                  std::make_unique<app::ConnectionPermission>(), counters);
+                                                  std::make_unique<app::ConnectionPermission>(),
+                                                  countersOrApplications(counters_));
 }
 
 }  // namespace net

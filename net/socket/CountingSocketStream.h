@@ -42,6 +42,10 @@ private:
     std::int32_t permissionError_ = 0;
 };
 
+// The counters given, or the application's when none are (null without an
+// application): where the service connections count their traffic.
+app::TrafficCounters* countersOrApplications(app::TrafficCounters* given);
+
 // Counting connections over a plain endpoint, each with a permission of its
 // own that asks the installed connection status.
 class CountingConnectionFactory final : public ConnectionFactory {
