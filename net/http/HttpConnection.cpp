@@ -394,7 +394,9 @@ HttpResponse* HttpConnection::perform(const HttpRequest& request, std::int32_t m
             errorText_ = os::tr(u"No secure connection is available");
             return nullptr;
         }
-        std::unique_ptr<SocketConnection> connection = factory->createConnection(request.toString());
+        // The server alone: a path that is itself a whole URL (an absolute-form
+        // target) must not be taken for the authority.
+        std::unique_ptr<SocketConnection> connection = factory->createConnection(request.origin().toString());
         if (!connection) {
             errorText_ = os::tr(u"Request is invalid");
             return nullptr;

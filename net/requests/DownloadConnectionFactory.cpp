@@ -6,6 +6,7 @@
 #include "app/modules/TrafficSourceSet.h"
 #include "app/online/ConnectionPermission.h"
 #include "base/threads/Event.h"
+#include "net/http/PermissionResult.h"
 
 namespace net {
 
@@ -50,7 +51,7 @@ std::unique_ptr<SocketConnection> DownloadConnectionFactory::createConnection(co
     std::uint16_t port = 0;
     if (!splitHostPort(url, host, port) || port == 0) return nullptr;
     return std::make_unique<ThrottledSocketStream>(std::make_unique<TCPSocket>(host, port),
-                                                   std::make_unique<app::ConnectionPermission>(),
+                                                   std::make_unique<ServicesPermission>(),
                                                    countersOrApplications(counters_));
 }
 

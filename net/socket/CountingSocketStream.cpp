@@ -5,6 +5,7 @@
 #include "app/core/Application.h"
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
+#include "net/http/PermissionResult.h"
 
 namespace net {
 
@@ -44,12 +45,12 @@ app::TrafficCounters* countersOrApplications(app::TrafficCounters* given) {
     return application ? application->trafficStats() : nullptr;
 }
 
-std::unique_ptr<SocketConnection> CountingConnectionFactory::createConnection(const os::String& url) {
+std::unique_ptr<SocketConnection> ServiceConnectionFactory::createConnection(const os::String& url) {
     os::String host;
     std::uint16_t port = 0;
     if (!splitHostPort(url, host, port) || port == 0) return nullptr;
     return std::make_unique<CountingSocketStream>(std::make_unique<TCPSocket>(host, port),
-                                                  std::make_unique<app::ConnectionPermission>(),
+                                                  std::make_unique<ServicesPermission>(),
                                                   countersOrApplications(counters_));
 }
 

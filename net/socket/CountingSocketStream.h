@@ -46,12 +46,13 @@ private:
 // application): where the service connections count their traffic.
 app::TrafficCounters* countersOrApplications(app::TrafficCounters* given);
 
-// Counting connections over a plain endpoint, each with a permission of its
-// own that asks the installed connection status.
-class CountingConnectionFactory final : public ConnectionFactory {
+// The connections of service calls: counting connections over a plain
+// endpoint, each with a permission of its own that brings the network
+// services up and asks the installed connection status.
+class ServiceConnectionFactory final : public ConnectionFactory {
 public:
     // counters null: the application's, looked up for each connection.
-    explicit CountingConnectionFactory(app::TrafficCounters* counters = nullptr) : counters_(counters) {}
+    explicit ServiceConnectionFactory(app::TrafficCounters* counters = nullptr) : counters_(counters) {}
 
     std::unique_ptr<SocketConnection> createConnection(const os::String& url) override;
 

@@ -89,7 +89,7 @@ protected:
     testing::ScopedResolver resolver_{lookup_};
     app::TrafficCounters counters_;
     Listener listener_;
-    CountingConnectionFactory factory_{&counters_};
+    ServiceConnectionFactory factory_{&counters_};
 };
 
 TEST_F(CountingSocketStreamTest, BytesSentAndReceivedOverLoopbackAreCounted) {
@@ -176,7 +176,7 @@ TEST_F(CountingSocketStreamTest, WithoutCountersOfItsOwnTheFactoryCountsIntoTheA
         CountingApplication() { trafficStats_ = std::make_unique<app::TrafficCounters>(); }
     } application;
     ASSERT_NE(application.trafficStats(), nullptr);
-    CountingConnectionFactory factory;
+    ServiceConnectionFactory factory;
     std::unique_ptr<SocketConnection> connection = factory.createConnection(listener_.url());
     ASSERT_NE(connection, nullptr);
     SocketLeasePtr lease(connection->open(nullptr));

@@ -85,6 +85,14 @@ public:
     // From the first "/" after the host to the end, query included.
     const os::String& path() const { return path_; }
     std::uint16_t port() const { return port_; }
+    void setPort(std::uint16_t port) { port_ = port; }
+    // The same scheme, host and port with the path "/": the server alone,
+    // also when the path is itself a whole URL.
+    URI origin() const {
+        URI server(*this);
+        server.path_ = os::String(u"/");
+        return server;
+    }
 
 private:
     os::String host_;
