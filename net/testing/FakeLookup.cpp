@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "net/socket/NetworkServices.h"
+
 namespace net::testing {
 
 void FakeLookup::answer(const std::string& host, std::vector<IPv4Address> addresses) {
@@ -70,10 +72,12 @@ bool stopAndWait(DnsResolver& resolver) {
 ScopedResolver::ScopedResolver(FakeLookup& lookup)
     : resolver_(std::make_shared<DnsResolver>(lookup.function(), lookup.clock())) {
     resolver_->start();
+    NetworkServices::destroy();
     previous_ = DnsResolver::replaceInstance(resolver_);
 }
 
 ScopedResolver::~ScopedResolver() {
+    NetworkServices::destroy();
     DnsResolver::replaceInstance(previous_);
     stopAndWait(*resolver_);
 }

@@ -54,7 +54,10 @@ private:
 bool stopAndWait(DnsResolver& resolver);
 
 // A started resolver over the lookup in the process's place for its
-// lifetime; the one before comes back at the end.
+// lifetime; the one before comes back at the end.  The process's network
+// services are dropped at both ends: a list made meanwhile (by the first
+// permission check of a connection) holds this resolver, and one made
+// before would hold the other.
 class ScopedResolver {
 public:
     explicit ScopedResolver(FakeLookup& lookup);
