@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/online/ConnectionPermission.h"
 #include "app/testing/FreshSettings.h"
+#include "device/network/ConnectivityService.h"
+#include "net/socket/NetworkServices.h"
 #include "platform/NetworkInterfaces.h"
 #include "settings/Settings.h"
 
@@ -79,6 +82,14 @@ TEST(DeviceConnectionChecker, TheKindAndTheConnectionFollowTheInterfacesThatCarr
         EXPECT_EQ(status.cellularDataActive(), c.kind == DeviceConnectionChecker::kCellular) << c.name;
         EXPECT_FALSE(status.radioPresent()) << c.name;
         EXPECT_FALSE(status.roaming()) << c.name;
+
+        // As the last network service it decides the services' state.
+        net::NetworkServices services;
+        services.append(std::make_unique<net::NetworkGate>());
+        services.append(std::make_unique<ConnectivityService>(list));
+        EXPECT_EQ(services.startAll(), connected) << c.name;
+        EXPECT_EQ(services.allRunning(), connected) << c.name;
+        EXPECT_EQ(services.state(), c.kind) << c.name;
     }
 }
 

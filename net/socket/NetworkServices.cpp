@@ -66,6 +66,16 @@ void NetworkServices::append(std::unique_ptr<NetworkService> service) {
     services_.push_back(std::move(service));
 }
 
+std::size_t NetworkServices::count() {
+    os::MutexLock guard(lock_);
+    return services_.size();
+}
+
+NetworkService* NetworkServices::at(std::size_t index) {
+    os::MutexLock guard(lock_);
+    return index < services_.size() ? services_[index].get() : nullptr;
+}
+
 bool NetworkServices::allRunning() {
     os::MutexLock guard(lock_);
     for (const auto& service : services_)

@@ -5,6 +5,7 @@
 // device layer, which appends it at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -70,6 +71,9 @@ public:
 
     // Appended after those already listed; the list owns it.
     void append(std::unique_ptr<NetworkService> service);
+    std::size_t count();
+    // The service at index, in list order; null past the end.
+    NetworkService* at(std::size_t index);
 
     // Each of these walks the list in order under the list's lock.
     // isRunning of every service, stopping at the first false.

@@ -15,6 +15,7 @@
 #include "app/route/TrafficWorkItem.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "device/network/ConnectivityService.h"
 #include "device/power/PowerMonitor.h"
 #include "device/radio/RadioInterface.h"
 #include "gps/controller/GpsController.h"
@@ -109,8 +110,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::TrafficStats:
         return std::make_unique<app::TrafficCounters>();
     case ServiceId::InternetPolicy:
-        // Every connection the online services open asks the same status.
+        // Every connection the online services open asks the same status,
+        // and brings the device's connection up with the other network
+        // services.
         app::ConnectionStatus::install(&connection_);
+        net::NetworkServices::instance().append(std::make_unique<device::ConnectivityService>());
         return std::make_unique<net::ServicesPermission>(&connection_);
     case ServiceId::GpsTimeListener:
         fixTime_.navigator = &navigator;

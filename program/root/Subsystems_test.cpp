@@ -18,7 +18,9 @@
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
+#include "device/network/ConnectivityService.h"
 #include "device/network/DeviceConnectionChecker.h"
+#include "net/socket/NetworkServices.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/root/Navigator.h"
@@ -131,8 +133,12 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
         EXPECT_TRUE(c.isRightKind(service.get())) << nameOf(c.id);
     }
-    // Every connection asks the system's status the policy was built on.
+    // Every connection asks the system's status the policy was built on,
+    // and the device's connection is the last of the network services.
     EXPECT_NE(dynamic_cast<device::DeviceConnectionStatus*>(&app::ConnectionStatus::current()), nullptr);
+    net::NetworkServices& network = net::NetworkServices::instance();
+    EXPECT_NE(dynamic_cast<device::ConnectivityService*>(network.at(network.count() - 1)), nullptr);
+    net::NetworkServices::destroy();
     std::unique_ptr<app::Module> memory = subsystems.module(ModuleId::MemoryMonitor, navigator_);
     EXPECT_NE(dynamic_cast<app::MemoryMonitor*>(memory.get()), nullptr);
     // The navigator built its own battery monitor through its subsystems.
