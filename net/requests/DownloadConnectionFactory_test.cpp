@@ -12,8 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleTable.h"
+#include "app/modules/TrafficSourceSet.h"
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
+#include "app/testing/EmptyMaps.h"
+#include "app/testing/QuietApplication.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/LoopbackServer.h"
@@ -39,6 +45,58 @@ TEST(ThrottleDelay, IsTheBytesTimesAHundredOver1024) {
 }
 
 TEST(JamsUpdating, WithoutAnApplicationNothingIsUpdated) { EXPECT_FALSE(jamsUpdating()); }
+
+// The online jams source as the traffic part installs it, its status set
+// by the test.
+class JamsSource final : public app::TrafficSource {
+public:
+    explicit JamsSource(std::int32_t& status) : status_(status) {}
+    std::int32_t status() override { return status_; }
+
+private:
+    std::int32_t& status_;
+};
+
+class JamsServices final : public app::TrafficServices {
+public:
+    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
+        return std::make_unique<JamsSource>(status);
+    }
+    std::unique_ptr<app::TrafficSource> createTmcSource(app::Module&) override { return nullptr; }
+    std::shared_ptr<app::JamStore> openJamStore(const os::String&, std::int32_t, std::int32_t) override {
+        return nullptr;
+    }
+    bool gpsOn() override { return false; }
+    bool lastKnownPosition(os::Point&) override { return false; }
+    os::Point mapAnchorPosition() override { return os::Point{0, 0}; }
+
+    std::int32_t status = app::TrafficSource::kNotLoaded;
+};
+
+TEST(JamsUpdating, OnlyTheOnlineJamsSourceUpdatingCounts) {
+    os::testing::TempDeviceRoot root;
+    app::testing::QuietApplication application;
+    EXPECT_FALSE(jamsUpdating()) << "no traffic sources yet";
+
+    JamsServices services;
+    app::TrafficServices::install(&services);
+    app::testing::EmptyMapOpener opener;
+    app::CurrentMapModule maps(opener, nullptr);
+    application.modules().enter(std::make_unique<app::TrafficSourceSet>(maps, nullptr));
+    const struct {
+        std::int32_t status;
+        bool updating;
+    } cases[] = {{app::TrafficSource::kNotLoaded, false},
+                 {app::TrafficSource::kOutOfDate, false},
+                 {app::TrafficSource::kUpdating, true},
+                 {app::TrafficSource::kUpToDate, false}};
+    for (const auto& c : cases) {
+        services.status = c.status;
+        EXPECT_EQ(jamsUpdating(), c.updating) << c.status;
+    }
+    application.modules().destroy<app::TrafficSourceSet>();
+    app::TrafficServices::install(nullptr);
+}
 
 class ThrottledSocketStreamTest : public ::testing::Test {
 protected:
