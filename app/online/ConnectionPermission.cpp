@@ -20,6 +20,7 @@ public:
 
 NoConnections gNoConnections;
 std::atomic<ConnectionStatus*> gInstalled{nullptr};
+std::atomic<std::int32_t> gMarketGrants{0};
 
 }  // namespace
 
@@ -32,7 +33,14 @@ void ConnectionStatus::install(ConnectionStatus* status) {
     gInstalled.store(status, std::memory_order_release);
 }
 
+MarketGrant::MarketGrant() { gMarketGrants.fetch_add(1, std::memory_order_acq_rel); }
+
+MarketGrant::~MarketGrant() { gMarketGrants.fetch_sub(1, std::memory_order_acq_rel); }
+
+bool MarketGrant::active() { return gMarketGrants.load(std::memory_order_acquire) > 0; }
+
 std::int32_t ConnectionPermission::settingsRefusal() {
+    if (requester_ == Requester::Market && MarketGrant::active()) return kAllowed;
     ConnectionStatus& connections = status();
     switch (settings::Settings::instance().InetPermission.get()) {
     case 0:

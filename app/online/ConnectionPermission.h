@@ -48,8 +48,15 @@ public:
     static constexpr std::int32_t kRoamingForbidden = 3;
     static constexpr std::int32_t kNoNetwork = 4;
 
+    // Whose connections the permission weighs.  The map market's and the
+    // update server's own connections may pass under a MarketGrant; every
+    // other service's keep the user's choice.
+    enum class Requester : std::uint8_t { Service, Market };
+
     // Null: the installed status, looked up at each check.
-    explicit ConnectionPermission(ConnectionStatus* status = nullptr) : status_(status) {}
+    explicit ConnectionPermission(ConnectionStatus* status = nullptr,
+                                  Requester requester = Requester::Service)
+        : status_(status), requester_(requester) {}
 
     // From InetPermission: 0 the general check; 1 forbidden; 2 forbidden
     // while the cellular data connection is active, else the general
@@ -59,8 +66,10 @@ public:
     // network is usable, else gives kNoNetwork.
     virtual std::int32_t check();
     // The part of check() the setting decides: 1, 2 or 3 when it forbids
-    // the current connection, else 0 (the network is not looked at).
+    // the current connection, else 0 (the network is not looked at).  A
+    // market connection under a grant is never refused by the setting.
     std::int32_t settingsRefusal();
+    Requester requester() const { return requester_; }
 
     // The translated message of a code; empty for 0 and for unknown codes.
     static os::String message(std::int32_t code);
@@ -69,6 +78,22 @@ private:
     ConnectionStatus& status() const { return status_ != nullptr ? *status_ : ConnectionStatus::current(); }
 
     ConnectionStatus* status_;
+    Requester requester_;
+};
+
+// While one lives, the market's and the update server's connections pass
+// whatever InetPermission says (the network must still be there): the user
+// asked for maps on the screen that holds it.  The setting itself is never
+// changed, so the user's choice holds for every other service and survives
+// a crash.  Grants nest; any thread may ask.
+class MarketGrant {
+public:
+    MarketGrant();
+    ~MarketGrant();
+    MarketGrant(const MarketGrant&) = delete;
+    MarketGrant& operator=(const MarketGrant&) = delete;
+
+    static bool active();
 };
 
 }  // namespace app

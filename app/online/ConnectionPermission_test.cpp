@@ -100,5 +100,36 @@ TEST_F(ConnectionPermissionTest, WithoutAStatusOfItsOwnItAsksTheInstalledOne) {
     EXPECT_EQ(permission.check(), ConnectionPermission::kNoNetwork);
 }
 
+// "Load maps" on a start without maps: while the market's screen holds a
+// grant its own connections pass, every other service's keep the refusal,
+// and the user's choice is never written.
+TEST_F(ConnectionPermissionTest, AMarketGrantLetsOnlyTheMarketsConnectionsPass) {
+    FakeStatus status;
+    status.usable = true;
+    status.cellular = true;
+    ConnectionPermission service(&status);
+    ConnectionPermission market(&status, ConnectionPermission::Requester::Market);
+    for (std::int32_t choice : {1, 2, 7}) {
+        SCOPED_TRACE(choice);
+        settings::Settings::instance().InetPermission.set(choice);
+        const std::int32_t refused = service.check();
+        ASSERT_NE(refused, ConnectionPermission::kAllowed);
+        EXPECT_EQ(market.check(), refused) << "no grant, no exception";
+        {
+            MarketGrant grant;
+            MarketGrant nested;
+            EXPECT_TRUE(MarketGrant::active());
+            EXPECT_EQ(market.check(), ConnectionPermission::kAllowed);
+            EXPECT_EQ(service.check(), refused);
+            status.usable = false;
+            EXPECT_EQ(market.check(), ConnectionPermission::kNoNetwork) << "the network must still be there";
+            status.usable = true;
+        }
+        EXPECT_FALSE(MarketGrant::active());
+        EXPECT_EQ(market.check(), refused);
+        EXPECT_EQ(settings::Settings::instance().InetPermission.get(), choice);
+    }
+}
+
 }  // namespace
 }  // namespace app

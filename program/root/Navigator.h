@@ -350,8 +350,6 @@ public:
     void offerJams();
     bool offerFriends();
     bool offerCloud();
-    static void allowInternetTemporarily(std::int32_t& saved);
-    static void restoreInternetPermission(std::int32_t saved);
     std::unique_ptr<app::Service> makeInternetPolicy();
     // Exactly "ym3" or "ym7", letters in any case.
     static bool isYmFileExtension(const os::String& text);

@@ -234,21 +234,6 @@ bool Navigator::offerCloud() {
            subsystems_.ask(Dialog::CloudOffer) == 1;
 }
 
-void Navigator::allowInternetTemporarily(std::int32_t& saved) {
-    auto& permission = settings::Settings::instance().InetPermission;
-    saved = static_cast<std::int32_t>(permission.get());
-    if (saved != 0) permission.set(0);
-}
-
-void Navigator::restoreInternetPermission(std::int32_t saved) {
-    if (saved == 0) return;
-    try {
-        settings::Settings::instance().InetPermission.set(saved);
-    } catch (const os::IOException&) {
-        // The permission stays as the temporary one: nothing to undo.
-    }
-}
-
 std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
     return subsystems_.service(ServiceId::InternetPolicy, *this);
 }

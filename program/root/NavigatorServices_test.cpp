@@ -443,21 +443,6 @@ TEST_F(ServicesTest, TranslationsFollowTheSettingThenTheSystemThenEnglish) {
         unsetenv("LC_ALL");
 }
 
-// The temporary permission is taken away and given back as it was; a
-// permission that was off stays off.
-TEST_F(ServicesTest, InternetPermissionIsLentAndGivenBack) {
-    for (std::int32_t permission : {2, 0}) {
-        SCOPED_TRACE(permission);
-        settingsObject().InetPermission.set(permission);
-        std::int32_t saved = -1;
-        Navigator::allowInternetTemporarily(saved);
-        EXPECT_EQ(saved, permission);
-        EXPECT_EQ(settingsObject().InetPermission.get(), 0);
-        Navigator::restoreInternetPermission(saved);
-        EXPECT_EQ(settingsObject().InetPermission.get(), permission);
-    }
-}
-
 // Start-up registers the factories once; a second registration finds them
 // in the controller's list and adds nothing.
 TEST_F(ServicesTest, GpsSourceFactoriesAreRegisteredOnce) {
