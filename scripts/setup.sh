@@ -49,6 +49,10 @@ packages=(
   # the message classes' outside judge: protoc compiles the schemas for Python
   # (randomised messages both ways) and for C++ lite (the benchmark's peer)
   protobuf-compiler python3-protobuf
+  # the HTTP client's outside judges: a real HTTP server its tests start with a
+  # configuration of their own (ranges, gzip, keep-alive, redirects), and the
+  # client library the HTTP bench measures ours beside
+  nginx-light libcurl4-openssl-dev
 )
 
 # One query for all of them: a call per package costs seconds on every start.
