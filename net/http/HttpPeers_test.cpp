@@ -14,6 +14,7 @@
 
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
+#include "base/system/Exception.h"
 #include "base/testing/TempFolder.h"
 #include "base/text/Encoding.h"
 #include "net/http/HttpConnection.h"
