@@ -151,8 +151,8 @@ private:
     int output_ = -1;
 };
 
-// The server, its port, and what it says (read on a
-// thread of its own, so that its output never fills the pipe).
+// The server, its port, and what it says (read on a thread of its own, so
+// that its output never fills the pipe).
 class Server {
 public:
     // extra: more options of s_server ("-WWW" serves the folder's files).
