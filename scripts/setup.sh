@@ -49,6 +49,10 @@ packages=(
   # the message classes' outside judge: protoc compiles the schemas for Python
   # (randomised messages both ways) and for C++ lite (the benchmark's peer)
   protobuf-compiler python3-protobuf
+  # the HTTP client's outside judges: a real HTTP server its tests start with a
+  # configuration of their own (ranges, gzip, keep-alive, redirects), and the
+  # client library the HTTP bench measures ours beside
+  nginx-light libcurl4-openssl-dev
 )
 
 # One query for all of them: a call per package costs seconds on every start.
@@ -82,3 +86,12 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# nginx is a judge that tests start with configurations of their own; the
+# system service its package starts on port 80 is not wanted.  Only a server
+# installed just now is stopped: one the machine had before is left alone.
+for p in "${missing[@]}"; do
+  if [ "$p" = nginx-light ] && command -v systemctl >/dev/null && systemctl is-active --quiet nginx 2>/dev/null; then
+    $sudo systemctl disable --now nginx >/dev/null 2>&1 || true
+  fi
+done
