@@ -102,7 +102,8 @@ class HttpPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A missing judge is a broken set-up, not a reason to pass.
-        ASSERT_FALSE(NginxServer::program().empty()) << "no nginx program; scripts/setup.sh installs nginx-light";
+        ASSERT_FALSE(NginxServer::program().empty())
+            << "no nginx program; scripts/setup.sh installs nginx-light";
         lookup.answer("127.0.0.1", {{127, 0, 0, 1}});
         folder = std::make_unique<os::testing::TempFolder>("nginx");
         ::mkdir(folder->hostOf("www").c_str(), 0755);
