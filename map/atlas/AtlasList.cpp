@@ -17,9 +17,15 @@ os::String normalPath(const os::String& path) { return os::Path(path).text(); }
 
 std::uint32_t positionOf(std::int32_t index) { return index > 0 ? static_cast<std::uint32_t>(index) : 0u; }
 
+// The list settings hold no item from 65536 on: a larger count, from a
+// damaged or hostile settings file, would only make load walk empty
+// positions for minutes.
+constexpr std::int32_t kMostPositions = 65535;
+
 std::int32_t storedCount() {
     const std::int32_t count = store().Atlases_ym2.get();
-    return count > 0 ? count : 0;
+    if (count <= 0) return 0;
+    return count < kMostPositions ? count : kMostPositions;
 }
 
 // How many maps the index of the folder's atlas lists; 0 without a valid one.
@@ -87,22 +93,27 @@ void AtlasList::load(AtlasRecords& list, bool withDefault) {
         if (!contentMaps) list.pushBack(record);
     }
 
-    std::int32_t stored = count;
     if (withDefault && !defaultFound) {
         AtlasRecord& first = list[0];
         first.path = defaultFolder;
         first.name = nameOf(defaultFolder);
         first.maps = indexedMaps(defaultFolder);
-        // After the last stored position, never at the list's length: records
-        // skipped above still hold their positions, and one of them would be
-        // written over.
-        first.index = count + 1;
-        saveRecord(first);
-        stored = count + 1;
+        // Without room left it is shown all the same, unstored (index 0).
+        first.index = 0;
+        if (count < kMostPositions) {
+            // After the last stored position, never at the list's length:
+            // records skipped above still hold their positions, and one of
+            // them would be written over.  The count only grows here:
+            // lowering it to the records shown would hide the stored records
+            // behind a skipped one.
+            first.index = count + 1;
+            os::SettingsRegistry& registry = os::SettingsRegistry::instance();
+            registry.beginUpdate();
+            os::SettingsUpdateGuard batch(registry);
+            saveRecord(first);
+            store().Atlases_ym2.set(count + 1);
+        }
     }
-    // The count only grows here: lowering it to the records shown would hide
-    // the stored records behind a skipped one.
-    if (stored != count) store().Atlases_ym2.set(stored);
 }
 
 bool AtlasList::find(const os::String& path, AtlasRecord* record) {
@@ -147,6 +158,7 @@ void AtlasList::addOrUpdate(const os::String& path, std::int32_t maps) {
     // After every stored position (load leaves the count covering them all),
     // so that no stored record is written over.
     const std::int32_t last = storedCount();
+    if (last >= kMostPositions) return;
     record.name = nameOf(folder);
     record.path = folder;
     record.maps = maps;

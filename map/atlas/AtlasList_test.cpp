@@ -171,5 +171,19 @@ TEST_F(AtlasListTest, RemovalRenumbersTheRest) {
     EXPECT_EQ(storedAt(3), "Asia|\\user\\Asia|7");
 }
 
+// A count no list can hold, as a damaged file may give it: the positions
+// the lists can hold are read, the count stays, nothing more is added.
+TEST_F(AtlasListTest, AHugeStoredCountIsWalkedOnlyAsFarAsTheListsReach) {
+    app::testing::RootCardOnly storage;
+    store({{u"Europe", u"\\user\\Europe", 12, 1}});
+    s().Atlases_ym2.set(2000000000);
+    EXPECT_EQ(loaded(true),
+              (std::vector<std::string>{"Maps|\\OrvalisContent\\Maps|0|0", "Europe|\\user\\Europe|12|1"}));
+    EXPECT_EQ(s().Atlases_ym2.get(), 2000000000);
+    AtlasList::addOrUpdate(u"\\user\\Asia", 5);
+    EXPECT_FALSE(AtlasList::find(u"\\user\\Asia"));
+    EXPECT_EQ(s().Atlases_ym2.get(), 2000000000);
+}
+
 }  // namespace
 }  // namespace map
