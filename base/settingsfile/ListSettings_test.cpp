@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,101 @@ TEST_F(ItemSettingsTest, SetAtStoresAtOnceOrInABatchAndEqualValuesDoNothing) {
     EXPECT_EQ(heard(), 2);
     EXPECT_EQ(file(), "LF = [0] 0\r\nLF = [2] 1\r\n");
     EXPECT_EQ(textOf(list), u"0||1");
+}
+
+// The item operations run the same way over every list kind; the values
+// travel as text so that one table holds them all.
+struct KindCase {
+    const char* name;
+    std::function<std::unique_ptr<Setting>(SettingsRegistry&)> make;
+    // Sets item index to the case's non-default value (other = false) or to
+    // the kind's default item (other = true).
+    std::function<void(Setting&, std::uint32_t, bool)> set;
+    // The item as text, through getAt with the kind's own default.
+    std::function<std::u16string(Setting&, std::uint32_t)> get;
+    std::u16string value;         // the non-default value as get shows it
+    std::u16string defaultValue;  // the default item as get shows it
+};
+
+std::vector<KindCase> kindCases() {
+    const unsigned char block[] = {1, 2, 3};
+    const ByteBuffer bytes(3, block);
+    return {
+        {"string", [](SettingsRegistry& r) { return std::make_unique<StringListSetting>(r, u"K", u"-"); },
+         [](Setting& s, std::uint32_t i, bool d) {
+             static_cast<StringListSetting&>(s).setAt(i, String(d ? u"-" : u"atlas"));
+         },
+         [](Setting& s, std::uint32_t i) { return u16(static_cast<StringListSetting&>(s).getAt(i)); },
+         u"atlas", u"-"},
+        {"int", [](SettingsRegistry& r) { return std::make_unique<IntListSetting>(r, u"K", 3); },
+         [](Setting& s, std::uint32_t i, bool d) { static_cast<IntListSetting&>(s).setAt(i, d ? 3 : -9); },
+         [](Setting& s, std::uint32_t i) {
+             return u16(String::fromInt(static_cast<IntListSetting&>(s).getAt(i)));
+         },
+         u"-9", u"3"},
+        {"bool", [](SettingsRegistry& r) { return std::make_unique<BoolListSetting>(r, u"K", false); },
+         [](Setting& s, std::uint32_t i, bool d) { static_cast<BoolListSetting&>(s).setAt(i, !d); },
+         [](Setting& s, std::uint32_t i) {
+             return std::u16string(static_cast<BoolListSetting&>(s).getAt(i) ? u"1" : u"0");
+         },
+         u"1", u"0"},
+        {"binary", [](SettingsRegistry& r) { return std::make_unique<BinaryListSetting>(r, u"K"); },
+         [bytes](Setting& s, std::uint32_t i, bool d) {
+             static_cast<BinaryListSetting&>(s).setAt(i, d ? ByteBuffer() : bytes);
+         },
+         [](Setting& s, std::uint32_t i) {
+             return std::u16string(static_cast<BinaryListSetting&>(s).getAt(i).size() == 3 ? u"block"
+                                                                                           : u"none");
+         },
+         u"block", u"none"},
+    };
+}
+
+TEST_F(ItemSettingsTest, EveryKindSkipsAnUnchangedItemAndLeavesGapItemsUnloaded) {
+    for (const KindCase& c : kindCases()) {
+        SCOPED_TRACE(c.name);
+        testing::TempDeviceRoot root;
+        root.makeFolder("cfg");
+        testing::FakeApplication app;
+        SettingsRegistry registry;
+        Counter counter;
+        std::unique_ptr<Setting> list = c.make(registry);
+        registry.open(kFolder, 8);
+        registry.addListener(&counter, *list);
+        SettingsStorage& store = *registry.storage();
+        auto heardHere = [&] {
+            app.deliver();
+            return counter.calls;
+        };
+
+        const std::uint32_t before = store.saveCount();
+        c.set(*list, 4, false);
+        EXPECT_EQ(store.saveCount(), before + 1);
+        EXPECT_EQ(heardHere(), 1);
+        const std::string written = root.readFile("cfg/settings.008.ini");
+        ASSERT_EQ(written.rfind("K = [4] ", 0), 0u) << written;
+
+        // The same value again: no write, no notice.
+        c.set(*list, 4, false);
+        EXPECT_EQ(store.saveCount(), before + 1);
+        EXPECT_EQ(heardHere(), 1);
+        EXPECT_FALSE(list->isModified());
+
+        // Items 0..3 are placeholders: not loaded, so neither written nor
+        // shown, and a read of one gives the default item.
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+        EXPECT_EQ(textOf(*list).substr(0, 4), u"||||");
+        EXPECT_EQ(c.get(*list, 2), c.defaultValue);
+
+        // A placeholder already holds the default item, yet setting it to
+        // the default is a change: it was never loaded.
+        c.set(*list, 1, true);
+        EXPECT_EQ(store.saveCount(), before + 2);
+        EXPECT_EQ(heardHere(), 2);
+        EXPECT_EQ(c.get(*list, 1), c.defaultValue);
+        EXPECT_NE(root.readFile("cfg/settings.008.ini").find("K = [1] "), std::string::npos);
+        registry.removeListenerFromAll(&counter);
+    }
 }
 
 TEST_F(ItemSettingsTest, StoredItemsOfEveryKindLoadAndBadOnesAreDroppedAtTheNextSave) {

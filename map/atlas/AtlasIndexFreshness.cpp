@@ -63,7 +63,7 @@ bool nameFormMatches(const AtlasIndexHeader& header, const AtlasLocation& locati
     const bool rootName = (header.flags & AtlasIndexHeader::kHasRootName) != 0;
     const bool fullPaths = (header.flags & AtlasIndexHeader::kFullPaths) != 0;
     if (location.indexElsewhere) return rootName;
-    return !rootName && fullPaths == location.absoluteNames;
+    return !rootName && fullPaths == location.merged;
 }
 
 // The map count the index reports: an index that took its maps over from
@@ -175,7 +175,7 @@ bool AtlasIndex::filesDiffer(AtlasIndexFile& index, const AtlasContent& content)
     const std::vector<AtlasFileRecord> records = index.readFileRecords();
 
     const AtlasLocation& location = content.location();
-    const MapNameSettings settings{location.absoluteNames, location.path};
+    const MapNameSettings settings{location.merged, location.path};
     std::vector<AtlasMapKey> recordKeys;
     std::vector<NestedIndex> nested;
     for (std::uint32_t i = 0; i < records.size(); ++i) {

@@ -132,13 +132,13 @@ AtlasLocation::AtlasLocation(const os::String& path, const std::vector<os::Strin
                              const os::String& indexFolder, bool versioned)
     : folders(folders), path(path), indexPath(os::Path::joinPath(indexFolder, indexName(versioned)).text()) {
     if (os::File::isReadOnlyFolder(os::Path(path))) {
-        absoluteNames = true;
+        merged = true;
         return;
     }
     for (const os::String& folder : folders) {
         if (folder.equals(path)) continue;
         if (holdsDirectly(folder, u"*.ym3") || holdsDirectly(folder, u"*.ym7")) {
-            absoluteNames = true;
+            merged = true;
             return;
         }
     }
@@ -157,6 +157,9 @@ AtlasLocation AtlasScan::collectAtlases(const os::String& path, bool versioned) 
     bool contentMaps = app::ContentFolders::defaultMapsFolder().text().equals(path);
     for (const os::Path& folder : mapFolders) contentMaps = contentMaps || folder.text().equals(path);
     if (contentMaps) {
+        // One index over every card's "Maps" folder, kept in the content
+        // root whichever of them was named, so that every name of the
+        // program's own atlas finds the same file.
         std::vector<os::String> folders;
         for (const os::Path& folder : mapFolders) folders.push_back(folder.text());
         return AtlasLocation(path, folders, app::ContentFolders::root().text(), versioned);
@@ -169,6 +172,17 @@ AtlasLocation AtlasScan::collectAtlases(const os::String& path, bool versioned) 
     }
     return location;
 }
+
+bool AtlasScan::sameAtlas(const os::String& a, const os::String& b) {
+    return collectAtlases(a, true).indexPath.equals(collectAtlases(b, true).indexPath);
+}
+
+bool AtlasScan::isChosenAtlas(const os::String& path) {
+    const os::Path chosen = app::ContentFolders::mapsFolderFor();
+    return !chosen.isEmpty() && sameAtlas(chosen.text(), path);
+}
+
+bool AtlasScan::hasDefaultAtlas() { return isChosenAtlas(app::ContentFolders::defaultMapsFolder().text()); }
 
 // --- Map file sources ------------------------------------------------------
 

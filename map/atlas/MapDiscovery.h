@@ -51,7 +51,10 @@ public:
     os::String path;
     bool singleFile = false;
     bool indexElsewhere = false;
-    bool absoluteNames = false;
+    // The maps of several folders in one index (the atlas folder is
+    // read-only, or another of the folders holds containers itself): the
+    // index then keeps full paths.
+    bool merged = false;
     // The container file itself for a single-file atlas, else the index file.
     os::String indexPath;
 
@@ -68,6 +71,14 @@ public:
     // Otherwise the ordinary form, whose index goes to the content root when
     // it is missing and the atlas folder is read-only.
     static AtlasLocation collectAtlases(const os::String& path, bool versioned);
+    // Whether both paths stand for one atlas: their (versioned) index files
+    // are the same.
+    static bool sameAtlas(const os::String& a, const os::String& b);
+    // Whether path stands for the atlas of the chosen maps folder; false
+    // while none is chosen.
+    static bool isChosenAtlas(const os::String& path);
+    // Whether the chosen atlas is the one of the default maps folder.
+    static bool hasDefaultAtlas();
 };
 
 class MapFileSource {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/testing/FreshSettings.h"
 #include "app/testing/RootCardOnly.h"
+#include "app/testing/TwoCards.h"
 #include "base/collections/Vector.h"
+#include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -148,7 +151,7 @@ TEST_F(MapDiscovery, LocationOfAFolderAFileOrASingleContainer) {
         ASSERT_EQ(location.folders.size(), 1u);
         EXPECT_EQ(str(location.folders[0]), c.path);
         EXPECT_FALSE(location.indexElsewhere);
-        EXPECT_FALSE(location.absoluteNames);
+        EXPECT_FALSE(location.merged);
     }
 
     const AtlasLocation moved(dev("\\plain"), dev("\\elsewhere"), true);
@@ -174,14 +177,14 @@ TEST_F(MapDiscovery, ContainersBesideTheAtlasFolderMakeNamesAbsolute) {
     const std::vector<os::String> withDirect = {dev("\\maps"), dev("\\deep"), dev("\\direct")};
 
     const AtlasLocation plain(dev("\\maps"), withoutDirect, dev("\\index"), true);
-    EXPECT_FALSE(plain.absoluteNames);
+    EXPECT_FALSE(plain.merged);
     EXPECT_FALSE(plain.singleFile);
     EXPECT_TRUE(plain.indexElsewhere);  // its maps' names are relative to \maps
     EXPECT_EQ(str(plain.indexPath), "\\index\\Index.078.yti");
     EXPECT_EQ(plain.folders.size(), 2u);
 
     const AtlasLocation spread(dev("\\maps"), withDirect, dev("\\index"), false);
-    EXPECT_TRUE(spread.absoluteNames);
+    EXPECT_TRUE(spread.merged);
     EXPECT_EQ(str(spread.indexPath), "\\index\\Index.yti");
 }
 
@@ -217,7 +220,97 @@ TEST_F(MapDiscovery, ScanChoosesTheFormByWhereThePathLies) {
 
     // A read-only atlas folder in the multi-folder form stores full paths.
     const AtlasLocation lockedSpread(dev("\\locked"), {dev("\\locked")}, dev("\\plain"), true);
-    EXPECT_TRUE(lockedSpread.absoluteNames);
+    EXPECT_TRUE(lockedSpread.merged);
+}
+
+// The three forms side by side, and what makes the program's own atlas one
+// of merged folders: a second card's "Maps" folder with containers of its
+// own, or an atlas folder that cannot be written.
+TEST_F(MapDiscovery, ScanFormsOverTwoCardsAndReadOnlyFolders) {
+    app::testing::TwoCards cards;
+    app::ContentFolders::setStorage(&cards);
+    struct Restore {
+        ~Restore() { app::ContentFolders::setStorage(nullptr); }
+    } restore;
+    file("OrvalisContent/Maps/a.ym2");
+    file("plain/road.ym2");
+    file("locked/road.ym2");
+    root_.makeFolder("Card");
+    ASSERT_EQ(chmod(root_.hostOf("locked").c_str(), 0555), 0);
+    if (!os::File::isReadOnlyFolder(os::Path(dev("\\locked")))) {
+        GTEST_SKIP() << "this user writes into a folder of mode 0555, so no folder reads as read-only";
+    }
+
+    const struct {
+        const char* path;
+        bool versioned;
+        const char* indexPath;
+        std::size_t folders;
+        bool elsewhere;
+        bool merged;
+    } cases[] = {
+        // Either card's "Maps" folder: one index in the content root.
+        {"\\OrvalisContent\\Maps", true, "\\OrvalisContent\\Index.078.yti", 2, true, false},
+        {"\\Card\\OrvalisContent\\Maps", false, "\\OrvalisContent\\Index.yti", 2, true, false},
+        {"\\plain", true, "\\plain\\Index.078.yti", 1, false, false},
+        {"\\locked", false, "\\OrvalisContent\\Index.yti", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const AtlasLocation location = AtlasScan::collectAtlases(dev(c.path), c.versioned);
+        EXPECT_EQ(str(location.indexPath), c.indexPath);
+        EXPECT_EQ(location.folders.size(), c.folders);
+        EXPECT_EQ(str(location.folders[0]), c.folders == 1 ? c.path : "\\OrvalisContent\\Maps");
+        EXPECT_EQ(location.indexElsewhere, c.elsewhere);
+        EXPECT_EQ(location.merged, c.merged);
+        EXPECT_FALSE(location.singleFile);
+    }
+
+    // Containers on the second card: their names cannot be kept relative to
+    // the first card's folder.
+    file("Card/OrvalisContent/Maps/far.ym7");
+    EXPECT_TRUE(AtlasScan::collectAtlases(dev("\\OrvalisContent\\Maps"), true).merged);
+}
+
+TEST_F(MapDiscovery, SameAtlasComparesIndexFilesAndTheChosenAtlasFollowsTheSetting) {
+    app::testing::RootCardOnly storage;
+    app::testing::freshSettings();
+    struct Drop {
+        ~Drop() { app::testing::dropSettings(); }
+    } drop;
+    file("OrvalisContent/Maps/a.ym2");
+    file("single/maps/only.ym3", atlasContainer());
+    file("plain/road.ym2");
+    file("other/road.ym2");
+
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"\\single", "\\single\\maps\\only.ym3", true},  // the folder of one container is that container
+        {"\\plain", "\\plain", true},
+        {"\\plain", "\\other", false},
+        {"\\plain", "\\Plain", false},  // letters compare exactly
+        {"\\OrvalisContent\\Maps", "\\other", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AtlasScan::sameAtlas(dev(c.a), dev(c.b)), c.same) << c.a << " / " << c.b;
+    }
+
+    // Nothing chosen yet: no atlas is the chosen one.
+    EXPECT_FALSE(AtlasScan::isChosenAtlas(dev("\\plain")));
+    EXPECT_FALSE(AtlasScan::hasDefaultAtlas());
+
+    app::ContentFolders::rememberMapsFolder(os::Path(dev("\\single\\maps\\only.ym3")));
+    EXPECT_TRUE(AtlasScan::isChosenAtlas(dev("\\single")));
+    EXPECT_FALSE(AtlasScan::isChosenAtlas(dev("\\plain")));
+    EXPECT_FALSE(AtlasScan::hasDefaultAtlas());
+
+    app::ContentFolders::rememberMapsFolder(app::ContentFolders::defaultMapsFolder());
+    EXPECT_TRUE(AtlasScan::hasDefaultAtlas());
+    EXPECT_TRUE(AtlasScan::isChosenAtlas(dev("\\OrvalisContent\\Maps")));
+    EXPECT_FALSE(AtlasScan::isChosenAtlas(dev("\\single")));
 }
 
 TEST_F(MapDiscovery, FolderSourceWalksEveryFolderInOrder) {

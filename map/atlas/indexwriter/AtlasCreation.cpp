@@ -159,7 +159,7 @@ public:
           location_(content.location()),
           entries_(content.entries()),
           visited_(static_cast<std::uint32_t>(entries_.size())) {
-        names_.fullPaths = location_.absoluteNames;
+        names_.fullPaths = location_.merged;
         names_.atlasFolder = location_.path;
     }
 
@@ -263,7 +263,7 @@ std::int32_t AtlasCreator::run() {
         header_.rootAlphabet = root.writeAlphabet(*out_);
         header_.rootTexts = root.writeTexts(*out_);
         header_.flags |= AtlasIndexHeader::kHasRootName;
-    } else if (location_.absoluteNames) {
+    } else if (location_.merged) {
         header_.flags |= AtlasIndexHeader::kFullPaths;
     }
 
