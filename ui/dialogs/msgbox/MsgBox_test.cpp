@@ -3,6 +3,7 @@
 // them, with the answer, the time-out flag and the captured key read after
 // the run.
 #include "ui/dialogs/msgbox/MsgBox.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/HostFakes.h"
+#include "base/testing/MOWriter.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/text/Locale.h"
+#include "base/text/Translator.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/FakeSkin.h"
@@ -91,9 +96,27 @@ protected:
               &img::kSmPopupMenuButtonD, &img::kSmPopupMenuButtonLast, &img::kSmPopupMenuButtonLastP})
             cache_.add(face->named.id,
                        NinePatchBuilder(60, 30).stretchColumns(10, 40).contentColumns(4, 52).build());
-        for (const graphics::ImageSpec* icon :
-             {&img::kPmOkPopup, &img::kPmOkPopupP, &img::kPmCloseMenuPopup, &img::kPmCloseMenuPopupP,
-              &img::kPmOk, &img::kPmOkP, &img::kPmCloseMenu, &img::kPmCloseMenuP})
+        for (const graphics::ImageSpec* icon : {&img::kPmOkPopup,
+                                                &img::kPmOkPopupP,
+                                                &img::kPmCloseMenuPopup,
+                                                &img::kPmCloseMenuPopupP,
+                                                &img::kPmOk,
+                                                &img::kPmOkP,
+                                                &img::kPmCloseMenu,
+                                                &img::kPmCloseMenuP,
+                                                &img::kPmOkD,
+                                                &img::kPmNotAsk,
+                                                &img::kPmNotAskP,
+                                                &img::kPmConfirm,
+                                                &img::kPmConfirmP,
+                                                &img::kPmConfirmD,
+                                                &img::kPmConfirmDouble,
+                                                &img::kPmConfirmDoubleP,
+                                                &img::kPmConfirmDoubleD,
+                                                &img::kPmFriendsRegistration,
+                                                &img::kPmFriendsRegistrationP,
+                                                &img::kPmCreateAtlas,
+                                                &img::kPmCreateAtlasP})
             cache_.add(icon->named.id, NinePatchBuilder(20, 20).build());
         KeyBindings::init();
         app.onCommand = [this](std::int32_t id, std::intptr_t parameter) {
@@ -120,7 +143,36 @@ protected:
         return !leftOpen_;
     }
 
+    // Runs call, which opens a box of its own, with the script.
+    void runCall(const std::function<void()>& call, const std::vector<Step>& script) {
+        script_ = script;
+        names_.clear();
+        texts_.clear();
+        for (std::size_t i = 0; i <= script.size(); ++i)
+            app.postMessage(kStep, static_cast<std::intptr_t>(i));
+        leftOpen_ = false;
+        calling_ = true;
+        box_ = nullptr;
+        call();
+        calling_ = false;
+        box_ = nullptr;
+        pump();
+    }
+
     void runStep(std::size_t index) {
+        if (calling_) {
+            box_ = dynamic_cast<MsgBox*>(app.topWindow());
+            if (!box_) return;
+            if (names_.empty()) {
+                names_.push_back(std::u16string(box_->name().c_str(), box_->name().length()));
+                texts_.push_back(std::u16string(box_->message().c_str(), box_->message().length()));
+                for (std::int32_t i = 0; i < 3; ++i) {
+                    auto* stacked = dynamic_cast<ButtonsMsgBox*>(box_);
+                    if (ImageButton* b = stacked ? stacked->button(i) : nullptr)
+                        texts_.push_back(std::u16string(b->text().c_str(), b->text().length()));
+                }
+            }
+        }
         if (!box_ || box_->closed || app.topWindow() != box_) return;
         if (index == script_.size()) {
             leftOpen_ = true;
@@ -159,6 +211,10 @@ protected:
     MsgBox* box_ = nullptr;
     std::vector<Step> script_;
     bool leftOpen_ = false;
+    bool calling_ = false;
+    // The name of the box a call opened, and its message and stacked buttons' texts.
+    std::vector<std::u16string> names_;
+    std::vector<std::u16string> texts_;
 };
 
 using Make = std::function<std::unique_ptr<MsgBox>()>;
@@ -341,6 +397,192 @@ TEST_F(MsgBoxTest, AMessageTallerThanTheScreenIsCutToWhatTheRestLeaves) {
     small.create();
     small.setScreenSize(800, 480);
     EXPECT_LT(small.header()->height() + small.body()->height(), 200);
+}
+
+// --- The functions ----------------------------------------------------------------------------------
+
+TEST_F(MsgBoxTest, TheFunctionsTurnTheAnswersIntoTheirValues) {
+    struct Case {
+        const char* name;
+        std::function<std::int32_t()> call;
+        std::vector<Step> script;
+        std::int32_t expected;
+        const char16_t* box;
+    };
+    const os::String text(u"Text");
+    const Case cases[] = {
+        {"yes/no: Yes", [&] { return std::int32_t{askYesNo(u"%ls", text)}; }, {tap(0)}, 1, u"YesNoMsgBox"},
+        {"yes/no: No", [&] { return std::int32_t{askYesNo(u"%ls", text)}; }, {tap(1)}, 0, u"YesNoMsgBox"},
+        {"yes/no with time-out: Yes",
+         [&] { return std::int32_t{askYesNoWithTimeout(text, 800)}; },
+         {tap(0)},
+         1,
+         u"YesNoMsgBoxWithTimeout"},
+        {"yes/no with time-out: expired",
+         [&] { return std::int32_t{askYesNoWithTimeout(text, 800)}; },
+         {wait(800)},
+         0,
+         u"YesNoMsgBoxWithTimeout"},
+        {"never: yes", [&] { return askYesNoNever(text, {}, {}, {}, 0); }, {tap(0)}, 0, u"yesNoNeverMsgBox"},
+        {"never: no", [&] { return askYesNoNever(text, {}, {}, {}, 0); }, {tap(1)}, 1, u"yesNoNeverMsgBox"},
+        {"never: never",
+         [&] { return askYesNoNever(text, {}, {}, {}, 0); },
+         {tap(2)},
+         2,
+         u"yesNoNeverMsgBox"},
+        {"never: back",
+         [&] { return askYesNoNever(text, {}, {}, {}, 0); },
+         {key(StdDlg::kBackKey)},
+         2,
+         u"yesNoNeverMsgBox"},
+        {"never: the time-out is a No",
+         [&] { return askYesNoNever(text, {}, {}, {}, 500); },
+         {wait(500)},
+         1,
+         u"yesNoNeverMsgBox"},
+        {"avoid: always", [&] { return askAvoid(text, false); }, {tap(0)}, 2, u"AvoidMsgBox"},
+        {"avoid: now", [&] { return askAvoid(text, false); }, {tap(1)}, 1, u"AvoidMsgBox"},
+        {"avoid unavailable: only Cancel",
+         [&] { return askAvoid(text, true); },
+         {tap(0), tap(1), tap(2)},
+         0,
+         u"AvoidMsgBox"},
+        {"quit: Yes", [] { return askQuit(); }, {tap(0)}, 1, u"QuitPromptMsgBox"},
+        {"quit: back", [] { return askQuit(); }, {key(StdDlg::kBackKey)}, 0, u"QuitPromptMsgBox"},
+        {"simple quit: Yes", [] { return std::int32_t{askQuitSimple()}; }, {tap(0)}, 1, u"quitPromptMsgBox"},
+        {"friends: Register",
+         [&] { return std::int32_t{showFriendsError(text, true)}; },
+         {tap(0)},
+         1,
+         u"friendsErrorMsgBox"},
+        {"friends: OK",
+         [&] { return std::int32_t{showFriendsError(text, true)}; },
+         {tap(1)},
+         0,
+         u"friendsErrorMsgBox"},
+        {"action: chosen",
+         [&] { return std::int32_t{askAction(text, u"Delete", {}, 0)}; },
+         {tap(0)},
+         1,
+         u"promptActionMsgBox"},
+        {"no maps: load", [] { return askNoMaps(false); }, {tap(0)}, 0, u"noMapsMsgBox"},
+        {"no maps: open existing", [] { return askNoMaps(false); }, {tap(1)}, 1, u"noMapsMsgBox"},
+        {"no maps: quit", [] { return askNoMaps(false); }, {tap(2)}, 2, u"noMapsMsgBox"},
+        {"no maps: back", [] { return askNoMaps(false); }, {key(StdDlg::kBackKey)}, 2, u"noMapsMsgBox"},
+        {"no maps, loading impossible", [] { return askNoMaps(true); }, {tap(0), tap(1)}, 1, u"noMapsMsgBox"},
+        {"key: Enter", [] { return captureKey(); }, {key(13)}, -1, u"showKeyEnterDialog"},
+        {"key: Cancel", [] { return captureKey(); }, {tap(1)}, -1, u"showKeyEnterDialog"},
+        {"key: an unknown one, then Down",
+         [] { return captureKey(); },
+         {key(65), key(kKeyDown)},
+         KeyBindings::findKey(kKeyDown, true, 0),
+         u"showKeyEnterDialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t value = -99;
+        runCall([&] { value = c.call(); }, c.script);
+        EXPECT_FALSE(leftOpen_);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(names_, std::vector<std::u16string>{c.box});
+    }
+}
+
+TEST_F(MsgBoxTest, TheFunctionsSupplyTheirTexts) {
+    runCall([] { (void)askYesNoNever(u"Keep?", {}, {}, {}, 0); }, {tap(1)});
+    EXPECT_EQ(texts_, (std::vector<std::u16string>{u"Keep?", u"Yes", u"No", u"Do not ask"}));
+    runCall([] { (void)askYesNoNever(u"Keep?", u"Keep", u"Drop", u"Never", 0); }, {tap(1)});
+    EXPECT_EQ(texts_, (std::vector<std::u16string>{u"Keep?", u"Keep", u"Drop", u"Never"}));
+    runCall([] { (void)askAvoid(u"Avoid?", true); }, {tap(2)});
+    EXPECT_EQ(texts_, (std::vector<std::u16string>{u"Avoid?", u"Avoid always", u"Avoid now", u"Cancel"}));
+    runCall([] { (void)askNoMaps(false); }, {tap(2)});
+    ASSERT_EQ(texts_.size(), 4u);
+    EXPECT_EQ(texts_[0],
+              u"Maps which are available to you according to the license have not been downloaded to the "
+              u"\"OrvalisContent\" folder. To start using the program press \"Load maps\". If there are maps "
+              u"previously downloaded to the storage of your device, select \"Open existing maps\".");
+    EXPECT_EQ(texts_[1], u"Load maps");
+    // A text from elsewhere is shown as it stands, never read as a format.
+    runCall([] { (void)showFriendsError(u"100% of %ls and %d", false); }, {tap(0)});
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"WarningMsgBox"});
+    EXPECT_EQ(texts_, std::vector<std::u16string>{u"100% of %ls and %d"});
+    runCall([] { showInfoBox(u"%d maps", 3); }, {tap(0)});
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"InfoMsgBox"});
+    EXPECT_EQ(texts_, std::vector<std::u16string>{u"3 maps"});
+}
+
+TEST_F(MsgBoxTest, AskActionTellsATimeOutFromCancel) {
+    struct Case {
+        std::vector<Step> script;
+        bool chosen;
+        std::uint8_t timedOut;
+    };
+    const Case cases[] = {{{tap(0)}, true, 0}, {{tap(1)}, false, 0}, {{wait(700)}, false, 1}};
+    for (const Case& c : cases) {
+        bool chosen = true;
+        std::uint8_t timedOut = 9;
+        runCall([&] { chosen = askAction(u"Delete?", u"Delete", u"Keep", 700, &timedOut); }, c.script);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(timedOut, c.timedOut);
+    }
+}
+
+// Before the skin is there the platform's box shows the error, under the
+// product's own name even when a catalogue translates it; with the skin the
+// program's own box does, and the platform's stays shut.
+TEST_F(MsgBoxTest, TheErrorBoxIsThePlatformsUntilASkinExists) {
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("lang");
+    root.writeFile("lang/ru_RU.mo", os::testing::moBytes({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                                          {"Orvalis Navigator", "Translated name"}}));
+    os::Translator& translator = os::Translator::instance();
+    ASSERT_TRUE(translator.loadLanguage(os::Locale(1049), os::String(u"\\lang")));
+    Toolkit::setImageCache(nullptr);
+    showErrorBox(u"Skin %ls is damaged", os::String(u"Night"));
+    showError(u"50% done");
+    using Box = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(platform.boxes, (std::vector<Box>{{u"Orvalis Navigator", u"Skin Night is damaged"},
+                                                {u"Orvalis Navigator", u"50% done"}}));
+
+    Toolkit::setImageCache(&cache_);
+    platform.boxes.clear();
+    runCall([] { showError(u"Route failed"); }, {tap(0)});
+    translator.unload();
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"ErrorMsgBox"});
+    EXPECT_EQ(texts_, std::vector<std::u16string>{u"Route failed"});
+    EXPECT_TRUE(platform.boxes.empty());
+    // The toolkit's error box goes the same way by default.
+    runCall([] { ui::showError(os::String(), os::String(u"Enter correct date.")); }, {tap(0)});
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"ErrorMsgBox"});
+}
+
+// An installed hook answers the questions of a run nobody sees, and no box
+// opens; -1 puts the question on the screen after all.
+TEST_F(MsgBoxTest, AnUnseenQuestionIsAnsweredByTheHook) {
+    static std::vector<std::u16string> asked;
+    static std::int32_t answer;
+    asked.clear();
+    setUnseenQuestions([](const UnseenQuestion& q) {
+        asked.push_back(std::u16string(q.name.c_str(), q.name.length()) + u"|" +
+                        std::u16string(q.text.c_str(), q.text.length()) + u"|" +
+                        std::u16string(q.yes.c_str(), q.yes.length()) + u"|" +
+                        std::u16string(q.no.c_str(), q.no.length()));
+        return answer;
+    });
+    answer = 1;
+    runCall([] { EXPECT_TRUE(askYesNo(u"Turn off GPS?")); }, {});
+    EXPECT_TRUE(names_.empty()) << "no box opened";
+    answer = 0;
+    runCall([] { EXPECT_EQ(askQuit(), 0); }, {});
+    EXPECT_TRUE(names_.empty());
+    answer = -1;
+    runCall([] { EXPECT_EQ(askQuit(), 1); }, {tap(0)});
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"QuitPromptMsgBox"});
+    setUnseenQuestions(nullptr);
+    EXPECT_EQ(asked,
+              (std::vector<std::u16string>{u"YesNoMsgBox|Turn off GPS?|Yes|No",
+                                           u"QuitPromptMsgBox|Are you sure you want to exit?|Yes|No",
+                                           u"QuitPromptMsgBox|Are you sure you want to exit?|Yes|No"}));
 }
 
 }  // namespace
