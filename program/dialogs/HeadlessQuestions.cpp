@@ -79,4 +79,10 @@ std::int32_t askOnTerminal(const os::String& question, const os::String& yes, co
                : 0;
 }
 
+std::int32_t answerUnseenQuestion(const ui::UnseenQuestion& question) {
+    const bool quit = question.name == u"QuitPromptMsgBox" || question.name == u"quitPromptMsgBox";
+    return askOnTerminal(question.text, question.yes, question.no,
+                         quit ? settingLine("QuitPromptDontAsk", "1") : std::string());
+}
+
 }  // namespace program

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text/String.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
 
@@ -43,6 +44,11 @@ std::int32_t askAgreement();
 // setting is empty) for a terminal nobody types at.
 std::int32_t askOnTerminal(const os::String& question, const os::String& yes, const os::String& no,
                            const std::string& setting);
+
+// The message boxes' Yes or No questions (ui::setUnseenQuestions): the
+// terminal's answer as askOnTerminal gives it, with the setting that
+// answers the quit question ahead of time.
+std::int32_t answerUnseenQuestion(const ui::UnseenQuestion& question);
 
 // Whether nobody sees the screen of this run: its questions go to the
 // terminal.

@@ -11,10 +11,10 @@
 
 #include "app/testing/HostFakes.h"
 #include "base/files/Path.h"
-#include "program/dialogs/QuitQuestion.h"
 #include "render/testing/DefaultMapSkinLook.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "settings/Settings.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
 namespace {
@@ -26,9 +26,12 @@ protected:
         DefaultMapSkinLook::SetUp();
         root_.writeFile("License Agreement (en).txt", "Provided as is.");
         settings::Settings::instance().QuitPromptDontAsk.set(false);
+        // As the program installs it at each skin load.
+        ui::setUnseenQuestions(&answerUnseenQuestion);
     }
     void TearDown() override {
         setUnseenQuestions({});
+        ui::setUnseenQuestions(nullptr);
         DefaultMapSkinLook::TearDown();
     }
     void answerWith(const std::string& typed, bool interactive) {
@@ -72,9 +75,15 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalAnswersYesOrNo) {
         out_.str("");
         answerWith(c.typed, true);
         // No application runs it: the terminal alone answers.
-        EXPECT_EQ(askQuit(), c.answer);
-        EXPECT_NE(out_.str().find("Exit application? [Yes/No]"), std::string::npos) << out_.str();
+        EXPECT_EQ(ui::askQuit(), c.answer);
+        EXPECT_NE(out_.str().find("Are you sure you want to exit? [Yes/No]"), std::string::npos)
+            << out_.str();
     }
+    // Any other question of the message boxes goes the same way.
+    out_.str("");
+    answerWith("y\n", true);
+    EXPECT_TRUE(ui::askYesNo(u"%ls", os::String(u"Turn off GPS?")));
+    EXPECT_NE(out_.str().find("Turn off GPS? [Yes/No]"), std::string::npos) << out_.str();
 }
 
 // Nobody at the terminal: the line names what is waited for and the setting
@@ -83,11 +92,12 @@ TEST_F(HeadlessQuestions, APersonAtTheTerminalAnswersYesOrNo) {
 TEST_F(HeadlessQuestions, WithNobodyAtTheTerminalTheProgramSaysWhatItWaitsFor) {
     answerWith("a\ny\n", false);
     EXPECT_EQ(askAgreement(), screens::kAgreementDeclined);
-    EXPECT_EQ(askQuit(), 0);
+    EXPECT_EQ(ui::askQuit(), 0);
     const std::string said = err_.str();
     EXPECT_NE(said.find("waiting for the end-user agreement"), std::string::npos) << said;
     EXPECT_NE(said.find("ShowLicense = 0 in "), std::string::npos) << said;
-    EXPECT_NE(said.find("waiting for the answer to \"Exit application?\""), std::string::npos) << said;
+    EXPECT_NE(said.find("waiting for the answer to \"Are you sure you want to exit?\""), std::string::npos)
+        << said;
     EXPECT_NE(said.find("QuitPromptDontAsk = 1 in "), std::string::npos) << said;
     EXPECT_EQ(out_.str(), "") << "nobody reads the terminal";
 }

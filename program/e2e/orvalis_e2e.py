@@ -89,10 +89,10 @@ WINDOW_TITLE_PATTERN = r"^Orvalis Navigator \(Auto\)$"
 # default skin; skin/package/AgreementLook_test.cpp (kAcceptButtonCentre)
 # checks the same point against the laid-out screen.
 ACCEPT_BUTTON_CENTRE = (759, 18)
-# The check mark of the quit question's "Don't ask again" box (the only part
-# of the box that takes a tap) on an 800x480 screen with the default skin;
-# program/root/ProgramSeams_test.cpp (kDontAskTick) taps the same point.
-DONT_ASK_TICK = (468, 282)
+# The middle of the quit question's "No" on an 800x480 screen with the
+# default skin; program/root/ProgramSeams_test.cpp (kQuitNoButton) taps the
+# same point.
+QUIT_NO_BUTTON = (548, 265)
 # A band inside the agreement's title bar that holds that button.
 AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
 
@@ -766,7 +766,7 @@ def case_damaged_skin(executable, shots):
 
 
 def case_tap_redraws(executable, shots):
-    """A tap on a check box shows at once: the window is not covered and
+    """A tap on an answer shows at once: the window is not covered and
     uncovered to bring the new picture."""
     root = make_root(accepted_settings())
     print(f"device root {root}")
@@ -786,18 +786,18 @@ def case_tap_redraws(executable, shots):
         press_key(window, "Escape")
         question = wait_until_drawn(before=(main,))
         screenshot(shots, "tap-redraws-1-question")
-        click(window, DONT_ASK_TICK)
-        # The focus moves to the box and blinks there, so the screen need
-        # not hold still: the tick is enough.
+        click(window, QUIT_NO_BUTTON)
+        # "No" closes the question and the program goes on.
         deadline = time.monotonic() + STAGE_TIMEOUT
-        while not changed_near(question, screen_pixels(), DONT_ASK_TICK):
-            check(time.monotonic() < deadline, "the box looks the same after the tap")
+        while not changed_near(question, screen_pixels(), QUIT_NO_BUTTON):
+            check(time.monotonic() < deadline, "the question looks the same after the tap")
             time.sleep(0.1)
-        screenshot(shots, "tap-redraws-2-ticked")
+        screenshot(shots, "tap-redraws-2-answered")
+        check(program.running(), "the program ended after No")
 
         stop_cleanly(program, "the program")
-        # The box was only ticked: the question was never answered Yes.
-        check(stored_value(root, "QuitPromptDontAsk") in (None, "0"), "the tick alone changed QuitPromptDontAsk")
+        # The question stores nothing.
+        check(stored_value(root, "QuitPromptDontAsk") in (None, "0"), "the answer changed QuitPromptDontAsk")
     shutil.rmtree(root, ignore_errors=True)
 
 

@@ -28,7 +28,7 @@
 #include "program/root/Navigator.h"
 #include "screens/gps/GpsAutodetectDialog.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
 
@@ -82,7 +82,7 @@ public:
     void setLastPositionStore(gps::LastPositionStore* store) { store_ = store; }
     void setFixHistory(gps::FixHistory* history) { history_ = history; }
 
-    bool askYesNo(const os::String& text) override { return ui::DialogServices::askYesNo(text); }
+    bool askYesNo(const os::String& text) override { return ui::askYesNo(u"%ls", text); }
     void showWarning(const os::String& text) override { app::showMessageBox(os::tr(u"Warning"), text); }
     void resetFixPipeline() override {
         if (processor_ != nullptr) processor_->reset();

@@ -23,7 +23,7 @@
 #include "program/root/Subsystems.h"
 #include "program/testing/ServicesAccess.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
 namespace {
@@ -146,9 +146,9 @@ TEST_F(GpsWiringNavigatorTest, TheStartUpStepsWireTheHubToTheDispatcher) {
     // none of the hub's list, replaces the demo track; ending it brings the
     // track back.
     gps::FixSource* track = hub->defaultSource();
-    ui::DialogServices::setYesNoQuestion([](const os::String&) { return true; });
+    ui::setUnseenQuestions([](const ui::UnseenQuestion&) -> std::int32_t { return 1; });
     controller->switchOffOrResume(gps::GpsController::GPS_REQ_ROUTE_DEMO);
-    ui::DialogServices::setYesNoQuestion(nullptr);
+    ui::setUnseenQuestions(nullptr);
     EXPECT_TRUE(controller->isRouteDemoActive());
     ASSERT_TRUE(hub->isConnected());
     EXPECT_NE(hub->defaultSource(), nullptr);

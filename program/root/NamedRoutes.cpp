@@ -5,18 +5,28 @@
 #include "app/route/RouteRecords.h"
 #include "app/waypoints/NamedWaypoints.h"
 #include "base/text/Translate.h"
-#include "program/dialogs/InfoBox.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
+
+namespace {
+
+// Tells in the information box what is missing.
+class MessageInfoBox final : public app::InfoBox {
+public:
+    void showInfoBox(const os::String& text) override { ui::showInfoBox(u"%ls", text); }
+};
+
+}  // namespace
 
 bool Navigator::goHome() { return routeToNamedWaypoint(os::tr(u"Home"), os::tr(u"Go home")); }
 
 bool Navigator::goToWork() { return routeToNamedWaypoint(os::tr(u"Work"), os::tr(u"Go to work")); }
 
 bool Navigator::routeToNamedWaypoint(const os::String& name, const os::String& function) {
-    ProgramInfoBox ownBox;
+    MessageInfoBox ownBox;
     app::InfoBox& box = infoBox_ != nullptr ? *infoBox_ : ownBox;
     auto target = app::findNamedWaypoint(waypoints_, name, function, box);
     if (!target) return false;

@@ -10,7 +10,6 @@
 #include "app/route/RouteRecords.h"
 #include "app/testing/HostFakes.h"
 #include "app/waypoints/NamedWaypoints.h"
-#include "program/dialogs/InfoBox.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -19,6 +18,7 @@
 #include "render/testing/DefaultMapSkinLook.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBox.h"
 
 namespace program {
 namespace {
@@ -108,11 +108,12 @@ protected:
 };
 
 TEST_F(InfoBoxLook, OkClosesTheBoxThatShowsTheText) {
-    InfoBoxDlg box(u"Some text");
-    EXPECT_EQ(std::u16string(box.text().c_str()), u"Some text");
-    EXPECT_EQ(box.root()->focusedWidget(), box.okButton);
-    ui::Command command(ui::CompoundButton::kClickCommand, box.okButton);
-    box.onWidgetCommand(box.okButton, command);
+    ui::OkMsgBox box(u"Some text", u"Orvalis Navigator", u"InfoMsgBox", ui::MsgBox::kInformation, 0, u"OK");
+    box.create();
+    EXPECT_EQ(std::u16string(box.message().c_str()), u"Some text");
+    EXPECT_EQ(box.root()->focusedWidget(), box.firstButton());
+    ui::Command command(ui::CompoundButton::kClickCommand, box.firstButton());
+    box.onWidgetCommand(box.firstButton(), command);
     EXPECT_TRUE(box.closed);
     EXPECT_EQ(box.answer, ui::StdDlg::kAccepted);
 }

@@ -62,7 +62,6 @@
 #include "platform/SdlPresenter.h"
 #include "platform/testing/SdlInjection.h"
 #include "platform/testing/SoftwareGL.h"
-#include "program/dialogs/QuitQuestion.h"
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/NavigatorMapServices.h"
@@ -107,6 +106,7 @@
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
+#include "ui/dialogs/msgbox/MsgBox.h"
 #include "ui/lists/ListRowHelpers.h"
 
 namespace program {
@@ -126,10 +126,9 @@ constexpr std::int32_t kWidth = testing::kRunWidth;
 constexpr std::int32_t kHeight = testing::kRunHeight;
 constexpr std::int64_t kContrast = testing::kRunContrast;
 constexpr std::int64_t kBrightness = testing::kRunBrightness;
-// Where program/e2e/orvalis_e2e.py taps the quit question's "Don't ask
-// again" box (DONT_ASK_TICK): on the check mark, the only part of the box
-// that takes a tap.
-constexpr std::int32_t kDontAskTick[2] = {468, 282};
+// Where program/e2e/orvalis_e2e.py taps the quit question's "No"
+// (QUIT_NO_BUTTON): the middle of the button.
+constexpr std::int32_t kQuitNoButton[2] = {548, 265};
 
 // --- The window's side ------------------------------------------------------------------------
 
@@ -197,37 +196,33 @@ void saveLook(const std::vector<std::uint8_t>& rgba, const char* name) {
 
 // --- The tests --------------------------------------------------------------------------------
 
-// The user taps the "Don't ask again" box of the quit question: the box is
-// ticked, and the window shows it ticked without being covered and
-// uncovered first.
-void tapTheQuitQuestionsCheckBox(Verdict& verdict) {
+// The user taps "No" on the quit question: the question goes, and the
+// window shows what lay under it without being covered and uncovered first.
+void tapNoOnTheQuitQuestion(Verdict& verdict) {
     key(verdict, "Escape");
     ui::Rect box;
     waitOnApplication(
         [&] {
-            auto* question = dynamic_cast<QuitQuestionDlg*>(Navigator::instance()->topWindow());
-            if (question == nullptr || question->dontAskBox == nullptr) return false;
-            box = question->dontAskBox->bounds();
-            return !question->dontAskBox->isChecked();
+            auto* question = dynamic_cast<ui::QuestionMsgBox*>(Navigator::instance()->topWindow());
+            if (question == nullptr || question->secondButton() == nullptr) return false;
+            box = question->secondButton()->bounds();
+            return question->name() == u"QuitPromptMsgBox";
         },
         "the quit question");
     verdict.check(box.x1 > box.x0 && box.y1 > box.y0 && box.x1 <= kWidth && box.y1 <= kHeight,
-                  "the check box lies on the screen");
-    verdict.check(box.x0 <= kDontAskTick[0] && kDontAskTick[0] < box.x1 && box.y0 <= kDontAskTick[1] &&
-                      kDontAskTick[1] < box.y1,
-                  "the end-to-end run's tap point lies in the box (" + std::to_string(box.x0) + ", " +
+                  "the button lies on the screen");
+    verdict.check(box.x0 <= kQuitNoButton[0] && kQuitNoButton[0] < box.x1 && box.y0 <= kQuitNoButton[1] &&
+                      kQuitNoButton[1] < box.y1,
+                  "the end-to-end run's tap point lies on the button (" + std::to_string(box.x0) + ", " +
                       std::to_string(box.y0) + ") - (" + std::to_string(box.x1) + ", " +
                       std::to_string(box.y1) + ")");
     const std::vector<std::uint8_t> before = settledFrame();
     saveLook(before, "program_tap_before");
 
-    tap(verdict, kDontAskTick[0], kDontAskTick[1]);
+    tap(verdict, kQuitNoButton[0], kQuitNoButton[1]);
     waitOnApplication(
-        [] {
-            auto* question = dynamic_cast<QuitQuestionDlg*>(Navigator::instance()->topWindow());
-            return question != nullptr && question->dontAskBox->isChecked();
-        },
-        "the box to be ticked");
+        [] { return dynamic_cast<ui::QuestionMsgBox*>(Navigator::instance()->topWindow()) == nullptr; },
+        "the question to close");
     // Nothing else covers or uncovers the window: only the tap's own update
     // request can bring the new picture.
     std::vector<std::uint8_t> after = presented();
@@ -236,12 +231,12 @@ void tapTheQuitQuestionsCheckBox(Verdict& verdict) {
         after = presented();
     }
     saveLook(after, "program_tap_after");
-    verdict.check(!sameIn(before, after, box), "the window still shows the box unticked after the tap");
+    verdict.check(!sameIn(before, after, box), "the window still shows the question after the tap");
 }
 
-TEST(ProgramRun, ATapOnACheckBoxChangesThePresentedFrame) {
+TEST(ProgramRun, ATapOnAnAnswerChangesThePresentedFrame) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(runDriven(ORVALIS_DEFAULT_SKIN, tapTheQuitQuestionsCheckBox)),
+    EXPECT_EXIT(std::exit(runDriven(ORVALIS_DEFAULT_SKIN, tapNoOnTheQuitQuestion)),
                 ::testing::ExitedWithCode(0), "");
 }
 

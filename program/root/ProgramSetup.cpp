@@ -130,6 +130,9 @@ int runProgram(int argc, char** argv) {
         gTerminalInput.store(&terminal, std::memory_order_release);
         setUnseenQuestions({&terminal.stream(), &std::cout, &std::cerr, platform::standardInputIsTerminal()});
     }
+    // The message boxes' questions reach the terminal from the first one
+    // on, a quit asked before the skin is loaded included.
+    ui::setUnseenQuestions(&answerUnseenQuestion);
     const int status = runProgram(argc, argv, [] { return std::make_unique<ProgramSubsystems>(); });
     setUnseenQuestions({});
     gTerminalInput.store(nullptr, std::memory_order_release);

@@ -29,7 +29,6 @@
 #include "net/http/PermissionResult.h"
 #include "net/socket/NetworkServices.h"
 #include "program/dialogs/HeadlessQuestions.h"
-#include "program/dialogs/QuitQuestion.h"
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
@@ -50,6 +49,7 @@
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/menus/MenuStack.h"
 
 namespace program {
@@ -440,7 +440,7 @@ std::int32_t ProgramSubsystems::query(Query query) {
 
 std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return askAgreement();
-    if (dialog == Dialog::QuitPrompt) return askQuit();
+    if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }

@@ -33,6 +33,7 @@
 #include "screens/mapscreen/MapServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListRowHelpers.h"
 
 namespace program {
@@ -124,9 +125,10 @@ constexpr SeamRow kRows[] = {
     {"ui::DialogServices::setDeferredMessages", "ui/dialogs/DialogServices.h",
      "the navigator's deferred messages", "program/root/ProgramSeams",
      [] { return ui::DialogServices::deferredMessages() != nullptr; }, kEmptiedAtEnd},
-    {"ui::DialogServices::setYesNoQuestion", "ui/dialogs/DialogServices.h",
-     "the program's question box (program/dialogs)", "program/root/SkinLoading, at each skin load",
-     [] { return ui::DialogServices::yesNoQuestion() != nullptr; }, kStays},
+    {"ui::setUnseenQuestions", "ui/dialogs/msgbox/MsgBoxFunctions.h",
+     "the terminal's answers of a run without a display (program/dialogs/HeadlessQuestions)",
+     "program/root/ProgramSetup at the start, and program/root/SkinLoading at each skin load",
+     [] { return ui::unseenQuestions() != nullptr; }, kStays},
     {"ui::SkinStyles::setColourLookup", "ui/lists/ListRowHelpers.h",
      "the skin's colour names (skin::kColourNames) over the current skin", "program/root/ProgramSeams",
      [] { return ui::SkinStyles::colourLookup() != nullptr; }, kEmptiedAtEnd},

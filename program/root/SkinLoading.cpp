@@ -15,7 +15,7 @@
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
-#include "program/dialogs/QuestionBox.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/dialogs/SplashWindow.h"
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/root/CommandLine.h"
@@ -26,7 +26,7 @@
 #include "skin/package/PackageSkinServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/keyboard/KeyboardLayoutSet.h"
 #include "ui/richtext/RichTextMarkup.h"
 
@@ -71,7 +71,7 @@ public:
         if (!frames_) frames_ = std::make_unique<ui::WidgetFrames>(package_->imageCache());
         graphics::FrameServices::setCurrent(frames_.get());
         graphics::setMarkupParser(&ui::parseRichTextDocument);
-        ui::DialogServices::setYesNoQuestion(&askYesNo);
+        ui::setUnseenQuestions(&answerUnseenQuestion);
         installed_ = true;
     }
 

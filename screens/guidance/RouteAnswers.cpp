@@ -4,12 +4,12 @@
 #include "base/files/Path.h"
 #include "base/text/Translate.h"
 #include "ui/dialogs/DialogHooks.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
 
 bool LongRouteQuestion::switchToCar(const guidance::LongRoute& route) {
-    return ui::DialogServices::askYesNo(text(route));
+    return ui::askYesNo(u"%ls", text(route));
 }
 
 os::String LongRouteQuestion::text(const guidance::LongRoute& route) {

@@ -15,7 +15,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "guidance/manager/RouteStore.h"
 #include "ui/dialogs/DialogHooks.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
 namespace {
@@ -23,9 +23,9 @@ namespace {
 std::vector<std::u16string> gShown;
 bool gAnswer = false;
 
-bool recordQuestion(const os::String& text) {
-    gShown.emplace_back(text.c_str(), text.length());
-    return gAnswer;
+std::int32_t recordQuestion(const ui::UnseenQuestion& question) {
+    gShown.emplace_back(question.text.c_str(), question.text.length());
+    return gAnswer ? 1 : 0;
 }
 
 void recordErrorBox(const os::String&, const os::String& text) {
@@ -39,7 +39,7 @@ protected:
         gShown.clear();
     }
     ~RouteAnswersTest() override {
-        ui::DialogServices::setYesNoQuestion(nullptr);
+        ui::setUnseenQuestions(nullptr);
         ui::setErrorBox(nullptr);
         app::testing::dropSettings();
     }
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(RouteAnswersTest, TheLongRouteQuestionNamesBothVehiclesAndYesSwitchesToTheCar) {
     LongRouteQuestion question;
-    ui::DialogServices::setYesNoQuestion(&recordQuestion);
+    ui::setUnseenQuestions(&recordQuestion);
     struct Case {
         std::int32_t vehicleKind;
         bool answer;
@@ -75,8 +75,8 @@ TEST_F(RouteAnswersTest, TheLongRouteQuestionNamesBothVehiclesAndYesSwitchesToTh
         EXPECT_EQ(question.switchToCar(route), c.answer);
         EXPECT_EQ(gShown, std::vector<std::u16string>{c.shown});
     }
-    // No question box: the route is refused.
-    ui::DialogServices::setYesNoQuestion(nullptr);
+    // No question box (no application runs one): the route is refused.
+    ui::setUnseenQuestions(nullptr);
     EXPECT_FALSE(question.switchToCar(guidance::LongRoute{}));
 }
 

@@ -28,6 +28,7 @@
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
 
@@ -267,10 +268,10 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
     case CursorCommand::kStartHere: {
         app::GpsControllerSeam* gps = gpsController();
         if (gps != nullptr && gps->isRouteDemoActive()) {
-            if (!ui::DialogServices::askYesNo(os::tr(u"Stop route demo?"))) return false;
+            if (!ui::askYesNo(u"%ls", os::tr(u"Stop route demo?"))) return false;
             gps->switchOnOrHold(1);
         } else if (gps != nullptr && gps->isHubRunning()) {
-            if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
+            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
         }
         const os::Point point = card_.point();
@@ -304,7 +305,7 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         // GPS held for it, when the user agrees; "No" drops the command.
         if (app::GpsControllerSeam* gps = gpsController();
             gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
-            if (!ui::DialogServices::askYesNo(os::tr(u"Turn off GPS?"))) return false;
+            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
         }
         leaveBrowse();

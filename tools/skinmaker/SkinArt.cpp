@@ -1109,6 +1109,14 @@ bool isPlainPanel(const std::string& name) {
            base == "mb_lanes_progress_bg" || base == "mb_rotate_bg";
 }
 
+namespace {
+
+bool isStackedPopupFace(const std::string& base) {
+    return startsWith(base, "sm_popup_menu_button") && !contains(base, "_left") && !contains(base, "_right");
+}
+
+}  // namespace
+
 bool isFrame(const std::string& name) {
     const std::string base = stemOf(name).base;
     if (startsWith(base, "np_")) {
@@ -1131,6 +1139,8 @@ bool isFrame(const std::string& name) {
     // The panel under long texts such as the agreement: stretched over the whole
     // dialog body, and the text takes its colour from the panel's corner.
     if (base == "mb_download_detail") return true;
+    // The message boxes' panel under their message, likewise.
+    if (base == "mb_message_body") return true;
     if (isCheckBox(base) || isCaptionIcon(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
@@ -1307,7 +1317,10 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     }
     if (isFrame(name)) {
         const bool bar = isBar(base);
-        const int side = isGaugeFrame(base) || bar ? iconSize(name) - 2 : 24;
+        int side = isGaugeFrame(base) || bar ? iconSize(name) - 2 : 24;
+        // The stacked buttons of popup menus and message boxes carry an
+        // answer's icon: their face is as tall as one, with a margin.
+        if (isStackedPopupFace(base)) side = iconSize("pm_ok.png") + 4;
         const int w = side, h = side;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);
         fill(bmp, 0);

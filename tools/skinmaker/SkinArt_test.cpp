@@ -436,6 +436,29 @@ TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
     EXPECT_FALSE(isFrame("pm_ok.png")) << "a plain icon stays an icon";
 }
 
+// The message boxes' panel is a frame whose corner gives the message its
+// colour; the stacked answers of a box are as tall as the icon they carry,
+// while the side-by-side answers keep the row height.
+TEST_F(SkinArtTest, MessageBoxPanelAndStackedAnswersFitWhatTheyHold) {
+    EXPECT_TRUE(isFrame("mb_message_body.png"));
+    const Picture panel = draw("mb_message_body.png");
+    ASSERT_TRUE(panel.loaded());
+    EXPECT_FALSE(panel.marks('b').empty()) << "a content run for the message";
+    EXPECT_TRUE(panel.opaque(0, 0)) << "the corner carries the text colour";
+
+    const Picture icon = draw("pm_ok.png");
+    ASSERT_TRUE(icon.loaded());
+    for (const char* name :
+         {"sm_popup_menu_button.png", "sm_popup_menu_button_p.png", "sm_popup_menu_button_d.png",
+          "sm_popup_menu_button_last.png", "sm_popup_menu_button_last_p.png"}) {
+        SCOPED_TRACE(name);
+        const Picture face = draw(name);
+        ASSERT_TRUE(face.loaded());
+        EXPECT_GE(face.height() - 2, icon.height());
+    }
+    EXPECT_LT(draw("sm_popup_menu_button_left.png").height() - 2, icon.height());
+}
+
 TEST_F(SkinArtTest, RatingPicturesFillAsManyOfTheirFiveStarsAsTheRating) {
     // Gold and grey pixels of each of the five star cells.
     auto cells = [](const Picture& p) {

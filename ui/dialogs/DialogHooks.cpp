@@ -2,6 +2,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "app/window/Window.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace ui {
 
@@ -16,7 +17,7 @@ void showError(const os::String& caption, const os::String& text) {
     if (errorBox)
         errorBox(caption, text);
     else
-        applicationErrorBox(caption, text);
+        showErrorWithCaption(caption, text);
 }
 
 void MapWindowHooks::showOnTop() {

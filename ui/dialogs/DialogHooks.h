@@ -28,13 +28,13 @@ private:
 
 // The program's error box.
 using ErrorBoxHook = void (*)(const os::String& caption, const os::String& text);
-// Null brings back the default, applicationErrorBox.
+// Null brings back the default: the message box "ErrorMsgBox"
+// (msgbox/MsgBoxFunctions.h), or the platform's box before a skin exists.
 void setErrorBox(ErrorBoxHook hook);
 // Shows text under caption; blocks until the box is closed.
 void showError(const os::String& caption, const os::String& text);
-// The default error box: the platform's box of the live application
-// (nothing without one), captioned with the program's name when caption is
-// empty.
+// The platform's box of the live application (nothing without one),
+// captioned with the program's name when caption is empty.
 void applicationErrorBox(const os::String& caption, const os::String& text);
 
 // Set by the application once the maps have been initialised.

@@ -32,14 +32,6 @@ public:
         if (deferredMessages_) deferredMessages_();
     }
 
-    // A question answered Yes or No, true for Yes.  Until the application
-    // installs one the answer is No, so nothing that waits for a Yes happens
-    // unasked.
-    using YesNoQuestion = bool (*)(const os::String& text);
-    static void setYesNoQuestion(YesNoQuestion question) { yesNoQuestion_ = question; }
-    static YesNoQuestion yesNoQuestion() { return yesNoQuestion_; }
-    static bool askYesNo(const os::String& text) { return yesNoQuestion_ && yesNoQuestion_(text); }
-
     // The image cache's byte that tells a frame is still being produced.
     static std::uint8_t imagePendingFrame() { return imagePendingFrame_; }
     static void setImagePendingFrame(std::uint8_t value) { imagePendingFrame_ = value; }
@@ -48,7 +40,6 @@ private:
     static inline UpdateRequest updateRequest_ = nullptr;
     static inline DeferredMessages deferredMessages_ = nullptr;
     static inline std::uint8_t imagePendingFrame_ = 0;
-    static inline YesNoQuestion yesNoQuestion_ = nullptr;
 };
 
 }  // namespace ui

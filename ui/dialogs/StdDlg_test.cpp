@@ -310,6 +310,8 @@ TEST_F(ModalTest, TheOkButtonClosesOnlyItsDialog) {
 
 TEST_F(ModalTest, WithoutAHookErrorsGoToTheApplicationsBoxNamedForTheProgram) {
     setErrorBox(nullptr);  // the fixture's recorder
+    // Before a skin exists the default is the platform's box.
+    Toolkit::setImageCache(nullptr);
     showError(os::String(), os::String(u"Enter correct date."));
     showError(os::String(u"Friends"), os::String(u"Offline"));
     setErrorBox(&applicationErrorBox);

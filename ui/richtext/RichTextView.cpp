@@ -13,7 +13,7 @@
 #include "platform/UrlOpener.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/richtext/TableLayout.h"
 
 namespace ui {
@@ -257,7 +257,7 @@ void RichTextView::onClick(UIEvent& event) {
     const os::String destination = linkDestination(target);
     if (destination.isEmpty()) return;
     const os::String question = os::String::format(os::tr(u"Open %ls?").c_str(), destination);
-    const bool yes = linkQuestion_ ? linkQuestion_(question) : DialogServices::askYesNo(question);
+    const bool yes = linkQuestion_ ? linkQuestion_(question) : askYesNo(u"%ls", question);
     if (!yes) return;
     platform::UrlOpener& opener = opener_ ? *opener_ : platform::UrlOpener::system();
     opener.open(os::toUtf8String(target));

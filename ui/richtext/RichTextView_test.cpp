@@ -16,7 +16,7 @@
 #include "graphics/testing/TextDrawing.h"
 #include "platform/UrlOpener.h"
 #include "ui/core/UIEvent.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/testing/FixedTextLayout.h"
 #include "ui/testing/Gestures.h"
 #include "ui/testing/RecordingCanvas.h"
@@ -198,7 +198,7 @@ protected:
     RichTextLinks() : page_(graphics::testing::white(300, 60)), canvas_(&page_) {
         skin_.skin().setFont(RichTextView::kHtmlFont, &font_);
     }
-    ~RichTextLinks() override { DialogServices::setYesNoQuestion(nullptr); }
+    ~RichTextLinks() override { setUnseenQuestions(nullptr); }
 
     // "Go to <link> now" in a 300 x 60 view on a real page, drawn once so
     // that the layout knows where the link went.
@@ -307,16 +307,16 @@ TEST_F(RichTextLinks, ATapFindsTheLinkWhereTheLastPaintPutIt) {
     EXPECT_EQ(questions_, std::vector<std::string>{"Open example.org?"});
 }
 
-TEST_F(RichTextLinks, WithoutAQuestionOfItsOwnTheDialogServicesAskAndNoneMeansNo) {
+TEST_F(RichTextLinks, WithoutAQuestionOfItsOwnTheMessageBoxAsksAndNoneMeansNo) {
     show(u"https://example.org/", false);
     tap(linkPoint());
     EXPECT_TRUE(opener_.opened.empty());
 
     static std::vector<std::string> asked;
     asked.clear();
-    DialogServices::setYesNoQuestion([](const os::String& text) {
-        asked.push_back(os::testing::toUtf8(text));
-        return true;
+    setUnseenQuestions([](const UnseenQuestion& question) -> std::int32_t {
+        asked.push_back(os::testing::toUtf8(question.text));
+        return 1;
     });
     tap(linkPoint());
     EXPECT_EQ(asked, std::vector<std::string>{"Open example.org?"});

@@ -27,7 +27,7 @@
 #include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
 namespace {
@@ -103,9 +103,9 @@ public:
 bool g_answer = false;
 std::vector<os::String> g_questions;
 
-bool answerQuestion(const os::String& text) {
-    g_questions.push_back(text);
-    return g_answer;
+std::int32_t answerQuestion(const ui::UnseenQuestion& question) {
+    g_questions.push_back(question.text);
+    return g_answer ? 1 : 0;
 }
 
 class CursorScreensOnTown : public testing::TownMapWindowTest {
@@ -117,7 +117,7 @@ protected:
         MapMenus::install(&MapScreenMenus::instance());
         vehicle_ = &app_.history;
         friends_.markersObject = &markers_;
-        ui::DialogServices::setYesNoQuestion(answerQuestion);
+        ui::setUnseenQuestions(answerQuestion);
         g_questions.clear();
     }
     void uninstall() override {
@@ -125,7 +125,7 @@ protected:
         DispatchAccess::install(nullptr);
         PlaceSearch::install(nullptr);
         MapMenus::install(nullptr);
-        ui::DialogServices::setYesNoQuestion(nullptr);
+        ui::setUnseenQuestions(nullptr);
     }
 
     void frame() {

@@ -11,6 +11,7 @@
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/menus/MenuGrid.h"
 
@@ -347,7 +348,7 @@ void DashboardPage::runCommand(std::uint16_t id, bool& closeMenu) {
         if (Gauges::current().resetTripCounters()) ui::DialogServices::requestUpdate();
         return;
     case kDefaultGauges: {
-        if (!ui::DialogServices::askYesNo(os::tr(u"Do you really want to revert to default fields?"))) return;
+        if (!ui::askYesNo(u"%ls", os::tr(u"Do you really want to revert to default fields?"))) return;
         os::SettingsRegistry& registry = settings::Settings::instance().registry();
         registry.beginUpdate();
         os::SettingsUpdateGuard batch(registry);

@@ -16,7 +16,7 @@
 #include "screens/mapscreen/services/Gauges.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 
 namespace screens {
@@ -91,7 +91,7 @@ protected:
     }
     ~DashboardPageTest() override {
         Gauges::install(nullptr);
-        ui::DialogServices::setYesNoQuestion(nullptr);
+        ui::setUnseenQuestions(nullptr);
     }
 
     static os::BoolSetting& bigGaugesSetting() { return settings::Settings::instance().BigGauges; }
@@ -327,10 +327,10 @@ TEST_F(DashboardPageTest, TheGaugeMenuCommandsActOnTheSelectedField) {
     EXPECT_EQ(registry_.tripResets, 1);
 
     // 4: only on yes, back to the defaults.
-    ui::DialogServices::setYesNoQuestion([](const os::String&) { return false; });
+    ui::setUnseenQuestions([](const ui::UnseenQuestion&) -> std::int32_t { return 0; });
     page.runCommand(DashboardPage::kDefaultGauges, close);
     EXPECT_EQ(fieldKey(third), "extra");
-    ui::DialogServices::setYesNoQuestion([](const os::String&) { return true; });
+    ui::setUnseenQuestions([](const ui::UnseenQuestion&) -> std::int32_t { return 1; });
     page.runCommand(DashboardPage::kDefaultGauges, close);
     EXPECT_EQ(fieldKey(page.fields()[2]), "avespeed_moving");
     EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(2)), "avespeed_moving");

@@ -1,5 +1,6 @@
-#include "program/dialogs/QuitQuestion.h"
-
+// The quit question as the program asks it (ui::askQuit): its answers, its
+// texts, its look with the default skin at both screen sizes, and the splash
+// stepping aside for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,87 +23,61 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBox.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/layouts/TextLabel.h"
 
 namespace program {
 namespace {
 
+std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
+
+// The box askQuit shows.
+class QuitBox : public ui::QuestionMsgBox {
+public:
+    QuitBox()
+        : ui::QuestionMsgBox(os::tr(u"Are you sure you want to exit?"), os::tr(u"Orvalis Navigator"),
+                             u"QuitPromptMsgBox", kQuestion, 0) {
+        create();
+    }
+    ui::CompoundButton* yes() const { return dynamic_cast<ui::CompoundButton*>(firstButton()); }
+    ui::CompoundButton* no() const { return dynamic_cast<ui::CompoundButton*>(secondButton()); }
+};
+
 class QuitQuestion : public render::testing::DefaultMapSkinLook {
 protected:
     QuitQuestion() : DefaultMapSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
-
-    static void click(QuitQuestionDlg& question, ui::Widget* button) {
-        ui::Command command(ui::CompoundButton::kClickCommand, button);
-        question.onWidgetCommand(button, command);
-    }
 };
-
-// Yes answers 1 and No 0; the "don't ask again" box counts only with Yes,
-// and only when ticked.
-TEST_F(QuitQuestion, YesAndNoAnswerAndOnlyATickedYesStopsTheQuestion) {
-    struct Case {
-        const char* name;
-        bool yes;
-        bool ticked;
-        std::int32_t answer;
-        bool dontAsk;
-    };
-    const Case cases[] = {
-        {"yes", true, false, 1, false},
-        {"yes, ticked", true, true, 1, true},
-        {"no", false, false, 0, false},
-        {"no, ticked", false, true, 0, false},
-    };
-    settings::Settings& settings = settings::Settings::instance();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        settings.QuitPromptDontAsk.set(false);
-        QuitQuestionDlg question;
-        EXPECT_EQ(question.root()->focusedWidget(), question.yesButton) << "the question opens on Yes";
-        question.dontAskBox->setChecked(c.ticked ? 1 : 0);
-        question.answer = 7;
-        click(question, c.yes ? question.yesButton : question.noButton);
-        EXPECT_TRUE(question.closed);
-        EXPECT_EQ(question.answer, c.answer);
-        EXPECT_EQ(settings.QuitPromptDontAsk.get(), c.dontAsk);
-    }
-}
 
 // Without an application nothing can run the question: the quit is not
 // confirmed.
-TEST_F(QuitQuestion, WithoutAnApplicationTheAnswerIsNo) { EXPECT_EQ(askQuit(), 0); }
+TEST_F(QuitQuestion, WithoutAnApplicationTheAnswerIsNo) { EXPECT_EQ(ui::askQuit(), 0); }
 
-std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
-
-// The question's texts are translated under the message box's name; a
-// translation of the same words without it (another screen's) is not used.
-TEST_F(QuitQuestion, TheTextsAreTranslatedInTheQuestionsContext) {
+// The question's texts are translated with no context: the box's name is
+// no catalogue context.
+TEST_F(QuitQuestion, TheTextsAreTranslatedWithoutAContext) {
     root_.makeFolder("lang");
     root_.writeFile("lang/ru_RU.mo",
-                    os::testing::moBytes(
-                        {{"", "Content-Type: text/plain; charset=UTF-8\n"},
-                         {"Yes", "Plain yes"},
-                         {"No", "Plain no"},
-                         {std::string("QuitPromptMsgBox\x04") + "Exit application?", "Quit?"},
-                         {std::string("QuitPromptMsgBox\x04") + "Yes", "Quit yes"},
-                         {std::string("QuitPromptMsgBox\x04") + "No", "Quit no"},
-                         {std::string("QuitPromptMsgBox\x04") + "Don't ask again", "Quit never"}}));
+                    os::testing::moBytes({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                          {"Are you sure you want to exit?", "Quit?"},
+                                          {"Yes", "Plain yes"},
+                                          {"No", "Plain no"},
+                                          {std::string("QuitPromptMsgBox\x04") + "Yes", "Quit yes"}}));
     os::Translator& translator = os::Translator::instance();
     ASSERT_TRUE(translator.loadLanguage(os::Locale(1049), os::String(u"\\lang")));
-    QuitQuestionDlg question;
+    QuitBox question;
     translator.unload();
-    EXPECT_EQ(u16(question.text()), u"Quit?");
-    EXPECT_EQ(u16(question.yesButton->button()->text()), u"Quit yes");
-    EXPECT_EQ(u16(question.noButton->button()->text()), u"Quit no");
-    EXPECT_EQ(u16(question.dontAskBox->text()), u"Quit never");
+    EXPECT_EQ(u16(question.message()), u"Quit?");
+    EXPECT_EQ(u16(question.yes()->button()->text()), u"Plain yes");
+    EXPECT_EQ(u16(question.no()->button()->text()), u"Plain no");
 }
 
 // The question as the user sees it (quit_question_look.png in the look
 // folder): each answer's caption beside its icon, never over it, and the box
 // as wide as its texts.
 TEST_F(QuitQuestion, TheCaptionsStandBesideTheirIconsInABoxThatFitsThem) {
-    QuitQuestionDlg question;
+    QuitBox question;
     question.setScreenSize(800, 480);
     const graphics::Color blank = 0xFF00FF00u;
     graphics::Painter page(graphics::Argb32, 800, 480);
@@ -110,7 +85,8 @@ TEST_F(QuitQuestion, TheCaptionsStandBesideTheirIconsInABoxThatFitsThem) {
     question.paint(page);
     graphics::testing::saveForLooking(page, "quit_question_look");
 
-    for (ui::CompoundButton* answer : {question.yesButton, question.noButton}) {
+    for (ui::CompoundButton* answer : {question.yes(), question.no()}) {
+        ASSERT_NE(answer, nullptr);
         ui::ImageButton& button = *answer->button();
         SCOPED_TRACE(os::toUtf8String(button.text()));
         // The face alone, then with its caption: the caption's pixels are
@@ -144,16 +120,14 @@ TEST_F(QuitQuestion, TheCaptionsStandBesideTheirIconsInABoxThatFitsThem) {
         // Laid out whole: as wide as the icon and the caption on one line.
         EXPECT_GE(button.width(), button.invoke(false, 0).width);
     }
-    // The box holds its question and its tick box without cutting them.
+    // The box holds its question without cutting it.
     const ui::Rect body = question.body()->bounds();
-    for (const ui::Widget* part : {static_cast<const ui::Widget*>(question.textLabel()),
-                                   static_cast<const ui::Widget*>(question.dontAskBox)}) {
-        const ui::Rect r = part->bounds();
-        EXPECT_GE(r.x0, body.x0);
-        EXPECT_LE(r.x1, body.x1);
-    }
-    EXPECT_GE(question.dontAskBox->width(), question.dontAskBox->invoke(false, 0).width)
-        << "the tick box's caption is cut";
+    const ui::Rect r = question.messageLabel()->bounds();
+    EXPECT_GE(r.x0, body.x0);
+    EXPECT_LE(r.x1, body.x1);
+    ui::Rect measured{0, 0, r.width(), 10000};
+    question.messageLabel()->measure(measured, true);
+    EXPECT_LE(measured.height(), r.height()) << "the question is cut";
 }
 
 struct QuitScreenSize {
@@ -174,7 +148,7 @@ protected:
 
 TEST_P(ScreenGoldensQuitQuestion, MatchesItsGolden) {
     const QuitScreenSize size = GetParam();
-    QuitQuestionDlg question;
+    QuitBox question;
     question.setScreenSize(size.width, size.height);
     graphics::Painter page(graphics::Argb32, size.width, size.height);
     page.fillRect(graphics::Rect(0, 0, size.width, size.height), 0xFF00FF00u);
@@ -196,13 +170,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenGoldensQuitQuestion,
 
 constexpr std::int32_t kProbeAndAnswer = 3;  // parameter: the answer
 
-// The question asked while the splash is up (Escape during the start-up)
-// puts the splash aside first: otherwise it runs where nobody can see it.
-class QuitQuestionOverSplash : public QuitQuestion {
+// The question run by the application, answered by a tap in the middle of
+// a button.
+class QuitQuestionRun : public QuitQuestion {
 protected:
-    QuitQuestionOverSplash() {
+    QuitQuestionRun() {
         app.host().start();
         app::testing::bringUp(window, app.host().pump(), 800, 480);
+    }
+    ~QuitQuestionRun() override { app.host().stop(); }
+
+    static void tapMiddle(app::Window& top, const ui::Widget& button) {
+        const ui::Rect r = button.bounds();
+        top.pointerDown((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        top.pointerUp((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     }
 
     std::vector<std::string> windowLog;
@@ -212,25 +193,48 @@ protected:
     app::testing::TestApplication app;
 };
 
-TEST_F(QuitQuestionOverSplash, TheSplashStepsAsideBeforeTheQuestionRuns) {
+// Yes answers 1 and No 0; the quit question stores nothing, the caller
+// keeps QuitPromptDontAsk.
+TEST_F(QuitQuestionRun, YesAndNoAnswerAndNothingIsStored) {
+    settings::Settings& settings = settings::Settings::instance();
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        settings.QuitPromptDontAsk.set(false);
+        std::u16string name;
+        app.onCommand = [&](std::int32_t id, std::intptr_t) {
+            if (id != kProbeAndAnswer) return;
+            auto* question = dynamic_cast<ui::QuestionMsgBox*>(app.topWindow());
+            if (question == nullptr) return;
+            name = u16(question->name());
+            tapMiddle(*question, yes ? *question->firstButton() : *question->secondButton());
+        };
+        app.postMessage(kProbeAndAnswer, 0);
+        EXPECT_EQ(ui::askQuit(), yes ? 1 : 0);
+        EXPECT_EQ(name, u"QuitPromptMsgBox");
+        EXPECT_FALSE(settings.QuitPromptDontAsk.get());
+    }
+}
+
+// The question asked while the splash is up (Escape during the start-up)
+// puts the splash aside first: otherwise it runs where nobody can see it.
+TEST_F(QuitQuestionRun, TheSplashStepsAsideBeforeTheQuestionRuns) {
     settings::Settings::instance().QuitPromptDontAsk.set(false);
     app.showSplash(new app::testing::FakeSplash(windowLog, 0xff0000u));
     ASSERT_TRUE(app.isSplashActive());
     bool splashWhileAsked = true;
     bool questionOnTop = false;
-    app.onCommand = [&](std::int32_t id, std::intptr_t parameter) {
+    app.onCommand = [&](std::int32_t id, std::intptr_t) {
         if (id != kProbeAndAnswer) return;
         splashWhileAsked = app.isSplashActive();
-        auto* question = dynamic_cast<QuitQuestionDlg*>(app.topWindow());
+        auto* question = dynamic_cast<ui::QuestionMsgBox*>(app.topWindow());
         questionOnTop = question != nullptr;
         if (question == nullptr) return;
-        click(*question, parameter != 0 ? question->yesButton : question->noButton);
+        tapMiddle(*question, *question->firstButton());
     };
     app.postMessage(kProbeAndAnswer, 1);
-    EXPECT_EQ(askQuit(), 1);
+    EXPECT_EQ(ui::askQuit(), 1);
     EXPECT_TRUE(questionOnTop);
     EXPECT_FALSE(splashWhileAsked);
-    app.host().stop();
 }
 
 }  // namespace
