@@ -20,7 +20,7 @@
 #include "device/testing/FakeMediaPlayer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"

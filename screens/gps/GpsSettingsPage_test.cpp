@@ -27,7 +27,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "screens/dialogs/SettingRows.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
