@@ -146,7 +146,7 @@ FileDlg::FileDlg(std::int32_t mode, const os::String& purposeKey, const FilterRo
     applyFilter();
     if (mode == kSave) {
         if (name_.find(u'.') < 0 && !filters_.empty()) {
-            const os::String& extension = filters_[static_cast<std::size_t>(filterIndex_)].extension;
+            const os::String& extension = filters_[static_cast<std::size_t>(filterIndex_)].second;
             if (!extension.isEmpty()) {
                 name_.appendChar(u'.');
                 name_.append(extension);
@@ -171,10 +171,10 @@ os::String FileDlg::shownPath(const os::String& path) { return os::Path(path).re
 void FileDlg::applyFilter() {
     model_->filters.clear();
     if (filters_.empty()) {
-        model_->filters.push_back(FilterRow{{u"*", nullptr}, os::String(u"*"), os::String()});
+        model_->filters.push_back(FilterRow({u"*", nullptr}, os::String(u"*"), os::String()));
     } else {
         const FilterRow& chosen = filters_[static_cast<std::size_t>(filterIndex_)];
-        if (chosen.mask.isEmpty() || mode_ == kCallersFolder)
+        if (chosen.first.isEmpty() || mode_ == kCallersFolder)
             model_->filters = filters_;
         else
             model_->filters.push_back(chosen);
@@ -308,7 +308,7 @@ bool FileDlg::ok() {
         os::String name = name_.trim();
         if (name.isEmpty()) return false;
         if (os::Path(name).extension().isEmpty() && !filters_.empty()) {
-            const os::String& extension = filters_[static_cast<std::size_t>(filterIndex_)].extension;
+            const os::String& extension = filters_[static_cast<std::size_t>(filterIndex_)].second;
             if (!extension.isEmpty()) {
                 if (!name.endsWith(os::String(u"."))) name.appendChar(u'.');
                 name.append(extension);

@@ -15,6 +15,7 @@
 
 #include "base/text/String.h"
 #include "base/text/Translate.h"
+#include "ui/layouts/RecordWithTwoStrings.h"
 #include "ui/lists/ListPageDlg.h"
 
 namespace ui {
@@ -25,13 +26,11 @@ class UIEvent;
 
 namespace screens {
 
-// One filter of the picker: what it is called, the mask that selects its
-// files and the extension a saved file gets.
-struct FilterRow {
-    os::TrText name{nullptr, nullptr};
-    os::String mask;
-    os::String extension;
-};
+// One file type of the picker: its display name, the mask that selects
+// its files ("first"; several patterns separated by ";", empty for all the
+// types of the list) and the extension a saved file gets ("second", without
+// the dot, may be empty).
+using FilterRow = ui::RecordWithTwoStrings;
 
 // The rows of one run, owned by the caller's list.
 using FilterRows = std::vector<std::unique_ptr<FilterRow>>;

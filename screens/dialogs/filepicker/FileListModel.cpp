@@ -31,7 +31,7 @@ bool anyMatch(const os::String& folder, const std::vector<FilterRow>& filters) {
     for (os::Path entry = it->next(); !entry.isEmpty(); entry = it->next()) {
         if (!it->isFile()) continue;
         for (const FilterRow& filter : filters)
-            if (!filter.mask.isEmpty() && maskMatches(filter.mask, entry.fileName())) return true;
+            if (!filter.first.isEmpty() && maskMatches(filter.first, entry.fileName())) return true;
     }
     return false;
 }
@@ -58,7 +58,7 @@ bool maskMatches(const os::String& mask, const os::String& fileName) {
 FileListModel::FileListModel(const os::String& key, const os::String& root)
     : ListAdapter(false), purposeKey(key), rootPath(root) {
     setEmptyText(os::tr(u"Folder is empty."));
-    filters.push_back(FilterRow{{u"*", nullptr}, os::String(u"*"), os::String()});
+    filters.push_back(FilterRow({u"*", nullptr}, os::String(u"*"), os::String()));
 }
 
 os::String FileListModel::defaultFolder(const os::String& key) {
@@ -110,7 +110,7 @@ void FileListModel::fill() {
                 if (foldersOnly || !it->isFile()) continue;
                 bool matches = false;
                 for (const FilterRow& filter : shown)
-                    matches |= !filter.mask.isEmpty() && maskMatches(filter.mask, entry.fileName());
+                    matches |= !filter.first.isEmpty() && maskMatches(filter.first, entry.fileName());
                 if (!matches) continue;
             }
             auto item = std::make_unique<FileItem>();
