@@ -9,11 +9,18 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/dialogs/filepicker/FileListModel.h"
 #include "settings/Settings.h"
+#include "ui/controls/ChoiceButton.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/LabeledRow.h"
 #include "ui/controls/TextFields.h"
+#include "ui/core/SkinMetrics.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/layouts/GridLayout.h"
+#include "ui/layouts/ImageWidgets.h"
 #include "ui/lists/ListView.h"
+#include "ui/lists/ListViewListener.h"
 
 namespace screens {
 
@@ -45,7 +52,47 @@ bool isRealFolder(const os::String& folder) {
     return !folder.isEmpty() && os::File::isDirectory(os::Path(folder));
 }
 
+// The skin font of the row captions.
+constexpr std::int32_t kRowCaptionFont = 4;
+
+os::Vector<char16_t> excludedNameChars() {
+    os::Vector<char16_t> out;
+    for (const char16_t* c = kExcludedNameChars; *c; ++c) out.pushBack(*c);
+    return out;
+}
+
 }  // namespace
+
+// The select-folder rows: a tap on a row's action area (the part of its
+// background right of the content) chooses that folder; a tap elsewhere
+// enters it.
+class SelectFolderActions final : public ui::ListViewListener {
+public:
+    SelectFolderActions(FileDlg& dialog, ui::ListView& list, FileListModel& model)
+        : dialog_(dialog), list_(list), model_(model) {}
+
+    bool onClick(std::int32_t row, ui::UIEvent& event) override {
+        if (!model_.item(row) || !inActionArea(event.x)) return false;
+        event.handled = 1;
+        dialog_.selectRow(row);
+        dialog_.ok();
+        return true;
+    }
+
+private:
+    bool inActionArea(std::int32_t x) const {
+        const graphics::Picture& background = model_.backgroundPicture(ui::ListAdapter::kMiddle);
+        std::int32_t area = background.right;
+        if (area <= 0) area = std::max(1, model_.rowHeight());
+        return x >= list_.bounds().x1 - area;
+    }
+
+    FileDlg& dialog_;
+    ui::ListView& list_;
+    FileListModel& model_;
+};
+
+namespace {}  // namespace
 
 // --- The run functions ------------------------------------------------------------------------
 
@@ -96,6 +143,23 @@ std::int32_t FileDlg::runSave(const os::String& key, const FilterRows& rows, os:
     return row;
 }
 
+bool FileDlg::runCreateAtlas(const FilterRows& rows, const FilterRows& secondRows, os::String& path) {
+    path = os::String();
+    CreateAtlasDlg dlg(rows, secondRows);
+    if (!runModal(dlg)) return false;
+    path = dlg.chosenPath();
+    return true;
+}
+
+bool FileDlg::runFolder(const os::String& key, const FilterRows& rows, os::String& path,
+                        const os::String& root) {
+    FileDlg dlg(kCallersFolder, key, rows, path, 0, root.isEmpty() ? os::String(u"\\") : root,
+                os::tr(key.c_str()));
+    if (!runModal(dlg)) return false;
+    path = dlg.chosenPath();
+    return true;
+}
+
 bool FileDlg::pickFolder(const char16_t* title, const FilterRows& rows, os::String& path,
                          const os::String& root) {
     // The picker works on its own copy, so a cancelled or failed choice
@@ -125,21 +189,30 @@ FileDlg::FileDlg(std::int32_t mode, const os::String& purposeKey, const FilterRo
 
     model_ = std::make_unique<FileListModel>(purposeKey, root);
     model_->foldersOnly = mode == kFolder || mode == kWritableFolder ? 1 : 0;
-    list_ = new ui::ListView(contentWidget(), model_.get(), true, false);
-    list_->setHighlight(false);
-
     if (mode == kSave || mode == kOpen) {
         filterIndex_ = settings::Settings::instance().BrowserFilters.get(purposeKey, initialType);
         if (filterIndex_ < 0 || static_cast<std::size_t>(filterIndex_) >= filters_.size()) filterIndex_ = 0;
     }
+    buildBody(path);
+    if (mode >= kFolder) {
+        model_->setRowLook(FileListModel::RowLook::kSelectFolder);
+        rowActions_ = std::make_unique<SelectFolderActions>(*this, *list_, *model_);
+        list_->setRowListener(rowActions_.get());
+    }
 
+    setButtonBar(true, false);
     backButton_ = addLeftButton(kBackKind, os::String());
     okButton_ = addRightButton(kOkKind, os::String());
-    setButtonBar(true, false);
     newFolderButton_ = addDialogButton(os::tr(u"New folder"), img::kBmFolderCreate, &img::kBmFolderCreateP,
                                        &img::kBmFolderCreateD, kNewFolderCommand);
     upButton_ =
         addDialogButton(os::tr(u"Up"), img::kBmFolderUp, &img::kBmFolderUpP, &img::kBmFolderUpD, kUpCommand);
+    std::int32_t position = 0;
+    for (ui::Widget* widget : {static_cast<ui::Widget*>(nameField_), static_cast<ui::Widget*>(folderChoice_),
+                               static_cast<ui::Widget*>(typeChoice_), static_cast<ui::Widget*>(okButton_),
+                               static_cast<ui::Widget*>(newFolderButton_),
+                               static_cast<ui::Widget*>(upButton_), static_cast<ui::Widget*>(backButton_)})
+        if (widget) position = setFocusOrder(widget, position) + 1;
 
     if (mode == kSave) name_ = path;
     model_->setStart(mode == kSave ? os::Path(path).folder() : path);
@@ -152,10 +225,66 @@ FileDlg::FileDlg(std::int32_t mode, const os::String& purposeKey, const FilterRo
                 name_.append(extension);
             }
         }
-        name_ = os::Path(name_).fileName();
+        setName(os::Path(name_).fileName());
         model_->setSelectedRow(model_->rowOf(name_));
     }
     buildChain();
+    updateButtons();
+}
+
+void FileDlg::buildBody(const os::String& path) {
+    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
+    auto* panel = new ui::ImageWidget(nullptr, img::kNpComboboxPanel, 0, 0);
+    panel->setFlags(ui::Widget::kFillWidth | ui::Widget::kAlignTop);
+    const std::int32_t spacing = 2 * std::max(1, ui::skinLogPixel());
+    auto* rows = new ui::GridLayout(panel, spacing, spacing, ui::Widget::kFillWidth);
+    folderChoice_ = new ui::ChoiceButton(nullptr, {u"Select folder", nullptr}, false);
+    folderChoice_->setFlags(ui::Widget::kFillWidth);
+    rows->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(u"Folder"), folderChoice_,
+                                                         img::kNpGroupBoxComboBody,
+                                                         &img::kNpGroupBoxComboHeader, kRowCaptionFont),
+                    0, 0);
+    const bool typeRow = mode_ == kSave || mode_ == kOpen;
+    if (typeRow) {
+        typeChoice_ = new ui::ChoiceButton(nullptr, {u"File type", nullptr}, false);
+        typeChoice_->setFlags(ui::Widget::kFillWidth);
+        typeChoice_->refreshOnAdd = 0;
+        for (std::size_t i = 0; i < filters_.size(); ++i) {
+            const FilterRow& filter = filters_[i];
+            const os::String name = filter.name.text ? os::tr(filter.name) : os::String();
+            if (filter.first.isEmpty())
+                typeChoice_->addChoice(name, static_cast<std::int32_t>(i));
+            else
+                typeChoice_->addChoiceWithDetail(filter.first, name, static_cast<std::int32_t>(i));
+        }
+        if (filters_.empty()) typeChoice_->addChoice(os::String(u"*"), 0);
+        typeChoice_->setCurrent(filterIndex_);
+        rows->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(u"File type"), typeChoice_,
+                                                             img::kNpGroupBoxComboBody,
+                                                             &img::kNpGroupBoxComboHeader, kRowCaptionFont),
+                        1, 0);
+    }
+    if (mode_ == kSave) {
+        nameField_ =
+            new ui::DialogTextEdit(nullptr, path, ui::TextEdit::kSizeLines, 1, ui::ChoiceButton::kValueFont,
+                                   &img::kNpCombobox, 0, os::String(u"File name"), os::String());
+        nameField_->setFlags(ui::Widget::kFillWidth);
+        nameField_->setCharacters(excludedNameChars());
+        rows->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(u"File name"), nameField_,
+                                                             img::kNpGroupBoxComboBody,
+                                                             &img::kNpGroupBoxComboHeader, kRowCaptionFont),
+                        0, 1, typeRow ? 2 : 1);
+    }
+    grid->addWidget(panel, 0, 0);
+    list_ = new ui::ListView(nullptr, model_.get(), true, false);
+    list_->setFlags(ui::Widget::kFillBoth);
+    list_->setHighlight(false);
+    grid->addWidget(list_, 0, 1);
+}
+
+void FileDlg::setName(const os::String& name) {
+    name_ = name;
+    if (nameField_ && nameField_->text() != name) nameField_->setText(name);
     updateButtons();
 }
 
@@ -211,6 +340,18 @@ void FileDlg::buildChain() {
     }
 }
 
+void FileDlg::updateButtons() {
+    if (folderChoice_) {
+        folderChoice_->clear();
+        for (std::size_t i = 0; i < chainNames_.size(); ++i)
+            folderChoice_->addChoice(chainNames_[i], static_cast<std::int32_t>(i));
+        folderChoice_->setCurrent(static_cast<std::int32_t>(chainNames_.size()) - 1);
+    }
+    if (okButton_) okButton_->setDisabled(!okEnabled());
+    if (upButton_) upButton_->setDisabled(!upEnabled());
+    if (newFolderButton_) newFolderButton_->setDisabled(!newFolderEnabled());
+}
+
 bool FileDlg::okEnabled() const {
     if (mode_ == kOpen) return false;
     if (!isRealFolder(model_->currentFolder)) return false;
@@ -219,12 +360,6 @@ bool FileDlg::okEnabled() const {
 
 bool FileDlg::newFolderEnabled() const {
     return isRealFolder(model_->currentFolder) && os::File::isWritableFolder(os::Path(model_->currentFolder));
-}
-
-void FileDlg::updateButtons() {
-    if (okButton_) okButton_->setDisabled(!okEnabled());
-    if (upButton_) upButton_->setDisabled(!upEnabled());
-    if (newFolderButton_) newFolderButton_->setDisabled(!newFolderEnabled());
 }
 
 void FileDlg::navigate(const os::String& path, bool goingUp) {
@@ -277,14 +412,13 @@ void FileDlg::selectRow(std::int32_t row) {
     const FileItem* item = model_->item(row);
     if (mode_ != kSave || !item || item->isFolder) return;
     const os::String base = os::Path(item->path).withoutExtension();
-    if (!base.isEmpty()) name_ = base;
-    updateButtons();
+    if (!base.isEmpty()) setName(base);
 }
 
 void FileDlg::activateRow(std::int32_t row) {
     const FileItem* item = model_->item(row);
     if (!item) return;
-    if (item->isFolder && mode_ <= kWritableFolder && mode_ != kCallersFolder) {
+    if (item->isFolder) {
         // Entering a folder keeps the scroll position to come back to.
         scrollHistory_.push_back(list_->topRow());
         navigate(item->path, false);
@@ -388,7 +522,43 @@ void FileDlg::onButtonCommand(std::int32_t commandId, bool& handled, std::int32_
         ListPageDlg::onButtonCommand(commandId, handled, command);
 }
 
+void FileDlg::confirmKey() {
+    const FileItem* item = model_->item(model_->selectedRow());
+    if (item && item->isFolder && mode_ >= kOpen && mode_ <= kWritableFolder) {
+        activateRow(model_->selectedRow());
+        return;
+    }
+    if (okButton_ && okButton_->isDisabled()) return;
+    ok();
+}
+
+bool FileDlg::keyUp(std::uint16_t key) {
+    const std::uint8_t code = static_cast<std::uint8_t>(key >> 8);
+    if (code == kAcceptKey || code == kAcceptKey2) {
+        // The focused widget may take the key first (a choice button opens its list).
+        if (ui::BaseDlg::keyUp(key)) return true;
+        confirmKey();
+        return true;
+    }
+    return ListPageDlg::keyUp(key);
+}
+
 void FileDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
+    if (command.id == ui::ChoiceButton::kChangedCommand && folderChoice_ &&
+        widget == static_cast<ui::Widget*>(folderChoice_)) {
+        chooseChainEntry(folderChoice_->currentIndex());
+        return;
+    }
+    if (command.id == ui::ChoiceButton::kChangedCommand && typeChoice_ &&
+        widget == static_cast<ui::Widget*>(typeChoice_)) {
+        setFilter(typeChoice_->currentIndex());
+        return;
+    }
+    if (command.id == ui::TextEdit::kChangedCommand && nameField_ &&
+        widget == static_cast<ui::Widget*>(nameField_)) {
+        setName(nameField_->text());
+        return;
+    }
     if (command.id == ui::ListView::kActivateCommand) {
         activateRow(static_cast<std::int32_t>(command.value));
         return;
@@ -404,6 +574,20 @@ void FileDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
         }
     }
     ListPageDlg::onWidgetCommand(widget, command);
+}
+
+void FileDlg::useCreateAtlasRows(const FilterRows& secondRows) {
+    for (const auto& row : secondRows)
+        if (row) model_->secondFilters.push_back(*row);
+    model_->setRowLook(FileListModel::RowLook::kCreateAtlas);
+    // It opens at the top level.
+    navigate(os::String(), false);
+}
+
+CreateAtlasDlg::CreateAtlasDlg(const FilterRows& rows, const FilterRows& secondRows)
+    : FileDlg(kCallersFolder, os::String(u"CreateAtlas"), rows, os::String(), 0, os::String(u"\\"),
+              os::tr(u"Create atlas")) {
+    useCreateAtlasRows(secondRows);
 }
 
 }  // namespace screens

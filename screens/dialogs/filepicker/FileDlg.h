@@ -19,8 +19,11 @@
 #include "ui/lists/ListPageDlg.h"
 
 namespace ui {
+class ChoiceButton;
+class DialogTextEdit;
 class ImageButton;
 class ListView;
+class ListViewListener;
 class UIEvent;
 }  // namespace ui
 
@@ -77,6 +80,12 @@ public:
     static void install(FilePicker* picker);
     static FilePicker* installed();
 
+    // The atlas creation variant: the path is cleared first; true when a
+    // folder was chosen.
+    static bool runCreateAtlas(const FilterRows& rows, const FilterRows& secondRows, os::String& path);
+    // Mode 4 under a given root; true when chosen.
+    static bool runFolder(const os::String& key, const FilterRows& rows, os::String& path,
+                          const os::String& root);
     // True when a file was chosen; path then holds it and is otherwise left.
     static bool run(const os::String& key, const FilterRows& rows, os::String& path);
     // The row chosen for saving, -1 when cancelled.
@@ -109,7 +118,11 @@ public:
     // Runs OK with the selected row; true when the dialog ended with a choice.
     bool ok();
     void setFilter(std::int32_t index);
-    void setName(const os::String& name) { name_ = name; }
+    void setName(const os::String& name);
+    // The dialog's confirm key: a selected folder row is entered in the
+    // modes 1 to 3, otherwise OK runs with the selected row.
+    void confirmKey();
+    bool keyUp(std::uint16_t key) override;
 
     // --- State -----------------------------------------------------------------------
     const os::String& currentFolder() const;
@@ -128,10 +141,18 @@ public:
     bool newFolderEnabled() const;
     FileListModel& model() const { return *model_; }
     ui::ImageButton* backButton() const { return backButton_; }
+    ui::ChoiceButton* folderChoice() const { return folderChoice_; }
+    ui::ChoiceButton* typeChoice() const { return typeChoice_; }
+    ui::DialogTextEdit* nameField() const { return nameField_; }
     ui::ImageButton* okButtonWidget() const { return okButton_; }
     const std::vector<std::int32_t>& scrollHistory() const { return scrollHistory_; }
 
+protected:
+    // The atlas creation variant's rows and second filters.
+    void useCreateAtlasRows(const FilterRows& secondRows);
+
 private:
+    void buildBody(const os::String& path);
     void applyFilter();
     void buildChain();
     void updateButtons();
@@ -147,6 +168,10 @@ private:
     ui::ImageButton* backButton_ = nullptr;
     ui::ImageButton* upButton_ = nullptr;
     ui::ImageButton* newFolderButton_ = nullptr;
+    ui::ChoiceButton* folderChoice_ = nullptr;
+    ui::ChoiceButton* typeChoice_ = nullptr;
+    ui::DialogTextEdit* nameField_ = nullptr;
+    std::unique_ptr<ui::ListViewListener> rowActions_;
     std::vector<std::int32_t> scrollHistory_;
     std::vector<os::String> chainPaths_;
     std::vector<os::String> chainNames_;
@@ -156,6 +181,13 @@ private:
     os::String result_;
     os::String rootPath_;
     std::uint8_t chosen_ = 0;
+};
+
+// The folder choice of the atlas creation screen: mode 4 under the whole
+// device, opening at the top level, with rows of its own.
+class CreateAtlasDlg : public FileDlg {
+public:
+    CreateAtlasDlg(const FilterRows& rows, const FilterRows& secondRows);
 };
 
 }  // namespace screens

@@ -8,6 +8,7 @@
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/text/Locale.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
@@ -123,6 +124,14 @@ void FileListModel::fill() {
                 item->hasSecondMatches = anyMatch(item->path, secondFilters) ? 1 : 0;
             } else {
                 os::Units::formatByteSize(item->sizeText, os::File::size(entry), false);
+                // The local time text, a blank and the local date text.
+                const os::DateTime modified = os::File::modificationTime(entry);
+                if (modified.isValid()) {
+                    const os::DateTime local = modified.utc ? modified.toLocal() : modified;
+                    item->dateText = os::Locale::instance().formatDate(local, 1);
+                    item->dateText.appendChar(u' ');
+                    item->dateText.append(os::Locale::instance().formatDate(local, 2));
+                }
             }
             items_.push_back(std::move(item));
         }
@@ -148,6 +157,34 @@ void FileListModel::fill() {
     }
     setSelectedRow(items_.empty() ? -1 : 0);
     postChanged();
+}
+
+void FileListModel::setRowLook(RowLook look) {
+    struct Images {
+        const graphics::ImageSpec* single[2];
+        const graphics::ImageSpec* first[2];
+        const graphics::ImageSpec* middle[2];
+        const graphics::ImageSpec* last[2];
+    };
+    static const Images kSelectFolder = {
+        {&img::kNpListSingleItemSelectFolder, &img::kNpListSingleItemSelectFolderP},
+        {&img::kNpListFirstItemSelectFolder, &img::kNpListFirstItemSelectFolderP},
+        {&img::kNpListItemSelectFolder, &img::kNpListItemSelectFolderP},
+        {&img::kNpListLastItemSelectFolder, &img::kNpListLastItemSelectFolderP}};
+    static const Images kCreateAtlas = {
+        {&img::kNpListSingleItemCreateAtlas, &img::kNpListSingleItemCreateAtlasP},
+        {&img::kNpListFirstItemCreateAtlas, &img::kNpListFirstItemCreateAtlasP},
+        {&img::kNpListItemCreateAtlas, &img::kNpListItemCreateAtlasP},
+        {&img::kNpListLastItemCreateAtlas, &img::kNpListLastItemCreateAtlasP}};
+    rowLook_ = look;
+    if (look == RowLook::kPlain) return;
+    const Images& images = look == RowLook::kSelectFolder ? kSelectFolder : kCreateAtlas;
+    for (int pressed = 0; pressed < 2; ++pressed) {
+        setBackground(kSingle + pressed, *images.single[pressed]);
+        setBackground(kFirst + pressed, *images.first[pressed]);
+        setBackground(kMiddle + pressed, *images.middle[pressed]);
+        setBackground(kLast + pressed, *images.last[pressed]);
+    }
 }
 
 const FileItem* FileListModel::item(std::int32_t row) const {

@@ -44,6 +44,12 @@ public:
     std::int32_t count() override { return static_cast<std::int32_t>(items_.size()); }
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
+    // The row backgrounds: the list's own, or with the select-folder action
+    // area (the folder modes), or the atlas creation's.
+    enum class RowLook : std::uint8_t { kPlain, kSelectFolder, kCreateAtlas };
+    void setRowLook(RowLook look);
+    RowLook rowLook() const { return rowLook_; }
+
     const FileItem* item(std::int32_t row) const;
     // The row whose item has that file name (without regard to case), or -1.
     std::int32_t rowOf(const os::String& name) const;
@@ -63,6 +69,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FileItem>> items_;
+    RowLook rowLook_ = RowLook::kPlain;
 };
 
 // Whether the file name matches one of the mask's ";"-separated patterns.

@@ -24,6 +24,7 @@
 #include "screens/dialogs/filepicker/FileDlg.h"
 #include "screens/dialogs/filepicker/FileListModel.h"
 #include "settings/Settings.h"
+#include "ui/controls/ChoiceButton.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
 #include "ui/core/Toolkit.h"
@@ -63,12 +64,48 @@ protected:
               &img::kBmFolderUpP, &img::kBmFolderUpD, &img::kBmFolderCreate, &img::kBmFolderCreateP,
               &img::kBmFolderCreateD})
             cache_.add(button->named.id, ui::testing::NinePatchBuilder(48, 32, 0xFF2060A0u).build());
-        cache_.add(img::kNpListItem.named.id, ui::testing::NinePatchBuilder(40, 40, 0xFF404040u)
-                                                  .stretchColumns(2, 36)
-                                                  .stretchRows(2, 36)
-                                                  .contentColumns(2, 36)
-                                                  .contentRows(2, 36)
-                                                  .build());
+        for (const graphics::ImageSpec* frame :
+             {&img::kNpComboboxPanel, &img::kNpGroupBoxComboBody, &img::kNpGroupBoxComboHeader,
+              &img::kNpCombobox, &img::kNpComboboxP})
+            cache_.add(frame->named.id, ui::testing::NinePatchBuilder(40, 30, 0xFF586878u)
+                                            .stretchColumns(4, 32)
+                                            .stretchRows(4, 22)
+                                            .contentColumns(4, 32)
+                                            .contentRows(4, 22)
+                                            .build());
+        // The title band stretches across the screen, as a skin's does.
+        cache_.add(img::kDlgTitle.named.id, ui::testing::NinePatchBuilder(40, 36, 0xFF202830u)
+                                                .stretchColumns(10, 20)
+                                                .contentColumns(0, 40)
+                                                .contentRows(0, 36)
+                                                .build());
+        // Plain rows, and rows whose right 24 pixels are the select-folder
+        // (or create-atlas) action area.
+        for (const graphics::ImageSpec* row :
+             {&img::kNpListFirstItem, &img::kNpListFirstItemP, &img::kNpListItem, &img::kNpListItemP,
+              &img::kNpListLastItem, &img::kNpListLastItemP, &img::kNpListSingleItem,
+              &img::kNpListSingleItemP})
+            cache_.add(row->named.id, ui::testing::NinePatchBuilder(40, 40, 0xFF404040u)
+                                          .stretchColumns(2, 36)
+                                          .stretchRows(2, 36)
+                                          .contentColumns(2, 36)
+                                          .contentRows(2, 36)
+                                          .build());
+        for (const graphics::ImageSpec* row :
+             {&img::kNpListFirstItemSelectFolder, &img::kNpListFirstItemSelectFolderP,
+              &img::kNpListItemSelectFolder, &img::kNpListItemSelectFolderP,
+              &img::kNpListLastItemSelectFolder, &img::kNpListLastItemSelectFolderP,
+              &img::kNpListSingleItemSelectFolder, &img::kNpListSingleItemSelectFolderP,
+              &img::kNpListFirstItemCreateAtlas, &img::kNpListFirstItemCreateAtlasP,
+              &img::kNpListItemCreateAtlas, &img::kNpListItemCreateAtlasP, &img::kNpListLastItemCreateAtlas,
+              &img::kNpListLastItemCreateAtlasP, &img::kNpListSingleItemCreateAtlas,
+              &img::kNpListSingleItemCreateAtlasP})
+            cache_.add(row->named.id, ui::testing::NinePatchBuilder(64, 40, 0xFF305030u)
+                                          .stretchColumns(2, 36)
+                                          .stretchRows(2, 36)
+                                          .contentColumns(2, 36)
+                                          .contentRows(2, 36)
+                                          .build());
         gBoxes.clear();
         gEntries.clear();
         gEntryTexts.clear();
@@ -363,16 +400,30 @@ TEST_F(FilePickerTest, ANewFolderWithAnExistingNameAsksAgain) {
 // Messages into the modal loop.
 constexpr std::int32_t kTapRow = 1;  // parameter: the row
 constexpr std::int32_t kTapBack = 2;
+// Closes a dialog the taps did not close, so that a fault fails instead of
+// hanging (parameter: the run it belongs to; it may arrive in the next one).
+constexpr std::int32_t kEnd = 3;
 
 TEST_F(FilePickerTest, TheRunFunctionsOpenTheDialogModally) {
     ASSERT_EQ(FileDlg::installed(), nullptr);
     std::vector<std::string> seen;
+    std::intptr_t run = 1;
     app.onCommand = [&](std::int32_t id, std::intptr_t parameter) {
         auto* dlg = dynamic_cast<FileDlg*>(app.topWindow());
+        if (id == kEnd) {
+            if (dlg && parameter == run) {
+                ADD_FAILURE() << "the dialog is still open";
+                dlg->closed = true;
+            }
+            return;
+        }
+        if (id == kEnd) return;
         ASSERT_NE(dlg, nullptr);
         seen.push_back(utf8(dlg->currentFolder()));
         if (id == kTapBack) {
-            ui::testing::pressKey(*dlg, static_cast<std::uint16_t>(ui::StdDlg::kBackKey << 8 | 1));
+            const ui::Rect r = dlg->backButton()->bounds();
+            dlg->pointerDown((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+            dlg->pointerUp((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
             return;
         }
         ASSERT_EQ(id, kTapRow);
@@ -385,29 +436,165 @@ TEST_F(FilePickerTest, TheRunFunctionsOpenTheDialogModally) {
             dlg->pointerUp(x, y + 2);
             return;
         }
-        ADD_FAILURE() << "row " << parameter << " is not on the screen";
+        ADD_FAILURE() << "row " << parameter << " is not on the screen: " << bounds.x0 << "," << bounds.y0
+                      << " " << bounds.x1 << "," << bounds.y1;
     };
     bringUp();
     os::String path(u"\\Data");
     app.postMessage(kTapRow, 2);  // "Sub"
     app.postMessage(kTapRow, 0);  // "d.gpx"
+    app.postMessage(kEnd, 1);
     EXPECT_TRUE(FileDlg::run(os::String(u"Tracks"), gpx_, path));
     EXPECT_EQ(utf8(path), "\\Data\\Sub\\d.gpx");
     EXPECT_EQ(seen, (std::vector<std::string>{"\\Data", "\\Data\\Sub"}));
 
+    run = 2;
     app.postMessage(kTapBack, 0);
+    app.postMessage(kEnd, 2);
     EXPECT_FALSE(FileDlg::run(os::String(u"Tracks"), gpx_, path));
     EXPECT_EQ(utf8(path), "\\Data\\Sub\\d.gpx") << "Back leaves the path";
     EXPECT_TRUE(app.windowStack().isEmpty());
 }
 
-TEST_F(FilePickerTest, ThePickerIsDrawn) {
-    FileDlg dlg(FileDlg::kOpen, os::String(u"Tracks"), gpx_, os::String(u"\\Data"), 0, os::String(u"\\"));
-    dlg.setScreenSize(320, 240);
-    graphics::Painter page(graphics::Argb32, 320, 240);
-    page.fillRect(graphics::Rect(0, 0, 320, 240), 0xFF000000u);
-    dlg.paint(page);
-    EXPECT_FALSE(graphics::testing::saveForLooking(page, "file_picker").empty());
+TEST_F(FilePickerTest, SelectFolderRowsChooseByTheirActionAreaAndEnterElsewhere) {
+    const struct Case {
+        const char* what;
+        std::int32_t fromRight;  // where the tap lands, from the list's right edge
+        bool chosen;
+        const char* folder;  // the current folder afterwards
+    } cases[] = {
+        {"action area", 10, true, "\\Data"},
+        {"row body", 200, false, "\\Data\\Sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileDlg dlg(FileDlg::kFolder, os::String(u"Music"), gpx_, os::String(u"\\Data"), 0,
+                    os::String(u"\\"));
+        dlg.setScreenSize(800, 480);
+        ASSERT_EQ(dlg.model().rowLook(), FileListModel::RowLook::kSelectFolder);
+        ui::ListView* list = dlg.listView();
+        const std::int32_t row = rowOf(dlg, u"Sub");
+        const ui::Rect bounds = list->bounds();
+        std::int32_t y = bounds.y0;
+        while (y < bounds.y1 && list->rowAt(ui::Point{bounds.x0 + 5, y}, nullptr) != row) ++y;
+        ASSERT_LT(y, bounds.y1);
+        const std::int32_t x = bounds.x1 - c.fromRight;
+        dlg.pointerDown(x, y + 5);
+        dlg.pointerUp(x, y + 5);
+        EXPECT_EQ(dlg.chosen(), c.chosen);
+        EXPECT_EQ(utf8(dlg.currentFolder()), c.folder);
+        if (c.chosen) {
+            EXPECT_EQ(utf8(dlg.chosenPath()), "\\Data\\Sub");
+        }
+    }
+}
+
+TEST_F(FilePickerTest, TheChoiceButtonsShowTheChainAndTheTypes) {
+    FileDlg dlg(FileDlg::kSave, os::String(u"Tracks"), gpx_, os::String(u"\\Data\\Sub\\trip"), 1,
+                os::String(u"\\"));
+    ASSERT_NE(dlg.folderChoice(), nullptr);
+    ASSERT_NE(dlg.typeChoice(), nullptr);
+    ASSERT_NE(dlg.nameField(), nullptr);
+    std::vector<std::string> chain;
+    for (std::uint32_t i = 0; i < dlg.folderChoice()->choiceCount(); ++i)
+        chain.push_back(utf8(dlg.folderChoice()->choiceAt(i).text));
+    EXPECT_EQ(chain, (std::vector<std::string>{"My device", "\\", "Data", "Sub"}));
+    EXPECT_EQ(dlg.folderChoice()->currentIndex(), 3);
+    ASSERT_EQ(dlg.typeChoice()->choiceCount(), 2u);
+    EXPECT_EQ(utf8(dlg.typeChoice()->choiceAt(0).text), "*.gpx");
+    EXPECT_EQ(utf8(dlg.typeChoice()->choiceAt(0).detail), "GPX");
+    EXPECT_EQ(dlg.typeChoice()->currentIndex(), 1) << "the initial type";
+    EXPECT_EQ(utf8(dlg.nameField()->text()), "trip") << "the text type has no extension to add";
+    EXPECT_EQ(dlg.nameField()->text().find(u'.'), -1);
+
+    // The folder choice goes to its entry; the type choice refills the list.
+    dlg.folderChoice()->setCurrent(2);
+    ui::Command changed(ui::ChoiceButton::kChangedCommand, dlg.folderChoice());
+    dlg.onWidgetCommand(dlg.folderChoice(), changed);
+    EXPECT_EQ(utf8(dlg.currentFolder()), "\\Data");
+    dlg.typeChoice()->setCurrent(0);
+    ui::Command typeChanged(ui::ChoiceButton::kChangedCommand, dlg.typeChoice());
+    dlg.onWidgetCommand(dlg.typeChoice(), typeChanged);
+    EXPECT_EQ(rows(dlg), (std::vector<std::string>{"Empty/", "Locked/", "Sub/", "a.gpx", "B.GPX"}));
+    // A typed name reaches the dialog.
+    dlg.nameField()->setText(os::String(u"route"));
+    ui::Command typed(ui::TextEdit::kChangedCommand, dlg.nameField());
+    dlg.onWidgetCommand(dlg.nameField(), typed);
+    dlg.okButton();
+    EXPECT_EQ(utf8(dlg.chosenPath()), "\\Data\\route.gpx");
+    // Folder modes have neither a type row nor a name field.
+    FileDlg folders(FileDlg::kFolder, os::String(u"Music"), gpx_, os::String(u"\\Data"), 0,
+                    os::String(u"\\"));
+    EXPECT_EQ(folders.typeChoice(), nullptr);
+    EXPECT_EQ(folders.nameField(), nullptr);
+}
+
+TEST_F(FilePickerTest, TheConfirmKeyEntersAFolderOrChooses) {
+    FileDlg open(FileDlg::kOpen, os::String(u"Tracks"), gpx_, os::String(u"\\Data"), 0, os::String(u"\\"));
+    open.selectRow(rowOf(open, u"Sub"));
+    open.confirmKey();
+    EXPECT_EQ(utf8(open.currentFolder()), "\\Data\\Sub");
+    EXPECT_FALSE(open.chosen());
+    open.confirmKey();  // Ok stays disabled in the open mode
+    EXPECT_FALSE(open.chosen());
+
+    FileDlg save(FileDlg::kSave, os::String(u"Tracks"), gpx_, os::String(u"\\Data\\new"), 0,
+                 os::String(u"\\"));
+    save.selectRow(-1);
+    save.confirmKey();
+    EXPECT_TRUE(save.chosen());
+    EXPECT_EQ(utf8(save.chosenPath()), "\\Data\\new.gpx");
+}
+
+TEST_F(FilePickerTest, TheAtlasCreationVariantOpensAtTheTopLevelWithItsRows) {
+    FilterRows maps;
+    maps.push_back(
+        std::make_unique<FilterRow>(FilterRow{{u"Maps", nullptr}, os::String(u"*.gpx"), os::String()}));
+    FilterRows second;
+    second.push_back(
+        std::make_unique<FilterRow>(FilterRow{{u"Text", nullptr}, os::String(u"*.txt"), os::String()}));
+    CreateAtlasDlg dlg(maps, second);
+    EXPECT_EQ(utf8(dlg.caption()), "Create atlas");
+    EXPECT_EQ(utf8(dlg.currentFolder()), "");
+    EXPECT_EQ(dlg.model().rowLook(), FileListModel::RowLook::kCreateAtlas);
+    EXPECT_FALSE(dlg.okEnabled());
+    dlg.activateRow(0);  // "\\"
+    dlg.activateRow(rowOf(dlg, u"Data"));
+    EXPECT_EQ(utf8(dlg.currentFolder()), "\\Data") << "folder rows are entered";
+    // The second filters choose the files shown and mark their folders.
+    EXPECT_EQ(rows(dlg), (std::vector<std::string>{"Empty/", "Locked/", "Sub/", "c.txt"}));
+    EXPECT_EQ(dlg.model().item(rowOf(dlg, u"Sub"))->hasSecondMatches, 1);
+    EXPECT_EQ(dlg.model().item(rowOf(dlg, u"Sub"))->hasMatchingFiles, 1);
+    dlg.okButton();
+    EXPECT_TRUE(dlg.chosen());
+    EXPECT_EQ(utf8(dlg.chosenPath()), "\\Data");
+}
+
+TEST_F(FilePickerTest, ThePickerIsDrawnInEachRowLook) {
+    const struct Case {
+        std::int32_t mode;
+        const char* look;
+        graphics::Color rows;
+    } cases[] = {{FileDlg::kSave, "file_picker_save", 0xFF404040u},
+                 {FileDlg::kFolder, "file_picker_folders", 0xFF305030u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        FileDlg dlg(c.mode, os::String(u"Tracks"), gpx_, os::String(u"\\Data\\x"), 0, os::String(u"\\"));
+        dlg.setScreenSize(400, 300);
+        graphics::Painter page(graphics::Argb32, 400, 300);
+        page.fillRect(graphics::Rect(0, 0, 400, 300), 0xFF000000u);
+        dlg.paint(page);
+        EXPECT_FALSE(graphics::testing::saveForLooking(page, c.look).empty());
+        // The middle of the first row shows its background.
+        ui::ListView* list = dlg.listView();
+        const ui::Rect bounds = list->bounds();
+        std::int32_t y = bounds.y0;
+        while (y < bounds.y1 && list->rowAt(ui::Point{bounds.x0 + 5, y}, nullptr) != 0) ++y;
+        ASSERT_LT(y, bounds.y1);
+        graphics::Color colour = 0;
+        page.getPixel(colour, (bounds.x0 + bounds.x1) / 2, y + 3);
+        EXPECT_EQ(colour, c.rows);
+    }
 }
 
 }  // namespace
