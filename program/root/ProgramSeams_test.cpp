@@ -80,6 +80,7 @@
 #include "routing/multimap/data/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -616,6 +617,38 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(controller->isSwitchedOff() == off, "the GPS command switched it back");
         },
         "the GPS command");
+
+    // The file dialog's callers get the picker itself: nothing stands in for
+    // it, and a run opens it on top of the map.
+    std::future<bool> picked;
+    {
+        auto done = std::make_shared<std::promise<bool>>();
+        picked = done->get_future();
+        Navigator::instance()->postToHandler(new Work([done] {
+            screens::FilterRows rows;
+            rows.push_back(std::make_unique<screens::FilterRow>(
+                screens::FilterRow{{u"GPX", nullptr}, os::String(u"*.gpx"), os::String(u"gpx")}));
+            os::String path;
+            done->set_value(screens::FileDlg::run(os::String(u"WptImportFormat"), rows, path));
+        }));
+    }
+    waitOnApplication(
+        [&] { return dynamic_cast<screens::FileDlg*>(Navigator::instance()->topWindow()) != nullptr; },
+        "the file picker");
+    onApplication(
+        [&] {
+            verdict.check(screens::FileDlg::installed() == nullptr,
+                          "no picker stands in for the file dialog");
+            auto* dialog = dynamic_cast<screens::FileDlg*>(Navigator::instance()->topWindow());
+            if (dialog == nullptr) return;
+            verdict.check(dialog->mode() == screens::FileDlg::kOpen,
+                          "the run opened the picker to open a file");
+            verdict.check(!dialog->currentFolder().isEmpty(), "the picker opened in a folder");
+            dialog->back();
+        },
+        "the file picker's run");
+    if (picked.wait_for(kPatience) != std::future_status::ready) giveUp("the file picker to close");
+    verdict.check(!picked.get(), "Back chose nothing");
 }
 
 TEST(ProgramRun, StartUpInstallsEverySeamTheLowerAreasAskFor) {

@@ -7,7 +7,7 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/LabeledRow.h"
@@ -216,8 +216,8 @@ void PlayerDlg::browse() {
     FilterRows rows;
     auto row = std::make_unique<FilterRow>();
     row->name = os::TrText{u"Media files", u"Player"};
-    row->mask = os::String(u"*.mp3;*.MP3");
-    row->extension = os::String(u"mp3");
+    row->first = os::String(u"*.mp3;*.MP3");
+    row->second = os::String(u"mp3");
     rows.push_back(std::move(row));
     os::String path = folder_->path();
     if (!FileDlg::run(os::tr(u"Media files", u"Player"), rows, path)) return;

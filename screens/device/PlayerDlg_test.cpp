@@ -20,7 +20,7 @@
 #include "device/testing/FakeMediaPlayer.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
@@ -45,7 +45,7 @@ public:
     PlayerPicker() { FileDlg::install(this); }
     ~PlayerPicker() override { FileDlg::install(nullptr); }
     bool open(const os::String& key, const FilterRows& rows, os::String& path) override {
-        runs.push_back(toUtf8(key) + " from " + toUtf8(path) + " mask " + toUtf8(rows.at(0)->mask));
+        runs.push_back(toUtf8(key) + " from " + toUtf8(path) + " mask " + toUtf8(rows.at(0)->first));
         if (answer.isEmpty()) return false;
         path = answer;
         return true;

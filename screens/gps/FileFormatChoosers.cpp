@@ -20,8 +20,8 @@ void addFilterRow(screens::FilterRows& rows, const os::TrText& name, const os::S
                   const os::String& extension) {
     auto row = std::make_unique<screens::FilterRow>();
     row->name = name;
-    row->mask = mask;
-    row->extension = extension;
+    row->first = mask;
+    row->second = extension;
     rows.push_back(std::move(row));
 }
 

@@ -12,7 +12,7 @@
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "base/text/Translate.h"
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 
 namespace os {
 class FileType;

@@ -23,8 +23,8 @@ using os::testing::toUtf8;
 std::vector<std::string> rowTexts(const screens::FilterRows& rows) {
     std::vector<std::string> out;
     for (const auto& row : rows)
-        out.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->mask) + "|" +
-                      toUtf8(row->extension));
+        out.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->first) + "|" +
+                      toUtf8(row->second));
     return out;
 }
 

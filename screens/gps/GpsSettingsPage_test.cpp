@@ -27,8 +27,8 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
-#include "screens/dialogs/FileDlg.h"
 #include "screens/dialogs/SettingRows.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/DefaultSkinServices.h"
@@ -118,8 +118,8 @@ public:
                        " rows");
         this->rows.clear();
         for (const auto& row : rows)
-            this->rows.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->mask) + "|" +
-                                 toUtf8(row->extension));
+            this->rows.push_back(toUtf8(os::String(row->name.text)) + "|" + toUtf8(row->first) + "|" +
+                                 toUtf8(row->second));
         path = os::String(u"\\Tracks\\drive.gpx");
         return true;
     }

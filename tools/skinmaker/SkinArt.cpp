@@ -891,6 +891,49 @@ void drawSelectFrame(graphics::Bitmap& bmp, const std::string& name, const Palet
     for (int y = 1; y <= h; ++y) put(bmp, W - 1, y, marker);
 }
 
+// The picker's select-folder and create-atlas rows: the row's own frame
+// with an action part fixed at its right that holds the action's glyph.  The
+// content margins leave that part out, so the picker tells a tap on the
+// action from one on the row by the right margin.
+FrameLook frameLook(const std::string& name, const Palette& palette);
+
+constexpr int kPickerRowPart = 24;
+constexpr int kPickerActionPart = 36;
+
+bool isPickerRow(const std::string& base) {
+    const auto endsWith = [&](const std::string& tail) {
+        return base.size() >= tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return startsWith(base, "np_list_") && (endsWith("_select_folder") || endsWith("_create_atlas"));
+}
+
+void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    // The plain list row's look: "select" in the name does not make the row a selected one.
+    const FrameLook look = frameLook(stem.pressed ? "np_list_item_p.png" : "np_list_item.png", palette);
+    const int w = kPickerRowPart + kPickerActionPart, h = kPickerActionPart;
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const bool edge = u == 0 || v == 0 || u == w - 1 || v == h - 1 || u == kPickerRowPart;
+            put(bmp, u + 1, v + 1, edge ? look.border : look.face);
+        }
+    const int glyph = 24;
+    Argb ink = palette.accent;
+    if (stem.pressed) ink = darker(ink, 30);
+    font.draw(bmp, 1 + kPickerRowPart + (kPickerActionPart - glyph) / 2, 1 + (h - glyph) / 2, glyph,
+              contains(stem.base, "create_atlas") ? "create_new_folder" : "check_circle", ink);
+    const Argb marker = 0xFF000000;
+    // Columns stretch inside the row part only; rows above and below the glyph.
+    for (int x = 3; x <= kPickerRowPart - 2; ++x) put(bmp, x, 0, marker);
+    for (int y : {2, 3, h - 2, h - 1}) put(bmp, 0, y, marker);
+    for (int x = 4; x <= kPickerRowPart - 2; ++x) put(bmp, x, h + 1, marker);
+    for (int y = 4; y <= h - 3; ++y) put(bmp, w + 1, y, marker);
+    if (look.text != 0) {
+        put(bmp, 0, h + 1, look.text);
+        put(bmp, 0, 0, look.text);
+    }
+}
+
 // The group rows' fold toggles and the state rows' indentation: icon-wide, as
 // tall as the row with the picture kept in the middle.
 constexpr int kToggleSide = 38;
@@ -1144,7 +1187,7 @@ bool isFrame(const std::string& name) {
     if (isCheckBox(base) || isCaptionIcon(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
-    if (isTreeToggle(base) || isSelectFrame(base)) return true;
+    if (isTreeToggle(base) || isSelectFrame(base) || isPickerRow(base)) return true;
     if (isGaugeFrame(base) || isGaugeSeparator(base)) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
 }
@@ -1281,6 +1324,12 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             drawCropFrame(bmp);
         else
             drawSpaceFill(bmp, name, colours);
+        return Staged::png(*this, bmp);
+    }
+    if (isPickerRow(base) && frames == 1) {
+        graphics::Bitmap bmp(kPickerRowPart + kPickerActionPart + 2, kPickerActionPart + 2);
+        fill(bmp, 0);
+        drawPickerRow(bmp, icons_, name, colours);
         return Staged::png(*this, bmp);
     }
     if (const int tail = balloonTailSide(base); tail != 0 && frames == 1) {

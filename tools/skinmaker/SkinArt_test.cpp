@@ -341,6 +341,38 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
     EXPECT_TRUE(round.clear(left, top));
 }
 
+TEST_F(SkinArtTest, PickerRowsKeepTheirActionInAFixedRightPartOutsideTheContent) {
+    const char* const names[] = {"np_list_item_select_folder.png",        "np_list_first_item_select_folder_p.png",
+                                 "np_list_last_item_select_folder.png",   "np_list_single_item_select_folder.png",
+                                 "np_list_item_create_atlas.png",         "np_list_single_item_create_atlas_p.png"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const Picture p = draw(name);
+        const std::vector<int> stretch = p.marks('t');
+        const std::vector<int> content = p.marks('b');
+        ASSERT_FALSE(stretch.empty());
+        ASSERT_FALSE(content.empty());
+        // The action part right of the content is at least a finger wide and never stretches.
+        const int actionLeft = content.back() + 1;
+        EXPECT_GE(p.width() - 1 - actionLeft, 30);
+        EXPECT_LT(stretch.back(), actionLeft);
+        // The glyph shows in the action part's middle: some pixel differs from the face.
+        const graphics::Color face = p.at(actionLeft + 3, 3);
+        bool glyph = false;
+        for (int y = p.height() / 3; y < 2 * p.height() / 3; ++y)
+            for (int x = actionLeft + 4; x < p.width() - 4; ++x) glyph = glyph || p.at(x, y) != face;
+        EXPECT_TRUE(glyph);
+        EXPECT_TRUE(p.opaque(content.front() + 2, p.height() / 2)) << "the row part has a face";
+    }
+    // The two actions are told apart by their glyphs.
+    const Picture folder = draw("np_list_item_select_folder.png");
+    const Picture atlas = draw("np_list_item_create_atlas.png");
+    bool differs = false;
+    for (int y = 1; y + 1 < folder.height(); ++y)
+        for (int x = 1; x + 1 < folder.width(); ++x) differs = differs || folder.at(x, y) != atlas.at(x, y);
+    EXPECT_TRUE(differs);
+}
+
 TEST_F(SkinArtTest, FoldTogglesPointTheirWayAndKeepTheirWidthAndMiddle) {
     const Picture space = draw("poi_group_space1.png");
     for (const char* name : {"poi_group_tree_fold.png", "poi_group_tree_fold_p.png",

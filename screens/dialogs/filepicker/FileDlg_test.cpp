@@ -1,6 +1,6 @@
 // The folder choice over an installed picker: what the picker is given, and
 // that the caller's folder changes only when a folder was chosen.
-#include "screens/dialogs/FileDlg.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 
 #include <gtest/gtest.h>
 
