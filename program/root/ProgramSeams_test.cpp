@@ -80,7 +80,6 @@
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "routing/multimap/data/AtlasRoutingSource.h"
 #include "routing/route/MapRouteHook.h"
-#include "screens/dialogs/SettingRows.h"
 #include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -108,6 +107,7 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "ui/settings/PageRows.h"
 
 namespace program {
 namespace {

@@ -54,7 +54,7 @@ void noteWrite(Probe& probe) { probe.depths.push_back(os::SettingsRegistry::inst
 
 // A scalar typed setting's binding, as the settings pages make them.
 template <class SettingType>
-class NumberBinding final : public SettingBindingBase {
+class NumberBinding final : public SettingBinding {
 public:
     NumberBinding(SettingType& setting, Probe& probe) : setting_(setting), probe_(probe) {}
     ~NumberBinding() override { probe_.destroyed = true; }
@@ -84,7 +84,7 @@ private:
 };
 
 // The text binding of this area with a probe around it.
-class TextProbeBinding final : public SettingBindingBase {
+class TextProbeBinding final : public SettingBinding {
 public:
     template <class SettingType>
     TextProbeBinding(SettingType& setting, Probe& probe) : inner_(setting), probe_(probe) {}
@@ -157,7 +157,7 @@ TEST_F(BoundControls, AWrappingBindingForwardsEverythingAndOwnsTheWrappedOne) {
     Probe probe;
     number->set(4);
     {
-        SettingBinding wrapper(new IntBinding(*number, probe));
+        ForwardingBinding wrapper(new IntBinding(*number, probe));
         EXPECT_EQ(wrapper.get(), 4);
         wrapper.set(6);
         EXPECT_EQ(number->get(), 6);
@@ -172,7 +172,7 @@ TEST_F(BoundControls, AWrappingBindingForwardsEverythingAndOwnsTheWrappedOne) {
     EXPECT_EQ(u16(path->get().text()), u"\\Maps");
     os::String shown;
     EXPECT_EQ(u16(folder.get(shown)), u"\\Maps");
-    EXPECT_THROW(static_cast<SettingBindingBase&>(folder).get(), os::Exception);
+    EXPECT_THROW(static_cast<SettingBinding&>(folder).get(), os::Exception);
 }
 
 // --- SettingCheckBox -----------------------------------------------------------------------
