@@ -257,17 +257,25 @@ public:
         }
         auto step = steps_.front();
         steps_.pop_front();
+        // A step may run inside another one's tap (a list the tap opened).
+        const bool outer = postedNext_;
         postedNext_ = false;
         auto* page = dynamic_cast<TestPage*>(top);
         if (page) {
             step(*page);
         } else if (auto* list = dynamic_cast<ChoiceListDlg*>(top)) {
-            listStep_(*list);
+            if (listStep_) {
+                listStep_(*list);
+                listStep_ = nullptr;
+            } else {
+                ADD_FAILURE() << "a choice list opened";
+                list->closed = true;
+            }
         } else {
             ADD_FAILURE() << "no page on top";
         }
         if (!postedNext_) app.postMessage(kStep, 0);
-        postedNext_ = false;
+        postedNext_ = outer;
     }
 
     // For a step that runs a dialog of its own: the next step is posted
@@ -329,7 +337,8 @@ public:
             tapOption(page.item, 2);
             break;
         case kChoice:
-            if (choiceListOpens_) postNextNow();
+            // The list, if it opens, runs inside the tap.
+            postNextNow();
             tap(page.choice);
             break;
         case kSlider:
@@ -341,10 +350,8 @@ public:
     }
     // The steps of a user's change; a locked choice row opens no list.
     std::vector<std::function<void(TestPage&)>> change(Row row, bool listOpens = true) {
-        std::vector<std::function<void(TestPage&)>> steps{[this, row, listOpens](TestPage& page) {
-            choiceListOpens_ = listOpens;
-            userChange(page, row);
-        }};
+        std::vector<std::function<void(TestPage&)>> steps{
+            [this, row](TestPage& page) { userChange(page, row); }};
         if (row == kChoice && listOpens) {
             listStep_ = [this](ChoiceListDlg& list) {
                 list.adapter()->setSelectedRow(2);
@@ -380,7 +387,6 @@ private:
     std::deque<std::function<void(TestPage&)>> steps_;
     std::function<void(ChoiceListDlg&)> listStep_;
     bool postedNext_ = false;
-    bool choiceListOpens_ = true;
 };
 
 template <class T>
