@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsPageDlg.h"
 
+#include "app/base/ApplicationBase.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "ui/controls/LabeledRow.h"
 #include "ui/controls/OptionList.h"
@@ -55,6 +56,12 @@ std::int32_t orderRowFocus(Widget& root, Widget* row, std::int32_t position) {
     root.joinFocusChain(row);
     const std::int32_t used = root.moveInFocusOrder(row, position);
     return used >= 0 ? used + 1 : position;
+}
+
+bool canRunSettingsPages() { return app::ApplicationBase::instance() != nullptr; }
+
+void runSettingsPageModally(SettingsPageDlg& page) {
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&page);
 }
 
 // --- SettingsBlock -----------------------------------------------------------------------

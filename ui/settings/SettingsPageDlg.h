@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/base/ApplicationBase.h"
 #include "base/settingsfile/Setting.h"
 #include "base/text/Translate.h"
 #include "ui/dialogs/StdDlg.h"
@@ -74,15 +73,19 @@ private:
 // free place.
 std::int32_t orderRowFocus(Widget& root, Widget* row, std::int32_t position);
 
+// Whether an application runs that pages can be run on.
+bool canRunSettingsPages();
+// Runs the page modally on the running application; back once it is closed.
+void runSettingsPageModally(SettingsPageDlg& page);
+
 // Builds the page with args on the stack, runs it modally on the running
 // application and answers how it was closed (0 Back, 1 a right-button key, 2
 // Map); 0, and no page, without an application.
 template <class Page, class... Args>
 std::int32_t runSettingsPage(Args&&... args) {
-    app::ApplicationBase* application = app::ApplicationBase::instance();
-    if (!application) return StdDlg::kRejected;
+    if (!canRunSettingsPages()) return StdDlg::kRejected;
     Page page(std::forward<Args>(args)...);
-    application->runModal(&page);
+    runSettingsPageModally(page);
     return page.answer;
 }
 
