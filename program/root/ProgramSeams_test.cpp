@@ -109,6 +109,7 @@
 #include "ui/dialogs/StdDlg.h"
 #include "ui/dialogs/msgbox/MsgBox.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "ui/settings/PageRows.h"
 
 namespace program {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/log/Log.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
 #include "base/threads/EventQueue.h"
 #include "graphics/skin/NamedImages.h"
-#include "screens/dialogs/SettingRows.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/SkinMetrics.h"
@@ -16,6 +16,7 @@
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/lists/ListView.h"
+#include "ui/settings/PageRows.h"
 #include "ui/settings/SettingBindings.h"
 
 namespace screens {
@@ -30,7 +31,7 @@ constexpr const char16_t* kStatusContext = u"Bluetooth device status";
 using Entry = BluetoothDeviceEntry;
 
 // The switch is on while the sound goes to Bluetooth.
-class AudioOutputBinding final : public ui::SettingBindingBase {
+class AudioOutputBinding final : public ui::SettingBinding {
 public:
     std::int32_t get() override {
         return settings().AudioOutput.get() == static_cast<std::uint32_t>(BluetoothOptsDlg::kAudioBluetooth)
@@ -296,7 +297,7 @@ void BluetoothOptsDlg::create() {
     content->setFlags(ui::Widget::kFillBoth);
     auto* page = new ui::GridLayout(content, 0, spacing, ui::Widget::kFillBoth);
 
-    switch_ = new SwitchRow(nullptr, os::tr(u"Bluetooth"));
+    switch_ = new ui::SwitchRow(nullptr, os::tr(u"Bluetooth"));
     switch_->setFlags(ui::Widget::kFillWidth);
     switch_->bindSetting(new AudioOutputBinding());
     page->addWidget(switch_, 0, 0);

@@ -23,11 +23,10 @@ class EventQueue;
 namespace ui {
 class ImageButton;
 class ListView;
+class SwitchRow;
 }  // namespace ui
 
 namespace screens {
-
-class SwitchRow;
 
 // One row of the device list.
 struct BluetoothDeviceEntry {
@@ -110,7 +109,7 @@ public:
     ui::ImageButton* cancelButton() const { return cancel_; }
     ui::ImageButton* okButton() const { return ok_; }
     ui::ImageButton* backButton() const { return back_; }
-    SwitchRow* bluetoothSwitch() const { return switch_; }
+    ui::SwitchRow* bluetoothSwitch() const { return switch_; }
     bool isPending() const { return pending_; }
 
 private:
@@ -133,7 +132,7 @@ private:
     ui::ImageButton* cancel_ = nullptr;
     ui::ImageButton* ok_ = nullptr;
     ui::ImageButton* back_ = nullptr;
-    SwitchRow* switch_ = nullptr;
+    ui::SwitchRow* switch_ = nullptr;
     bool pending_ = false;
     device::BluetoothDevice pendingDevice_;
 };

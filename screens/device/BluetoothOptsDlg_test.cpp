@@ -19,12 +19,12 @@
 #include "device/testing/FakeBluetoothService.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/LookPng.h"
-#include "screens/dialogs/SettingRows.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/lists/ListView.h"
+#include "ui/settings/PageRows.h"
 #include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {

@@ -6,7 +6,7 @@
 // Application thread only.
 #pragma once
 
-#include "ui/dialogs/StdDlg.h"
+#include "ui/settings/SettingsPageDlg.h"
 
 namespace ui {
 class ImageButton;
@@ -14,7 +14,7 @@ class ImageButton;
 
 namespace screens {
 
-class InterfacePageDlg final : public ui::OkCancelDlg {
+class InterfacePageDlg final : public ui::SettingsPageDlg {
 public:
     // The skin font of the page's buttons.
     static constexpr std::int32_t kButtonFont = 10;

@@ -14,8 +14,8 @@ FileButton::~FileButton() {
     listener_.reset();
 }
 
-void FileButton::bindSetting(ui::SettingBindingBase* binding) {
-    std::unique_ptr<ui::SettingBindingBase> offered(binding);
+void FileButton::bindSetting(ui::SettingBinding* binding) {
+    std::unique_ptr<ui::SettingBinding> offered(binding);
     if (binding_ || !offered) return;
     binding_ = std::move(offered);
     binding_->addListener(&listener_);

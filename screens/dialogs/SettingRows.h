@@ -1,7 +1,5 @@
-// Rows of the settings pages that the bound controls of ui/settings do not
-// have: an on/off row, a button that shows and picks a file path, and the
-// binding of a typed number or flag setting that they and the check lists
-// are bound with.
+// A row of the settings pages that the rows of ui/settings do not have: a
+// button that shows and picks a file path.
 //
 // Application thread only.
 #pragma once
@@ -18,12 +16,6 @@
 
 namespace screens {
 
-// An on/off row bound to a flag.
-class SwitchRow : public ui::SettingCheckBox {
-public:
-    SwitchRow(ui::Widget* parent, const os::String& caption) : SettingCheckBox(parent, caption) {}
-};
-
 // A button on the edit box picture that shows the path its text setting
 // holds (or, while that is empty, a path of the page's choosing).  A tap
 // asks the page for a new path: it posts kValueChangeCommand, and the page
@@ -36,7 +28,7 @@ public:
     explicit FileButton(ui::Widget* parent);
     ~FileButton() override;
 
-    void bindSetting(ui::SettingBindingBase* binding);
+    void bindSetting(ui::SettingBinding* binding);
     // Shown while the setting is empty; not stored.
     void setEmptyPath(const os::String& path);
     // Writes the path and shows it; a refused path leaves the shown one.
@@ -50,7 +42,7 @@ private:
     void showStored();
 
     ui::BoundSettingListener listener_;
-    std::unique_ptr<ui::SettingBindingBase> binding_;
+    std::unique_ptr<ui::SettingBinding> binding_;
     os::String emptyPath_;
 };
 

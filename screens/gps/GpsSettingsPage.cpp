@@ -17,6 +17,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/BoxLayout.h"
 #include "ui/lists/ScrollView.h"
+#include "ui/settings/PageRows.h"
 
 namespace screens {
 
@@ -56,7 +57,7 @@ bool sentBy(const ui::Command& command, std::int32_t id, const ui::Widget* widge
 // The list's selection is GpsSource: the first option of the stored kind is
 // selected; choosing an option stores its kind and, for a serial receiver,
 // makes the port search use exactly that receiver.
-class GpsSettingsPage::SourceListBinding final : public ui::SettingBindingBase {
+class GpsSettingsPage::SourceListBinding final : public ui::SettingBinding {
 public:
     SourceListBinding(GpsSettingsPage& page, GpsSourceList& list) : page_(page), list_(list) {}
 
@@ -90,7 +91,7 @@ private:
 
 // The switch shows whether the GPS connection is on and writes no setting:
 // a change asks the GPS controller to switch.
-class GpsSettingsPage::GpsSwitchBinding final : public ui::SettingBindingBase {
+class GpsSettingsPage::GpsSwitchBinding final : public ui::SettingBinding {
 public:
     explicit GpsSwitchBinding(GpsSettingsServices& services) : services_(services) {}
     std::int32_t get() override { return services_.isGpsOn() ? 1 : 0; }
@@ -184,7 +185,7 @@ void GpsSettingsPage::buildSourceSelection() {
         const std::int32_t spacing = 2 * ui::skinLogPixel();
         selectionGrid_ = new ui::GridLayout(selectionBox_, 0, spacing, kFillWidth);
 
-        switch_ = new screens::SwitchRow(nullptr, os::tr(u"Gps On/Off"));
+        switch_ = new ui::SwitchRow(nullptr, os::tr(u"Gps On/Off"));
         switch_->setFlags(kFillWidth);
         switch_->bindSetting(new GpsSwitchBinding(services_));
         selectionGrid_->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::String(), switch_,
@@ -277,7 +278,7 @@ void GpsSettingsPage::addDemoTrackOptions() {
 
     addReplayRows(1);
 
-    loop_ = new screens::SwitchRow(nullptr, os::tr(u"Loop"));
+    loop_ = new ui::SwitchRow(nullptr, os::tr(u"Loop"));
     loop_->setFlags(kFillWidth);
     loop_->bindSetting(new ui::ValueSettingBinding<os::BoolSetting>(s.GpsDemoLoop));
     optionsGrid_->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::String(), loop_,

@@ -22,6 +22,7 @@ namespace ui {
 class ImageButton;
 class LabeledRow;
 class PaddingBox;
+class SwitchRow;
 }  // namespace ui
 
 namespace screens {
@@ -29,7 +30,6 @@ namespace screens {
 class FileButton;
 class GpsSettingsPage;
 class SettingsPageRegistry;
-class SwitchRow;
 
 // What the page needs of the program: the source hub, the GPS controller's
 // switch and the autodetect dialog.
@@ -83,14 +83,14 @@ public:
     ui::PaddingBox* optionsBox() const { return optionsBox_; }
     ui::GridLayout* selectionGrid() const { return selectionGrid_; }
     ui::GridLayout* optionsGrid() const { return optionsGrid_; }
-    screens::SwitchRow* gpsSwitch() const { return switch_; }
+    ui::SwitchRow* gpsSwitch() const { return switch_; }
     GpsSourceList* sourceList() const { return sourceList_; }
     ui::SettingOptionList* checkList() const { return checkList_; }
     screens::FileButton* trackFileButton() const { return trackFile_; }
     screens::FileButton* logFileButton() const { return logFile_; }
     ui::SettingChoiceButton* playRateChoice() const { return playRate_; }
     ui::SettingChoiceButton* startChoice() const { return start_; }
-    screens::SwitchRow* loopSwitch() const { return loop_; }
+    ui::SwitchRow* loopSwitch() const { return loop_; }
 
 private:
     class SourceListBinding;
@@ -114,14 +114,14 @@ private:
     ui::PaddingBox* optionsBox_ = nullptr;
     ui::GridLayout* selectionGrid_ = nullptr;
     ui::GridLayout* optionsGrid_ = nullptr;
-    screens::SwitchRow* switch_ = nullptr;
+    ui::SwitchRow* switch_ = nullptr;
     GpsSourceList* sourceList_ = nullptr;
     ui::SettingOptionList* checkList_ = nullptr;
     screens::FileButton* trackFile_ = nullptr;
     screens::FileButton* logFile_ = nullptr;
     ui::SettingChoiceButton* playRate_ = nullptr;
     ui::SettingChoiceButton* start_ = nullptr;
-    screens::SwitchRow* loop_ = nullptr;
+    ui::SwitchRow* loop_ = nullptr;
     gps::GpsSourceConfigList configs_;
     // The configuration of each option of the source list: a configuration
     // whose source is gone has no option.

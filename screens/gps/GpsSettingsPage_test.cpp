@@ -39,6 +39,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/settings/PageRows.h"
 #include "ui/testing/Gestures.h"
 
 namespace screens {

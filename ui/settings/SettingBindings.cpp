@@ -7,33 +7,45 @@
 
 namespace ui {
 
-SettingBindingBase::~SettingBindingBase() = default;
-
-std::int32_t SettingBindingBase::get() { throw os::Exception(u"The setting holds no number"); }
-
-os::String& SettingBindingBase::get(os::String&) { throw os::Exception(u"The setting holds no text"); }
-
-void SettingBindingBase::set(std::int32_t) { throw os::Exception(u"The setting holds no number"); }
-
-void SettingBindingBase::set(const os::String&) { throw os::Exception(u"The setting holds no text"); }
-
-// --- SettingBinding ----------------------------------------------------------------------
-
-SettingBinding::SettingBinding(SettingBindingBase* wrapped) : wrapped_(wrapped) {}
-
 SettingBinding::~SettingBinding() = default;
 
-std::int32_t SettingBinding::get() { return wrapped_->get(); }
+std::int32_t SettingBinding::get() { throw os::Exception(u"The setting holds no number"); }
 
-os::String& SettingBinding::get(os::String& out) { return wrapped_->get(out); }
+os::String& SettingBinding::get(os::String&) { throw os::Exception(u"The setting holds no text"); }
 
-void SettingBinding::set(std::int32_t value) { wrapped_->set(value); }
+void SettingBinding::set(std::int32_t) { throw os::Exception(u"The setting holds no number"); }
 
-void SettingBinding::set(const os::String& value) { wrapped_->set(value); }
+void SettingBinding::set(const os::String&) { throw os::Exception(u"The setting holds no text"); }
 
-void SettingBinding::addListener(os::SettingListener* listener) { wrapped_->addListener(listener); }
+bool SettingBinding::isLocked(std::int32_t) { return false; }
 
-void SettingBinding::removeListener(os::SettingListener* listener) { wrapped_->removeListener(listener); }
+bool SettingBinding::isLocked(const os::String&) { return false; }
+
+void SettingBinding::explainLocked() {}
+
+// --- ForwardingBinding -------------------------------------------------------------------
+
+ForwardingBinding::ForwardingBinding(SettingBinding* wrapped) : wrapped_(wrapped) {}
+
+ForwardingBinding::~ForwardingBinding() = default;
+
+std::int32_t ForwardingBinding::get() { return wrapped_->get(); }
+
+os::String& ForwardingBinding::get(os::String& out) { return wrapped_->get(out); }
+
+void ForwardingBinding::set(std::int32_t value) { wrapped_->set(value); }
+
+void ForwardingBinding::set(const os::String& value) { wrapped_->set(value); }
+
+void ForwardingBinding::addListener(os::SettingListener* listener) { wrapped_->addListener(listener); }
+
+void ForwardingBinding::removeListener(os::SettingListener* listener) { wrapped_->removeListener(listener); }
+
+bool ForwardingBinding::isLocked(std::int32_t value) { return wrapped_->isLocked(value); }
+
+bool ForwardingBinding::isLocked(const os::String& value) { return wrapped_->isLocked(value); }
+
+void ForwardingBinding::explainLocked() { wrapped_->explainLocked(); }
 
 // --- StringSettingBinding ----------------------------------------------------------------
 
@@ -76,6 +88,18 @@ bool writeSetting(const std::function<void()>& write) {
     } catch (const settings::SetSettingException&) {
         return false;
     }
+    return true;
+}
+
+bool refusedAsLocked(SettingBinding& binding, std::int32_t value) {
+    if (!binding.isLocked(value)) return false;
+    binding.explainLocked();
+    return true;
+}
+
+bool refusedAsLocked(SettingBinding& binding, const os::String& value) {
+    if (!binding.isLocked(value)) return false;
+    binding.explainLocked();
     return true;
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 // Takes the offered binding unless one is held already (then the offer is
 // destroyed unread).  True when the control must read and register it.
-bool canAttach(const std::unique_ptr<SettingBindingBase>& held,
-               std::unique_ptr<SettingBindingBase>& offered) {
+bool canAttach(const std::unique_ptr<SettingBinding>& held, std::unique_ptr<SettingBinding>& offered) {
     if (!offered) return false;
     if (held) {
         offered.reset();
@@ -23,7 +22,7 @@ bool canAttach(const std::unique_ptr<SettingBindingBase>& held,
     return true;
 }
 
-void release(std::unique_ptr<SettingBindingBase>& binding, BoundSettingListener& listener) {
+void release(std::unique_ptr<SettingBinding>& binding, BoundSettingListener& listener) {
     if (binding) binding->removeListener(&listener);
     binding.reset();
     listener.reset();
@@ -38,8 +37,8 @@ SettingCheckBox::SettingCheckBox(Widget* parent, const os::String& caption)
 
 SettingCheckBox::~SettingCheckBox() { release(binding_, listener_); }
 
-void SettingCheckBox::bindSetting(SettingBindingBase* binding) {
-    std::unique_ptr<SettingBindingBase> offered(binding);
+void SettingCheckBox::bindSetting(SettingBinding* binding) {
+    std::unique_ptr<SettingBinding> offered(binding);
     if (!canAttach(binding_, offered)) return;
     setChecked(offered->get() != 0 ? 1 : 0);
     binding_ = std::move(offered);
@@ -49,6 +48,11 @@ void SettingCheckBox::bindSetting(SettingBindingBase* binding) {
 void SettingCheckBox::setChecked(std::uint8_t checked) {
     const std::uint8_t previous = isChecked() ? 1 : 0;
     const std::uint8_t flag = checked != 0 ? 1 : 0;
+    if (binding_ && flag != previous && refusedAsLocked(*binding_, flag)) {
+        // The button may have shown the new state already.
+        CheckButton::setChecked(previous);
+        return;
+    }
     CheckButton::setChecked(flag);
     if (!binding_ || flag == previous) return;
     changedByUser_ = 1;
@@ -76,8 +80,8 @@ SettingChoiceButton::SettingChoiceButton(Widget* parent, const os::TrText& title
 
 SettingChoiceButton::~SettingChoiceButton() { release(binding_, listener_); }
 
-void SettingChoiceButton::bindSetting(SettingBindingBase* binding) {
-    std::unique_ptr<SettingBindingBase> offered(binding);
+void SettingChoiceButton::bindSetting(SettingBinding* binding) {
+    std::unique_ptr<SettingBinding> offered(binding);
     if (!canAttach(binding_, offered)) return;
     // No binding is held yet: showing the value writes nothing.
     selectValue(offered->get());
@@ -85,21 +89,31 @@ void SettingChoiceButton::bindSetting(SettingBindingBase* binding) {
     binding_->addListener(&listener_);
 }
 
-void SettingChoiceButton::wrapAndBind(SettingBindingBase* binding) {
-    bindSetting(binding ? new SettingBinding(binding) : nullptr);
+void SettingChoiceButton::wrapAndBind(SettingBinding* binding) {
+    bindSetting(binding ? new ForwardingBinding(binding) : nullptr);
 }
 
 std::int32_t SettingChoiceButton::toSettingValue(std::int32_t itemValue) { return itemValue; }
+
+// A locked setting is explained before the list opens, and the list stays shut.
+void SettingChoiceButton::openChoiceList() {
+    if (binding_ && refusedAsLocked(*binding_, binding_->get())) return;
+    ChoiceButton::openChoiceList();
+}
 
 // The button's own moves (the choice list, a refresh) go through the write too.
 void SettingChoiceButton::setCurrent(std::int32_t index) { setCurrentIndex(index); }
 
 void SettingChoiceButton::setCurrentIndex(std::int32_t index) {
     const std::int32_t previous = currentIndex();
+    const bool exists = index >= 0 && static_cast<std::uint32_t>(index) < choiceCount();
+    if (binding_ && index != previous && exists &&
+        refusedAsLocked(*binding_, toSettingValue(choiceAt(static_cast<std::uint32_t>(index)).value)))
+        return;
     ChoiceButton::setCurrent(index);
     if (!binding_ || index == previous) return;
     // A choice that does not exist has no value to store.
-    if (index < 0 || static_cast<std::uint32_t>(index) >= choiceCount()) return;
+    if (!exists) return;
     changedByUser_ = 1;
     const std::int32_t value = toSettingValue(choiceAt(static_cast<std::uint32_t>(index)).value);
     if (!writeSetting([&] { binding_->set(value); })) ChoiceButton::setCurrent(previous);
@@ -131,8 +145,8 @@ SettingTextEdit::SettingTextEdit(Widget* parent, const os::String& text, std::in
 
 SettingTextEdit::~SettingTextEdit() { release(binding_, listener_); }
 
-void SettingTextEdit::bindSetting(SettingBindingBase* binding) {
-    std::unique_ptr<SettingBindingBase> offered(binding);
+void SettingTextEdit::bindSetting(SettingBinding* binding) {
+    std::unique_ptr<SettingBinding> offered(binding);
     if (!canAttach(binding_, offered)) return;
     os::String value;
     offered->get(value);
@@ -167,8 +181,12 @@ void SettingTextEdit::backspace() {
 }
 
 void SettingTextEdit::writeEdit(const os::String& previous) {
-    changedByUser_ = 1;
     const os::String now = text();
+    if (refusedAsLocked(*binding_, now)) {
+        TextEdit::setText(previous);
+        return;
+    }
+    changedByUser_ = 1;
     if (!writeSetting([&] { binding_->set(now); })) TextEdit::setText(previous);
 }
 
@@ -192,8 +210,8 @@ SettingPathEdit::SettingPathEdit(Widget* parent, const os::String& text, std::in
 
 SettingPathEdit::~SettingPathEdit() { release(binding_, listener_); }
 
-void SettingPathEdit::bindSetting(SettingBindingBase* binding) {
-    std::unique_ptr<SettingBindingBase> offered(binding);
+void SettingPathEdit::bindSetting(SettingBinding* binding) {
+    std::unique_ptr<SettingBinding> offered(binding);
     if (!canAttach(binding_, offered)) return;
     binding_ = std::move(offered);
     binding_->addListener(&listener_);
@@ -217,6 +235,10 @@ void SettingPathEdit::setText(const os::String& path) {
     if (!binding_) return;
     const os::String stored = storedPath();
     if (normal == os::Path::normalize(stored)) return;
+    if (refusedAsLocked(*binding_, normal)) {
+        TextEdit::setText(os::Path(stored).resolveAlias());
+        return;
+    }
     changedByUser_ = 1;
     if (!writeSetting([&] { binding_->set(normal); })) TextEdit::setText(os::Path(stored).resolveAlias());
 }
@@ -246,14 +268,14 @@ SettingTrackBar::~SettingTrackBar() {
     listener_.reset();
 }
 
-void SettingTrackBar::bindSettings(SettingBindingBase* primary, SettingBindingBase* secondary) {
-    attachBindings(primary ? new SettingBinding(primary) : nullptr,
-                   secondary ? new SettingBinding(secondary) : nullptr);
+void SettingTrackBar::bindSettings(SettingBinding* primary, SettingBinding* secondary) {
+    attachBindings(primary ? new ForwardingBinding(primary) : nullptr,
+                   secondary ? new ForwardingBinding(secondary) : nullptr);
 }
 
-void SettingTrackBar::attachBindings(SettingBindingBase* primary, SettingBindingBase* secondary) {
-    std::unique_ptr<SettingBindingBase> first(primary);
-    std::unique_ptr<SettingBindingBase> second(secondary);
+void SettingTrackBar::attachBindings(SettingBinding* primary, SettingBinding* secondary) {
+    std::unique_ptr<SettingBinding> first(primary);
+    std::unique_ptr<SettingBinding> second(secondary);
     if (primary_ || !first) return;
     setValue(first->get(), 0);
     if (twoThumbs() && second) setValue(second->get(), 1);
@@ -263,13 +285,19 @@ void SettingTrackBar::attachBindings(SettingBindingBase* primary, SettingBinding
     if (twoThumbs() && secondary_) secondary_->addListener(&listener_);
 }
 
-void SettingTrackBar::valueChanged(std::int32_t thumb, std::int32_t) {
+void SettingTrackBar::valueChanged(std::int32_t thumb, std::int32_t before) {
     if (!primary_) return;
-    SettingBindingBase* binding = thumb == 1 ? secondary_.get() : primary_.get();
+    SettingBinding* binding = thumb == 1 ? secondary_.get() : primary_.get();
     // A two-thumb bar given one binding has nowhere to store its high thumb.
     if (!binding) return;
-    changedByUser_ = 1;
     const std::int32_t value = thumb == 1 ? highValue() : lowValue();
+    if (value != before && refusedAsLocked(*binding, value)) {
+        setValueInternal(static_cast<double>(before), thumb == 1 ? 1 : 0, false);
+        markDirty();
+        DialogServices::requestUpdate();
+        return;
+    }
+    changedByUser_ = 1;
     os::SettingsRegistry& registry = os::SettingsRegistry::instance();
     registry.beginUpdate();
     os::SettingsUpdateGuard batch(registry);
@@ -312,24 +340,27 @@ SettingRadioGroup::SettingRadioGroup(Widget* parent, const os::String& caption, 
 
 SettingRadioGroup::~SettingRadioGroup() { release(binding_, listener_); }
 
-void SettingRadioGroup::bindSetting(SettingBindingBase* binding) {
-    std::unique_ptr<SettingBindingBase> offered(binding);
+void SettingRadioGroup::bindSetting(SettingBinding* binding) {
+    std::unique_ptr<SettingBinding> offered(binding);
     if (!canAttach(binding_, offered)) return;
     setChecked(offered->get(), true);
     binding_ = std::move(offered);
     binding_->addListener(&listener_);
 }
 
-void SettingRadioGroup::wrapAndBind(SettingBindingBase* binding) {
-    bindSetting(binding ? new SettingBinding(binding) : nullptr);
+void SettingRadioGroup::wrapAndBind(SettingBinding* binding) {
+    bindSetting(binding ? new ForwardingBinding(binding) : nullptr);
 }
 
 void SettingRadioGroup::setChecked(std::int32_t index, bool checked) {
     if (!checked) return;
     const bool wasChecked = isChecked(index);
     const std::int32_t previous = currentIndex();
+    const bool writes =
+        binding_ && !wasChecked && index >= 0 && static_cast<std::uint32_t>(index) < optionCount();
+    if (writes && refusedAsLocked(*binding_, index)) return;
     OptionList::setChecked(index, true);
-    if (!binding_ || wasChecked || index < 0 || static_cast<std::uint32_t>(index) >= optionCount()) return;
+    if (!writes) return;
     changedByUser_ = 1;
     // A group cannot uncheck its option: the one selected before comes back.
     if (!writeSetting([&] { binding_->set(index); })) showRefused(previous);
@@ -350,8 +381,12 @@ void SettingRadioGroup::handleEvent(UIEvent& event) {
     const std::int32_t previous = currentIndex();
     OptionList::handleEvent(event);
     if (!selectionCommand(event) || !binding_) return;
-    changedByUser_ = 1;
     const std::int32_t index = currentIndex();
+    if (index != previous && refusedAsLocked(*binding_, index)) {
+        showRefused(previous);
+        return;
+    }
+    changedByUser_ = 1;
     if (!writeSetting([&] { binding_->set(index); })) showRefused(previous);
 }
 
@@ -369,18 +404,18 @@ SettingOptionList::SettingOptionList(Widget* parent, const os::String& caption, 
     : OptionList(parent, caption, false, header), listener_([this] { onSettingChanged(); }) {}
 
 SettingOptionList::~SettingOptionList() {
-    for (std::unique_ptr<SettingBindingBase>& binding : bindings_)
+    for (std::unique_ptr<SettingBinding>& binding : bindings_)
         if (binding) binding->removeListener(&listener_);
     bindings_.clear();
     listener_.reset();
 }
 
-SettingBindingBase* SettingOptionList::bindingOf(std::int32_t index) const {
+SettingBinding* SettingOptionList::bindingOf(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= bindings_.size()) return nullptr;
     return bindings_[static_cast<std::size_t>(index)].get();
 }
 
-void SettingOptionList::addBinding(SettingBindingBase* binding) {
+void SettingOptionList::addBinding(SettingBinding* binding) {
     if (!binding) return;
     bindings_.emplace_back(binding);
     binding->addListener(&listener_);
@@ -395,10 +430,12 @@ void SettingOptionList::loadValues() {
 
 void SettingOptionList::setChecked(std::int32_t index, bool checked) {
     const bool previous = isChecked(index);
+    SettingBinding* binding = bindingOf(index);
+    const bool writes =
+        loaded_ && binding && previous != checked && index < static_cast<std::int32_t>(optionCount());
+    if (writes && refusedAsLocked(*binding, checked ? 1 : 0)) return;
     OptionList::setChecked(index, checked);
-    SettingBindingBase* binding = bindingOf(index);
-    if (!loaded_ || !binding || previous == checked || index >= static_cast<std::int32_t>(optionCount()))
-        return;
+    if (!writes) return;
     changedByUser_ = 1;
     if (!writeSetting([&] { binding->set(checked ? 1 : 0); })) OptionList::setChecked(index, previous);
 }
@@ -412,9 +449,14 @@ void SettingOptionList::handleEvent(UIEvent& event) {
     if (!command || !loaded_) return;
     changedByUser_ = 1;
     const std::int32_t index = indexOf(reinterpret_cast<const Widget*>(command->value));
-    SettingBindingBase* binding = bindingOf(index);
+    SettingBinding* binding = bindingOf(index);
     if (!binding || static_cast<std::size_t>(index) >= before.size()) return;
     const bool checked = isChecked(index);
+    const bool was = before[static_cast<std::size_t>(index)] != 0;
+    if (checked != was && refusedAsLocked(*binding, checked ? 1 : 0)) {
+        OptionList::setChecked(index, was);
+        return;
+    }
     if (!writeSetting([&] { binding->set(checked ? 1 : 0); }))
         OptionList::setChecked(index, before[static_cast<std::size_t>(index)] != 0);
 }

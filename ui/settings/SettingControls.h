@@ -5,6 +5,10 @@
 // shows its previous state again when the setting refuses the value, and
 // follows changes made elsewhere when the registry tells it of them.
 //
+// Before a change is shown or written the control asks its binding whether
+// it is locked; a locked change is explained by the binding and the control
+// keeps what it showed.
+//
 // A binding is attached once: a later one is destroyed unread.  The control
 // owns its binding.  Application thread only.
 #pragma once
@@ -30,16 +34,16 @@ public:
     SettingCheckBox(Widget* parent, const os::String& caption);
     ~SettingCheckBox() override;
 
-    void bindSetting(SettingBindingBase* binding);
+    void bindSetting(SettingBinding* binding);
     void setChecked(std::uint8_t checked) override;
     void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* binding() const { return binding_.get(); }
+    SettingBinding* binding() const { return binding_.get(); }
 
 private:
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> binding_;
+    std::unique_ptr<SettingBinding> binding_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -51,22 +55,24 @@ public:
                         graphics::TextLayoutBase* textLayout = nullptr);
     ~SettingChoiceButton() override;
 
-    void bindSetting(SettingBindingBase* binding);
-    // bindSetting of the binding wrapped in a SettingBinding.
-    void wrapAndBind(SettingBindingBase* binding);
+    void bindSetting(SettingBinding* binding);
+    // bindSetting of the binding wrapped in a ForwardingBinding.
+    void wrapAndBind(SettingBinding* binding);
     // Writes the chosen item's value; an index outside the choices writes nothing.
     void setCurrentIndex(std::int32_t index);
     void setCurrent(std::int32_t index) override;
     // The setting's value for an item's value; pages with coded values override it.
     virtual std::int32_t toSettingValue(std::int32_t itemValue);
+    // Asks the binding first: a locked setting keeps its list shut.
+    void openChoiceList() override;
     void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* binding() const { return binding_.get(); }
+    SettingBinding* binding() const { return binding_.get(); }
 
 private:
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> binding_;
+    std::unique_ptr<SettingBinding> binding_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -77,7 +83,7 @@ public:
                     graphics::TextLayoutBase* textLayout = nullptr);
     ~SettingTextEdit() override;
 
-    void bindSetting(SettingBindingBase* binding);
+    void bindSetting(SettingBinding* binding);
     // Writes only a text that differs from the one shown.
     void setText(const os::String& text) override;
     // Each edit writes the whole text.
@@ -87,14 +93,14 @@ public:
     void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* binding() const { return binding_.get(); }
+    SettingBinding* binding() const { return binding_.get(); }
 
 private:
     // After an edit through the base: writes the text, or brings back previous.
     void writeEdit(const os::String& previous);
 
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> binding_;
+    std::unique_ptr<SettingBinding> binding_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -107,7 +113,7 @@ public:
                     graphics::TextLayoutBase* textLayout = nullptr);
     ~SettingPathEdit() override;
 
-    void bindSetting(SettingBindingBase* binding);
+    void bindSetting(SettingBinding* binding);
     // Writes the path unless it equals the stored one in normal form.
     void setText(const os::String& path) override;
     void insertChar(char16_t c) override;
@@ -116,14 +122,14 @@ public:
     void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* binding() const { return binding_.get(); }
+    SettingBinding* binding() const { return binding_.get(); }
 
 private:
     // The stored path; the empty text when it cannot be read.
     os::String storedPath();
 
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> binding_;
+    std::unique_ptr<SettingBinding> binding_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -136,21 +142,22 @@ public:
     SettingTrackBar(Widget* parent, std::int32_t minimum, std::int32_t maximum, bool twoThumbs);
     ~SettingTrackBar() override;
 
-    // Wraps each given binding in a SettingBinding and attaches them.
-    void bindSettings(SettingBindingBase* primary, SettingBindingBase* secondary);
+    // Wraps each given binding in a ForwardingBinding and attaches them.
+    void bindSettings(SettingBinding* primary, SettingBinding* secondary);
     // Both are destroyed unread when a primary binding is attached already.
-    void attachBindings(SettingBindingBase* primary, SettingBindingBase* secondary);
+    void attachBindings(SettingBinding* primary, SettingBinding* secondary);
+    // A locked value puts the thumb back where the gesture began.
     void valueChanged(std::int32_t thumb, std::int32_t before) override;
-    void onSettingChanged();
+    virtual void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* primary() const { return primary_.get(); }
-    SettingBindingBase* secondary() const { return secondary_.get(); }
+    SettingBinding* primary() const { return primary_.get(); }
+    SettingBinding* secondary() const { return secondary_.get(); }
 
 private:
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> primary_;
-    std::unique_ptr<SettingBindingBase> secondary_;
+    std::unique_ptr<SettingBinding> primary_;
+    std::unique_ptr<SettingBinding> secondary_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -161,22 +168,22 @@ public:
     SettingRadioGroup(Widget* parent, const os::String& caption, bool header);
     ~SettingRadioGroup() override;
 
-    void bindSetting(SettingBindingBase* binding);
-    void wrapAndBind(SettingBindingBase* binding);
+    void bindSetting(SettingBinding* binding);
+    void wrapAndBind(SettingBinding* binding);
     // Unchecking is ignored; checking an option that is not selected writes it.
     void setChecked(std::int32_t index, bool checked) override;
     void handleEvent(UIEvent& event) override;
     void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
-    SettingBindingBase* binding() const { return binding_.get(); }
+    SettingBinding* binding() const { return binding_.get(); }
 
 private:
     // After a refused write: the option selected before, or the setting's value.
     void showRefused(std::int32_t previous);
 
     BoundSettingListener listener_;
-    std::unique_ptr<SettingBindingBase> binding_;
+    std::unique_ptr<SettingBinding> binding_;
     std::uint8_t changedByUser_ = 0;
 };
 
@@ -189,22 +196,24 @@ public:
     ~SettingOptionList() override;
 
     // Owned from here on; the list listens to it at once.
-    void addBinding(SettingBindingBase* binding);
+    void addBinding(SettingBinding* binding);
     // Shows every binding's value, once.
     void loadValues();
     void setChecked(std::int32_t index, bool checked) override;
     void handleEvent(UIEvent& event) override;
-    void onSettingChanged();
+    // Every option read again; rows whose options depend on each other
+    // override it to enforce that.
+    virtual void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
     bool isLoaded() const { return loaded_ != 0; }
 
 private:
     // The binding of option index, null for an option without one.
-    SettingBindingBase* bindingOf(std::int32_t index) const;
+    SettingBinding* bindingOf(std::int32_t index) const;
 
     BoundSettingListener listener_;
-    std::vector<std::unique_ptr<SettingBindingBase>> bindings_;
+    std::vector<std::unique_ptr<SettingBinding>> bindings_;
     std::uint8_t changedByUser_ = 0;
     std::uint8_t loaded_ = 0;
 };

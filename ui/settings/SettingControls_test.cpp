@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,13 +49,17 @@ struct Probe {
     bool fail = false;
     // Reads of text fail.
     bool unreadable = false;
+    // Every change is locked; explainLocked counts its calls.
+    bool locked = false;
+    std::int32_t explained = 0;
+    std::vector<std::u16string> lockAsked;
 };
 
 void noteWrite(Probe& probe) { probe.depths.push_back(os::SettingsRegistry::instance().updateCount()); }
 
 // A scalar typed setting's binding, as the settings pages make them.
 template <class SettingType>
-class NumberBinding final : public SettingBindingBase {
+class NumberBinding final : public SettingBinding {
 public:
     NumberBinding(SettingType& setting, Probe& probe) : setting_(setting), probe_(probe) {}
     ~NumberBinding() override { probe_.destroyed = true; }
@@ -77,6 +82,11 @@ public:
         ++probe_.removals;
         setting_.registry()->removeListener(listener, setting_);
     }
+    bool isLocked(std::int32_t value) override {
+        probe_.lockAsked.push_back(u"#" + std::u16string(1, static_cast<char16_t>(u'0' + value)));
+        return probe_.locked;
+    }
+    void explainLocked() override { ++probe_.explained; }
 
 private:
     SettingType& setting_;
@@ -84,7 +94,7 @@ private:
 };
 
 // The text binding of this area with a probe around it.
-class TextProbeBinding final : public SettingBindingBase {
+class TextProbeBinding final : public SettingBinding {
 public:
     template <class SettingType>
     TextProbeBinding(SettingType& setting, Probe& probe) : inner_(setting), probe_(probe) {}
@@ -105,6 +115,11 @@ public:
         ++probe_.removals;
         inner_.removeListener(listener);
     }
+    bool isLocked(const os::String& value) override {
+        probe_.lockAsked.push_back(u16(value));
+        return probe_.locked;
+    }
+    void explainLocked() override { ++probe_.explained; }
 
 private:
     StringSettingBinding inner_;
@@ -157,7 +172,7 @@ TEST_F(BoundControls, AWrappingBindingForwardsEverythingAndOwnsTheWrappedOne) {
     Probe probe;
     number->set(4);
     {
-        SettingBinding wrapper(new IntBinding(*number, probe));
+        ForwardingBinding wrapper(new IntBinding(*number, probe));
         EXPECT_EQ(wrapper.get(), 4);
         wrapper.set(6);
         EXPECT_EQ(number->get(), 6);
@@ -172,7 +187,71 @@ TEST_F(BoundControls, AWrappingBindingForwardsEverythingAndOwnsTheWrappedOne) {
     EXPECT_EQ(u16(path->get().text()), u"\\Maps");
     os::String shown;
     EXPECT_EQ(u16(folder.get(shown)), u"\\Maps");
-    EXPECT_THROW(static_cast<SettingBindingBase&>(folder).get(), os::Exception);
+    EXPECT_THROW(static_cast<SettingBinding&>(folder).get(), os::Exception);
+    // Nothing is locked unless a binding says so.
+    EXPECT_FALSE(folder.isLocked(os::String(u"\\Other")));
+    EXPECT_FALSE(static_cast<SettingBinding&>(folder).isLocked(3));
+    folder.explainLocked();
+}
+
+TEST_F(BoundControls, AWrappingBindingForwardsTheLockAndItsExplanation) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        Probe numbers, texts;
+        numbers.locked = texts.locked = locked;
+        ForwardingBinding number(new IntBinding(*this->number, numbers));
+        ForwardingBinding words(new TextProbeBinding(*text, texts));
+        EXPECT_EQ(number.isLocked(5), locked);
+        EXPECT_EQ(words.isLocked(os::String(u"Home")), locked);
+        number.explainLocked();
+        words.explainLocked();
+        EXPECT_EQ(numbers.lockAsked, (std::vector<std::u16string>{u"#5"}));
+        EXPECT_EQ(texts.lockAsked, (std::vector<std::u16string>{u"Home"}));
+        EXPECT_EQ(numbers.explained, 1);
+        EXPECT_EQ(texts.explained, 1);
+    }
+}
+
+// The rows of the settings pages are driven through the page in
+// SettingsPageDlg_test; the text fields are checked here.
+TEST_F(BoundControls, ALockedTextOrPathIsExplainedAndNeitherShownNorWritten) {
+    const struct Case {
+        const char* what;
+        bool path;
+        std::function<void(TextEdit&)> edit;
+        std::u16string asked;
+    } cases[] = {
+        {"set text", false, [](TextEdit& e) { e.setText(u"Work"); }, u"Work"},
+        {"typed", false, [](TextEdit& e) { e.insertChar(u'!'); }, u"Home!"},
+        {"pasted", false, [](TextEdit& e) { e.insertText(u" sweet"); }, u"Home sweet"},
+        {"deleted", false, [](TextEdit& e) { e.backspace(); }, u"Hom"},
+        {"a folder", true, [](TextEdit& e) { e.setText(u"\\Maps\\Other\\"); }, u"\\Maps\\Other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text->set(u"Home");
+        path->set(os::Path(u"\\Maps"));
+        Probe probe;
+        probe.locked = true;
+        std::unique_ptr<TextEdit> edit;
+        if (c.path) {
+            auto* e = new SettingPathEdit(nullptr, u"", TextEdit::kSizeLines, 1, true, 54, false);
+            e->bindSetting(new TextProbeBinding(*path, probe));
+            edit.reset(e);
+        } else {
+            auto* e = new SettingTextEdit(nullptr, u"", TextEdit::kSizeLines, 1, true, 54, false);
+            e->bindSetting(new TextProbeBinding(*text, probe));
+            edit.reset(e);
+        }
+        probe.lockAsked.clear();
+        c.edit(*edit);
+        EXPECT_EQ(probe.lockAsked, std::vector<std::u16string>{c.asked});
+        EXPECT_EQ(probe.explained, 1);
+        EXPECT_TRUE(probe.writtenTexts.empty());
+        EXPECT_EQ(u16(edit->text()), c.path ? u"\\Maps" : u"Home");
+        EXPECT_EQ(u16(text->get()), u"Home");
+        EXPECT_EQ(u16(path->get().text()), u"\\Maps");
+    }
 }
 
 // --- SettingCheckBox -----------------------------------------------------------------------
