@@ -316,6 +316,14 @@ void Keyboard::setBackspaceEnabled(bool enabled) {
     refreshKeysOfType(kKeyBackspace);
 }
 
+void Keyboard::setInputMode(std::int32_t mode) {
+    mode = mode != 0 ? 1 : 0;
+    if (mode == inputMode_) return;
+    inputMode_ = mode;
+    if (!shiftKeyEnabled_ || capitals_) return;
+    if ((shift_ != 0) != (mode == 0)) toggleShift();
+}
+
 void Keyboard::setType4Enabled(bool enabled) {
     if ((type4Enabled_ != 0) == enabled) return;
     type4Enabled_ = enabled ? 1 : 0;

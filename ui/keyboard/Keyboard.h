@@ -107,6 +107,12 @@ public:
     void paint(graphics::Canvas& canvas) override;
 
     void setBackspaceEnabled(bool enabled);
+    // 0 while the entry is empty (or its caret stands at the start), 1
+    // otherwise.  Entering mode 0 shifts the keys, so that an entry starts
+    // with a capital; entering mode 1 takes the shift back.  A keyboard
+    // without a shift key, or of capitals only, keeps its keys.
+    void setInputMode(std::int32_t mode);
+    std::int32_t inputMode() const { return inputMode_; }
     void setType4Enabled(bool enabled);
     void setType9Enabled(bool enabled);
     void setType10Enabled(bool enabled);
@@ -159,6 +165,7 @@ protected:
     std::vector<char16_t> allowed_;
     std::uint8_t shiftKeyEnabled_ = 1;
     std::uint8_t backspaceEnabled_ = 1;
+    std::int32_t inputMode_ = 1;
     std::uint8_t type4Enabled_ = 1;
     std::uint8_t type10Enabled_ = 1;
     std::uint8_t type9Enabled_ = 1;

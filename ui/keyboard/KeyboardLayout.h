@@ -23,8 +23,14 @@ enum KeyType : std::int32_t {
     kKeyChar = 1,
     kKeyBackspace = 3,
     kKeyType4 = 4,
+    // Type 4 in a multi-line entry: a line break.
+    kKeyNewLine = 4,
     kKeyLeft = 9,
     kKeyRight = 10,
+    // The text entry dialogs' own: confirm, cancel and tab (single-line entries).
+    kKeyOk = 11,
+    kKeyCancel = 12,
+    kKeyTab = 13,
     kKeyType14 = 14,
     kKeyType15 = 15,
     kKeyLanguage = 16,

@@ -1,0 +1,334 @@
+// The search list: the letters the keyboard leaves enabled, the keyboard's
+// input mode, the match counter, the page the widget chooses by itself and
+// the user's choice that stops it, the drag that opens the list, the
+// preview's taps and the hardware keys.
+#include "ui/lists/ListWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/HostFakes.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/controls/TextFields.h"
+#include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
+#include "ui/core/WidgetFrames.h"
+#include "ui/keyboard/Keyboard.h"
+#include "ui/keyboard/KeyboardLayout.h"
+#include "ui/layouts/TextLabel.h"
+#include "ui/lists/ListPageDlg.h"
+#include "ui/lists/ListView.h"
+#include "ui/lists/SearchListModel.h"
+#include "ui/testing/FakeDialogTimers.h"
+#include "ui/testing/Gestures.h"
+#include "ui/testing/NinePatchBuilder.h"
+
+namespace ui {
+namespace {
+
+namespace img = graphics::img;
+using testing::FixtureImageCache;
+using testing::NinePatchBuilder;
+
+std::u16string u16(const os::String& s) { return std::u16string(s.c_str(), s.length()); }
+
+constexpr std::int32_t kRow = 20;
+
+class Model final : public StringListModel {
+public:
+    std::int32_t rowHeight() override { return kRow; }
+    bool isSearching() override { return busy; }
+    bool isTruncated() override { return truncated; }
+    bool busy = false;
+    bool truncated = false;
+};
+
+std::vector<os::String> texts(std::initializer_list<const char16_t*> list) {
+    std::vector<os::String> out;
+    for (const char16_t* t : list) out.emplace_back(t);
+    return out;
+}
+
+// n items "Item 1" .. "Item n".
+std::vector<os::String> numbered(std::int32_t n) {
+    std::vector<os::String> out;
+    for (std::int32_t i = 1; i <= n; ++i) out.push_back(os::String::format(u"Item %d", i));
+    return out;
+}
+
+class ListWidgetTest : public ::testing::Test {
+protected:
+    ListWidgetTest() : frames_(cache_) {
+        application_.host().setScreenSize({400, 300}, true);
+        graphics::FrameServices::setCurrent(&frames_);
+        Toolkit::setImageCache(&cache_);
+        skin_.skin().setLogPixel(2);
+        cache_.add(img::kNpSearchBg.named.id, NinePatchBuilder(40, 44, 0xFF303848u)
+                                                  .stretchColumns(4, 32)
+                                                  .stretchRows(4, 36)
+                                                  .contentColumns(4, 32)
+                                                  .contentRows(4, 36)
+                                                  .build());
+        cache_.add(img::kNpEditbox.named.id, NinePatchBuilder(40, 32, 0xFFF0F0F0u).build());
+        cache_.add(img::kSmKeyUp.named.id, NinePatchBuilder(36, 36, 0xFF6080C0u).build());
+        cache_.add(img::kSmKeyDown.named.id, NinePatchBuilder(36, 36, 0xFF6080C0u).build());
+        root_.setSize({400, 300});
+    }
+    ~ListWidgetTest() override {
+        delete widget_;
+        Toolkit::setImageCache(nullptr);
+        graphics::FrameServices::setCurrent(nullptr);
+    }
+
+    ListWidget& make(std::vector<os::String> items) {
+        model_.setItems(std::move(items));
+        widget_ = new ListWidget(&root_, &model_, 0x409, 0, false);
+        widget_->setPosition({0, 0});
+        widget_->setSize({400, 300});
+        widget_->setSearchText(os::String());
+        return *widget_;
+    }
+
+    // A character from a hardware keyboard; the commands it posted.
+    testing::Posted typeChar(char16_t c) {
+        UIEvent event(UIEvent::kChar);
+        event.key = c;
+        widget_->handleEvent(event);
+        return testing::Posted(event);
+    }
+    // Keys of the on-screen keyboard.
+    void type(std::u16string_view text) {
+        for (char16_t c : text) screenKey(kKeyChar, os::String::fromChar(c));
+    }
+    void screenKey(std::int32_t keyType, const os::String& text = os::String()) {
+        UIEvent event(UIEvent::kClick);
+        EXPECT_TRUE(widget_->onKeyboardKey(keyType, text, &event));
+    }
+    testing::Posted key(std::uint8_t code) {
+        UIEvent event(UIEvent::kKey);
+        event.key = static_cast<std::uint16_t>(code << 8 | 1);
+        widget_->handleEvent(event);
+        return testing::Posted(event);
+    }
+    void toggle() {
+        SearchField* field =
+            widget_->currentPage() == ListWidget::kListPage ? widget_->listField() : widget_->keyboardField();
+        UIEvent event(UIEvent::kClick);
+        event.target = widget_;
+        event.postCommand(new Command(ClickableImage::kClickCommand, field->toggle()));
+        widget_->actOnCommands(event, 0);
+    }
+    std::u16string counter() const { return u16(widget_->keyboardField()->counter()->text()); }
+
+    app::testing::TestApplication application_;
+    graphics::testing::ScopedSkin skin_;
+    FixtureImageCache cache_;
+    WidgetFrames frames_;
+    testing::FakeDialogTimers timers_;
+    Widget root_;
+    Model model_;
+    ListWidget* widget_ = nullptr;
+};
+
+TEST_F(ListWidgetTest, OnlyLettersThatSomeItemContinuesWithCanBeTyped) {
+    ListWidget& list = make(texts({u"Berlin", u"Bern", u"Bonn", u"Paris", u"New Bern"}));
+    const struct Case {
+        const char16_t* typed;
+        const char16_t* text;     // the search text afterwards
+        const char16_t* allowed;  // typed letters the keyboard takes
+        const char16_t* refused;
+        std::int32_t matches;
+        std::int32_t inputMode;
+    } cases[] = {
+        {u"", u"", u"bBpPnN", u"eExX", 5, 0}, {u"b", u"b", u"eEoO", u"bBpPnN", 4, 1},
+        {u"be", u"be", u"rR", u"oOnN", 3, 1}, {u"ber", u"ber", u"lLnN", u"rR", 3, 1},
+        {u"n", u"n", u"eE", u"oO", 1, 1},  // "New Bern": only word starts count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed, c.typed + std::u16string_view(c.typed).size()));
+        list.setSearchText(os::String());
+        type(c.typed);
+        EXPECT_EQ(u16(list.searchText()), c.text);
+        EXPECT_EQ(u16(list.keyboardField()->edit()->text()), c.text) << "both fields show the text";
+        EXPECT_EQ(u16(list.listField()->edit()->text()), c.text);
+        for (const char16_t* p = c.allowed; *p; ++p)
+            EXPECT_TRUE(list.keyboard()->isCharAllowed(*p)) << char(*p);
+        for (const char16_t* p = c.refused; *p; ++p)
+            EXPECT_FALSE(list.keyboard()->isCharAllowed(*p)) << char(*p);
+        EXPECT_EQ(model_.count(), c.matches);
+        EXPECT_EQ(list.keyboard()->inputMode(), c.inputMode);
+    }
+}
+
+TEST_F(ListWidgetTest, TheOnScreenKeysTypeAndDelete) {
+    ListWidget& list = make(texts({u"Berlin", u"Bern", u"Bonn"}));
+    type(u"Be");
+    EXPECT_EQ(u16(list.searchText()), u"Be");
+    EXPECT_EQ(model_.count(), 2);
+    EXPECT_EQ(list.keyboard()->inputMode(), 1);
+    screenKey(kKeyBackspace);
+    screenKey(kKeyBackspace);
+    EXPECT_EQ(u16(list.searchText()), u"");
+    EXPECT_EQ(model_.count(), 3);
+    EXPECT_EQ(list.keyboard()->inputMode(), 0) << "an empty pattern";
+    // A key the keyboard posts while the widget handles the event types
+    // and posts the follow-up command with the widget.
+    UIEvent event(UIEvent::kClick);
+    event.target = &list;
+    event.postCommand(new KeyDelegate(list.keyboard(), kKeyChar, os::String(u"b")));
+    list.actOnCommands(event, 0);
+    EXPECT_EQ(u16(list.searchText()), u"b");
+    bool followUp = false;
+    for (Command* command : event.commands)
+        followUp |= command->id == ListWidget::kSearchChangedCommand &&
+                    command->value == reinterpret_cast<std::intptr_t>(&list);
+    EXPECT_TRUE(followUp);
+}
+
+TEST_F(ListWidgetTest, TheCounterShowsThirtyAtMostAndDotsWhileBusy) {
+    const struct Case {
+        std::int32_t items;
+        bool busy;
+        bool truncated;
+        const char16_t* text;
+    } cases[] = {
+        {31, false, false, u">30"}, {30, false, false, u"30"}, {0, false, false, u"0"},
+        {5, false, true, u">5"},    {31, true, false, u"..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        delete widget_;
+        model_.busy = c.busy;
+        model_.truncated = c.truncated;
+        make(numbered(c.items));
+        EXPECT_EQ(counter(), c.text);
+    }
+}
+
+TEST_F(ListWidgetTest, TheListPageOpensByItselfUntilTheUserChoosesAPage) {
+    // The list page shows (300 - 36 - 18) / 20 = 12 rows.
+    ListWidget& list = make(numbered(40));
+    EXPECT_EQ(list.currentPage(), ListWidget::kKeyboardPage) << "40 matches do not fit";
+    type(u"i");  // still 40
+    EXPECT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+    list.setSearchText(os::String(u"Item 1"));  // 1, 10..19: 11 fit
+    EXPECT_EQ(model_.count(), 11);
+    EXPECT_EQ(list.currentPage(), ListWidget::kListPage);
+    EXPECT_FALSE(list.pageChosenByUser());
+
+    toggle();  // the user goes back to the keyboard
+    EXPECT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+    EXPECT_TRUE(list.pageChosenByUser());
+    list.layout();
+    EXPECT_EQ(list.currentPage(), ListWidget::kKeyboardPage) << "the user's choice holds";
+
+    type(u"5");  // "Item 15": a typed letter hands the choice back
+    EXPECT_FALSE(list.pageChosenByUser());
+    EXPECT_EQ(list.currentPage(), ListWidget::kListPage);
+
+    // Deleting sets the user's choice even with nothing to delete.
+    list.setSearchText(os::String());
+    toggle();
+    toggle();
+    EXPECT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+    screenKey(kKeyBackspace);
+    EXPECT_TRUE(list.pageChosenByUser());
+    EXPECT_EQ(u16(list.searchText()), u"");
+}
+
+TEST_F(ListWidgetTest, ADragOpensTheListOnlyBeyondThirtyScaledPixels) {
+    // Scale 2: the threshold is 60 pixels.
+    const struct Case {
+        std::int32_t dy;
+        std::int32_t page;
+    } cases[] = {{0, ListWidget::kKeyboardPage},
+                 {59, ListWidget::kKeyboardPage},
+                 {61, ListWidget::kListPage},
+                 {-61, ListWidget::kListPage}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dy);
+        delete widget_;
+        ListWidget& list = make(numbered(40));
+        ASSERT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+        testing::send(list, UIEvent::kPress, {200, 150});
+        EXPECT_EQ(list.dragRect().width(), 120);
+        testing::send(list, UIEvent::kRelease, {200, 150 + c.dy});
+        EXPECT_EQ(list.currentPage(), c.page);
+        EXPECT_EQ(list.pageChosenByUser(), c.page == ListWidget::kListPage);
+    }
+}
+
+TEST_F(ListWidgetTest, PreviewTapsActivateARowOrReportAnEmptyList) {
+    ListWidget& list = make(numbered(40));
+    MatchPreview* preview = list.preview();
+    const Point top = preview->position();
+    testing::Posted row1 = testing::tap(*preview, {top.x + 10, top.y + kRow + 5});
+    ASSERT_EQ(row1.size(), 1u);
+    EXPECT_EQ(row1[0].id, ListView::kActivateCommand);
+    EXPECT_EQ(row1[0].value, 1);
+    EXPECT_EQ(model_.selectedRow(), 1);
+
+    list.setSearchText(os::String(u"zz"));
+    ASSERT_EQ(model_.count(), 0);
+    testing::Posted empty = testing::tap(*preview, {top.x + 10, top.y + 5});
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].id, MatchPreview::kEmptyTapCommand);
+}
+
+TEST_F(ListWidgetTest, HardwareKeysTypeDeleteAndActivate) {
+    ListWidget& list = make(numbered(40));
+    ASSERT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+    EXPECT_EQ(typeChar(u'x').size(), 0u) << "a letter no item continues with";
+    EXPECT_EQ(typeChar(u'1').size(), 0u) << "not a letter";
+    EXPECT_EQ(typeChar(u'i').of<KeyDelegate>().size(), 1u);
+    EXPECT_EQ(u16(list.searchText()), u"i");
+    testing::Posted back = key(8);
+    EXPECT_EQ(u16(list.searchText()), u"");
+    EXPECT_EQ(back.of<KeyDelegate>().size(), 1u);
+    testing::Posted confirm = key(2);
+    ASSERT_EQ(confirm.size(), 1u);
+    EXPECT_EQ(confirm[0].id, ListView::kActivateCommand);
+    EXPECT_EQ(confirm[0].value, model_.selectedRow());
+}
+
+TEST_F(ListWidgetTest, BothPagesAreDrawn) {
+    ListWidget& list = make(texts({u"Berlin", u"Bern", u"Bonn", u"Paris"}));
+    type(u"b");
+    for (const bool listPage : {false, true}) {
+        if (listPage != (list.currentPage() == ListWidget::kListPage)) toggle();
+        graphics::Painter page(graphics::Argb32, 400, 300);
+        page.fillRect(graphics::Rect(0, 0, 400, 300), 0xFF000000u);
+        graphics::PainterCanvas canvas(&page);
+        root_.render(canvas);
+        EXPECT_FALSE(
+            graphics::testing::saveForLooking(page, listPage ? "search_list_page" : "search_keyboard_page")
+                .empty());
+        graphics::Color field = 0;
+        page.getPixel(field, 2, 2);
+        EXPECT_EQ(field, 0xFF303848u) << "the search field's background at the top";
+    }
+}
+
+class Screen final : public ListPageDlg {
+public:
+    Screen() : ListPageDlg({u"Towns", nullptr}) {}
+    ListView* listView() override { return nullptr; }
+};
+
+TEST_F(ListWidgetTest, AListScreenIsAStandardDialog) {
+    Screen screen;
+    EXPECT_EQ(u16(screen.caption()), u"Towns");
+    EXPECT_EQ(screen.answer, StdDlg::kRejected);
+}
+
+}  // namespace
+}  // namespace ui
