@@ -444,5 +444,40 @@ TEST(LineBreaking, TextBlockLaysOutLinesAtTheSeparator) {
     EXPECT_EQ(linesOf(block), (std::vector<LaidLine>{{u"aa/", 0, 0}, {u"bbb cc/", 0, 12}, {u"dd", 0, 24}}));
 }
 
+// The folder label of the atlas dialog: a backslash, kept at the end of its
+// line, is the only place a path may break.
+TEST(LineBreaking, APathLabelBreaksOnlyAfterBackslashes) {
+    FakeFont font;
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::int32_t width;
+        std::vector<LaidLine> lines;
+    };
+    const std::vector<Case> cases = {
+        {"after each folder",
+         u"\\Storage Card\\Maps\\Europe",
+         145,
+         {{u"\\Storage Card\\", 0, 0}, {u"Maps\\Europe", 0, 12}}},
+        {"narrow: one folder a line",
+         u"\\Card\\Maps\\Europe",
+         65,
+         {{u"\\Card\\", 0, 0}, {u"Maps\\", 0, 12}, {u"Europe", 0, 24}}},
+        // Without a backslash no word boundary is taken: the line is cut
+        // only where it stops fitting.
+        {"no backslash", u"My-Maps.Old", 65, {{u"My-Map", 0, 0}, {u"s.Old", 0, 12}}},
+    };
+    for (const Case& c : cases) {
+        TextBlock block;
+        block.separator = u'\\';
+        block.separatorBeginsLine = 0;
+        block.separatorOnly = 1;
+        const std::u16string text = c.text;
+        TextSize size{c.width, 100};
+        block.measure(rangeOf(text), font, size, 0);
+        EXPECT_EQ(linesOf(block), c.lines) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace graphics

@@ -184,5 +184,29 @@ TEST_F(UIEventTest, BlinkFocusInDefaults) {
     EXPECT_EQ(in.handled, 0);
 }
 
+// A widget shows itself active only while it is focused as well: an active
+// byte alone does not count, so asking an unfocused one to be active is a
+// change, and asking it to be inactive is none.
+TEST_F(UIEventTest, BlinkCountsAnUnfocusedWidgetAsInactive) {
+    TestWidget root(nullptr, "root");
+    auto* other = new TestWidget(&root, "other");
+    struct Step {
+        bool activeBefore;
+        std::uint8_t phase;
+        std::uint8_t handled;
+    };
+    const Step steps[] = {{true, 1, 1}, {true, 0, 0}, {false, 1, 1}, {false, 0, 0}};
+    for (const Step& s : steps) {
+        other->setActive(s.activeBefore);
+        ASSERT_FALSE(other->isFocused());
+        UIEvent blink(UIEvent::kBlink);
+        blink.phase = s.phase;
+        blink.target = other;
+        Widget::offerEvent(&root, blink);
+        EXPECT_EQ(blink.handled, s.handled) << s.activeBefore << " " << int(s.phase);
+        EXPECT_EQ(other->isActive(), s.phase != 0);
+    }
+}
+
 }  // namespace
 }  // namespace ui

@@ -23,7 +23,9 @@ Size screenSize() {
 
 Balloon::Balloon(std::int32_t targetX, std::int32_t targetY, Widget* content)
     : Widget(nullptr, 0), targetX_(targetX), targetY_(targetY) {
-    body_ = new ImageWidget(this, graphics::img::kNpBalloonBody, 1, 1);
+    // The body's own flags place it under its parent: it does not hand them
+    // to the text.
+    body_ = new ImageWidget(this, graphics::img::kNpBalloonBody, 0, 1);
     if (content) body_->addChild(content);
     layout();
 }

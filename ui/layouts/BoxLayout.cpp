@@ -283,7 +283,9 @@ void VBox::layout() {
 // --- Padding ---------------------------------------------------------------------
 
 PaddingBox::PaddingBox(Widget* parent, std::int32_t margin)
-    : PaddingBox(parent, margin, margin, margin, nullptr) {}
+    : PaddingBox(parent, margin, margin, margin, nullptr) {
+    setContainer(false);
+}
 
 PaddingBox::PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical)
     : PaddingBox(parent, horizontal, vertical, vertical, nullptr) {}
@@ -316,6 +318,18 @@ void PaddingBox::setSize(const Size& size) {
 
 void PaddingBox::layout() {
     if (childCount() != 0) fitChild(childAt(0), size());
+}
+
+void PaddingBox::setFlags(std::int32_t flags) {
+    if (childCount() != 0) {
+        childAt(0)->setFlags(flags);
+        return;
+    }
+    Widget::setFlags(flags);
+}
+
+std::int32_t PaddingBox::getFlags() const {
+    return childCount() != 0 ? childAt(0)->getFlags() : Widget::getFlags();
 }
 
 void PaddingBox::onChildAdded(Widget* child) {

@@ -130,10 +130,13 @@ public:
 };
 
 // Margins around its first child; a child that refuses the size offered
-// decides the box's size.
+// decides the box's size.  The box has no layout flags of its own: they are
+// its child's, so a parent places the pair as it would the child.
 class PaddingBox : public Widget {
 public:
+    // Equal margins; the margin area is the box's own (hit tests, rectangles).
     PaddingBox(Widget* parent, std::int32_t margin);
+    // The others are pure containers: only the child counts.
     PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical);
     PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t vertical, Widget* child);
     PaddingBox(Widget* parent, std::int32_t horizontal, std::int32_t top, std::int32_t bottom, Widget* child);
@@ -152,6 +155,9 @@ public:
     void setSize(const Size& size) override;
     // Fits the first child inside the margins; the box keeps its size.
     void layout() override;
+    // Forwarded to the first child when there is one.
+    void setFlags(std::int32_t flags) override;
+    std::int32_t getFlags() const override;
     void onChildAdded(Widget* child) override;
     // Left = right = horizontal.  True when any margin changed.  Runs no
     // layout.

@@ -283,6 +283,50 @@ TEST(PaddingBoxTest, AnArrivingChildSizesTheBoxExceptWhereItFills) {
               (std::vector<int>{4, 4, 2, 3}));
 }
 
+TEST(PaddingBoxTest, WithoutAChildItIsAPlainWidgetOfTheGivenSize) {
+    PaddingBox box(nullptr, 7);
+    box.setPosition({5, 6});
+    box.setSize({40, 30});
+    EXPECT_EQ(box.bounds(), (Rect{5, 6, 45, 36}));
+    box.setFlags(Widget::kFillWidth);
+    EXPECT_EQ(box.getFlags(), Widget::kFillWidth);
+}
+
+// The box's flags are its child's, both ways, so a row stretches a box
+// whose child fills.
+TEST(PaddingBoxTest, TheFlagsAreTheChilds) {
+    HBox row(nullptr, 0, Widget::kFillBoth);
+    auto* fixed = child("fixed", {20, 10}, 0);
+    auto* padded = new PaddingBox(nullptr, 5, 0);
+    auto* inner = child("inner", {10, 10}, Widget::kFillWidth);
+    padded->addChild(inner);
+    row.addWidget(fixed, 0);
+    row.addWidget(padded, 0);
+    EXPECT_EQ(padded->getFlags(), Widget::kFillWidth);
+    row.setSize({200, 10});
+    EXPECT_EQ(columnsOf({fixed, padded, inner}), (std::vector<Span>{{0, 20}, {20, 180}, {25, 170}}));
+
+    padded->setFlags(Widget::kAlignTop);
+    EXPECT_EQ(inner->getFlags(), Widget::kAlignTop);
+}
+
+// The equal-margin box is hit on its margins; the two-margin one is a pure
+// container that only its child makes hittable.
+TEST(PaddingBoxTest, OnlyTheTwoMarginBoxIsAPureContainer) {
+    struct Case {
+        bool twoMargins;
+        bool hitOnMargin;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        PaddingBox* box = c.twoMargins ? new PaddingBox(nullptr, 10, 10) : new PaddingBox(nullptr, 10);
+        box->addChild(child("c", {20, 20}, 0));
+        EXPECT_EQ(box->isContainer(), c.twoMargins);
+        EXPECT_EQ(box->hitTest({2, 2}), c.hitOnMargin) << c.twoMargins;
+        EXPECT_TRUE(box->hitTest({15, 15}));
+        delete box;
+    }
+}
+
 TEST(StackedLayoutTest, ShowsOneChildAtATime) {
     StackedLayout stack(nullptr);
     EXPECT_EQ(stack.getFlags(), Widget::kFillBoth);

@@ -150,6 +150,30 @@ void ImageWidget::setImage(const ImageSpec& image) {
     setSize(size());
 }
 
+void ImageWidget::setImage(const ImageSpec& image, float xScale, float yScale) {
+    if (image.kind == 1) {
+        frame_ = ImageSpec::scaledImage(pointOf(size()), image, xScale, yScale);
+        frame_.effect = image.effect;
+    } else {
+        frame_ = image;
+    }
+    effect_ = image.effect;
+    setSize(size());
+}
+
+void ImageWidget::setFlags(std::int32_t flags) {
+    if (delegateState_ != 0 && children_.count() != 0) {
+        children_[0]->setFlags(flags);
+        return;
+    }
+    Widget::setFlags(flags);
+}
+
+std::int32_t ImageWidget::getFlags() const {
+    if (delegateState_ != 0 && children_.count() != 0) return children_[0]->getFlags();
+    return Widget::getFlags();
+}
+
 // --- ImageBox ----------------------------------------------------------------------------
 
 ImageBox::ImageBox(Widget* parent, const ImageSpec& image) : Widget(parent, 0), image_(image) {

@@ -38,9 +38,16 @@ public:
     void paint(graphics::Canvas& canvas) override;
     void onChildAdded(Widget* child) override;
 
+    // With delegateState and a child, the layout flags are the child's.
+    void setFlags(std::int32_t flags) override;
+    std::int32_t getFlags() const override;
+
     // Shows another frame; the panel keeps its size and the next frame is drawn
     // because isAnimated sees the change.
     void setImage(const graphics::ImageSpec& image);
+    // The same with the frame's scales (-1: natural size); the panel is sized
+    // again for the new frame.
+    virtual void setImage(const graphics::ImageSpec& image, float xScale, float yScale);
     const graphics::ImageSpec& frame() const { return frame_; }
     const graphics::Picture& picture() const { return picture_; }
     std::uint8_t delegatesState() const { return delegateState_; }

@@ -288,6 +288,53 @@ TEST_F(ImageWidgetsTest, AChangedFrameRepaintsWithoutTheDirtyFlag) {
     EXPECT_FALSE(widget->isAnimated());
 }
 
+// The flags slot belongs to the child only when the panel delegates and has
+// one; otherwise the panel keeps the value itself.
+TEST_F(ImageWidgetsTest, ImageWidgetFlagsGoToTheChildOnlyWhenDelegating) {
+    const ImageSpec image = cache_.add(57, panel().build());
+    struct Case {
+        std::uint8_t delegate;
+        bool withChild;
+        bool childTakes;
+    };
+    const Case cases[] = {{1, true, true}, {1, false, false}, {0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.delegate) << c.withChild);
+        ImageWidget widget(nullptr, image, c.delegate, 1);
+        TestWidget* child = nullptr;
+        if (c.withChild) child = new TestWidget(&widget, "child", nullptr, Widget::kAlignLeft);
+        widget.setFlags(Widget::kFillWidth);
+        EXPECT_EQ(widget.getFlags(), Widget::kFillWidth);
+        if (child) {
+            EXPECT_EQ(child->getFlags(), c.childTakes ? Widget::kFillWidth : Widget::kAlignLeft);
+        }
+    }
+}
+
+TEST_F(ImageWidgetsTest, ImageWidgetTakesANewFrameWithItsScalesAndSizesAgain) {
+    NinePatchBuilder small(16, 10);
+    small.contentColumns(2, 12, kRun).contentRows(2, 6, kRun);
+    NinePatchBuilder large(24, 14);
+    large.contentColumns(2, 20, kRun).contentRows(2, 10, kRun);
+    const ImageSpec first = cache_.add(58, small.build());
+    const ImageSpec second = cache_.add(59, large.build());
+    ImageWidget widget(nullptr, first, 0, 1);
+    EXPECT_EQ(widget.size(), (Size{16, 10}));
+
+    widget.setImage(second, 0.5f, 2.0f);
+    EXPECT_EQ(widget.frame().kind, 6);
+    EXPECT_EQ(widget.frame().scaled.base.id, 59);
+    EXPECT_EQ(widget.frame().scaled.xScale, 0.5f);
+    // Images are never enlarged by a scale.
+    EXPECT_EQ(widget.frame().scaled.yScale, 1.0f);
+    EXPECT_EQ(widget.size(), (Size{24, 14}));
+
+    widget.setImage(first, -1.0f, -1.0f);
+    EXPECT_EQ(widget.frame().scaled.base.id, 58);
+    EXPECT_EQ(widget.frame().scaled.xScale, -1.0f);
+    EXPECT_EQ(widget.size(), (Size{16, 10}));
+}
+
 // --- ColourBox ----------------------------------------------------------------------------
 
 TEST_F(ImageWidgetsTest, AFocusedColourBoxDrawsARingOfTwiceTheSizeUnit) {
