@@ -1,6 +1,6 @@
 // The entry dialogs drawn with the default skin at 800 x 480 and saved to be
-// looked at (the look folder): a text entry dialog and a masked one.  The tests check what was drawn where,
-// not the pixels.
+// looked at (the look folder): a text entry dialog, a masked one and the
+// coordinates dialog.  The tests check what was drawn where, not the pixels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +10,12 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/dialogs/widgets/CoordinatesWidget.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/TextFields.h"
+#include "ui/controls/TitleBar.h"
 #include "ui/dialogs/KeyboardEntryDlg.h"
 #include "ui/dialogs/PasswordEdit.h"
 #include "ui/keyboard/Keyboard.h"
@@ -85,6 +88,22 @@ TEST_F(EntryLook, TextEntryDialogsShowTheFieldOverTheKeyboard) {
         // The text itself, not only the caret, fits into the field's text area.
         EXPECT_GT(pixelsOtherThan(*page, dlg.edit()->textArea(), 0xFFFFFFFFu), 200);
     }
+}
+
+TEST_F(EntryLook, TheCoordinatesDialogShowsBothFieldsThePasteButtonAndTheKeys) {
+    CoordinatesDlg dlg({u"Coordinates", nullptr}, os::String(u"55.75"), os::String(u"37.61"), false);
+    const auto page = draw(dlg, "coordinates_look");
+    CoordinatesWidget& w = *dlg.widget();
+    expectDrawn(*page, w.keyboard(), "keyboard");
+    expectDrawn(*page, w.latitudeTitle(), "latitude");
+    expectDrawn(*page, w.longitudeTitle(), "longitude");
+    expectDrawn(*page, w.pasteButton(), "paste");
+    EXPECT_LE(w.latitudeTitle()->bounds().y1, w.longitudeTitle()->bounds().y0);
+    EXPECT_LE(w.longitudeTitle()->bounds().y1, w.keyboard()->bounds().y0);
+    EXPECT_LE(w.latitudeTitle()->bounds().x1, w.pasteButton()->bounds().x0);
+    // Both captions are as wide, and at most half the widget.
+    EXPECT_EQ(w.latitudeTitle()->captionWidth(), w.longitudeTitle()->captionWidth());
+    EXPECT_LE(w.latitudeTitle()->captionWidth(), w.width() / 2);
 }
 
 }  // namespace
