@@ -81,8 +81,11 @@ CoordinatesWidget::CoordinatesWidget(ui::Widget* parent, const os::String& latit
     latitudeField_ = latitudeTitle_->field();
     longitudeField_ = longitudeTitle_->field();
     for (ui::TextEdit* field : {latitudeField_, longitudeField_}) field->setMaxLength(kMaxChars);
-    latitudeField_->setText(latitude);
-    longitudeField_->setText(longitude);
+    // A longer text handed in is cut to what a field holds.
+    latitudeField_->setText(
+        os::String(latitude.c_str(), std::min<std::uint32_t>(latitude.length(), kMaxChars)));
+    longitudeField_->setText(
+        os::String(longitude.c_str(), std::min<std::uint32_t>(longitude.length(), kMaxChars)));
     currentField_ = latitudeField_;
     currentField_->setShowCaretAlways(true);
 
@@ -152,10 +155,6 @@ void CoordinatesWidget::layout() {
 
 void CoordinatesWidget::handleEvent(ui::UIEvent& event) {
     ui::Widget::handleEvent(event);
-    if (event.type == ui::UIEvent::kBlink) {
-        event.handled = 1;
-        return;
-    }
     if (!event.handled || event.commands.size() == 0) return;
     const ui::Command& last = *event.commands[event.commands.size() - 1];
     const auto* sender = reinterpret_cast<const ui::Widget*>(last.value);

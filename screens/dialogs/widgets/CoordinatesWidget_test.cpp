@@ -248,10 +248,15 @@ TEST_F(CoordinatesTest, EachFieldTakesTwentyCharactersAtMost) {
     tapKey(ui::kKeyConfirm);
     for (int i = 0; i < 21; ++i) tapKey(ui::kKeyChar, u'5');
     EXPECT_EQ(longitude(), std::u16string(20, u'5'));
-    // Set texts are held to the limit too when typed into: nothing more fits.
+    // Nothing more fits anywhere in a full field.
     widget().longitudeField()->setCursor(0);
     tapKey(ui::kKeyChar, u'1');
     EXPECT_EQ(longitude(), std::u16string(20, u'5'));
+    // Longer texts handed to the dialog are cut to the limit.
+    const std::u16string longer(25, u'1');
+    open(longer.c_str(), (longer + u"5").c_str());
+    EXPECT_EQ(latitude(), std::u16string(20, u'1'));
+    EXPECT_EQ(longitude(), std::u16string(20, u'1'));
 }
 
 TEST_F(CoordinatesTest, OkAndCancelAnswerAndAnEmptyCaptionHasNoTitle) {
