@@ -103,8 +103,9 @@ std::vector<KbrdKey> plain(const std::u16string& row) {
     return keys;
 }
 
-// Key types of the keyboard: 3 backspace, 17 sheet switch, 19 shift, 20 confirm.
-constexpr std::uint8_t kBackspace = 3, kSwitch = 17, kShift = 19, kConfirm = 20;
+// Key types of the keyboard: 3 backspace, 9 and 10 caret left and right, 17
+// sheet switch, 19 shift, 20 confirm.
+constexpr std::uint8_t kBackspace = 3, kLeft = 9, kRight = 10, kSwitch = 17, kShift = 19, kConfirm = 20;
 
 std::vector<skin::testing::KbrdHeight> heights() {
     return {{166, 0, 0, 40}, {60, 0, 0, 35}, {133, 0, 0, 45}};
@@ -146,7 +147,7 @@ std::string alphaLayouts() {
     return skin::testing::writeKbrdFile({qwerty, symbols});
 }
 
-// Number entry: a digits pad.
+// Number entry: a digits pad; the keypad and the coordinate keyboard.
 std::string otherLayouts() {
     KbrdLayout pad;
     pad.kind = 4;
@@ -160,7 +161,33 @@ std::string otherLayouts() {
            {charKey(u'-', 0), charKey(u'0', 0), charKey(u'.', 0), imageKey(kBackspace), imageKey(kConfirm)});
     pad.sheets.push_back(sheet);
     pad.heights = heights();
-    return skin::testing::writeKbrdFile({pad});
+
+    // Whole numbers of the keypad entry.
+    KbrdLayout keypad;
+    keypad.kind = 2;
+    std::vector<std::vector<KbrdCell>> digits;
+    addRow(keypad, digits, plain(u"123"));
+    addRow(keypad, digits, plain(u"456"));
+    addRow(keypad, digits, plain(u"789"));
+    addRow(keypad, digits, {charKey(u'-', 0), charKey(u'0', 0), imageKey(kBackspace)});
+    keypad.sheets.push_back(digits);
+    keypad.heights = heights();
+
+    // Coordinates: digits, the hemisphere letters and the degree, minute and
+    // second marks, the caret keys and the key that moves to the other field.
+    KbrdLayout coordinates;
+    coordinates.kind = 3;
+    std::vector<std::vector<KbrdCell>> degrees;
+    addRow(coordinates, degrees, plain(u"789NS"));
+    addRow(coordinates, degrees, plain(u"456EW"));
+    addRow(coordinates, degrees, plain(u"123\u00b0'"));
+    addRow(coordinates, degrees,
+           {charKey(u'-', 0), charKey(u'0', 0), charKey(u'.', 0), charKey(u'"', 0), imageKey(kBackspace)});
+    addRow(coordinates, degrees, {imageKey(kLeft), spaceKey(), imageKey(kRight), imageKey(kConfirm)},
+           {1, 2, 1, 1});
+    coordinates.sheets.push_back(degrees);
+    coordinates.heights = heights();
+    return skin::testing::writeKbrdFile({pad, keypad, coordinates});
 }
 
 struct Options {

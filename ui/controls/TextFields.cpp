@@ -14,6 +14,7 @@
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/KeyboardEntryDlg.h"
 
 namespace ui {
 
@@ -455,6 +456,10 @@ void TextEdit::paint(graphics::Canvas& canvas) {
     os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     const std::int32_t w = std::max<std::int32_t>(1, skin ? skin->caretWidth() : 1);
     canvas.drawLine(caretX, top, caretX, top + lh, frame_.colours[0], w);
+}
+
+std::int32_t EntryDialogs::run(const EntryDialogRequest& request, os::String& text) {
+    return runner_ ? runner_(request, text) : runEntryDialog(request, text);
 }
 
 DialogTextEdit::DialogTextEdit(Widget* parent, const os::String& text, std::int32_t sizeMode,

@@ -40,15 +40,14 @@ struct EntryDialogRequest {
 };
 
 // Runs the entry dialog modally and destroys it; 1 when the user accepted, with the
-// entered text in `text`.  Installed by the application; without one a tap opens nothing.
+// entered text in `text`.  The toolkit's own keyboard entry dialogs unless another
+// runner is installed (tests install one that answers at once).
 class EntryDialogs {
 public:
     using Runner = std::int32_t (*)(const EntryDialogRequest& request, os::String& text);
     static void setRunner(Runner runner) { runner_ = runner; }
     static bool installed() { return runner_ != nullptr; }
-    static std::int32_t run(const EntryDialogRequest& request, os::String& text) {
-        return runner_ ? runner_(request, text) : 0;
-    }
+    static std::int32_t run(const EntryDialogRequest& request, os::String& text);
 
 private:
     static inline Runner runner_ = nullptr;

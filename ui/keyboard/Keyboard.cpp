@@ -249,6 +249,16 @@ bool Keyboard::isCharAllowed(char16_t c) const {
     return std::binary_search(allowed_.begin(), allowed_.end(), c);
 }
 
+void Keyboard::disableKeysOf(const std::vector<char16_t>& chars) {
+    if (!layout_) return;
+    for (char16_t c : chars) {
+        const std::int32_t index = layout_->findKeyForChar(c);
+        if (index < 0 || static_cast<std::size_t>(index) >= enabled_.size()) continue;
+        enabled_[static_cast<std::size_t>(index)] = 0;
+        dirty_ = 1;
+    }
+}
+
 bool Keyboard::isKeyEnabled(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) < enabled_.size() &&
            enabled_[static_cast<std::size_t>(index)];
@@ -809,7 +819,7 @@ void MultiLayoutKeyboard::switchLanguage() {
 
 bool MultiLayoutKeyboard::isSymbolsMode() const { return isSymbolsLayout(); }
 
-void MultiLayoutKeyboard::setSymbolsMode(bool on) {
+void MultiLayoutKeyboard::setSymbolLayout(bool on) {
     if (isSymbolsMode() == on) return;
     if (on) {
         savedIndex_ = current_;
@@ -873,11 +883,11 @@ void MultiLayoutKeyboard::handleEvent(UIEvent& event) {
         }
         break;
     case kKeyLanguage:
-        setSymbolsMode(false);
+        setSymbolLayout(false);
         switchLanguage();
         break;
     case kKeySymbols:
-        setSymbolsMode(!isSymbolsMode());
+        setSymbolLayout(!isSymbolsMode());
         break;
     case kKeyShift:
         toggleShift();

@@ -118,6 +118,13 @@ public:
     void setType10Enabled(bool enabled);
     void setShiftKeyEnabled(bool enabled);
     void setCapitals(bool capitals);
+    // Turns the symbols layout on (remembering the layout shown) or off
+    // (showing the remembered one again); nothing when it already is so.  A
+    // keyboard of one layout has no symbols layout.
+    virtual void setSymbolLayout(bool) {}
+    // Disables the key of each character found on the layout shown, until
+    // the keys are next refreshed.
+    void disableKeysOf(const std::vector<char16_t>& chars);
     void refreshKeysOfType(std::int32_t type);
     void refreshAllKeys();
     void setLayout(KeyboardLayout* layout);
@@ -192,7 +199,7 @@ public:
     std::uint16_t nextLanguage(bool includeSymbols) const;
     void switchLanguage();
     bool isSymbolsMode() const;
-    void setSymbolsMode(bool on);
+    void setSymbolLayout(bool on) override;
     void onLayoutsChanged();
 
     // Selects the image of the confirm key.
