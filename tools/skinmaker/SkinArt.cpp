@@ -907,7 +907,8 @@ bool isPickerRow(const std::string& base) {
     return startsWith(base, "np_list_") && (endsWith("_select_folder") || endsWith("_create_atlas"));
 }
 
-void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, const Palette& palette) {
+void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name,
+                   const Palette& palette) {
     const Stem stem = stemOf(name);
     // The plain list row's look: "select" in the name does not make the row a selected one.
     const FrameLook look = frameLook(stem.pressed ? "np_list_item_p.png" : "np_list_item.png", palette);

@@ -342,9 +342,12 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
 }
 
 TEST_F(SkinArtTest, PickerRowsKeepTheirActionInAFixedRightPartOutsideTheContent) {
-    const char* const names[] = {"np_list_item_select_folder.png",        "np_list_first_item_select_folder_p.png",
-                                 "np_list_last_item_select_folder.png",   "np_list_single_item_select_folder.png",
-                                 "np_list_item_create_atlas.png",         "np_list_single_item_create_atlas_p.png"};
+    const char* const names[] = {"np_list_item_select_folder.png",
+                                 "np_list_first_item_select_folder_p.png",
+                                 "np_list_last_item_select_folder.png",
+                                 "np_list_single_item_select_folder.png",
+                                 "np_list_item_create_atlas.png",
+                                 "np_list_single_item_create_atlas_p.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Picture p = draw(name);
