@@ -326,6 +326,8 @@ bool ListWidgetBase::onKeyboardKey(std::int32_t keyType, const os::String& text,
     if (keyType == kKeyBackspace) {
         // Even with nothing to delete the user has taken the page in hand.
         pageChosenByUser_ = 1;
+        // The pattern holds one cell per typed character, so its last cell
+        // is the last character typed: that is what goes.
         if (!text_.isEmpty()) {
             text_ = text_.substr(0, text_.length() - 1);
             rebuildPattern();
@@ -393,6 +395,8 @@ void ListWidgetBase::handleEvent(UIEvent& event) {
         }
     } else if (event.type == UIEvent::kChar && keyboardShown && os::isLetter(event.key) &&
                keyboard_->isCharAllowed(static_cast<char16_t>(event.key))) {
+        // A hardware letter acts as its on-screen key, which is disabled when
+        // no item continues with it: such a letter cannot be typed either way.
         event.postCommand(
             new KeyDelegate(keyboard_, kKeyChar, os::String::fromChar(static_cast<char16_t>(event.key))));
         event.handled = 1;
