@@ -708,8 +708,9 @@ TEST_F(MsgBoxTest, TheOtherYesOrNoQuestionsAskTheHookToo) {
         EXPECT_EQ(value, c.expected);
         EXPECT_EQ(asked, c.asked ? std::vector<std::u16string>{c.asked} : std::vector<std::u16string>{});
         EXPECT_EQ(names_, c.box ? std::vector<std::u16string>{c.box} : std::vector<std::u16string>{});
-        if (c.asked && !c.box && std::string(c.name).rfind("action", 0) == 0)
+        if (c.asked && !c.box && std::string(c.name).rfind("action", 0) == 0) {
             EXPECT_EQ(timedOut, 0) << "an unseen answer is no time-out";
+        }
     }
     setUnseenQuestions(nullptr);
 }
