@@ -401,6 +401,8 @@ const IconGlyph kIconGlyphs[] = {
     {"avatar", "account_circle", 0},
     {"file", "insert_drive_file", 0},
     {"folder", "folder", 0},
+    {"folder_create", "create_new_folder", 0},
+    {"folder_up", "drive_folder_upload", 0},
     {"disk", "storage", 0},
     {"template", "description", 0},
     {"clipboard_copy", "content_copy", 0},
@@ -838,9 +840,21 @@ bool isCaptionIcon(const std::string& base) {
     return startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0;
 }
 
-void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name) {
+// The file picker's bottom-bar buttons ("New folder", "Up"): the icon with
+// its caption beside it, both on the button face, as the bar lies on the
+// dialog's light ground where the white caption would not read.
+bool isBarCaptionButton(const std::string& base) {
+    return base == "bm_folder_create" || base == "bm_folder_up";
+}
+
+void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, bool onFace) {
     const int side = kCaptionIconSide, pad = kCaptionIconPad;
     const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
+    if (onFace) {
+        const Argb face = iconLook(name).face;
+        for (int y = 1; y <= h; ++y)
+            for (int x = 1; x <= w; ++x) put(bmp, x, y, face);
+    }
     std::unique_ptr<graphics::Bitmap> icon = drawIcon(font, name, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -1185,9 +1199,10 @@ bool isFrame(const std::string& name) {
     if (base == "mb_download_detail") return true;
     // The message boxes' panel under their message, likewise.
     if (base == "mb_message_body") return true;
-    if (isCheckBox(base) || isCaptionIcon(base)) return true;
+    if (isCheckBox(base) || isCaptionIcon(base) || isBarCaptionButton(base)) return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
-    if (startsWith(base, "ds_track_") && !contains(base, "handle")) return true;
+    // The slider's track pieces; the picker's file icon is an icon.
+    if (startsWith(base, "ds_track_") && !contains(base, "handle") && base != "ds_track_file") return true;
     if (isTreeToggle(base) || isSelectFrame(base) || isPickerRow(base)) return true;
     if (isGaugeFrame(base) || isGaugeSeparator(base)) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
@@ -1341,11 +1356,11 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         drawBalloonTail(bmp, tail < 0, look);
         return Staged::png(*this, bmp);
     }
-    if (isCaptionIcon(base) && frames == 1) {
+    if ((isCaptionIcon(base) || isBarCaptionButton(base)) && frames == 1) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
         fill(bmp, 0);
-        drawCaptionIcon(bmp, icons_, name);
+        drawCaptionIcon(bmp, icons_, name, isBarCaptionButton(base));
         return Staged::png(*this, bmp);
     }
     if (isCheckBox(stemOf(name).base) && frames == 1) {

@@ -576,10 +576,42 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"poi3.png", "local_gas_station"},
         {"arr.png", "navigation"},
         {"sm_mode_night.png", "dark_mode"},
+        {"bm_folder_create_p.png", "create_new_folder"},
+        {"bm_folder_up_d.png", "drive_folder_upload"},
+        {"ds_track_file.png", "insert_drive_file"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
     EXPECT_THROW((void)icons().codepoint("no_such_glyph_name"), std::runtime_error);
+}
+
+// The picker's bar buttons carry their caption beside the icon on the button
+// face, so that the white caption reads on the light bar; its file icon is
+// an icon, not one of the slider's track frames.
+TEST_F(SkinArtTest, ThePickersBarButtonsHoldTheirCaptionOnTheirFace) {
+    for (const char* name : {"bm_folder_create.png", "bm_folder_create_p.png", "bm_folder_up_d.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isFrame(name));
+        const Picture p = draw(name);
+        const std::vector<int> content = p.marks('b');
+        const std::vector<int> stretch = p.marks('t');
+        ASSERT_FALSE(content.empty());
+        ASSERT_FALSE(stretch.empty());
+        EXPECT_GE(stretch.front(), content.front()) << "only the caption part stretches";
+        EXPECT_EQ(content.back(), p.width() - 2);
+        // The caption part is the face: opaque and of one colour.
+        const graphics::Color face = p.at(content.front() + 2, p.height() / 2);
+        EXPECT_FALSE(p.clear(content.front() + 2, p.height() / 2));
+        for (int x = content.front(); x + 1 < p.width(); ++x)
+            for (int y = 1; y + 1 < p.height(); ++y) ASSERT_EQ(p.at(x, y), face) << x << "," << y;
+        // The icon left of it shows its glyph in another colour.
+        int ink = 0;
+        for (int y = 1; y + 1 < p.height(); ++y)
+            for (int x = 1; x < content.front(); ++x) ink += p.at(x, y) != face ? 1 : 0;
+        EXPECT_GT(ink, 50) << "no glyph";
+    }
+    EXPECT_FALSE(isFrame("ds_track_file.png"));
+    EXPECT_TRUE(isFrame("ds_track_left.png")) << "the slider's track stays a frame";
 }
 
 // An icon is the glyph in ink over the button face: its middle, where the

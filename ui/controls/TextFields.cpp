@@ -439,7 +439,9 @@ void TextEdit::paint(graphics::Canvas& canvas) {
                             fits < 2 ? flags | graphics::kTextSingleLine : flags);
     }
 
-    const bool showCaret = (isFocused() && isActive()) || (showCaretAlways_ && !canFocus(this));
+    // A field that shows its caret without the focus blinks it with the
+    // state its owner hands on.
+    const bool showCaret = isActive() && (isFocused() || (showCaretAlways_ && !canFocus(this)));
     if (!showCaret) return;
     std::int32_t caretX = area.x0;
     std::int32_t row = 0;

@@ -105,6 +105,8 @@ public:
         dirty_ = 1;
     }
     bool password() const { return password_ != 0; }
+    // The caret shows without the focus too, while the field is active: its
+    // owner hands the dialog's blink on through setActive.
     void setShowCaretAlways(bool show) { showCaretAlways_ = show ? 1 : 0; }
     void setHint(const os::String& hint) {
         hint_ = hint;

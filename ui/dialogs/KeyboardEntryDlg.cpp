@@ -171,6 +171,13 @@ void KeyboardEntryDlg::disableExcludedKeys() {
     if (!excludedChars_.empty()) keyboard_->disableKeysOf(excludedChars_);
 }
 
+void KeyboardEntryDlg::beforeEvent(UIEvent& event) {
+    StdDlg::beforeEvent(event);
+    if (event.type != UIEvent::kBlink) return;
+    edit_->setActive(event.phase != 0);
+    edit_->markDirty();
+}
+
 void KeyboardEntryDlg::onWidgetCommand(Widget* widget, Command& command) {
     StdDlg::onWidgetCommand(widget, command);
     if (command.id == KeyDelegate::kId && widget == keyboard_) {

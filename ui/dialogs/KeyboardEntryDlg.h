@@ -46,6 +46,9 @@ public:
 
     void setScreenSize(std::int32_t width, std::int32_t height) override;
     void onWidgetCommand(Widget* widget, Command& command) override;
+    // The keyboard holds the focus, so the dialog's caret blink reaches the
+    // field only through here.
+    void beforeEvent(UIEvent& event) override;
     // Refused while the text is shorter than the minimum length, whichever
     // way it is asked for (Ok, the keyboard's OK key, the hardware key).
     void accept() override;

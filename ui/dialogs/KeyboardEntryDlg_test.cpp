@@ -28,6 +28,7 @@
 #include "ui/testing/Gestures.h"
 #include "ui/testing/KeyboardLayoutFile.h"
 #include "ui/testing/NinePatchBuilder.h"
+#include "ui/testing/RecordingCanvas.h"
 
 namespace ui::entrytest {
 namespace {
@@ -393,6 +394,25 @@ TEST_F(EntryTest, TheTextEntryButtonOpensTheDialogOfItsInputType) {
         EXPECT_EQ(dlg.edit()->selectionStart(), 0);
         EXPECT_EQ(dlg.edit()->selectionEnd(), 2);
     }
+}
+
+// The keyboard holds the focus, so the field's caret blinks only because
+// the dialog hands its blink on: on at the start, off and on again every
+// half second, and drawn only while on.
+TEST_F(EntryTest, TheCaretBlinksInTheFieldThoughTheKeyboardHasTheFocus) {
+    skin_.skin().setFont(54, skin_.skin().getFont(16, 0, 1, 0));  // the field's
+    TextEntryDlg& dlg = textEntry(os::String(u"Bern"));
+    ASSERT_EQ(dlg.focusedWidget(), dlg.keyboard());
+    dlg.resume();
+    for (const bool on : {true, false, true, false}) {
+        SCOPED_TRACE(on);
+        EXPECT_EQ(dlg.edit()->isActive(), on);
+        testing::RecordingCanvas canvas;
+        dlg.edit()->paint(canvas);
+        EXPECT_EQ(canvas.callsOf("line").size(), on ? 1u : 0u) << "the caret";
+        timers_.advance(BaseDlg::kBlinkPeriod);
+    }
+    dlg.suspend();
 }
 
 }  // namespace

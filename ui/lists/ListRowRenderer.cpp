@@ -161,7 +161,7 @@ bool ListRowRenderer::onClick(std::int32_t row, UIEvent& event) {
     const RowRecord* known = record(row);
     const graphics::Point at = event.position();
     if (known && known->action.contains(at)) {
-        runAction(row);
+        onRowAction(row);
         return true;
     }
     if (style_ == Style::kStateIcons && known && known->icon.contains(at)) {
@@ -192,6 +192,26 @@ bool ListRowRenderer::onKey(std::int32_t row, UIEvent& event) {
         return true;
     }
     return false;
+}
+
+// --- ListRowRendererEx ----------------------------------------------------------------------
+
+bool ListRowRendererEx::onPress(std::int32_t row, UIEvent& event) {
+    // The base forgets its pressed row at the release, before the click.
+    if (isActive()) pressedRow_ = row;
+    return ListRowRenderer::onPress(row, event);
+}
+
+void ListRowRendererEx::onRowAction(std::int32_t row) {
+    if (row != pressedRow_)
+        selectRow(row);
+    else
+        runAction(row);
+    pressedRow_ = -1;
+}
+
+void ListRowRendererEx::selectRow(std::int32_t row) {
+    if (row >= 0 && row < adapter().count()) adapter().setSelectedRow(row);
 }
 
 }  // namespace ui

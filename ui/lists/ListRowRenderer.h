@@ -57,6 +57,8 @@ public:
 
     // The row's action: delete on the editing row, else edit.
     void runAction(std::int32_t row);
+    // A click on the row's action button: its action.
+    virtual void onRowAction(std::int32_t row) { runAction(row); }
 
     // The record of a row drawn in the last paint pass; null for others.
     const RowRecord* record(std::int32_t row) const;
@@ -72,6 +74,7 @@ public:
     void setTextLayout(std::unique_ptr<graphics::TextLayoutBase> layout);
 
 protected:
+    ListAdapterBase& adapter() const { return adapter_; }
     // Asked before a row is deleted; false keeps it.
     virtual bool confirmDelete(std::int32_t /*row*/) { return true; }
     virtual void deleteRow(std::int32_t row) = 0;
@@ -99,6 +102,27 @@ private:
     std::int32_t mode_ = kModePlain;
     Style style_;
     std::unique_ptr<graphics::TextLayoutBase> textLayout_;
+};
+
+// The same rows, whose action button acts only on the row the press began
+// on: a click that ends on another row's button selects that row instead.
+// Either way the press is then forgotten.
+class ListRowRendererEx : public ListRowRenderer {
+public:
+    using ListRowRenderer::ListRowRenderer;
+
+    bool onPress(std::int32_t row, UIEvent& event) override;
+    void onRowAction(std::int32_t row) override;
+
+    // The row the last press began on, -1 once its action ran.
+    std::int32_t pressedRow() const { return pressedRow_; }
+
+protected:
+    // Makes the row the list's selected one.
+    virtual void selectRow(std::int32_t row);
+
+private:
+    std::int32_t pressedRow_ = -1;
 };
 
 }  // namespace ui

@@ -723,6 +723,69 @@ TEST_F(ListRowRendererTest, TheIconStartsEditingAndTheButtonsEditOrDelete) {
     EXPECT_EQ(send(UIEvent::kClick, {100, 15}), (Commands{{3, self()}, {19, 0}}));
 }
 
+class RecordingRendererEx final : public ListRowRendererEx {
+public:
+    using ListRowRendererEx::ListRowRendererEx;
+    std::vector<std::string> actions;
+
+protected:
+    void selectRow(std::int32_t row) override {
+        actions.push_back("select " + std::to_string(row));
+        ListRowRendererEx::selectRow(row);
+    }
+    void deleteRow(std::int32_t row) override { actions.push_back("delete " + std::to_string(row)); }
+    void editRow(std::int32_t row) override { actions.push_back("edit " + std::to_string(row)); }
+};
+
+// The action button of the row the press began on runs its action; a click
+// on another row's button (or one without a press) only selects that row.
+// The press is forgotten after either.
+TEST_F(ListRowRendererTest, TheExtendedRowsActOnlyOnTheRowThePressBeganOn) {
+    makeView(std::vector<std::int32_t>(10, 30));
+    auto renderer = std::make_unique<RecordingRendererEx>(*adapter_, true);
+    adapter_->setDecorator(renderer.get());
+    view_->setRowListener(renderer.get());
+    view_->paint(canvas_);
+    // Row r's button is at x 170..200, y 30 r + 10 .. 30 r + 20.
+    const struct Case {
+        const char* what;
+        std::int32_t pressRow;  // -1: no press
+        std::int32_t clickRow;
+        const char* action;
+        std::int32_t selected;
+    } cases[] = {
+        {"the pressed row", 1, 1, "edit 1", -1},
+        {"the press is forgotten after its action", -1, 1, "select 1", 1},
+        {"another row", 1, 2, "select 2", 2},
+        {"no press", -1, 0, "select 0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter_->setSelectedRow(-1);
+        renderer->actions.clear();
+        if (c.pressRow >= 0) {
+            send(UIEvent::kPress, {180, 30 * c.pressRow + 15});
+            send(UIEvent::kRelease, {180, 30 * c.pressRow + 15});
+            EXPECT_EQ(renderer->pressedRow(), c.pressRow) << "kept past the release";
+        }
+        send(UIEvent::kClick, {180, 30 * c.clickRow + 15});
+        EXPECT_EQ(renderer->actions, std::vector<std::string>{c.action});
+        EXPECT_EQ(adapter_->selectedRow(), c.selected);
+        EXPECT_EQ(renderer->pressedRow(), -1);
+    }
+    // The editing row's button deletes when pressed and clicked on that row.
+    send(UIEvent::kClick, {5, 75});
+    ASSERT_EQ(renderer->editingRow(), 2);
+    view_->paint(canvas_);
+    renderer->actions.clear();
+    send(UIEvent::kPress, {170, 75});
+    send(UIEvent::kRelease, {170, 75});
+    send(UIEvent::kClick, {170, 75});
+    EXPECT_EQ(renderer->actions, std::vector<std::string>{"delete 2"});
+    adapter_->setDecorator(nullptr);
+    view_->setRowListener(nullptr);
+}
+
 TEST_F(ListRowRendererTest, EveryRowOfALongPassKeepsItsButtonsAndTheNextPassStartsAtTheTop) {
     // 300 one-pixel rows fill a 300-pixel view: one pass draws all of them.
     makeView(std::vector<std::int32_t>(400, 1));

@@ -119,6 +119,13 @@ void MatchPreview::onClick(UIEvent& event) {
     event.postCommand(new Command(ListView::kActivateCommand, static_cast<std::intptr_t>(row)));
 }
 
+void MatchPreview::onActivate(UIEvent& event) {
+    const std::int32_t row = model_.selectedRow();
+    if (row < 0 || row >= model_.count()) return;
+    event.handled = 1;
+    event.postCommand(new Command(ListView::kActivateCommand, static_cast<std::intptr_t>(row)));
+}
+
 void MatchPreview::paint(graphics::Canvas& canvas) {
     const std::int32_t count = model_.count();
     if (count == 0) return;
@@ -319,6 +326,8 @@ bool ListWidgetBase::onKeyboardKey(std::int32_t keyType, const os::String& text,
     if (keyType == kKeyBackspace) {
         // Even with nothing to delete the user has taken the page in hand.
         pageChosenByUser_ = 1;
+        // The pattern holds one cell per typed character, so its last cell
+        // is the last character typed: that is what goes.
         if (!text_.isEmpty()) {
             text_ = text_.substr(0, text_.length() - 1);
             rebuildPattern();
@@ -344,8 +353,12 @@ void ListWidgetBase::actOnCommands(UIEvent& event, std::uint32_t first) {
         }
         for (SearchField* field : {keyboardField_, listField_}) {
             if (!field) continue;
-            if (command->id == ClickableImage::kClickCommand &&
-                sender == reinterpret_cast<std::intptr_t>(field->toggle())) {
+            // The toggle, or a tap on the field's text, turns the page.
+            const bool toggled = (command->id == ClickableImage::kClickCommand &&
+                                  sender == reinterpret_cast<std::intptr_t>(field->toggle())) ||
+                                 (command->id == TextEdit::kClickedCommand &&
+                                  sender == reinterpret_cast<std::intptr_t>(field->edit()));
+            if (toggled) {
                 if (currentPage() == kListPage)
                     showKeyboardPage(false);
                 else
@@ -382,6 +395,8 @@ void ListWidgetBase::handleEvent(UIEvent& event) {
         }
     } else if (event.type == UIEvent::kChar && keyboardShown && os::isLetter(event.key) &&
                keyboard_->isCharAllowed(static_cast<char16_t>(event.key))) {
+        // A hardware letter acts as its on-screen key, which is disabled when
+        // no item continues with it: such a letter cannot be typed either way.
         event.postCommand(
             new KeyDelegate(keyboard_, kKeyChar, os::String::fromChar(static_cast<char16_t>(event.key))));
         event.handled = 1;
@@ -399,10 +414,14 @@ void ListWidgetBase::handleEvent(UIEvent& event) {
             actOnCommands(event, first);
             return;
         }
-    } else if (event.type == UIEvent::kActivate) {
-        // The activation state goes to both search fields.
-        for (SearchField* field : {keyboardField_, listField_})
-            if (field) field->edit()->setActive(event.phase != 0);
+    } else if (event.type == UIEvent::kBlink) {
+        // The keyboard or the list holds the focus: the dialog's caret
+        // blink reaches the search fields only through here.
+        for (SearchField* field : {keyboardField_, listField_}) {
+            if (!field) continue;
+            field->edit()->setActive(event.phase != 0);
+            field->edit()->markDirty();
+        }
     }
     Widget::handleEvent(event);
     actOnCommands(event, first);
@@ -437,6 +456,50 @@ CharIndex& ListWidget::filter() {
     if (searchModel_) searchModel_->filter(pattern_, letters_);
     if (listView_) listView_->ensureVisible();
     return letters_;
+}
+
+// --- FilteredListWidget --------------------------------------------------------------------
+
+FilteredListWidget::FilteredListWidget(Widget* parent, FilteredItemSource* source, std::uint16_t language,
+                                       bool caseSensitive)
+    : ListWidget(parent, source, language, 0, caseSensitive), source_(source) {
+    source_->setLetterOutput(&letters_);
+    source_->setResultsListener(this);
+    setLetters(filter(), false);
+    listView_->setHighlight(false);
+}
+
+FilteredListWidget::~FilteredListWidget() {
+    source_->setResultsListener(nullptr);
+    source_->setLetterOutput(nullptr);
+}
+
+void FilteredListWidget::onSearchChanged(UIEvent* event) {
+    ListWidgetBase::onSearchChanged(event);
+    // The source may have taken the pattern apart; the fields show what it searched for.
+    preparePattern();
+    const os::String text = pattern_.toText();
+    for (SearchField* field : {keyboardField_, listField_})
+        if (field->edit()->text() != text) field->edit()->setText(text);
+}
+
+void FilteredListWidget::setCountText(const os::String& text) {
+    for (SearchField* field : {keyboardField_, listField_}) field->counter()->setText(text);
+}
+
+CharIndex& FilteredListWidget::filter() {
+    preparePattern();
+    source_->filter(pattern_, letters_);
+    source_->setSelectedRow(source_->resultRow());
+    listView_->ensureVisible();
+    return letters_;
+}
+
+void FilteredListWidget::onSourceResults(FilteredItemSource& source) {
+    setLetters(letters_, false);
+    source.onResultsTaken();
+    updateCounter();
+    markDirty();
 }
 
 }  // namespace ui

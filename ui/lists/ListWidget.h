@@ -18,15 +18,16 @@
 #include "ui/core/Widget.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/lists/CharIndex.h"
+#include "ui/lists/SearchListModel.h"
 
 namespace ui {
 
 class ClickableImage;
+class FilteredItemSource;
 class GridLayout;
 class ListAdapterBase;
 class ListView;
 class MultiLayoutKeyboard;
-class SearchListModel;
 class StackedLayout;
 class TextEdit;
 class TextLabel;
@@ -73,6 +74,8 @@ public:
 
     void setSize(const Size& size) override;
     void onClick(UIEvent& event) override;
+    // The confirm key on the preview opens the model's selected row.
+    void onActivate(UIEvent& event) override;
     void paint(graphics::Canvas& canvas) override;
 
     std::int32_t visibleRows() const { return visibleRows_; }
@@ -185,6 +188,30 @@ public:
 
 private:
     SearchListModel* searchModel_;
+};
+
+// The search list over an outside item source: the source filters and
+// writes the letters into the widget's CharIndex; when it reports results
+// by itself the keys and the counter follow them.  The typed text stays on
+// both pages' fields, and so does the counter.  The list shows no
+// selection; the source's current row is kept in view.
+class FilteredListWidget : public ListWidget, private FilteredItemSource::Listener {
+public:
+    // The widget does not own the source.
+    FilteredListWidget(Widget* parent, FilteredItemSource* source, std::uint16_t language,
+                       bool caseSensitive);
+    ~FilteredListWidget() override;
+
+    void onSearchChanged(UIEvent* event) override;
+    void setCountText(const os::String& text) override;
+    CharIndex& filter() override;
+
+    FilteredItemSource* source() const { return source_; }
+
+private:
+    void onSourceResults(FilteredItemSource& source) override;
+
+    FilteredItemSource* source_;
 };
 
 }  // namespace ui

@@ -318,6 +318,154 @@ TEST_F(ListWidgetTest, BothPagesAreDrawn) {
     }
 }
 
+// A tap on a field's text turns the page as its toggle does; both are the
+// user's choice.
+TEST_F(ListWidgetTest, TheFieldsTextTurnsThePageLikeItsToggle) {
+    for (const bool onText : {false, true}) {
+        SCOPED_TRACE(onText);
+        delete widget_;
+        ListWidget& list = make(numbered(40));
+        ASSERT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+        for (const std::int32_t page : {ListWidget::kListPage, ListWidget::kKeyboardPage}) {
+            SearchField* field =
+                list.currentPage() == ListWidget::kListPage ? list.listField() : list.keyboardField();
+            UIEvent event(UIEvent::kClick);
+            event.target = &list;
+            if (onText)
+                event.postCommand(new Command(TextEdit::kClickedCommand, field->edit()));
+            else
+                event.postCommand(new Command(ClickableImage::kClickCommand, field->toggle()));
+            list.actOnCommands(event, 0);
+            EXPECT_EQ(list.currentPage(), page);
+            EXPECT_TRUE(list.pageChosenByUser());
+        }
+    }
+}
+
+// The confirm key on the preview (its activation) opens the selected row;
+// with nothing to open it leaves the event alone.
+TEST_F(ListWidgetTest, ActivatingThePreviewOpensTheSelectedRow) {
+    ListWidget& list = make(numbered(40));
+    model_.setSelectedRow(3);
+    UIEvent event(UIEvent::kActivate);
+    event.target = list.preview();
+    list.handleEvent(event);
+    testing::Posted posted(event);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, ListView::kActivateCommand);
+    EXPECT_EQ(posted[0].value, 3);
+
+    list.setSearchText(os::String(u"zz"));
+    ASSERT_EQ(model_.count(), 0);
+    UIEvent none(UIEvent::kActivate);
+    none.target = list.preview();
+    list.handleEvent(none);
+    EXPECT_EQ(testing::Posted(none).size(), 0u);
+}
+
+// The keyboard holds the focus; the dialog's blink reaches both search
+// fields through the widget.
+TEST_F(ListWidgetTest, TheBlinkReachesBothSearchFields) {
+    ListWidget& list = make(numbered(40));
+    for (const std::uint8_t phase : {1, 0, 1}) {
+        SCOPED_TRACE(phase);
+        UIEvent blink(UIEvent::kBlink);
+        blink.target = list.keyboard();
+        blink.phase = phase;
+        list.handleEvent(blink);
+        EXPECT_EQ(list.keyboardField()->edit()->isActive(), phase == 1);
+        EXPECT_EQ(list.listField()->edit()->isActive(), phase == 1);
+    }
+}
+
+// An outside source over a list of texts: it filters at once, or, while
+// deferred, only remembers the pattern until deliver() reports the results
+// by themselves.
+class Source final : public FilteredItemSource {
+public:
+    std::int32_t rowHeight() override { return kRow; }
+    std::int32_t count() override { return busy ? 0 : inner.count(); }
+    bool isSearching() override { return busy; }
+    std::int32_t resultRow() override { return inner.count() > 2 ? 2 : 0; }
+    void onResultsTaken() override { ++taken; }
+    void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override {
+        inner.setCurrent(currentRow());
+        inner.drawContent(canvas, rect, measureOnly);
+    }
+    void filter(const os::SearchPattern& pattern, CharIndex& letters) override {
+        searched.push_back(u16(pattern.toText()));
+        lettersGiven.push_back(&letters);
+        pending = pattern;
+        if (deferred) {
+            busy = true;
+            letters.clear();
+            return;
+        }
+        inner.filter(pattern, letters);
+    }
+    void deliver() {
+        busy = false;
+        inner.filter(pending, *letterOutput());
+        reportResults();
+    }
+
+    StringListModel inner;
+    os::SearchPattern pending;
+    bool deferred = false;
+    bool busy = false;
+    std::int32_t taken = 0;
+    std::vector<std::u16string> searched;
+    std::vector<const CharIndex*> lettersGiven;
+};
+
+// The source writes into the widget's own letters, filters once at the
+// start and then at every typed letter; the text and the counter stay on
+// both fields; the source's current row is the list's, shown without a
+// highlight.
+TEST_F(ListWidgetTest, AFilteredListSearchesThroughItsSource) {
+    Source source;
+    source.inner.setItems(texts({u"Berlin", u"Bern", u"Bonn", u"Bremen", u"Paris"}));
+    {
+        FilteredListWidget list(&root_, &source, 0x409, false);
+        list.setPosition({0, 0});
+        list.setSize({400, 300});
+        list.layout();
+        EXPECT_EQ(source.letterOutput(), &list.letters());
+        ASSERT_EQ(source.searched, std::vector<std::u16string>{u""}) << "filtered once when built";
+        EXPECT_EQ(source.lettersGiven[0], &list.letters());
+        EXPECT_TRUE(list.keyboard()->isCharAllowed(u'b'));
+        EXPECT_FALSE(list.keyboard()->isCharAllowed(u'x'));
+        EXPECT_FALSE(list.listView()->highlight());
+
+        list.onKeyboardKey(kKeyChar, os::String(u"B"), nullptr);
+        EXPECT_EQ(source.searched.back(), u"B");
+        for (SearchField* field : {list.keyboardField(), list.listField()}) {
+            EXPECT_EQ(u16(field->edit()->text()), u"B");
+            EXPECT_EQ(u16(field->counter()->text()), u"4");
+        }
+        EXPECT_TRUE(list.keyboard()->isCharAllowed(u'e'));
+        EXPECT_TRUE(list.keyboard()->isCharAllowed(u'r'));
+        EXPECT_FALSE(list.keyboard()->isCharAllowed(u'a'));
+        EXPECT_EQ(source.selectedRow(), 2) << "the source's current row";
+
+        // Results that come later: the keys and both counters follow them,
+        // and the source hears that they were taken.
+        source.deferred = true;
+        list.onKeyboardKey(kKeyChar, os::String(u"r"), nullptr);
+        for (SearchField* field : {list.keyboardField(), list.listField()})
+            EXPECT_EQ(u16(field->counter()->text()), u"...");
+        EXPECT_EQ(source.taken, 0);
+        source.deliver();
+        EXPECT_EQ(source.taken, 1);
+        for (SearchField* field : {list.keyboardField(), list.listField()})
+            EXPECT_EQ(u16(field->counter()->text()), u"1");
+        EXPECT_TRUE(list.keyboard()->isCharAllowed(u'e'));
+        EXPECT_FALSE(list.keyboard()->isCharAllowed(u'n'));
+        EXPECT_EQ(list.keyboard()->inputMode(), 1);
+    }
+    EXPECT_EQ(source.letterOutput(), nullptr) << "the widget that went leaves no output behind";
+}
+
 class Screen final : public ListPageDlg {
 public:
     Screen() : ListPageDlg({u"Towns", nullptr}) {}

@@ -28,6 +28,38 @@ public:
     virtual bool isTruncated() { return false; }
 };
 
+// An item source that filters where the widget cannot follow (a search
+// that goes on elsewhere and may deliver later): the list's model, writing
+// the letters that can follow into the widget's own CharIndex, and telling
+// the widget when results arrived by themselves.
+class FilteredItemSource : public SearchListModel {
+public:
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void onSourceResults(FilteredItemSource& source) = 0;
+    };
+
+    // Where the letters go, also those of results reported later.
+    void setLetterOutput(CharIndex* letters) { letterOutput_ = letters; }
+    CharIndex* letterOutput() const { return letterOutput_; }
+    void setResultsListener(Listener* listener) { resultsListener_ = listener; }
+    // The row the list shows as its current one after a filter (-1: none).
+    virtual std::int32_t resultRow() { return selectedRow(); }
+    // Told once the widget has taken results the source reported by itself.
+    virtual void onResultsTaken() {}
+
+protected:
+    // New results arrived by themselves; their letters are in the output.
+    void reportResults() {
+        if (resultsListener_) resultsListener_->onSourceResults(*this);
+    }
+
+private:
+    CharIndex* letterOutput_ = nullptr;
+    Listener* resultsListener_ = nullptr;
+};
+
 class StringListModel : public SearchListModel {
 public:
     // Replaces the items; every item matches until the next filter.

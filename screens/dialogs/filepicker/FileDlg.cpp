@@ -500,10 +500,8 @@ void FileDlg::newFolder() {
         if (text.isEmpty() || text.findAnyOf(os::String(kExcludedNameChars)) >= 0) return;
         const os::Path folder = os::Path(model_->currentFolder).join(text);
         if (os::File::exists(folder)) {
-            ui::showError(os::String(),
-                          os::String::format(
-                              os::tr(u"Folder '%ls' already exists. Please select a different name.").c_str(),
-                              text.c_str()));
+            ui::showWarningBox(
+                os::tr(u"Folder '%ls' already exists. Please select a different name.").c_str(), text);
             continue;
         }
         // A folder that cannot be made leaves the list as it was.
@@ -511,6 +509,13 @@ void FileDlg::newFolder() {
         updateButtons();
         return;
     }
+}
+
+void FileDlg::resume() {
+    model_->readThumbnailSize();
+    model_->updateIcons();
+    if (list_) list_->markDirty();
+    ListPageDlg::resume();
 }
 
 void FileDlg::onButtonCommand(std::int32_t commandId, bool& handled, std::int32_t command) {

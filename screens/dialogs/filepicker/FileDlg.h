@@ -123,6 +123,9 @@ public:
     // modes 1 to 3, otherwise OK runs with the selected row.
     void confirmKey();
     bool keyUp(std::uint16_t key) override;
+    // Coming back on top: the skin may have changed the thumbnail size
+    // meanwhile, so the rows' pictures are made again.
+    void resume() override;
 
     // --- State -----------------------------------------------------------------------
     const os::String& currentFolder() const;

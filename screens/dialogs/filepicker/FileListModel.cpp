@@ -8,10 +8,13 @@
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/system/Exception.h"
 #include "base/text/Locale.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "settings/Settings.h"
 
@@ -43,7 +46,47 @@ bool hasSubfolder(const os::String& folder) {
     return !it->next().isEmpty();
 }
 
+// The image file's picture scaled to the size; null when the file is not
+// an image the program reads.
+os::RefPtr<graphics::BitmapImage> thumbnailOf(const os::String& path, std::int32_t width,
+                                              std::int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    try {
+        graphics::Bitmap decoded(path);
+        if (!graphics::drawableWithFormat(decoded) || decoded.width() <= 0 || decoded.height() <= 0)
+            return {};
+        os::RefPtr<graphics::Bitmap> scaled =
+            os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width, height));
+        if (!scaled->isValid()) return {};
+        if (decoded.format() == scaled->format())
+            graphics::Painter::stretchBlit(decoded, *scaled, 0, 0, width, height, 0, 0, decoded.width(),
+                                           decoded.height());
+        else
+            graphics::Painter::stretchBlend(decoded, *scaled, 0, 0, width, height, 0, 0, decoded.width(),
+                                            decoded.height(), 255, false);
+        return os::RefPtr<graphics::BitmapImage>::adopt(new graphics::BitmapImage(scaled));
+    } catch (const os::Exception&) {
+        return {};
+    }
+}
+
 }  // namespace
+
+namespace {
+
+os::String detailsOf(const FileItem& item) {
+    os::String details = item.dateText;
+    if (!item.sizeText.isEmpty()) {
+        if (!details.isEmpty()) details.appendChar(u' ');
+        details.append(item.sizeText);
+    }
+    return details;
+}
+
+}  // namespace
+
+FileItem::FileItem() = default;
+FileItem::~FileItem() = default;
 
 bool maskMatches(const os::String& mask, const os::String& fileName) {
     os::Vector<os::String> patterns;
@@ -57,8 +100,9 @@ bool maskMatches(const os::String& mask, const os::String& fileName) {
 }
 
 FileListModel::FileListModel(const os::String& key, const os::String& root)
-    : ListAdapter(false), purposeKey(key), rootPath(root) {
+    : ListAdapter(false), purposeKey(key), rootPath(root), thumbnails(sameKey(key, u"Images") ? 1 : 0) {
     setEmptyText(os::tr(u"Folder is empty."));
+    readThumbnailSize();
     filters.push_back(FilterRow({u"*", nullptr}, os::String(u"*"), os::String()));
 }
 
@@ -140,9 +184,23 @@ void FileListModel::fill() {
         if (a->isFolder != b->isFolder) return a->isFolder > b->isFolder;
         return a->path.lowerCopy().less(b->path.lowerCopy());
     });
+    updateIcons();
+    setSelectedRow(items_.empty() ? -1 : 0);
+    postChanged();
+}
+
+void FileListModel::readThumbnailSize() {
+    const graphics::Picture icon = ui::loadPicture(img::kDsTrackFile);
+    thumbWidth = icon.naturalWidth;
+    thumbHeight = icon.naturalHeight;
+}
+
+void FileListModel::updateIcons() {
     for (auto& item : items_) {
         if (!item->isFolder) {
             item->icon = &img::kDsTrackFile;
+            item->thumbnail = thumbnails ? thumbnailOf(item->path, thumbWidth, thumbHeight)
+                                         : os::RefPtr<graphics::BitmapImage>();
             continue;
         }
         const bool files = markMatchingFolders && item->hasMatchingFiles;
@@ -155,8 +213,6 @@ void FileListModel::fill() {
         else
             item->icon = &img::kDsFolder;
     }
-    setSelectedRow(items_.empty() ? -1 : 0);
-    postChanged();
 }
 
 void FileListModel::setRowLook(RowLook look) {
@@ -207,6 +263,13 @@ void FileListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& rect, 
     const FileItem* shown = item(currentRow());
     if (!shown) return;
     graphics::Rect text = rect;
+    if (shown->thumbnail) {
+        const graphics::Point size = shown->thumbnail->size();
+        canvas->drawImage(*shown->thumbnail, graphics::Point{rect.x0, rect.y0}, 255, 1);
+        text.x0 += size.x + 4;
+        drawTexts(*canvas, text, shown->displayName, detailsOf(*shown), os::String());
+        return;
+    }
     const graphics::Picture icon = ui::loadPicture(shown->icon ? *shown->icon : img::kDsTrackFile);
     if (icon.naturalWidth > 0) {
         ui::drawFrameBox(*canvas,
@@ -215,12 +278,7 @@ void FileListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& rect, 
                          shown->icon ? *shown->icon : img::kDsTrackFile);
         text.x0 += icon.naturalWidth + 4;
     }
-    os::String details = shown->dateText;
-    if (!shown->sizeText.isEmpty()) {
-        if (!details.isEmpty()) details.appendChar(u' ');
-        details.append(shown->sizeText);
-    }
-    drawTexts(*canvas, text, shown->displayName, details, os::String());
+    drawTexts(*canvas, text, shown->displayName, detailsOf(*shown), os::String());
 }
 
 }  // namespace screens

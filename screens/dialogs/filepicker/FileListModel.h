@@ -8,17 +8,22 @@
 #include <memory>
 #include <vector>
 
+#include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "screens/dialogs/filepicker/FileDlg.h"
 #include "ui/lists/ListAdapter.h"
 
 namespace graphics {
+class BitmapImage;
 struct ImageSpec;
-}
+}  // namespace graphics
 
 namespace screens {
 
 struct FileItem {
+    FileItem();
+    ~FileItem();
+
     os::String path;
     os::String dateText;
     os::String sizeText;
@@ -27,6 +32,9 @@ struct FileItem {
     std::uint8_t hasSecondMatches = 0;
     std::uint8_t hasSubfolders = 0;
     const graphics::ImageSpec* icon = nullptr;
+    // In thumbnail mode the file's own picture at the thumbnail size; null
+    // when it could not be read (the icon is drawn then).
+    os::RefPtr<graphics::BitmapImage> thumbnail;
     os::String displayName;
 };
 
@@ -40,6 +48,10 @@ public:
     void setStart(const os::String& startPath);
     // Lists currentFolder again and selects row 0.
     void fill();
+    // The thumbnail size: the drawn size of the file icon, which follows the skin.
+    void readThumbnailSize();
+    // The rows' icons, and in thumbnail mode their pictures, again.
+    void updateIcons();
 
     std::int32_t count() override { return static_cast<std::int32_t>(items_.size()); }
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
@@ -66,6 +78,10 @@ public:
     os::String currentFolder;
     os::String rootPath;
     std::uint8_t foldersOnly = 0;
+    // The files of the "Images" purpose show their pictures.
+    std::uint8_t thumbnails = 0;
+    std::int32_t thumbWidth = 0;
+    std::int32_t thumbHeight = 0;
 
 private:
     std::vector<std::unique_ptr<FileItem>> items_;

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/events/WindowEvents.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "graphics/codecs/BitmapFile.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Image.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
@@ -31,6 +34,8 @@
 #include "ui/core/WidgetFrames.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/StdDlg.h"
+#include "ui/dialogs/msgbox/MsgBox.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListView.h"
 #include "ui/testing/Gestures.h"
@@ -382,13 +387,40 @@ TEST_F(FilePickerTest, ARootKeepsTheUserInside) {
     EXPECT_FALSE(dlg.upEnabled()) << "the root is the top";
 }
 
+// The message loop's command that answers the warning box on top.
+constexpr std::int32_t kAnswerWarning = 4;
+// Fails and closes a box that the answer left open.
+constexpr std::int32_t kWarningAnswered = 5;
+
 TEST_F(FilePickerTest, ANewFolderWithAnExistingNameAsksAgain) {
+    // The warning is the toolkit's warning box, run modally and closed
+    // with the back key, as a user does.
+    app.onCommand = [this](std::int32_t id, std::intptr_t) {
+        if (id == kWarningAnswered) {
+            if (auto* open = dynamic_cast<ui::MsgBox*>(app.topWindow())) {
+                ADD_FAILURE() << "the back key did not close the box";
+                open->closed = true;
+            }
+            return;
+        }
+        if (id != kAnswerWarning) return;
+        auto* box = dynamic_cast<ui::OkMsgBox*>(app.topWindow());
+        ASSERT_NE(box, nullptr) << "no box on top";
+        gBoxes.push_back(utf8(box->name()) + ": " + utf8(box->message()));
+        app::KeyDownEvent down(1, static_cast<std::uint8_t>(ui::StdDlg::kBackKey), 0);
+        raiseOnPlatform(down);
+        app::KeyUpEvent up(1, static_cast<std::uint8_t>(ui::StdDlg::kBackKey), 0);
+        raiseOnPlatform(up);
+    };
+    bringUp();
+    app.postMessage(kAnswerWarning, 0);
+    app.postMessage(kWarningAnswered, 0);
     gEntries = {"Sub", " Fresh "};
     FileDlg dlg(FileDlg::kFolder, os::String(u"Music"), gpx_, os::String(u"\\Data"), 0, os::String(u"\\"));
     dlg.newFolder();
     EXPECT_EQ(gEntryTexts, (std::vector<std::string>{"New Folder", "Sub"}));
     EXPECT_EQ(gBoxes, std::vector<std::string>{
-                          "error: Folder 'Sub' already exists. Please select a different name."});
+                          "WarningMsgBox: Folder 'Sub' already exists. Please select a different name."});
     EXPECT_TRUE(os::File::isDirectory(os::Path(u"\\Data\\Fresh")));
     EXPECT_EQ(utf8(dlg.currentFolder()), "\\Data") << "the new folder is not entered";
     EXPECT_GE(rowOf(dlg, u"Fresh"), 0);
@@ -596,6 +628,82 @@ TEST_F(FilePickerTest, ThePickerIsDrawnInEachRowLook) {
         page.getPixel(colour, (bounds.x0 + bounds.x1) / 2, y + 3);
         EXPECT_EQ(colour, c.rows);
     }
+}
+
+// The "Images" purpose shows each picture itself at the size of the file
+// icon, which the skin gives; a file that is no picture the program reads
+// keeps the icon.  Coming back on top reads the size again.
+TEST_F(FilePickerTest, ImagesShowTheirOwnPicturesAtTheFileIconsSize) {
+    root_.makeFolder("Pictures");
+    graphics::Painter red(graphics::Argb32, 8, 4);
+    red.fillRect(graphics::Rect(0, 0, 8, 4), 0xFFC02020u);
+    graphics::BitmapFile::save(os::Path(u"\\Pictures\\red.bmp"), red);
+    root_.writeFile("Pictures/broken.png", "not a picture");
+    FilterRows images;
+    images.push_back(std::make_unique<FilterRow>(
+        FilterRow{{u"Images", nullptr}, os::String(u"*.bmp;*.png;*.jpg;*.jpeg"), os::String()}));
+
+    const struct Case {
+        const char16_t* key;
+        bool pictures;
+    } cases[] = {{u"Images", true}, {u"IMAGES", true}, {u"Media files", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(os::String(c.key)));
+        FileDlg dlg(FileDlg::kOpen, os::String(c.key), images, os::String(u"\\Pictures"), 0,
+                    os::String(u"\\"));
+        FileListModel& model = dlg.model();
+        const std::int32_t redRow = rowOf(dlg, u"red.bmp");
+        const std::int32_t brokenRow = rowOf(dlg, u"broken.png");
+        ASSERT_GE(redRow, 0);
+        ASSERT_GE(brokenRow, 0);
+        EXPECT_EQ(model.item(brokenRow)->thumbnail.get(), nullptr);
+        if (!c.pictures) {
+            EXPECT_EQ(model.item(redRow)->thumbnail.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(model.item(redRow)->thumbnail.get(), nullptr);
+        EXPECT_EQ(model.item(redRow)->thumbnail->size().x, 16);
+        EXPECT_EQ(model.item(redRow)->thumbnail->size().y, 16);
+
+        // The row draws the picture where the icon stands; the broken file
+        // draws the icon.
+        const struct Drawn {
+            std::int32_t row;
+            graphics::Color colour;
+        } drawn[] = {{redRow, 0xFFC02020u}, {brokenRow, 0xFFE0B040u}};
+        for (const Drawn& d : drawn) {
+            graphics::Painter row(graphics::Argb32, 200, 40);
+            row.fillRect(graphics::Rect(0, 0, 200, 40), 0xFF000000u);
+            graphics::PainterCanvas canvas(&row);
+            graphics::Rect rect(0, 0, 200, 40);
+            model.setCurrent(d.row);
+            model.drawContent(&canvas, rect, false);
+            model.endIteration();
+            graphics::Color colour = 0;
+            row.getPixel(colour, 8, 8);
+            EXPECT_EQ(colour, d.colour) << d.row;
+        }
+
+        // Another skin with a larger file icon, then the dialog is on top again.
+        cache_.add(img::kDsTrackFile.named.id, ui::testing::NinePatchBuilder(24, 20, 0xFFE0B040u).build());
+        cache_.flush();
+        dlg.resume();
+        cache_.add(img::kDsTrackFile.named.id, ui::testing::NinePatchBuilder(16, 16, 0xFFE0B040u).build());
+        cache_.flush();
+        ASSERT_NE(model.item(redRow)->thumbnail.get(), nullptr);
+        EXPECT_EQ(model.item(redRow)->thumbnail->size().x, 24);
+        EXPECT_EQ(model.item(redRow)->thumbnail->size().y, 20);
+        dlg.suspend();
+        dlg.killTimers();
+    }
+
+    FileDlg dlg(FileDlg::kOpen, os::String(u"Images"), images, os::String(u"\\Pictures"), 0,
+                os::String(u"\\"));
+    dlg.setScreenSize(400, 300);
+    graphics::Painter page(graphics::Argb32, 400, 300);
+    page.fillRect(graphics::Rect(0, 0, 400, 300), 0xFF000000u);
+    dlg.paint(page);
+    EXPECT_FALSE(graphics::testing::saveForLooking(page, "file_picker_images").empty());
 }
 
 }  // namespace

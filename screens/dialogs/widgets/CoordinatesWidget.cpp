@@ -155,6 +155,13 @@ void CoordinatesWidget::layout() {
 
 void CoordinatesWidget::handleEvent(ui::UIEvent& event) {
     ui::Widget::handleEvent(event);
+    if (event.type == ui::UIEvent::kBlink) {
+        // The keyboard holds the focus; the caret blinks in the field it types into.
+        currentField_->setActive(event.phase != 0);
+        currentField_->markDirty();
+        event.handled = 1;
+        return;
+    }
     if (!event.handled || event.commands.size() == 0) return;
     const ui::Command& last = *event.commands[event.commands.size() - 1];
     const auto* sender = reinterpret_cast<const ui::Widget*>(last.value);

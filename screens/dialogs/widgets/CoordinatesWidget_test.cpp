@@ -272,5 +272,23 @@ TEST_F(CoordinatesTest, OkAndCancelAnswerAndAnEmptyCaptionHasNoTitle) {
     EXPECT_TRUE(bare.titlePanel() == nullptr || bare.titlePanel()->isHidden());
 }
 
+// The blink of the dialog reaches the field the keys type into, and only
+// that one, also after the keys moved to the other field.
+TEST_F(CoordinatesTest, TheCaretBlinksInTheFieldTheKeysTypeInto) {
+    CoordinatesDlg& dlg = open(u"55", u"37");
+    CoordinatesWidget& w = widget();
+    dlg.resume();
+    EXPECT_TRUE(w.latitudeField()->isActive());
+    timers_.advance(ui::BaseDlg::kBlinkPeriod);
+    EXPECT_FALSE(w.latitudeField()->isActive());
+    w.switchField();
+    for (const bool on : {true, false, true}) {
+        timers_.advance(ui::BaseDlg::kBlinkPeriod);
+        EXPECT_EQ(w.longitudeField()->isActive(), on);
+        EXPECT_FALSE(w.latitudeField()->isActive()) << "the field left is not blinked";
+    }
+    dlg.suspend();
+}
+
 }  // namespace
 }  // namespace screens

@@ -125,6 +125,9 @@ void MsgBox::resume() {
     if (timeout_ != 0 && timer_ == -1)
         timer_ = Toolkit::startTimer(static_cast<std::uint32_t>(timeout_), this);
     MessageBoxDlg::resume();
+    // Whatever changed the skin or the label while the box was covered, it
+    // comes back in the panel's colour.
+    applyTextColour();
 }
 
 void MsgBox::suspend() {
@@ -144,11 +147,15 @@ void MsgBox::invoke(std::int32_t timerId, std::intptr_t value) {
 
 void MsgBox::onSkinChanged() {
     MessageBoxDlg::onSkinChanged();
-    if (label_ && panel_) {
-        TextColors colours;
-        colours.text = panel_->picture().colours[0];
-        label_->setColors(colours);
-    }
+    // A skin changed while the box is on top: it is not activated again.
+    applyTextColour();
+}
+
+void MsgBox::applyTextColour() {
+    if (!label_ || !panel_) return;
+    TextColors colours;
+    colours.text = panel_->picture().colours[0];
+    label_->setColors(colours);
 }
 
 // --- QuestionMsgBox -------------------------------------------------------------------------------

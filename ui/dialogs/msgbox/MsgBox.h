@@ -40,7 +40,8 @@ public:
     // Builds the buttons and lays the box out; the modal run calls it.
     void create() override;
     void killTimers() override;
-    // The time-out starts when the box is shown.
+    // The time-out starts when the box is shown; the message takes the
+    // panel's colour again.
     void resume() override;
     void suspend() override;
     void invoke(std::int32_t timerId, std::intptr_t value) override;
@@ -69,6 +70,7 @@ public:
     GridLayout* buttonGrid() const { return grid_; }
 
 protected:
+    void applyTextColour();
     // Widgets that outlive a new layout: a layout takes them out of the old
     // grid before it goes.
     void keepAcrossLayouts(Widget* widget);

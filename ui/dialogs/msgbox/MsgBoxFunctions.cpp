@@ -37,10 +37,12 @@ bool run(MsgBox& box, bool hideSplash) {
 }
 
 // A question answered where nobody sees the screen: 1, 0, or -1 to show it.
-std::int32_t askUnseen(const os::String& name, const os::String& text) {
+// The answer texts name the box's own buttons; empty ones are Yes and No.
+std::int32_t askUnseen(const os::String& name, const os::String& text,
+                       const os::String& yesText = os::String(), const os::String& noText = os::String()) {
     if (!unseenHook) return -1;
-    const os::String yes = os::tr(u"Yes");
-    const os::String no = os::tr(u"No");
+    const os::String yes = yesText.isEmpty() ? os::tr(u"Yes") : yesText;
+    const os::String no = noText.isEmpty() ? os::tr(u"No") : noText;
     return unseenHook(UnseenQuestion{name, text, yes, no});
 }
 
@@ -122,7 +124,11 @@ bool askYesNoWithTimeout(const os::String& text, std::int32_t timeoutMs) {
 
 std::int32_t askYesNoNever(const os::String& text, const os::String& yesText, const os::String& noText,
                            const os::String& neverText, std::int32_t timeoutMs) {
-    ButtonsMsgBox box(text, constantCaption(), os::String(u"yesNoNeverMsgBox"),
+    const os::String name(u"yesNoNeverMsgBox");
+    // Nobody who answers unseen is offered "never": that choice is stored.
+    const std::int32_t unseen = askUnseen(name, text, yesText, noText);
+    if (unseen >= 0) return unseen == 1 ? 0 : 1;
+    ButtonsMsgBox box(text, constantCaption(), name,
                       buttonOf(yesText.isEmpty() ? os::tr(u"Yes") : yesText, img::kPmOk, img::kPmOkP),
                       buttonOf(noText.isEmpty() ? os::tr(u"No") : noText, img::kPmCloseMenu,
                                img::kPmCloseMenuP),
@@ -173,6 +179,12 @@ bool showFriendsError(const os::String& text, bool offerRegistration) {
 
 bool askAction(const os::String& text, const os::String& actionText, const os::String& cancelText,
                std::int32_t timeoutMs, std::uint8_t* timedOut) {
+    const std::int32_t unseen = askUnseen(os::String(u"promptActionMsgBox"), text, actionText,
+                                          cancelText.isEmpty() ? os::tr(u"Cancel") : cancelText);
+    if (unseen >= 0) {
+        if (timedOut) *timedOut = 0;
+        return unseen == 1;
+    }
     PromptActionMsgBox box(text, constantCaption(), actionText, cancelText, timeoutMs);
     const bool ran = run(box, true);
     if (timedOut) *timedOut = box.timedOut() ? 1 : 0;

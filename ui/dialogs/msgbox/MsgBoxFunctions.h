@@ -15,7 +15,9 @@
 
 namespace ui {
 
-// A Yes or No question of a run whose screen nobody sees.
+// A Yes or No question of a run whose screen nobody sees: the yes/no
+// questions, the never-question (whose "never" is not offered) and the
+// action prompt (Yes is the action) ask it first.
 struct UnseenQuestion {
     const os::String& name;
     const os::String& text;

@@ -320,6 +320,25 @@ TEST_F(MsgBoxTest, EveryBoxAnswersByItsButtonsKeysAndTimeOut) {
     EXPECT_EQ(timers_.count(), 0u);
 }
 
+// Whatever coloured the message while the box was covered, the box's
+// activation gives it the panel's colour again.
+TEST_F(MsgBoxTest, TheMessageTakesThePanelsColourWhenTheBoxIsActivated) {
+    std::unique_ptr<MsgBox> box = question();
+    box->create();
+    box->setScreenSize(800, 480);
+    ASSERT_NE(box->messageLabel(), nullptr);
+    const graphics::Color panel = box->panel()->picture().colours[0];
+    ASSERT_NE(panel, 0xFF123456u);
+    TextColors other;
+    other.text = 0xFF123456u;
+    box->messageLabel()->setColors(other);
+    ASSERT_EQ(box->messageLabel()->colour(), 0xFF123456u);
+    box->resume();
+    EXPECT_EQ(box->messageLabel()->colour(), panel);
+    box->suspend();
+    box->killTimers();
+}
+
 TEST_F(MsgBoxTest, TheKeyCaptureTakesANamedKeyAndCancelsWithEnter) {
     struct Case {
         const char* name;
@@ -583,6 +602,117 @@ TEST_F(MsgBoxTest, AnUnseenQuestionIsAnsweredByTheHook) {
               (std::vector<std::u16string>{u"YesNoMsgBox|Turn off GPS?|Yes|No",
                                            u"QuitPromptMsgBox|Are you sure you want to exit?|Yes|No",
                                            u"QuitPromptMsgBox|Are you sure you want to exit?|Yes|No"}));
+}
+
+// The never-question and the action prompt ask the hook too, with their own
+// button texts; "never" is not offered, and the action is the Yes.  The
+// questions whose answers are not a yes or a no stay on the screen.
+TEST_F(MsgBoxTest, TheOtherYesOrNoQuestionsAskTheHookToo) {
+    static std::vector<std::u16string> asked;
+    static std::int32_t answer;
+    setUnseenQuestions([](const UnseenQuestion& q) {
+        asked.push_back(std::u16string(q.name.c_str(), q.name.length()) + u"|" +
+                        std::u16string(q.yes.c_str(), q.yes.length()) + u"|" +
+                        std::u16string(q.no.c_str(), q.no.length()));
+        return answer;
+    });
+    struct Case {
+        const char* name;
+        std::function<std::int32_t()> call;
+        std::int32_t answer;  // the hook's
+        std::vector<Step> script;
+        std::int32_t expected;
+        const char16_t* asked;  // what the hook was told; null: not asked
+        const char16_t* box;    // the box that opened; null: none
+    };
+    std::uint8_t timedOut = 9;
+    const Case cases[] = {
+        {"never: yes",
+         [] { return askYesNoNever(u"Keep?", {}, {}, {}, 500); },
+         1,
+         {},
+         0,
+         u"yesNoNeverMsgBox|Yes|No",
+         nullptr},
+        {"never: no",
+         [] { return askYesNoNever(u"Keep?", u"Keep", u"Drop", {}, 0); },
+         0,
+         {},
+         1,
+         u"yesNoNeverMsgBox|Keep|Drop",
+         nullptr},
+        {"never: on the screen",
+         [] { return askYesNoNever(u"Keep?", {}, {}, {}, 0); },
+         -1,
+         {tap(2)},
+         2,
+         u"yesNoNeverMsgBox|Yes|No",
+         u"yesNoNeverMsgBox"},
+        {"action: chosen",
+         [&] { return std::int32_t{askAction(u"Delete?", u"Delete", {}, 700, &timedOut)}; },
+         1,
+         {},
+         1,
+         u"promptActionMsgBox|Delete|Cancel",
+         nullptr},
+        {"action: cancelled",
+         [&] { return std::int32_t{askAction(u"Delete?", u"Delete", u"Keep", 0, &timedOut)}; },
+         0,
+         {},
+         0,
+         u"promptActionMsgBox|Delete|Keep",
+         nullptr},
+        {"action: on the screen",
+         [&] { return std::int32_t{askAction(u"Delete?", u"Delete", {}, 0)}; },
+         -1,
+         {tap(0)},
+         1,
+         u"promptActionMsgBox|Delete|Cancel",
+         u"promptActionMsgBox"},
+        {"avoid stays on the screen",
+         [] { return askAvoid(u"Avoid?", false); },
+         1,
+         {tap(1)},
+         1,
+         nullptr,
+         u"AvoidMsgBox"},
+        {"no maps stay on the screen",
+         [] { return askNoMaps(false); },
+         1,
+         {tap(1)},
+         1,
+         nullptr,
+         u"noMapsMsgBox"},
+        {"the key capture stays on the screen",
+         [] { return captureKey(); },
+         1,
+         {tap(1)},
+         -1,
+         nullptr,
+         u"showKeyEnterDialog"},
+        {"friends stay on the screen",
+         [] { return std::int32_t{showFriendsError(u"Gone", true)}; },
+         1,
+         {tap(0)},
+         1,
+         nullptr,
+         u"friendsErrorMsgBox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        answer = c.answer;
+        timedOut = 9;
+        std::int32_t value = -99;
+        runCall([&] { value = c.call(); }, c.script);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(asked, c.asked ? std::vector<std::u16string>{c.asked} : std::vector<std::u16string>{});
+        EXPECT_EQ(names_, c.box ? std::vector<std::u16string>{c.box} : std::vector<std::u16string>{});
+        if (c.asked && !c.box && std::string(c.name).rfind("action", 0) == 0) {
+            EXPECT_EQ(timedOut, 0) << "an unseen answer is no time-out";
+        }
+    }
+    setUnseenQuestions(nullptr);
 }
 
 }  // namespace
