@@ -120,7 +120,8 @@ TEST_F(AtlasCreationTest, ConflictsAreReportedAndConflictedMapsGoOnlyOnDelete) {
         services.atlasOpen = false;
         root_.writeFile("E/old.ym7", "old");
         map::AtlasEntry fresh = atlas(u"new", u"New", {u"\\E\\new.ym7"});
-        (c.deletes ? fresh.conflicts : fresh.replaces) = {map::AtlasRelation{os::String(u"old"), 0, {}}};
+        std::vector<map::AtlasRelation>& relations = c.deletes ? fresh.conflicts : fresh.replaces;
+        relations.push_back(map::AtlasRelation{os::String(u"old"), 0, {}});
         holds(u"\\E", {fresh, atlas(u"old", u"Old", {u"\\E\\old.ym7"})});
         const std::vector<os::String> folders{os::String(u"\\E")};
         play({tick(10), answer(c.reply < 0 ? 0 : c.reply), waitForIndexing()});
