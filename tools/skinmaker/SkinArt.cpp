@@ -836,8 +836,15 @@ constexpr int kCaptionIconGap = 10;
 constexpr int kCaptionIconCaption = 24;
 constexpr int kCaptionIconPad = 4;
 
+// The Atlases screen's bottom bar buttons stand on the dialog's panel, so
+// their caption takes the panel's text colour.
+bool isBarCaptionIcon(const std::string& base) {
+    return base == "bm_create_atlas" || base == "bm_delete_atlas";
+}
+
 bool isCaptionIcon(const std::string& base) {
-    return startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0;
+    return (startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0) ||
+           isBarCaptionIcon(base);
 }
 
 // The file picker's bottom-bar buttons ("New folder", "Up"): the icon with
@@ -847,7 +854,8 @@ bool isBarCaptionButton(const std::string& base) {
     return base == "bm_folder_create" || base == "bm_folder_up";
 }
 
-void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, bool onFace) {
+void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, bool onFace,
+                     Argb captionColour) {
     const int side = kCaptionIconSide, pad = kCaptionIconPad;
     const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
     if (onFace) {
@@ -869,9 +877,9 @@ void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::str
     // The content run covers the caption part; the icon and the gap are margin.
     for (int x = caption; x <= W - 2; ++x) put(bmp, x, H - 1, marker);
     for (int y = pad + 1; y <= H - pad - 2; ++y) put(bmp, W - 1, y, marker);
-    // The top-left corner gives the caption colour (the button's white) and
-    // places it left, centred down.
-    put(bmp, 0, 0, 0xFFFFFFFF);
+    // The top-left corner gives the caption colour and places it left,
+    // centred down.
+    put(bmp, 0, 0, captionColour);
 }
 
 // --- The special widgets' pictures -----------------------------------------
@@ -1360,7 +1368,8 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
         fill(bmp, 0);
-        drawCaptionIcon(bmp, icons_, name, isBarCaptionButton(base));
+        drawCaptionIcon(bmp, icons_, name, isBarCaptionButton(base),
+                        isBarCaptionIcon(base) ? colours.panel.text : 0xFFFFFFFF);
         return Staged::png(*this, bmp);
     }
     if (isCheckBox(stemOf(name).base) && frames == 1) {

@@ -14,6 +14,8 @@ public:
     virtual bool runApplicationUpdate() { return false; }
     // The "My Orvalis" product list on the menu host (null: none).
     virtual void openMyProducts(MapScreenPage* /*host*/) {}
+    // The market's map list, run modally; returns once it closed.
+    virtual void runMarketMapList() {}
 };
 
 }  // namespace screens
