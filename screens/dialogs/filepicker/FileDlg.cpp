@@ -17,6 +17,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/lists/ListView.h"
@@ -453,7 +454,7 @@ bool FileDlg::ok() {
             const os::String question =
                 os::String::format(os::tr(u"'%ls' already exists.\nDo you want to replace it?").c_str(),
                                    shownPath(chosen).c_str());
-            if (!ui::DialogServices::askYesNo(question)) return false;
+            if (!ui::askYesNo(u"%ls", question)) return false;
         }
     } else {
         const FileItem* item = model_->item(model_->selectedRow());

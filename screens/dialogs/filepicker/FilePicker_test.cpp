@@ -31,6 +31,7 @@
 #include "ui/core/WidgetFrames.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListView.h"
 #include "ui/testing/Gestures.h"
 #include "ui/testing/NinePatchBuilder.h"
@@ -112,9 +113,9 @@ protected:
         gYes = false;
         ui::setErrorBox(
             [](const os::String&, const os::String& text) { gBoxes.push_back("error: " + utf8(text)); });
-        ui::DialogServices::setYesNoQuestion([](const os::String& text) {
-            gBoxes.push_back("ask: " + utf8(text));
-            return gYes;
+        ui::setUnseenQuestions([](const ui::UnseenQuestion& question) -> std::int32_t {
+            gBoxes.push_back("ask: " + utf8(question.text));
+            return gYes ? 1 : 0;
         });
         ui::EntryDialogs::setRunner(
             [](const ui::EntryDialogRequest& request, os::String& text) -> std::int32_t {
@@ -144,7 +145,7 @@ protected:
     ~FilePickerTest() override {
         ::chmod(root_.hostOf("Data/Locked").c_str(), 0755);
         ui::EntryDialogs::setRunner(nullptr);
-        ui::DialogServices::setYesNoQuestion(nullptr);
+        ui::setUnseenQuestions(nullptr);
         ui::setErrorBox(nullptr);
         ui::Toolkit::setImageCache(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
