@@ -146,6 +146,7 @@ std::int32_t FileDlg::runSave(const os::String& key, const FilterRows& rows, os:
 
 bool FileDlg::runCreateAtlas(const FilterRows& rows, const FilterRows& secondRows, os::String& path) {
     path = os::String();
+    if (g_picker) return g_picker->chooseAtlasFolder(rows, secondRows, path);
     CreateAtlasDlg dlg(rows, secondRows);
     if (!runModal(dlg)) return false;
     path = dlg.chosenPath();

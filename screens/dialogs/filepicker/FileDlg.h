@@ -56,6 +56,13 @@ public:
                               os::String& /*chosen*/) {
         return false;
     }
+    // Lets the user choose the folder of a new atlas, as the atlas creation
+    // variant of the dialog does; true with chosen holding it.  A picker
+    // without that choice chooses nothing.
+    virtual bool chooseAtlasFolder(const FilterRows& /*rows*/, const FilterRows& /*secondRows*/,
+                                   os::String& /*chosen*/) {
+        return false;
+    }
 };
 
 class FileListModel;

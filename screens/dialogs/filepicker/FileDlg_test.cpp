@@ -26,6 +26,13 @@ public:
         if (throws) throw std::runtime_error("picker failed");
         return accepts;
     }
+    bool chooseAtlasFolder(const FilterRows& rows, const FilterRows& secondRows,
+                           os::String& chosen) override {
+        seen = "atlas | " + std::to_string(rows.size()) + " | " + std::to_string(secondRows.size()) + " | " +
+               utf8(chosen);
+        chosen = os::String(u"\\Storage Card\\Maps");
+        return accepts;
+    }
     bool accepts = false;
     bool throws = false;
     std::string seen;
@@ -67,6 +74,26 @@ TEST(FileDlgFolderChoice, ThePathChangesOnlyWhenAFolderWasChosen) {
         if (c.installed) {
             EXPECT_EQ(picker.seen, "Media files | 1 | \\Music | \\");
         }
+        FileDlg::install(nullptr);
+    }
+}
+
+// The atlas creation variant hands an installed picker the run, with the
+// caller's path emptied first.
+TEST(FileDlgFolderChoice, TheAtlasFolderGoesThroughAnInstalledPicker) {
+    FilterRows rows;
+    rows.push_back(
+        std::make_unique<FilterRow>(FilterRow{{nullptr, nullptr}, os::String(u"*.ym7"), os::String()}));
+    FilterRows second;
+    for (bool accepts : {false, true}) {
+        SCOPED_TRACE(accepts ? "chosen" : "cancelled");
+        FolderPicker picker;
+        picker.accepts = accepts;
+        FileDlg::install(&picker);
+        os::String path(u"\\Old");
+        EXPECT_EQ(FileDlg::runCreateAtlas(rows, second, path), accepts);
+        EXPECT_EQ(picker.seen, "atlas | 1 | 0 | ");
+        if (accepts) EXPECT_EQ(utf8(path), "\\Storage Card\\Maps");
         FileDlg::install(nullptr);
     }
 }
