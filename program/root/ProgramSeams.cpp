@@ -17,6 +17,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
 #include "program/glue/GpsSettingsWiring.h"
+#include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -25,6 +26,7 @@
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
+#include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -189,6 +191,9 @@ void installProgramSeams() {
     screens::addGpsPages(pages, &liveGpsSettings);
     // A found place's card opens the map point dialog.
     screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
+    // The atlas screens and their indexing reach the navigator: the open
+    // atlas, the maps to open, commands and quitting.
+    screens::AtlasScreenServices::install(&NavigatorAtlasServices::instance());
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
@@ -207,6 +212,7 @@ void installProgramSeams() {
 void uninstallProgramSeams() {
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
+    screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);

@@ -27,7 +27,9 @@
 #include "map/sections/TGraph.h"
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
+#include "program/glue/NavigatorAtlasServices.h"
 #include "render/frame/FrameSeams.h"
+#include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
@@ -165,6 +167,12 @@ constexpr SeamRow kRows[] = {
      "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
      kEmptiedAtEnd},
     // --- screens ---
+    {"screens::AtlasScreenServices::install", "screens/dialogs/atlasscreens/AtlasScreenServices.h",
+     "program::NavigatorAtlasServices", "program/root/ProgramSeams",
+     [] {
+         return dynamic_cast<NavigatorAtlasServices*>(&screens::AtlasScreenServices::current()) != nullptr;
+     },
+     kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",
