@@ -14,6 +14,7 @@
 #include "map/atlas/AtlasList.h"
 #include "map/atlas/MapDiscovery.h"
 #include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/msgbox/MsgBox.h"
 
@@ -37,7 +38,7 @@ ui::Widget* boxButton(ui::MsgBox& box, std::int32_t index) {
 
 }  // namespace
 
-std::string utf8(const os::String& text) { return os::toUtf8String(text); }
+std::string asUtf8(const os::String& text) { return os::toUtf8String(text); }
 
 // --- RecordingAtlasServices --------------------------------------------------------------
 
@@ -47,7 +48,7 @@ void RecordingAtlasServices::closeAtlas() {
 }
 
 void RecordingAtlasServices::openMapsAt(const os::String& path) {
-    log_.push_back("openMapsAt " + utf8(path));
+    log_.push_back("openMapsAt " + asUtf8(path));
     if (opensOnOpenMaps) atlasOpen = true;
 }
 
@@ -79,7 +80,7 @@ public:
             for (const auto& row : *list) {
                 EXPECT_EQ(row->name.text, nullptr) << "the filters have no display name";
                 EXPECT_TRUE(row->second.isEmpty()) << "nor a default extension";
-                masks += " " + utf8(row->first);
+                masks += " " + asUtf8(row->first);
             }
         }
         test_.log.push_back("picker" + masks);
@@ -117,7 +118,7 @@ AtlasScreensTest::AtlasScreensTest()
 
     services.indexing.makeContent = [this](const map::AtlasLocation& location, const std::vector<os::String>&,
                                            const std::vector<os::String>&) {
-        describedFolders.push_back(utf8(location.path));
+        describedFolders.push_back(asUtf8(location.path));
         auto content = std::make_unique<map::AtlasContent>(location);
         const auto found = folders_.find(std::u16string(location.path.c_str(), location.path.length()));
         if (found != folders_.end()) content->parts() = found->second;
@@ -125,7 +126,7 @@ AtlasScreensTest::AtlasScreensTest()
         return content;
     };
     services.indexing.build = [this](const map::AtlasContent& content, os::ProgressBase& progress) {
-        builtFolders.push_back(utf8(content.location().path));
+        builtFolders.push_back(asUtf8(content.location().path));
         if (builder) return builder(content, progress);
         return static_cast<std::int32_t>(content.entries().size());
     };
@@ -137,7 +138,7 @@ AtlasScreensTest::AtlasScreensTest()
             runNext();
         } else if (id == kDrainMessage) {
             if (app::Window* top = app.topWindow()) {
-                ADD_FAILURE() << "the script ended with \"" << utf8(top->caption()) << "\" open";
+                ADD_FAILURE() << "the script ended with \"" << asUtf8(top->caption()) << "\" open";
                 top->closed = true;
                 app.postMessage(kDrainMessage, 0);
             }
@@ -181,7 +182,7 @@ std::vector<std::string> AtlasScreensTest::atlasList() {
     map::AtlasList::load(records, true);
     std::vector<std::string> out;
     for (const map::AtlasRecord& record : records)
-        out.push_back(utf8(record.path) + " " + std::to_string(record.maps));
+        out.push_back(asUtf8(record.path) + " " + std::to_string(record.maps));
     return out;
 }
 
@@ -238,7 +239,7 @@ AtlasScreensTest::Step AtlasScreensTest::answer(std::int32_t index) {
     return Step([this, index] {
         auto* box = dynamic_cast<ui::MsgBox*>(app.topWindow());
         ASSERT_NE(box, nullptr) << "no box on top";
-        log.push_back("box " + utf8(box->name()) + ": " + utf8(box->message()));
+        log.push_back("box " + asUtf8(box->name()) + ": " + asUtf8(box->message()));
         ui::Widget* button = boxButton(*box, index);
         ASSERT_NE(button, nullptr);
         const ui::Rect r = button->bounds();
@@ -271,7 +272,7 @@ AtlasScreensTest::Step AtlasScreensTest::key(std::uint8_t code) {
 AtlasScreensTest::Step AtlasScreensTest::noteTop() {
     return Step([this] {
         app::Window* top = app.topWindow();
-        log.push_back("top " + (top ? utf8(top->caption()) : std::string("none")));
+        log.push_back("top " + (top ? asUtf8(top->caption()) : std::string("none")));
     });
 }
 
@@ -280,6 +281,11 @@ void AtlasScreensTest::look(app::Window& window, const char* name, graphics::Pai
     window.show();
     window.paint(page);
     EXPECT_FALSE(graphics::testing::saveForLooking(page, name).empty());
+}
+
+std::int32_t AtlasScreensTest::pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
+                                               graphics::Color colour) {
+    return skin::testing::pixelsOtherThan(page, r, colour);
 }
 
 }  // namespace screens::testing

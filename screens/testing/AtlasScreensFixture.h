@@ -25,6 +25,7 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/RootCardOnly.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "graphics/raster/core/GeometryNames.h"
 #include "map/atlas/AtlasEntry.h"
 #include "map/atlas/IndexingThread.h"
 #include "render/testing/DefaultSkinObjects.h"
@@ -42,7 +43,7 @@ class Widget;
 
 namespace screens::testing {
 
-std::string utf8(const os::String& text);
+std::string asUtf8(const os::String& text);
 
 // What the program is asked, as log lines: "closeAtlas", "openMapsAt \B",
 // "command 14", "quit", "reroute", "clearPendingReopen".
@@ -119,6 +120,9 @@ protected:
 
     // Paints the window at the main window's size and saves it for looking.
     void look(app::Window& window, const char* name, graphics::Painter& page);
+    // Pixels of the rectangle of page that differ from colour.
+    static std::int32_t pixelsOtherThan(const graphics::Painter& page, const graphics::Rect& r,
+                                        graphics::Color colour);
 
     std::vector<std::string> log;
     os::testing::TempDeviceRoot root_;

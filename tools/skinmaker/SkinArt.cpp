@@ -834,11 +834,19 @@ constexpr int kCaptionIconGap = 10;
 constexpr int kCaptionIconCaption = 24;
 constexpr int kCaptionIconPad = 4;
 
-bool isCaptionIcon(const std::string& base) {
-    return startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0;
+// The Atlases screen's bottom bar buttons stand on the dialog's panel, so
+// their caption takes the panel's text colour.
+bool isBarCaptionIcon(const std::string& base) {
+    return base == "bm_create_atlas" || base == "bm_delete_atlas";
 }
 
-void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name) {
+bool isCaptionIcon(const std::string& base) {
+    return (startsWith(base, "pm_") && base.size() > 6 && base.compare(base.size() - 6, 6, "_popup") == 0) ||
+           isBarCaptionIcon(base);
+}
+
+void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name,
+                     Argb captionColour) {
     const int side = kCaptionIconSide, pad = kCaptionIconPad;
     const int w = side + kCaptionIconGap + kCaptionIconCaption, h = side + 2 * pad;
     std::unique_ptr<graphics::Bitmap> icon = drawIcon(font, name, side);
@@ -855,9 +863,9 @@ void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::str
     // The content run covers the caption part; the icon and the gap are margin.
     for (int x = caption; x <= W - 2; ++x) put(bmp, x, H - 1, marker);
     for (int y = pad + 1; y <= H - pad - 2; ++y) put(bmp, W - 1, y, marker);
-    // The top-left corner gives the caption colour (the button's white) and
-    // places it left, centred down.
-    put(bmp, 0, 0, 0xFFFFFFFF);
+    // The top-left corner gives the caption colour and places it left,
+    // centred down.
+    put(bmp, 0, 0, captionColour);
 }
 
 // --- The special widgets' pictures -----------------------------------------
@@ -907,7 +915,8 @@ bool isPickerRow(const std::string& base) {
     return startsWith(base, "np_list_") && (endsWith("_select_folder") || endsWith("_create_atlas"));
 }
 
-void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, const Palette& palette) {
+void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name,
+                   const Palette& palette) {
     const Stem stem = stemOf(name);
     // The plain list row's look: "select" in the name does not make the row a selected one.
     const FrameLook look = frameLook(stem.pressed ? "np_list_item_p.png" : "np_list_item.png", palette);
@@ -1344,7 +1353,7 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
         fill(bmp, 0);
-        drawCaptionIcon(bmp, icons_, name);
+        drawCaptionIcon(bmp, icons_, name, isBarCaptionIcon(base) ? colours.panel.text : 0xFFFFFFFF);
         return Staged::png(*this, bmp);
     }
     if (isCheckBox(stemOf(name).base) && frames == 1) {

@@ -342,9 +342,12 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
 }
 
 TEST_F(SkinArtTest, PickerRowsKeepTheirActionInAFixedRightPartOutsideTheContent) {
-    const char* const names[] = {"np_list_item_select_folder.png",        "np_list_first_item_select_folder_p.png",
-                                 "np_list_last_item_select_folder.png",   "np_list_single_item_select_folder.png",
-                                 "np_list_item_create_atlas.png",         "np_list_single_item_create_atlas_p.png"};
+    const char* const names[] = {"np_list_item_select_folder.png",
+                                 "np_list_first_item_select_folder_p.png",
+                                 "np_list_last_item_select_folder.png",
+                                 "np_list_single_item_select_folder.png",
+                                 "np_list_item_create_atlas.png",
+                                 "np_list_single_item_create_atlas_p.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Picture p = draw(name);
@@ -444,7 +447,9 @@ TEST_F(SkinArtTest, GroupRowsWithChildrenHaveSquareLowerCorners) {
 // the icon is margin, the content run and the stretch lie in the clear
 // caption part after it, so text never lands on the icon.
 TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
-    for (const char* name : {"pm_ok_popup.png", "pm_ok_popup_p.png", "pm_close_menu_popup.png"}) {
+    for (const char* name :
+         {"pm_ok_popup.png", "pm_ok_popup_p.png", "pm_close_menu_popup.png", "bm_create_atlas.png",
+          "bm_create_atlas_p.png", "bm_delete_atlas.png", "bm_delete_atlas_p.png", "bm_delete_atlas_d.png"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(isFrame(name));
         const Picture p = draw(name);
@@ -466,6 +471,14 @@ TEST_F(SkinArtTest, AnAnswersIconLeavesItsCaptionAPlaceBesideIt) {
             for (int y = 1; y + 1 < p.height(); ++y) EXPECT_TRUE(p.clear(x, y)) << x << "," << y;
     }
     EXPECT_FALSE(isFrame("pm_ok.png")) << "a plain icon stays an icon";
+    // The answers' captions are white on their buttons; the atlas buttons'
+    // stand on the dialog's light panel and take its dark text.
+    EXPECT_EQ(draw("pm_ok_popup.png").at(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(draw("bm_create_atlas.png").at(0, 0), 0xFF202020u);
+    EXPECT_NE(draw("bm_delete_atlas.png").at(0, 0), draw("bm_delete_atlas.png", true).at(0, 0))
+        << "the night look's text is light";
+    EXPECT_EQ(iconGlyph("bm_create_atlas.png"), "create_new_folder");
+    EXPECT_EQ(iconGlyph("bm_delete_atlas_d.png"), "delete");
 }
 
 // The message boxes' panel is a frame whose corner gives the message its

@@ -27,7 +27,7 @@
 namespace screens {
 namespace {
 
-using testing::utf8;
+using testing::asUtf8;
 using Strings = std::vector<std::string>;
 
 class AtlasCreationTest : public testing::AtlasScreensTest {
@@ -38,8 +38,8 @@ protected:
         return call([this] {
             AtlasCreationDlg* dlg = top();
             ASSERT_NE(dlg, nullptr);
-            log.push_back("labels " + utf8(dlg->titleLabel()->text()) + " | " +
-                          utf8(dlg->infoLabel()->text()) + " | " + utf8(dlg->detailLabel()->text()));
+            log.push_back("labels " + asUtf8(dlg->titleLabel()->text()) + " | " +
+                          asUtf8(dlg->infoLabel()->text()) + " | " + asUtf8(dlg->detailLabel()->text()));
         });
     }
     Step tapBack() {
@@ -64,7 +64,7 @@ TEST_F(AtlasCreationTest, FoldersAreTakenInTurnAndOnlyTheLastFailureShows) {
                             "No maps found in folder '\\B'"}));
     EXPECT_EQ(describedFolders, (Strings{"\\A", "\\B"}));
     EXPECT_TRUE(builtFolders.empty());
-    EXPECT_EQ(utf8(path), "");
+    EXPECT_EQ(asUtf8(path), "");
     EXPECT_FALSE(resultNotZero) << "Back closes with result 0";
     EXPECT_EQ(userAtlases(), (Strings{"\\A 0", "\\B 0"}));
 
@@ -74,7 +74,7 @@ TEST_F(AtlasCreationTest, FoldersAreTakenInTurnAndOnlyTheLastFailureShows) {
     const std::vector<os::String> mixed{os::String(u"\\A"), os::String(u"\\C")};
     play({tick(10), tick(10), waitForIndexing()});
     EXPECT_TRUE(AtlasCreationDlg::run(mixed, false, path, &resultNotZero));
-    EXPECT_EQ(utf8(path), "\\C");
+    EXPECT_EQ(asUtf8(path), "\\C");
     EXPECT_FALSE(resultNotZero);
     EXPECT_EQ(describedFolders, (Strings{"\\A", "\\C"}));
     EXPECT_EQ(builtFolders, (Strings{"\\C"}));
@@ -120,7 +120,8 @@ TEST_F(AtlasCreationTest, ConflictsAreReportedAndConflictedMapsGoOnlyOnDelete) {
         services.atlasOpen = false;
         root_.writeFile("E/old.ym7", "old");
         map::AtlasEntry fresh = atlas(u"new", u"New", {u"\\E\\new.ym7"});
-        (c.deletes ? fresh.conflicts : fresh.replaces) = {map::AtlasRelation{os::String(u"old"), 0, {}}};
+        std::vector<map::AtlasRelation>& relations = c.deletes ? fresh.conflicts : fresh.replaces;
+        relations.push_back(map::AtlasRelation{os::String(u"old"), 0, {}});
         holds(u"\\E", {fresh, atlas(u"old", u"Old", {u"\\E\\old.ym7"})});
         const std::vector<os::String> folders{os::String(u"\\E")};
         play({tick(10), answer(c.reply < 0 ? 0 : c.reply), waitForIndexing()});
@@ -211,7 +212,7 @@ TEST_F(AtlasCreationTest, TheDialogIsDrawnWithItsFailure) {
     const std::vector<os::String> folders{os::String(u"\\Storage Card\\Maps\\Europe\\Not here")};
     AtlasCreationDlg dlg(folders, false);
     dlg.check(folders[0]);
-    ASSERT_EQ(utf8(dlg.titleLabel()->text()), "Atlas was not built.");
+    ASSERT_EQ(asUtf8(dlg.titleLabel()->text()), "Atlas was not built.");
     graphics::Painter page(graphics::Argb32, 800, 480);
     page.fillRect(graphics::Rect(0, 0, 800, 480), 0xFF00FF00u);
     look(dlg, "atlas_creation", page);

@@ -93,7 +93,9 @@ TEST(FileDlgFolderChoice, TheAtlasFolderGoesThroughAnInstalledPicker) {
         os::String path(u"\\Old");
         EXPECT_EQ(FileDlg::runCreateAtlas(rows, second, path), accepts);
         EXPECT_EQ(picker.seen, "atlas | 1 | 0 | ");
-        if (accepts) EXPECT_EQ(utf8(path), "\\Storage Card\\Maps");
+        if (accepts) {
+            EXPECT_EQ(utf8(path), "\\Storage Card\\Maps");
+        }
         FileDlg::install(nullptr);
     }
 }
