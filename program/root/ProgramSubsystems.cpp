@@ -47,6 +47,7 @@
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/device/ShutdownCountdownDlg.h"
 #include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
+#include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
@@ -343,6 +344,9 @@ void ProgramSubsystems::run(Step step) {
         // Command 14: the chosen maps folder is indexed again when its index
         // is out of date.
         screens::AtlasManager::reopen(true);
+        break;
+    case Step::ShowMapNotOpened:
+        screens::MapNotOpenedDlg::run();
         break;
     case Step::CheckRouteAlternatives:
         // The jams changed: the route planner's variants are calculated

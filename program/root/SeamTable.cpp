@@ -28,11 +28,13 @@
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
 #include "program/glue/NavigatorAtlasServices.h"
+#include "program/glue/NavigatorKeyActions.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/pages/KeyActionServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -180,6 +182,10 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
      "program/root/ProgramSeams", [] { return screens::MapMenus::installed() != nullptr; }, kEmptiedAtEnd},
+    {"screens::KeyActionServices::install", "screens/mapscreen/pages/KeyActionServices.h",
+     "program::NavigatorKeyActions", "program/root/ProgramSeams",
+     [] { return dynamic_cast<NavigatorKeyActions*>(&screens::KeyActionServices::current()) != nullptr; },
+     kEmptiedAtEnd},
 };
 
 }  // namespace

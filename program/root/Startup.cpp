@@ -520,17 +520,6 @@ bool Navigator::initializeMaps() {
     // 23-25
     setSplashStatus(os::tr(u"Initializing maps..."), 0);
     openConfiguredMaps();
-    // A start that found maps but opened none says so once the start-up is
-    // over, as the map window does whenever it comes back on top without
-    // one; a start without any map goes on to the empty map.
-    if (const auto* maps = modules().find<app::CurrentMapModule>();
-        maps != nullptr && maps->map() == nullptr) {
-        os::Vector<os::String> locations;
-        os::Vector<os::String> found;
-        collectMapLocations(locations);
-        filterMapLocations(locations, found);
-        if (!found.isEmpty()) postMessage(command::kMapNotOpened, 0);
-    }
     subsystems_.run(Step::StartMarket);
     showSplash(nullptr);
     subsystems_.run(Step::LoadRoute);
