@@ -111,7 +111,9 @@ def case_refused(executable):
 
     # A folder of the demo atlas whose drawing map is damaged after its index
     # was built, in place and at the same size: before, the index stayed up
-    # to date and the town came up blank without a word.
+    # to date and the town came up blank without a word.  Its index is out of
+    # date: the atlas creation dialog builds none, says that the maps were not
+    # found, and no atlas opens.
     root = e2e.make_root(e2e.accepted_settings())
     print(f"damaged drawing map: device root {root}")
     town = os.path.join(root, "town")
@@ -128,8 +130,10 @@ def case_refused(executable):
         second = e2e.Program(executable, root, "damaged", arguments=[town], environment=e2e.HEADLESS)
         programs.append(second)
         print(log.wait_for(r"atlas: the index \\town\\Index\.078\.yti of \\town must be built", second))
-        print(log.wait_for(r"atlas: indexing \\town failed: ", second))
-        wait_for_said(second, log, "The map \\town\\drawing.y3d cannot be read: ")
+        print(log.wait_for(r"atlas: indexing maps", second))
+        wait_for_said(second, log, "Maps not found.")
+        print(log.wait_for(r"atlas: no atlas was built of \\town", second))
+        e2e.check("atlas: opened the atlas" not in log.text(), f"the damaged town opened:\n{e2e.tail(log.text(), 30)}")
         e2e.stop_cleanly(second)
     finally:
         for program in programs:
