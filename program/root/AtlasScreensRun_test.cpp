@@ -1,10 +1,11 @@
 // The atlas screens in the running program: the map opening's atlas
 // building is the atlas creation dialog, which indexes a folder of maps on
-// its thread and opens the atlas, or, for a folder without a map, says so
-// in its labels until Back; the "Map not opened" command shows its dialog,
+// its thread and opens the atlas, or, for a folder without a map, builds
+// none and says that the maps were not found; the "Map not opened" command shows its dialog,
 // whose no-maps box leads to the Atlases screen and to a quit without the
 // question; command 14 re-indexes the chosen maps folder in the dialog's
-// single-folder form; and the Atlases screen's "Add atlas" opens the file
+// single-folder form; the pages' "Open atlas" key and the Settings menu's
+// "User maps" run the Atlases screen, whose "Add atlas" opens the file
 // picker.  The screens as the program showed them are saved in the look
 // folder (atlas_run_*.png).
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@
 #include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
 #include "screens/dialogs/filepicker/FileDlg.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBox.h"
@@ -120,6 +124,32 @@ void playTheAtlasScreens(Verdict& verdict) {
             verdict.check(onTop<screens::MapWindow>() != nullptr, "a dialog stayed over the map");
         },
         "the map after command 14");
+
+    // The pages' "Open atlas" key and the Settings menu's "User maps" (on
+    // offer: the run has the developer switch on) both run the Atlases
+    // screen; its Back reports that no atlas was opened.
+    testing::onApplication(
+        [&] {
+            verdict.check(screens::SettingsPageRegistry::instance().userMapsOffered(),
+                          "the developer switch does not offer User maps");
+        },
+        "the Settings menu's offer");
+    for (const bool fromKey : {true, false}) {
+        bool opened = true;
+        bool done = false;
+        post([&] {
+            opened = fromKey ? screens::KeyActionServices::current().openAtlases()
+                             : screens::SettingsPageRegistry::instance().open(screens::MainMenu::kUserMaps);
+            done = true;
+        });
+        waitForTop<screens::AtlasesDlg>(fromKey ? "the Atlases screen of the key"
+                                                : "the Atlases screen of the menu");
+        testing::onApplication(
+            [] { click(onTop<screens::AtlasesDlg>(), onTop<screens::AtlasesDlg>()->backButton()); }, "Back");
+        testing::waitOnApplication([&] { return done; }, "the Atlases screen to close");
+        verdict.check(!opened,
+                      fromKey ? "the key reported an atlas opened" : "the menu reported an atlas opened");
+    }
 
     // A folder of maps without an index: the dialog builds it, opens the
     // atlas and goes by itself.
@@ -224,9 +254,12 @@ void theRunEndedAfterQuit(Verdict& verdict) {
 
 TEST(AtlasScreensRun, TheProgramsAtlasBuildingAndMapNotOpenedAreTheAtlasScreens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(
-                    testing::runDriven(ORVALIS_DEFAULT_SKIN, playTheAtlasScreens, theRunEndedAfterQuit)),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ::setenv("ORVALIS_DEVELOPER", "1", 1);
+            std::exit(testing::runDriven(ORVALIS_DEFAULT_SKIN, playTheAtlasScreens, theRunEndedAfterQuit));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
