@@ -847,8 +847,13 @@ def expect_refused_start(program, what, expected, meaning):
     return said
 
 
+# The OK of the error box that says the agreement text is missing.
+FAILED_START_OK = (400, 278)
+
+
 def case_failed_start(executable, shots):
-    """A start that cannot go on (no agreement text to show, no display) ends at once, non-zero, and says why."""
+    """A start that cannot go on (no agreement text to show, no display) says why and ends non-zero: with a
+    display the error box tells the user first, and the start ends once it is closed."""
     root = make_root(first_start_settings())
     print(f"device root {root}")
     agreement = os.path.join(root, "Program", "License Agreement (en).txt")
@@ -860,6 +865,11 @@ def case_failed_start(executable, shots):
     with running(shots, "failed-start", programs):
         program = Program(executable, root, "failed")
         programs.append(program)
+        # The user is told first, in the error box; its OK lets the start end.
+        window = find_window(program)
+        wait_until_drawn()
+        screenshot(shots, "failed-start-1-error-box")
+        click(window, FAILED_START_OK)
         said = expect_refused_start(program, "the failed start", f"the end-user agreement {agreement} is",
                                     "name the agreement file by its host path")
         check("\\Program\\" not in said and "errorcode:" not in said,
@@ -1396,8 +1406,8 @@ MENU_TILES = {"Find": (4, 36, 268, 256), "Route": (268, 36, 532, 256), "My Orval
               "Settings": (4, 256, 268, 476)}
 MENU_SETTINGS_TILE = (135, 365)
 TITLE_RIGHT_BUTTON = (772, 18)
-QUIT_ANSWERS = {"Yes": (316, 201, 402, 257), "No": (403, 201, 485, 257)}
-QUIT_NO = (466, 228)
+QUIT_ANSWERS = {"Yes": (205, 242, 300, 290), "No": (505, 242, 590, 290)}
+QUIT_NO = (571, 265)
 INTERFACE_TILE = (200, 200)
 TITLE_CAPTION = (400, 18)
 # A pixel differs from a face by more than this sum over its channels to count as drawn on it; a caption's
@@ -1438,7 +1448,7 @@ SCREENS_WALKS = {
         menu_tiles={"Find": (4, 36, 161, 152), "Route": (161, 36, 318, 152), "My Orvalis": (318, 36, 476, 152),
                     "Settings": (4, 152, 161, 268)},
         menu_settings_tile=(82, 210), title_right_button=(453, 18),
-        quit_answers={"Yes": (156, 97, 242, 153), "No": (243, 97, 324, 153)}, quit_no=(283, 125),
+        quit_answers={"Yes": (105, 138, 200, 186), "No": (285, 138, 370, 186)}, quit_no=(350, 160),
         interface_tile=(122, 123), title_caption=(240, 18), street=(240, 130), card_button=(235, 238)),
 }
 # The cases that play on a screen other than DEFAULT_SCREEN.
