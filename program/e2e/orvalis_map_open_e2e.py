@@ -6,7 +6,8 @@ it did not open and why.
 
 The map that opens is shown on a virtual X display (the script starts itself again under xvfb-run); the refused
 ones run headless, where the program's message boxes are written to standard error instead of waiting for a
-click.  Every start gets a device root of its own, and the maps are copied from the demo atlas the build places
+click, except the town whose index cannot be built, whose atlas creation dialog answers with a box on the
+display.  Every start gets a device root of its own, and the maps are copied from the demo atlas the build places
 beside the executable.
 """
 
@@ -30,6 +31,26 @@ def wait_for_said(program, log, text, timeout=e2e.STAGE_TIMEOUT):
                   f"{program.name} did not say {text!r} within {timeout} s:\n{e2e.tail(program.stderr(), 40)}\n"
                   f"log:\n{e2e.tail(log.text(), 30)}")
         time.sleep(0.05)
+
+
+# The one answer of a box with a one-line text, and a point of its face beside the answer's icon, on an 800x480
+# screen with the default skin.
+BOX_OK = (400, 265)
+BOX_FACE = (150, 265)
+
+
+def wait_for_box(program, timeout=e2e.STAGE_TIMEOUT):
+    """The screen once it holds still with a one-answer box on it."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while True:
+        pixels, settled = e2e.settled_rgb(previous)
+        r, g, b = e2e.pixel_at(pixels, BOX_FACE)
+        if settled and b > r + 60 and b > 120:
+            return pixels
+        e2e.check(program.running(), f"{program.name} ended before the box:\n{e2e.tail(program.stderr(), 40)}")
+        e2e.check(time.monotonic() < deadline, f"no box within {timeout} s")
+        previous = pixels
 
 
 def damage(path, start):
@@ -92,7 +113,7 @@ def refused(executable, name, arguments, log_line, said, prepare=None):
     shutil.rmtree(root, ignore_errors=True)
 
 
-def case_refused(executable):
+def case_refused(executable, shots):
     shipped = e2e.demo_atlas_beside(executable)
 
     def junk(root):
@@ -111,7 +132,10 @@ def case_refused(executable):
 
     # A folder of the demo atlas whose drawing map is damaged after its index
     # was built, in place and at the same size: before, the index stayed up
-    # to date and the town came up blank without a word.
+    # to date and the town came up blank without a word.  Its index is out of
+    # date: the atlas creation dialog builds none and says, in a box that waits
+    # for its OK (on the display: without one nobody could answer it), that
+    # the maps were not found; no atlas opens.
     root = e2e.make_root(e2e.accepted_settings())
     print(f"damaged drawing map: device root {root}")
     town = os.path.join(root, "town")
@@ -125,11 +149,18 @@ def case_refused(executable):
         e2e.stop_cleanly(first)
         damage(os.path.join(town, "drawing.y3d"), 2000)
         log.mark()
-        second = e2e.Program(executable, root, "damaged", arguments=[town], environment=e2e.HEADLESS)
+        second = e2e.Program(executable, root, "damaged", arguments=[town])
         programs.append(second)
+        window = e2e.find_window(second)
         print(log.wait_for(r"atlas: the index \\town\\Index\.078\.yti of \\town must be built", second))
-        print(log.wait_for(r"atlas: indexing \\town failed: ", second))
-        wait_for_said(second, log, "The map \\town\\drawing.y3d cannot be read: ")
+        print(log.wait_for(r"atlas: indexing maps", second))
+        print(log.wait_for(r"atlas: indexing ended", second))
+        box = wait_for_box(second)
+        e2e.screenshot(shots, "map-open-damaged-town")
+        e2e.click(window, BOX_OK)
+        print(log.wait_for(r"atlas: no atlas was built of \\town", second))
+        e2e.check(e2e.settled_rgb(box)[1], "the box did not go on its OK")
+        e2e.check("atlas: opened the atlas" not in log.text(), f"the damaged town opened:\n{e2e.tail(log.text(), 30)}")
         e2e.stop_cleanly(second)
     finally:
         for program in programs:
@@ -139,7 +170,7 @@ def case_refused(executable):
 
 def run(executable, shots):
     case_opened(executable, shots)
-    case_refused(executable)
+    case_refused(executable, shots)
 
 
 if __name__ == "__main__":

@@ -1,24 +1,17 @@
 #include "program/glue/AtlasIndexAccess.h"
 
-#include "app/host/ApplicationHost.h"
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
-#include "base/text/Translate.h"
 #include "map/atlas/AtlasIndexFreshness.h"
 #include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFormatDetectors.h"
-#include "program/glue/AtlasIndexBuild.h"
 #include "program/root/Navigator.h"
 
 namespace program {
 
 namespace {
-
-// How long the waiting thread sleeps between looks at the worker when no
-// message wakes it.
-constexpr std::uint32_t kPollMilliseconds = 20;
 
 // The versioned index name first; an existing plain "Index.yti" is used
 // when the versioned one is missing.
@@ -58,29 +51,12 @@ bool AtlasIndexAccess::isOutOfDate(const os::String& path, bool& mayOpen) {
     return outOfDate;
 }
 
-void AtlasIndexAccess::reportLeftOut(const std::vector<map::LeftOutMap>& leftOut, const os::String& heading) {
-    for (const map::LeftOutMap& map : leftOut)
-        os::Log::printf(u"atlas: the map %ls was not opened: %ls", map.path, map.reason);
-    if (navigator_ == nullptr) return;
-    // A box that must fit the screen: the first files, and how many more.
-    constexpr std::size_t kNamed = 5;
-    os::String text = heading;
-    for (std::size_t i = 0; i < leftOut.size() && i < kNamed; ++i)
-        text = os::String::format(u"%ls\n%ls: %ls", text, leftOut[i].path, leftOut[i].reason);
-    if (leftOut.size() > kNamed)
-        text = os::String::format(os::tr(u"%ls\n... and %d more").c_str(), text,
-                                  static_cast<int>(leftOut.size() - kNamed));
-    navigator_->showErrorBox(navigator_->translatedProductName(), text);
-}
-
 bool AtlasIndexAccess::isMapLocation(const os::String& path) { return map::MapScan::isMapLocation(path); }
 
 void AtlasIndexAccess::storeLocation(const os::String& location) { stored_ = location; }
 
 bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
-    if (locations.isEmpty()) return false;
-    // The wait below handles messages, and one of them may open maps again
-    // (a map path another start handed over): one build at a time.
+    if (locations.isEmpty() || navigator_ == nullptr) return false;
     if (building_) {
         os::Log::printf(u"atlas: %ls waits for the index being built", locations[0]);
         return false;
@@ -90,34 +66,17 @@ bool AtlasIndexAccess::buildAtlas(const os::Vector<os::String>& locations) {
         bool& flag;
         ~Done() { flag = false; }
     } done{building_};
-    const os::String path = locations[0];
-    AtlasIndexBuild build(path, os::StatusFlags::make());
-    if (!build.start()) return false;
-    if (navigator_ != nullptr) {
-        // The status entry and its Cancel reach the worker through the
-        // messages of this thread: they are handled while it waits.
-        while (!build.waitFor(0)) navigator_->host().pump().pumpOnce(kPollMilliseconds);
-    } else {
-        build.waitFor(-1);
-    }
-    switch (build.outcome()) {
-    case AtlasIndexBuild::Outcome::Built: {
-        const bool opened = navigator_ == nullptr || navigator_->openAtlasAt(path, true);
-        if (!build.leftOut().empty())
-            reportLeftOut(build.leftOut(), os::tr(u"These map files were not opened:"));
-        return opened;
-    }
-    case AtlasIndexBuild::Outcome::NoMaps:
-        reportLeftOut(build.leftOut(),
-                      os::String::format(os::tr(u"No map of %ls could be opened.").c_str(), path));
-        return false;
-    case AtlasIndexBuild::Outcome::Failed:
-        if (navigator_ != nullptr)
-            navigator_->showErrorBox(navigator_->translatedProductName(), build.message());
-        return false;
-    default:
+    AtlasBuildingRequest request;
+    request.folders = &locations;
+    if (navigator_->subsystems().askWith(Dialog::AtlasBuilding, reinterpret_cast<std::intptr_t>(&request)) !=
+        1) {
+        os::Log::printf(u"atlas: no atlas was built of %ls", locations[0]);
         return false;
     }
+    os::String index;
+    collectAtlas(request.built, 1, index);
+    os::Log::printf(u"atlas: built the index %ls of %ls", index, request.built);
+    return true;
 }
 
 }  // namespace program

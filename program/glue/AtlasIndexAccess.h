@@ -1,16 +1,10 @@
 // The start-up's door to the atlas files: which locations hold maps, where
-// an atlas's index lies, whether it must be built again, and the building
-// itself, which then opens the atlas it built.
+// an atlas's index lies and whether it must be built again; the building
+// itself is the atlas creation dialog, which then opens the atlas it built.
 #pragma once
-
-#include <vector>
 
 #include "app/core/Services.h"
 #include "base/text/String.h"
-
-namespace map {
-struct LeftOutMap;
-}
 
 namespace program {
 
@@ -18,8 +12,7 @@ class Navigator;
 
 class AtlasIndexAccess final : public app::AtlasAccess {
 public:
-    // Without a navigator the building waits for its worker on the calling
-    // thread and opens nothing.
+    // Without a navigator the access builds nothing.
     explicit AtlasIndexAccess(Navigator* navigator = nullptr) : navigator_(navigator) {}
 
     // The index path of the location's atlas: the versioned index name
@@ -32,21 +25,17 @@ public:
     bool isOutOfDate(const os::String& location, bool& mayOpen) override;
     bool isMapLocation(const os::String& path) override;
     void storeLocation(const os::String& location) override;
-    // Builds the index of the first location on a worker thread behind a
-    // status entry whose Cancel stops it; the application thread goes on
-    // handling its messages meanwhile.  Then the navigator opens the atlas.
-    // True when the index was built (and, with a navigator, the atlas
-    // opened); a failure is shown in the error box.  A call while a build
-    // runs builds nothing and gives false.
+    // Runs the atlas creation dialog over the locations (the navigator's
+    // Dialog::AtlasBuilding), which indexes them one after another and
+    // opens the first atlas built; true when one was.  Without a navigator,
+    // and while the dialog runs already (a map path another start handed
+    // over is opened from its message loop), nothing is built.
     bool buildAtlas(const os::Vector<os::String>& locations) override;
 
     // The last location handed to storeLocation.
     const os::String& storedLocation() const { return stored_; }
 
 private:
-    // Logs every file left out and shows them under heading.
-    void reportLeftOut(const std::vector<map::LeftOutMap>& leftOut, const os::String& heading);
-
     Navigator* navigator_;
     os::String stored_;
     bool building_ = false;

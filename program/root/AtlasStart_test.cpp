@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "app/events/WindowEvents.h"
+#include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "base/system/SingleInstance.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/Thread.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasIndexer.h"
 #include "map/testing/AtlasFixtures.h"
 #include "platform/FileSystem.h"
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/AtlasMapOpener.h"
+#include "program/glue/NavigatorAtlasServices.h"
 #include "program/root/DemoAtlasInstall.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -52,6 +55,29 @@ public:
     void run(Step step) override { recording_.run(step); }
     std::int32_t query(Query query) override { return recording_.query(query); }
     std::int32_t ask(Dialog dialog) override { return recording_.ask(dialog); }
+    // The atlas creation dialog's work without its screen (these starts
+    // load no skin): the first folder's index built on the indexing thread
+    // with the program's own host, which then opens the atlas.
+    std::int32_t askWith(Dialog dialog, std::intptr_t argument) override {
+        if (dialog != Dialog::AtlasBuilding) return recording_.askWith(dialog, argument);
+        auto& request = *reinterpret_cast<AtlasBuildingRequest*>(argument);
+        struct Outcome final : map::AtlasIndexerClient {
+            void done(const os::String& path) override {
+                built = path;
+                ended = true;
+            }
+            void failed(const os::String&) override { ended = true; }
+            void cancelled() override { ended = true; }
+            os::String built;
+            bool ended = false;
+        } outcome;
+        std::unique_ptr<map::AtlasIndexer> indexer =
+            map::makeFolderIndexer(NavigatorAtlasServices::instance().indexingServices());
+        indexer->start((*request.folders)[0], outcome);
+        while (!outcome.ended) Navigator::instance()->host().pump().pumpOnce(20);
+        request.built = outcome.built;
+        return outcome.built.isEmpty() ? 0 : 1;
+    }
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override {
         return recording_.mapWindow(navigator);
     }
@@ -272,8 +298,15 @@ TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex)
     log = readHostFile(hostRoot + "/log.txt");
     EXPECT_EQ(occurrences(log, "atlas: installed the demo atlas"), 1u) << log;
     EXPECT_EQ(occurrences(log, "atlas: built the index"), 1u) << log;
-    EXPECT_EQ(occurrences(log, "atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"), 1u)
+    // The second start found the index up to date and built nothing; the
+    // first one found it so too, once it had built it.
+    const std::string secondStart = log.substr(log.rfind("=== Program start ==="));
+    EXPECT_EQ(occurrences(secondStart,
+                          "atlas: the index \\OrvalisContent\\Index.078.yti is up to date (2 maps)"),
+              1u)
         << log;
+    EXPECT_EQ(occurrences(secondStart, "must be built"), 0u) << log;
+    EXPECT_EQ(occurrences(secondStart, "atlas: indexing maps"), 0u) << log;
     EXPECT_EQ(occurrences(log, opened), 2u) << log;
     if (!inChild) ::unsetenv(kSharedFolderVariable);
 }

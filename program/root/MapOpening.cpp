@@ -11,6 +11,7 @@
 #include "base/system/Functor.h"
 #include "base/text/Translate.h"
 #include "map/MapExceptions.h"
+#include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
@@ -19,8 +20,6 @@ namespace program {
 
 namespace {
 
-// The command that shows the "Map not opened" dialog.
-constexpr std::int32_t kMapNotOpened = 27;
 // The language argument that stands for the interface language.
 constexpr std::uint16_t kInterfaceLanguage = 0xFFFF;
 
@@ -35,7 +34,7 @@ public:
             // Whatever went wrong, the user learns below that no map is open.
         }
         app::CurrentMapModule* maps = navigator_.modules().find<app::CurrentMapModule>();
-        if (maps == nullptr || maps->map() == nullptr) navigator_.postMessage(kMapNotOpened, 0);
+        if (maps == nullptr || maps->map() == nullptr) navigator_.postMessage(command::kMapNotOpened, 0);
     }
 
 private:
@@ -208,6 +207,13 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
     openedMapPath_ = index;
     app::ContentFolders::rememberMapsFolder(os::Path(path));
     return true;
+}
+
+void Navigator::closeAtlas() {
+    closeMap();
+    openedMapPath_ = os::String();
+    refreshMapScreens();
+    redrawMap();
 }
 
 void Navigator::filterMapLocations(const os::Vector<os::String>& locations, os::Vector<os::String>& kept) {

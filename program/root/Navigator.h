@@ -280,6 +280,15 @@ public:
     bool openMaps(const os::Vector<os::String>& locations);
     bool openMapsAt(const os::String& path);
     bool openAtlasAt(const os::String& path, bool open);
+    // Closes the open map and redraws the screens that show it.
+    void closeAtlas();
+    // The index (or map file) the open map was opened from; empty while
+    // none is open.
+    const os::String& openedMapPath() const { return openedMapPath_; }
+    // The word that asks for the maps folder to be indexed again, which
+    // the re-indexing clears.
+    std::int32_t pendingReopen() const { return pendingReopen_; }
+    void setPendingReopen(std::int32_t word) { pendingReopen_ = word; }
     void filterMapLocations(const os::Vector<os::String>& locations, os::Vector<os::String>& kept);
     // The work item that opens the configured maps again, posted to the
     // application thread after the settings or the maps folder were reset.
@@ -510,6 +519,7 @@ private:
     os::String openedMapPath_;
     // Milliseconds the last opening of an atlas took (a diagnostic gauge).
     std::uint32_t atlasOpeningMs_ = 0;
+    std::int32_t pendingReopen_ = 0;
 
     // --- Monitors and online start, services: private helpers (NavigatorServices.cpp,
     //     Monitors.cpp)

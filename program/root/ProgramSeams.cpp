@@ -1,10 +1,13 @@
 #include "program/root/ProgramSeams.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/fixdispatch/FixFacts.h"
 #include "app/host/ApplicationHost.h"
 #include "app/modules/ComPorts.h"
+#include "app/modules/DevCommandModule.h"
 #include "app/window/NativeWindow.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/WaveOut.h"
@@ -17,6 +20,8 @@
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
 #include "program/glue/GpsSettingsWiring.h"
+#include "program/glue/NavigatorAtlasServices.h"
+#include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -25,12 +30,15 @@
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
+#include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
+#include "screens/dialogs/atlasscreens/AtlasesDlg.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/pages/KeyActionServices.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
@@ -187,8 +195,22 @@ void installProgramSeams() {
     screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
     screens::addProgramPages(pages);
     screens::addGpsPages(pages, &liveGpsSettings);
+    // The Settings menu's "User maps" opens the Atlases screen; the menu
+    // offers it while the developer switch is on.
+    pages.add(screens::MainMenu::kUserMaps, [] {
+        bool accepted = false;
+        screens::AtlasesDlg::run(&accepted);
+        return accepted;
+    });
+    const char* developer = std::getenv(app::DevCommandModule::kSwitchVariable);
+    pages.offerUserMaps(developer != nullptr && std::strcmp(developer, "1") == 0);
     // A found place's card opens the map point dialog.
     screens::PointDialogs::install(&screens::mapcontrol::MapPointDialogs::instance());
+    // The atlas screens and their indexing reach the navigator: the open
+    // atlas, the maps to open, commands and quitting.  The pages' "Open
+    // atlas" key runs the Atlases screen.
+    screens::AtlasScreenServices::install(&NavigatorAtlasServices::instance());
+    screens::KeyActionServices::install(&NavigatorKeyActions::instance());
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
@@ -207,6 +229,8 @@ void installProgramSeams() {
 void uninstallProgramSeams() {
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
+    screens::KeyActionServices::install(nullptr);
+    screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);

@@ -2,8 +2,10 @@
 // and the dialogs' requests for a screen update, the deferred messages, the
 // skin's named colours for list rows, the GL scene's window, the speed
 // signs' unit, the fault handlers, the key bindings, the start-up-complete
-// flag, the map screen's services, menus and controls and the answer which
-// serial ports the GPS may use.  The start-up sequence calls these at its
+// flag, the map screen's services, menus and controls, the pages' key
+// actions, what the atlas screens and their indexing ask of the navigator,
+// the Settings menu's "User maps" and the answer which serial ports the GPS
+// may use.  The start-up sequence calls these at its
 // stages; each seam reaches the navigator through Navigator::instance(), so
 // one installed past the navigator's life does nothing.
 //

@@ -13,6 +13,7 @@
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
+#include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
 #include "device/network/ConnectivityService.h"
@@ -45,6 +46,8 @@
 #include "render/draw/SkinHolder.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/device/ShutdownCountdownDlg.h"
+#include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
+#include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
@@ -337,6 +340,14 @@ void ProgramSubsystems::run(Step step) {
                 screens::tellDamagedRouteStore(routes->storePath());
         }
         break;
+    case Step::ReopenAtlas:
+        // Command 14: the chosen maps folder is indexed again when its index
+        // is out of date.
+        screens::AtlasManager::reopen(true);
+        break;
+    case Step::ShowMapNotOpened:
+        screens::MapNotOpenedDlg::run();
+        break;
     case Step::CheckRouteAlternatives:
         // The jams changed: the route planner's variants are calculated
         // again.
@@ -443,6 +454,14 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
+}
+
+std::int32_t ProgramSubsystems::askWith(Dialog dialog, std::intptr_t argument) {
+    if (dialog != Dialog::AtlasBuilding) return ask(dialog);
+    auto* request = reinterpret_cast<AtlasBuildingRequest*>(argument);
+    if (request == nullptr || request->folders == nullptr || request->folders->isEmpty()) return 0;
+    const std::vector<os::String> folders(request->folders->begin(), request->folders->end());
+    return screens::AtlasCreationDlg::run(folders, true, request->built) ? 1 : 0;
 }
 
 std::unique_ptr<app::Window> ProgramSubsystems::mapWindow(Navigator& navigator) {

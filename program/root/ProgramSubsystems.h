@@ -48,6 +48,9 @@ public:
     void runWith(Step step, std::intptr_t argument) override;
     std::int32_t query(Query query) override;
     std::int32_t ask(Dialog dialog) override;
+    // AtlasBuilding: the atlas creation dialog over the folders, in the form
+    // that indexes folders the program was asked to open.
+    std::int32_t askWith(Dialog dialog, std::intptr_t argument) override;
     std::unique_ptr<app::Window> mapWindow(Navigator& navigator) override;
 
     // The route manager built here while its navigator holds it; null

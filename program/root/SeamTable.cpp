@@ -27,10 +27,14 @@
 #include "map/sections/TGraph.h"
 #include "platform/FaultSignals.h"
 #include "platform/FileSystem.h"
+#include "program/glue/NavigatorAtlasServices.h"
+#include "program/glue/NavigatorKeyActions.h"
 #include "render/frame/FrameSeams.h"
+#include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/pages/KeyActionServices.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -165,6 +169,12 @@ constexpr SeamRow kRows[] = {
      "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
      kEmptiedAtEnd},
     // --- screens ---
+    {"screens::AtlasScreenServices::install", "screens/dialogs/atlasscreens/AtlasScreenServices.h",
+     "program::NavigatorAtlasServices", "program/root/ProgramSeams",
+     [] {
+         return dynamic_cast<NavigatorAtlasServices*>(&screens::AtlasScreenServices::current()) != nullptr;
+     },
+     kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",
@@ -172,6 +182,10 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
      "program/root/ProgramSeams", [] { return screens::MapMenus::installed() != nullptr; }, kEmptiedAtEnd},
+    {"screens::KeyActionServices::install", "screens/mapscreen/pages/KeyActionServices.h",
+     "program::NavigatorKeyActions", "program/root/ProgramSeams",
+     [] { return dynamic_cast<NavigatorKeyActions*>(&screens::KeyActionServices::current()) != nullptr; },
+     kEmptiedAtEnd},
 };
 
 }  // namespace

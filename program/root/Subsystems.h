@@ -18,6 +18,7 @@
 
 #include "app/core/Services.h"
 #include "app/position/VehiclePosition.h"
+#include "base/text/String.h"
 
 namespace gps {
 class FixHistory;
@@ -254,7 +255,8 @@ enum class Dialog {
     GpsSource,
     // 1 yes, anything else no.  Unbuilt: 1.
     QuitPrompt,
-    // 1 the atlas was built, 0 not.  Unbuilt: 0 (no atlas to open).
+    // 1 the atlas was built (and opened), 0 not.  Asked through askWith
+    // with an AtlasBuildingRequest*.  Unbuilt: 0 (no atlas to open).
     AtlasBuilding,
     // The end-user agreement: screens::kAgreementAccepted, kAgreementDeclined,
     // kAgreementMissing, or kAgreementUnanswered (HeadlessQuestions.h) when
@@ -297,6 +299,14 @@ const char* nameOf(Query query);
 struct TalkConnectionGround {
     app::Service* policy = nullptr;
     net::TalkEndpoint* endpoint = nullptr;
+};
+
+// What Dialog::AtlasBuilding is asked with (askWith, as its argument): the
+// folders whose index is to be built, not owned, and, once the answer is 1,
+// the folder of the atlas built.
+struct AtlasBuildingRequest {
+    const os::Vector<os::String>* folders = nullptr;
+    os::String built;
 };
 
 // The seams through which the navigator calls a member, each null where
@@ -411,6 +421,12 @@ public:
         return 0;
     }
     virtual std::int32_t ask(Dialog dialog) = 0;
+    // A question with an argument (see Dialog); those without a use for it
+    // are asked as ask(dialog).
+    virtual std::int32_t askWith(Dialog dialog, std::intptr_t argument) {
+        (void)argument;
+        return ask(dialog);
+    }
     // The main map window that start-up runs modally; never null.
     virtual std::unique_ptr<app::Window> mapWindow(Navigator& navigator) = 0;
 };

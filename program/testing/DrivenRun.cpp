@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/host/ApplicationHost.h"
 #include "base/testing/TempFolder.h"
@@ -14,6 +16,7 @@
 #include "platform/testing/SoftwareGL.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSetup.h"
+#include "program/testing/WrittenMaps.h"
 #include "screens/mapscreen/MapWindow.h"
 
 namespace program::testing {
@@ -96,6 +99,16 @@ int runDriven(const char* skinPackage, const std::function<void(Verdict&)>& scri
     std::filesystem::create_directories(folder / "Settings");
     std::filesystem::copy_file(skinPackage, folder / "Program" / "Orvalis.ys2");
     std::ofstream(folder / "Settings" / "settings.008.ini", std::ios::binary) << kSettings;
+    // Two towns in the content's maps folder, without an index: the start
+    // indexes them in the atlas creation dialog and opens them, as a first
+    // start does (without a map the program shows "Map not opened" on top
+    // of the map window).
+    std::filesystem::create_directories(folder / "OrvalisContent" / "Maps");
+    for (const auto& [name, stamp] : {std::pair{"east.ym2", 0x740001u}, std::pair{"west.ym2", 0x740002u}}) {
+        const std::vector<std::uint8_t> bytes = townMap(stamp);
+        std::ofstream(folder / "OrvalisContent" / "Maps" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
 
     Verdict verdict;
     std::thread driver([&] {

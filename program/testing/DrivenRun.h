@@ -48,7 +48,8 @@ void onApplication(const std::function<void()>& work, const char* what);
 // Asks the application thread until the condition holds.
 void waitOnApplication(const std::function<bool()>& condition, const char* what);
 
-// The whole program over the skin package, with the script played on the
+// The whole program over the skin package and two towns in the content's
+// maps folder (indexed and opened by the start), with the script played on the
 // driver thread once the start-up is over (the map window on top, the
 // splash gone); afterRun, when given, runs once runProgram has returned.
 // The exit code counts the failures (and tells of a run that did not end

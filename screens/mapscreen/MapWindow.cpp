@@ -312,7 +312,9 @@ void MapWindow::resume() {
     showButtons();
     restartHideTimers();
     computeFreeMapRect();
-    if (fitOnResume_ != 0) {
+    // A dialog of the first show (the atlas creation) that closes while the
+    // maps are opened leaves the fit to the first resume after it.
+    if (fitOnResume_ != 0 && startupDone_) {
         fitOnResume_ = 0;
         if (!controlRects_.isEmpty() && showOpenMapsWhole()) {
             frameView_ = *view_;
