@@ -266,11 +266,12 @@ void AtlasesDlg::run(bool* resultNotZero) {
 
 void AtlasesDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     ui::StdDlg::onWidgetCommand(widget, command);
-    if (widget == nullptr) return;
-    if (widget == listView_ && command.id == ui::ListView::kActivateCommand) {
+    // The list's activation carries the row in its value, not the list.
+    if (command.id == ui::ListView::kActivateCommand) {
         open();
         return;
     }
+    if (widget == nullptr) return;
     if (command.id != ui::ClickableImage::kClickCommand) return;
     if (widget == backButton_) {
         answer = kRejected;

@@ -167,6 +167,27 @@ TEST_F(AtlasesTest, OpeningARowIndexesItAndLeavesTheScreen) {
     EXPECT_EQ(userAtlases(), Strings{"\\C 2"});
 }
 
+TEST_F(AtlasesTest, TappingARowOpensItsAtlas) {
+    stored(u"\\C", 0);
+    holds(u"\\C", {atlas(u"town", u"Town", {u"\\C\\town.ym7", u"\\C\\roads.ym7"})});
+    play({call([this] {
+              auto* dlg = dynamic_cast<AtlasesDlg*>(app.topWindow());
+              ASSERT_NE(dlg, nullptr);
+              // A point of the second row, found by walking down the list.
+              const ui::Rect r = dlg->listView()->bounds();
+              ui::Point at{(r.x0 + r.x1) / 2, r.y0 + 2};
+              while (dlg->listView()->rowAt(at, nullptr) < 1 && at.y < r.y1) at.y += 4;
+              ASSERT_EQ(dlg->listView()->rowAt(at, nullptr), 1);
+              app.topWindow()->pointerDown(at.x, at.y);
+              app.topWindow()->pointerUp(at.x, at.y);
+          }),
+          tick(10), waitForIndexing(), tick(10)});
+    bool resultNotZero = false;
+    AtlasesDlg::run(&resultNotZero);
+    EXPECT_TRUE(resultNotZero) << "a tapped row opens its atlas and closes the screen";
+    EXPECT_EQ(log, Strings{"openMapsAt \\C"});
+}
+
 TEST_F(AtlasesTest, EachRowShowsTheUpdateRunningOnItElseItsCount) {
     stored(u"\\B", -1);
     stored(u"\\C", 3);
