@@ -36,6 +36,15 @@ void tellUnseen(const std::string& line) {
     if (gUnseen.err != nullptr) *gUnseen.err << "orvalis: " << line << std::endl;
 }
 
+bool tellUnseenMessage(const os::String& caption, const os::String& text) {
+    if (!questionsUnseen()) return false;
+    std::string line = os::toUtf8String(caption) + ": " + os::toUtf8String(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    tellUnseen(line);
+    return true;
+}
+
 std::string settingLine(const char* name, const char* value) {
     std::string where = "the settings file";
     // The registry may stand on any storage; only a file has a path to name.

@@ -50,6 +50,11 @@ std::int32_t askOnTerminal(const os::String& question, const os::String& yes, co
 // answers the quit question ahead of time.
 std::int32_t answerUnseenQuestion(const ui::UnseenQuestion& question);
 
+// The message boxes' error, warning and information boxes
+// (ui::setUnseenMessages): said on standard error, one line, when nobody
+// sees the screen; false (shown on the screen) otherwise.
+bool tellUnseenMessage(const os::String& caption, const os::String& text);
+
 // Whether nobody sees the screen of this run: its questions go to the
 // terminal.
 bool questionsUnseen();

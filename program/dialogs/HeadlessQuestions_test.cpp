@@ -28,10 +28,12 @@ protected:
         settings::Settings::instance().QuitPromptDontAsk.set(false);
         // As the program installs it at each skin load.
         ui::setUnseenQuestions(&answerUnseenQuestion);
+        ui::setUnseenMessages(&tellUnseenMessage);
     }
     void TearDown() override {
         setUnseenQuestions({});
         ui::setUnseenQuestions(nullptr);
+        ui::setUnseenMessages(nullptr);
         DefaultMapSkinLook::TearDown();
     }
     void answerWith(const std::string& typed, bool interactive) {
@@ -105,6 +107,18 @@ TEST_F(HeadlessQuestions, WithNobodyAtTheTerminalTheProgramSaysWhatItWaitsFor) {
 TEST_F(HeadlessQuestions, WithADisplayNothingGoesToTheTerminal) {
     setUnseenQuestions({});
     EXPECT_EQ(askOnTerminal(u"Exit application?", u"Yes", u"No", ""), -1);
+    EXPECT_FALSE(tellUnseenMessage(u"Orvalis Navigator", u"Maps not found."));
+}
+
+// A box that only tells waits for nobody's OK: its text is one line on
+// standard error, and the run goes on.
+TEST_F(HeadlessQuestions, WithoutADisplayATellingBoxIsSaidOnStandardError) {
+    answerWith("", false);
+    ui::showWarningBox(u"%ls", os::String(u"Maps not found.\nTry another folder."));
+    EXPECT_NE(err_.str().find("orvalis: Orvalis Navigator: Maps not found. Try another folder.\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "");
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ public:
         graphics::FrameServices::setCurrent(frames_.get());
         graphics::setMarkupParser(&ui::parseRichTextDocument);
         ui::setUnseenQuestions(&answerUnseenQuestion);
+        // Before a skin the platform's box tells on standard error itself.
+        ui::setUnseenMessages(&tellUnseenMessage);
         installed_ = true;
     }
 

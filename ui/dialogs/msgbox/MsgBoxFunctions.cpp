@@ -17,6 +17,7 @@ namespace {
 constexpr os::TrText kProductName{u"Orvalis Navigator", nullptr};
 
 UnseenQuestionHook unseenHook = nullptr;
+UnseenMessageHook unseenMessageHook = nullptr;
 
 // The product name as the application gives it, translated.
 os::String applicationCaption() {
@@ -59,6 +60,7 @@ std::int32_t askQuestion(const char16_t* name, const os::String& text, std::int3
 
 void showOkBox(const os::String& caption, const char16_t* name, std::int32_t kind, const os::String& text,
                std::int32_t timeoutMs) {
+    if (unseenMessageHook && unseenMessageHook(caption, text)) return;
     OkMsgBox box(text, caption, os::String(name), kind, timeoutMs, os::tr(u"OK"));
     run(box, true);
 }
@@ -87,6 +89,10 @@ ButtonsMsgBox::Button buttonOf(const os::String& text, const graphics::ImageSpec
 void setUnseenQuestions(UnseenQuestionHook hook) { unseenHook = hook; }
 
 UnseenQuestionHook unseenQuestions() { return unseenHook; }
+
+void setUnseenMessages(UnseenMessageHook hook) { unseenMessageHook = hook; }
+
+UnseenMessageHook unseenMessages() { return unseenMessageHook; }
 
 void showErrorWithCaption(const os::String& caption, const os::String& text) {
     app::ApplicationBase* application = app::ApplicationBase::instance();

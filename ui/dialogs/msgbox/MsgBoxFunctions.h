@@ -31,6 +31,14 @@ using UnseenQuestionHook = std::int32_t (*)(const UnseenQuestion& question);
 void setUnseenQuestions(UnseenQuestionHook hook);
 UnseenQuestionHook unseenQuestions();
 
+// A box that only tells (error, warning, information) in a run whose screen
+// nobody sees: true when the hook told it elsewhere, false to show the box
+// as usual.  Without it such a box would wait for an OK nobody can give.
+using UnseenMessageHook = bool (*)(const os::String& caption, const os::String& text);
+// Null: every box shows on the screen.
+void setUnseenMessages(UnseenMessageHook hook);
+UnseenMessageHook unseenMessages();
+
 // The error box ("ErrorMsgBox"); before a skin is loaded the platform's own
 // box, captioned with the untranslated product name.
 void showErrorText(const os::String& text);

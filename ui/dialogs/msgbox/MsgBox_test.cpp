@@ -604,6 +604,27 @@ TEST_F(MsgBoxTest, AnUnseenQuestionIsAnsweredByTheHook) {
                                            u"QuitPromptMsgBox|Are you sure you want to exit?|Yes|No"}));
 }
 
+// A telling box that the hook tells elsewhere opens nothing; one it leaves
+// shows as usual.
+TEST_F(MsgBoxTest, ATellingBoxTheHookTellsOpensNothing) {
+    static std::vector<std::u16string> told;
+    static bool tells;
+    told.clear();
+    setUnseenMessages([](const os::String&, const os::String& text) {
+        told.push_back(std::u16string(text.c_str(), text.length()));
+        return tells;
+    });
+    tells = true;
+    runCall([] { showWarningBox(u"%ls", os::String(u"Low battery")); }, {});
+    runCall([] { showInfoBox(u"%ls", os::String(u"Route saved")); }, {});
+    EXPECT_TRUE(names_.empty()) << "no box opened";
+    tells = false;
+    runCall([] { showWarningBox(u"%ls", os::String(u"Low battery")); }, {tap(0)});
+    EXPECT_EQ(names_, std::vector<std::u16string>{u"WarningMsgBox"});
+    setUnseenMessages(nullptr);
+    EXPECT_EQ(told, (std::vector<std::u16string>{u"Low battery", u"Route saved", u"Low battery"}));
+}
+
 // The never-question and the action prompt ask the hook too, with their own
 // button texts; "never" is not offered, and the action is the Yes.  The
 // questions whose answers are not a yes or a no stay on the screen.
