@@ -22,6 +22,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
 #include "map/atlas/AtlasList.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/testing/DrivenRun.h"
@@ -169,6 +170,19 @@ void playTheAtlasScreens(Verdict& verdict) {
     // A folder whose only map file holds no map: the dialog tells why and,
     // as it was asked to open a folder other than the default maps folder,
     // that the maps were not found; the opening ends without a map.
+    // This run has no display, so the box that only tells is said on
+    // standard error rather than left waiting on the screen for an OK: the
+    // hook records what the program's own says.
+    static std::vector<std::string> told;
+    told.clear();
+    testing::onApplication(
+        [] {
+            ui::setUnseenMessages([](const os::String& caption, const os::String& text) {
+                told.push_back(os::toUtf8String(text));
+                return tellUnseenMessage(caption, text);
+            });
+        },
+        "the telling boxes recorded");
     bool brokenOpened = true;
     bool brokenDone = false;
     post([&] {
@@ -188,8 +202,10 @@ void playTheAtlasScreens(Verdict& verdict) {
         },
         "the end of the opening of \\Broken");
     verdict.check(!brokenOpened, "\\Broken was opened");
-    verdict.check(boxes == std::vector<std::string>{"Maps not found."},
-                  "the boxes shown: " + std::to_string(boxes.size()));
+    testing::onApplication([] { ui::setUnseenMessages(&tellUnseenMessage); }, "the program's hook back");
+    verdict.check(told == std::vector<std::string>{"Maps not found."},
+                  "the boxes told: " + std::to_string(told.size()));
+    verdict.check(boxes.empty(), "boxes waited on the screen: " + std::to_string(boxes.size()));
     verdict.check(title.empty() || title == "Atlas was not built.",
                   "the dialog's title read \"" + title + "\"");
     verdict.check(readHost("Broken/only.ym2") == junk, "the file of \\Broken changed");
