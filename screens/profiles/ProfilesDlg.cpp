@@ -153,11 +153,12 @@ void ProfilesDlg::setEditMode(bool on) {
 
 void ProfilesDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     ui::StdDlg::onWidgetCommand(widget, command);
-    if (widget == nullptr) return;
-    if (widget == list_ && command.id == ui::ListView::kActivateCommand) {
+    // The list's activation carries the row in its value, not the list.
+    if (command.id == ui::ListView::kActivateCommand) {
         loadProfile();
         return;
     }
+    if (widget == nullptr) return;
     if (command.id != ui::ClickableImage::kClickCommand) return;
     if (widget == editButton_) {
         setEditMode(!editMode_);

@@ -320,6 +320,24 @@ TEST_F(ProfilesDlgTest, LoadingAsksReportsFailuresAndClosesOnALanguageChange) {
     EXPECT_EQ(dlg.model().markedRow(), 2);
 }
 
+// A tapped row is activated by the list, whose command carries the row:
+// the dialog base hands that value on as the command's widget.
+TEST_F(ProfilesDlgTest, AnActivatedRowAsksToLoadItsProfile) {
+    ProfilesDlg& dlg = open();
+    typed = {u"Walk"};
+    dlg.addProfile();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"By car", "Walk"}));
+    for (const std::int32_t row : {0, 1}) {
+        SCOPED_TRACE(row);
+        log.clear();
+        dlg.model().setSelectedRow(row);
+        ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(row));
+        dlg.onWidgetCommand(reinterpret_cast<ui::Widget*>(activated.value), activated);
+        EXPECT_EQ(log, std::vector<std::string>{"ask Load profile \"" +
+                                                rows()[static_cast<std::size_t>(row)] + "\"?"});
+    }
+}
+
 TEST_F(ProfilesDlgTest, ResetClosesToTheMapOnlyWhenTheSettingsWereReset) {
     ProfilesDlg& dlg = open();
     click(dlg.resetButton());
