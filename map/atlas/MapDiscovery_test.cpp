@@ -237,9 +237,9 @@ TEST_F(MapDiscovery, ScanFormsOverTwoCardsAndReadOnlyFolders) {
     file("locked/road.ym2");
     root_.makeFolder("Card");
     ASSERT_EQ(chmod(root_.hostOf("locked").c_str(), 0555), 0);
-    if (!os::File::isReadOnlyFolder(os::Path(dev("\\locked")))) {
-        GTEST_SKIP() << "this user writes into a folder of mode 0555, so no folder reads as read-only";
-    }
+    // The check goes by the folder's mode bits, so it holds for root too.
+    ASSERT_TRUE(os::File::isReadOnlyFolder(os::Path(dev("\\locked"))))
+        << "a folder of mode 0555 does not read as read-only";
 
     const struct {
         const char* path;

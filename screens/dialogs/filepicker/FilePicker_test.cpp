@@ -305,8 +305,9 @@ TEST_F(FilePickerTest, SaveModeStartsWithTheNameAndItsExtensionAndTakesTappedNam
 }
 
 TEST_F(FilePickerTest, TheWritableFolderModeRefusesAFolderThatCannotBeWritten) {
-    if (os::File::isWritableFolder(os::Path(u"\\Data\\Locked")))
-        GTEST_SKIP() << "the read-only folder is writable here (running as root)";
+    // The check goes by the folder's mode bits, so it holds for root too.
+    ASSERT_FALSE(os::File::isWritableFolder(os::Path(u"\\Data\\Locked")))
+        << "a folder of mode 0555 reads as writable";
     FileDlg dlg(FileDlg::kWritableFolder, os::String(u"Music"), gpx_, os::String(u"\\Data\\Locked"), 0,
                 os::String(u"\\"));
     dlg.okButton();
