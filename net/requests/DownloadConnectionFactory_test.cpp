@@ -23,17 +23,12 @@
 #include "base/text/Encoding.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/LoopbackServer.h"
+#include "net/testing/UsableNetwork.h"
 
 namespace net {
 namespace {
 
-class UsableNetwork final : public app::ConnectionStatus {
-public:
-    bool cellularDataActive() override { return false; }
-    bool radioPresent() override { return false; }
-    bool roaming() override { return false; }
-    bool networkUsable() override { return true; }
-};
+using testing::UsableNetwork;
 
 TEST(ThrottleDelay, IsTheBytesTimesAHundredOver1024) {
     const struct {

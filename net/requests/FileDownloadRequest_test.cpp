@@ -20,6 +20,7 @@
 #include "base/threads/Event.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/ScriptedHttpServer.h"
+#include "net/testing/UsableNetwork.h"
 
 namespace net {
 namespace {
@@ -29,13 +30,7 @@ using testing::Reply;
 os::String text(const std::string& utf8) { return os::fromUtf8(utf8.data(), utf8.size()); }
 std::string utf8(const os::String& value) { return os::toUtf8String(value); }
 
-class UsableNetwork final : public app::ConnectionStatus {
-public:
-    bool cellularDataActive() override { return false; }
-    bool radioPresent() override { return false; }
-    bool roaming() override { return false; }
-    bool networkUsable() override { return true; }
-};
+using testing::UsableNetwork;
 
 std::string hostText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -27,6 +27,7 @@
 #include "net/testing/ScriptedHttpServer.h"
 #include "net/testing/ScriptedTlsServer.h"
 #include "net/testing/TestCertificates.h"
+#include "net/testing/UsableNetwork.h"
 #include "settings/Settings.h"
 
 namespace net {
@@ -37,13 +38,7 @@ using testing::Reply;
 os::String text(const std::string& utf8) { return os::fromUtf8(utf8.data(), utf8.size()); }
 std::string utf8(const os::String& value) { return os::toUtf8String(value); }
 
-class UsableNetwork final : public app::ConnectionStatus {
-public:
-    bool cellularDataActive() override { return false; }
-    bool radioPresent() override { return false; }
-    bool roaming() override { return false; }
-    bool networkUsable() override { return true; }
-};
+using testing::UsableNetwork;
 
 // A request whose preparation a test chooses.
 class ProbeRequest final : public UserAgentServiceRequest {

@@ -23,18 +23,13 @@
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
 #include "net/testing/FakeLookup.h"
+#include "net/testing/UsableNetwork.h"
 #include "settings/Settings.h"
 
 namespace net {
 namespace {
 
-class UsableNetwork final : public app::ConnectionStatus {
-public:
-    bool cellularDataActive() override { return false; }
-    bool radioPresent() override { return false; }
-    bool roaming() override { return false; }
-    bool networkUsable() override { return true; }
-};
+using testing::UsableNetwork;
 
 os::String ascii(const std::string& text) { return os::fromUtf8(text.data(), text.size()); }
 
