@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/sound/SoundItem.h"
 #include "base/collections/StringHashMap.h"
@@ -42,12 +43,28 @@ public:
 
 class VoiceRules {
 public:
+    // The rule objects (VoiceRuleObjects.h).
+    class Block;
+    class RuleBlock;
+    class ThresholdBlock;
+    class Line;
+    class RuleLine;
+    class ThresholdLine;
+    class Condition;
+    class Action;
+    class PlaySound;
+    class CallBlock;
+    class BlockMap;
+    using LineList = std::vector<std::unique_ptr<RuleLine>>;
+
     virtual ~VoiceRules();
 
     // Never fail: what the file holds up to an error, then the built-in
     // rules.  listener may be null; it is not kept.
-    static std::unique_ptr<VoiceRules> fromFile(const os::String& path, SoundNameListener* listener = nullptr);
-    static std::unique_ptr<VoiceRules> fromStream(os::InputStream& stream, SoundNameListener* listener = nullptr);
+    static std::unique_ptr<VoiceRules> fromFile(const os::String& path,
+                                                SoundNameListener* listener = nullptr);
+    static std::unique_ptr<VoiceRules> fromStream(os::InputStream& stream,
+                                                  SoundNameListener* listener = nullptr);
     // The built-in rules alone.
     static std::unique_ptr<VoiceRules> builtIn(SoundNameListener* listener = nullptr);
     // The built-in rule text (UTF-8, without the terminating zero).
@@ -63,14 +80,22 @@ public:
     // settings; unchanged for metric.
     static app::VoiceMessage convertUnits(const app::VoiceMessage& message);
 
-    virtual app::SoundFile* composeManeuver(const app::ManeuverSoundItem& item, const app::VoicePack* pack) const;
-    virtual app::SoundFile* composeWarning(const app::WarningSoundItem& item, const app::VoicePack* pack) const;
-    virtual std::int32_t maneuverDuration(const app::ManeuverSoundItem& item, const DurationSource& durations) const;
-    virtual std::int32_t warningDuration(const app::WarningSoundItem& item, const DurationSource& durations) const;
+    virtual app::SoundFile* composeManeuver(const app::ManeuverSoundItem& item,
+                                            const app::VoicePack* pack) const;
+    virtual app::SoundFile* composeWarning(const app::WarningSoundItem& item,
+                                           const app::VoicePack* pack) const;
+    virtual std::int32_t maneuverDuration(const app::ManeuverSoundItem& item,
+                                          const DurationSource& durations) const;
+    virtual std::int32_t warningDuration(const app::WarningSoundItem& item,
+                                         const DurationSource& durations) const;
 
     // The sound names the rules produce for a message, in order (for tests
     // and the log).
     void namesFor(const app::VoiceMessage& message, os::Vector<os::String>& out) const;
+    // The first top-level line whose test holds for message, or null.
+    const RuleLine* matchTopLevel(const app::VoiceMessage& message) const;
+    // Runs line's actions, appending the names they produce to out.
+    static void runLine(const Line& line, const app::VoiceMessage& message, os::Vector<os::String>& out);
 
     struct Data;
     Data& data() { return *data_; }
