@@ -1,6 +1,6 @@
 #include "tools/voicepack/PackWords.h"
 
-namespace voicepack {
+namespace voice::packmaker {
 
 const std::vector<PackLanguage>& packLanguages() {
     static const std::vector<PackLanguage> languages = {
@@ -247,4 +247,4 @@ const std::vector<std::string>& eventSounds() {
     return names;
 }
 
-}  // namespace voicepack
+}  // namespace voice::packmaker

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace voicepack {
+namespace voice::packmaker {
 
 struct Word {
     const char* sound;
@@ -42,4 +42,4 @@ const std::vector<Tone>& packTones();
 // The sounds the program plays by name, outside the rules.
 const std::vector<std::string>& eventSounds();
 
-}  // namespace voicepack
+}  // namespace voice::packmaker

@@ -1,6 +1,6 @@
 #include "tools/voicepack/VoiceRuleTable.h"
 
-namespace voicepack {
+namespace voice::packmaker {
 
 namespace {
 
@@ -308,4 +308,4 @@ std::string asCppArray(const std::string& name, const std::string& text) {
     return out;
 }
 
-}  // namespace voicepack
+}  // namespace voice::packmaker

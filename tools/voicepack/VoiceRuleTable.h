@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace voicepack {
+namespace voice::packmaker {
 
 // The built-in rules: metric words only, one line of text.
 std::string builtInRuleText();
@@ -29,4 +29,4 @@ std::string packHeaderText(const PackHeader& header);
 // its terminating zero.
 std::string asCppArray(const std::string& name, const std::string& text);
 
-}  // namespace voicepack
+}  // namespace voice::packmaker

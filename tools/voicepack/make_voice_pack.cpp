@@ -120,7 +120,8 @@ std::vector<std::string> soxTo(std::vector<std::string> head, const fs::path& ra
 
 // One spoken word: espeak-ng, then sox trims the silence around it and
 // normalises it.
-bool makeWord(const voicepack::PackLanguage& language, const voicepack::Word& word, const fs::path& folder) {
+bool makeWord(const voice::packmaker::PackLanguage& language, const voice::packmaker::Word& word,
+              const fs::path& folder) {
     const fs::path spoken = folder / (std::string(word.sound) + ".espeak.wav");
     const fs::path raw = folder / (std::string(word.sound) + ".raw");
     if (!runProgram({"espeak-ng", "-v", language.espeakVoice, "-b", "1", "-w", spoken.string(), word.text}))
@@ -139,10 +140,10 @@ bool makeWord(const voicepack::PackLanguage& language, const voicepack::Word& wo
     return ok;
 }
 
-bool makeTone(const voicepack::Tone& tone, const fs::path& folder) {
+bool makeTone(const voice::packmaker::Tone& tone, const fs::path& folder) {
     std::string samples;
     for (std::size_t i = 0; i < tone.segments.size(); ++i) {
-        const voicepack::ToneSegment& s = tone.segments[i];
+        const voice::packmaker::ToneSegment& s = tone.segments[i];
         const fs::path raw = folder / (std::string(tone.sound) + "." + std::to_string(i) + ".raw");
         std::vector<std::string> sox = soxTo({"sox", "-n"}, raw);
         for (const std::string& e :
@@ -223,7 +224,7 @@ bool checkPack(const fs::path& folder) {
     if (!names.ended) return false;
 
     std::set<std::string> wanted = names.names;
-    for (const std::string& n : voicepack::eventSounds()) wanted.insert(n);
+    for (const std::string& n : voice::packmaker::eventSounds()) wanted.insert(n);
     bool ok = true;
     for (const std::string& n : wanted) {
         const long size = plainWavDataSize(folder / (n + ".wav"));
@@ -234,7 +235,7 @@ bool checkPack(const fs::path& folder) {
             ok = false;
         }
     }
-    for (const voicepack::Tone& tone : voicepack::packTones()) {
+    for (const voice::packmaker::Tone& tone : voice::packmaker::packTones()) {
         const long size = plainWavDataSize(folder / (std::string(tone.sound) + ".wav"));
         if (tone.beep && size >= static_cast<long>(kRate * 2)) {
             std::fprintf(stderr, "make_voice_pack: %s: the beep \"%s\" lasts a second or more\n",
@@ -245,7 +246,7 @@ bool checkPack(const fs::path& folder) {
     return ok;
 }
 
-bool makePack(const voicepack::PackLanguage& language, const fs::path& out) {
+bool makePack(const voice::packmaker::PackLanguage& language, const fs::path& out) {
     const fs::path folder = out / language.folderName;
     const fs::path temp = out / (std::string(".") + language.folderName + ".tmp");
     std::error_code error;
@@ -256,10 +257,10 @@ bool makePack(const voicepack::PackLanguage& language, const fs::path& out) {
         return false;
     }
     {
-        voicepack::PackHeader header{language.name, std::string("orvalis-") + language.langId + "-wav", "1",
-                                     language.langId};
+        voice::packmaker::PackHeader header{language.name, std::string("orvalis-") + language.langId + "-wav",
+                                            "1", language.langId};
         std::ofstream rules(temp / "vmconfig.cfg", std::ios::binary | std::ios::trunc);
-        rules << voicepack::packHeaderText(header) << voicepack::packRuleText(language.statute);
+        rules << voice::packmaker::packHeaderText(header) << voice::packmaker::packRuleText(language.statute);
         if (!rules) return false;
     }
 
@@ -276,7 +277,7 @@ bool makePack(const voicepack::PackLanguage& language, const fs::path& out) {
     for (int i = 0; i < 3; ++i) workers.emplace_back(worker);
     for (std::thread& t : workers) t.join();
     if (failed) return false;
-    for (const voicepack::Tone& tone : voicepack::packTones()) {
+    for (const voice::packmaker::Tone& tone : voice::packmaker::packTones()) {
         if (!makeTone(tone, temp)) return false;
     }
     if (!checkPack(temp)) return false;
@@ -294,7 +295,7 @@ bool makePack(const voicepack::PackLanguage& language, const fs::path& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--out") == 0) {
-        for (const voicepack::PackLanguage& language : voicepack::packLanguages()) {
+        for (const voice::packmaker::PackLanguage& language : voice::packmaker::packLanguages()) {
             if (!makePack(language, argv[2])) return 1;
         }
         return 0;
