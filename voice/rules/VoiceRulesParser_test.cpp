@@ -15,52 +15,52 @@
 namespace voice {
 namespace {
 
-using Msg = app::VoiceMessage;
+using RuleTestMsg = app::VoiceMessage;
 
-std::string narrowText(const os::String& s) {
+std::string rulesNarrow(const os::String& s) {
     std::string out;
     for (std::uint32_t i = 0; i < s.length(); ++i) out += static_cast<char>(*s.charAt(i));
     return out;
 }
 
 // The error text reading text gives, or "" when it reads.
-std::string readError(const std::string& text, VoiceRules::LineList& lines, VoiceRules::BlockMap& blocks,
-                      SoundNameListener* listener = nullptr) {
+std::string ruleReadError(const std::string& text, VoiceRules::LineList& lines, VoiceRules::BlockMap& blocks,
+                          SoundNameListener* listener = nullptr) {
     os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
     try {
         VoiceRulesParser(listener).parse(stream, lines, blocks);
     } catch (const VoiceMsgsParserException& e) {
-        return narrowText(e.messageText());
+        return rulesNarrow(e.messageText());
     } catch (const os::TokenizerFormatException& e) {
-        return "tokenizer: " + narrowText(e.messageText());
+        return "tokenizer: " + rulesNarrow(e.messageText());
     }
     return "";
 }
 
-std::string readError(const std::string& text) {
+std::string ruleReadError(const std::string& text) {
     VoiceRules::LineList lines;
     VoiceRules::BlockMap blocks;
-    return readError(text, lines, blocks);
+    return ruleReadError(text, lines, blocks);
 }
 
 // The names the first matching top-level line gives for message, joined by
 // spaces.
-std::string spoken(const VoiceRules::LineList& lines, const Msg& message) {
+std::string spokenByLines(const VoiceRules::LineList& lines, const RuleTestMsg& message) {
     for (const auto& line : lines) {
         if (!line->test(message)) continue;
         os::Vector<os::String> names;
         VoiceRules::runLine(*line, message, names);
         std::string out;
-        for (const os::String& n : names) out += (out.empty() ? "" : " ") + narrowText(n);
+        for (const os::String& n : names) out += (out.empty() ? "" : " ") + rulesNarrow(n);
         return out;
     }
     return "(none)";
 }
 
-Msg maneuver(std::uint32_t kind, std::int32_t distance = 300, std::int32_t exitNumber = 0) {
-    Msg m;
+RuleTestMsg ruleTestManeuver(std::uint32_t kind, std::int32_t distance = 300, std::int32_t exitNumber = 0) {
+    RuleTestMsg m;
     m.kind = kind;
-    m.type = Msg::kNormal;
+    m.type = RuleTestMsg::kNormal;
     m.exitNumber = exitNumber;
     m.distance = distance;
     return m;
@@ -125,36 +125,38 @@ TEST(VoiceRulesParser, ErrorTextsAndWhereTheyArise) {
         {"msg = left -> \"a\"; # ) { ->", ""},
         {"msg = left -> \"a\"; /* msg = right -> \"b\"; */", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(readError(c.text), c.error) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ruleReadError(c.text), c.error) << c.text;
 }
 
 TEST(VoiceRulesParser, WhatTheRulesSay) {
     struct Case {
         const char* text;
-        Msg message;
+        RuleTestMsg message;
         const char* names;
     };
-    Msg roundabout2 = maneuver(Msg::kOnRoundabout, 300, 2);
-    Msg ramp = maneuver(Msg::kRight);
+    RuleTestMsg roundabout2 = ruleTestManeuver(RuleTestMsg::kOnRoundabout, 300, 2);
+    RuleTestMsg ramp = ruleTestManeuver(RuleTestMsg::kRight);
     ramp.toRamp = 1;
-    Msg afterThen = maneuver(Msg::kLeft);
-    afterThen.then = Msg::kThenAfter;
-    Msg longTurn = maneuver(Msg::kLeft);
-    longTurn.type = Msg::kLong;
-    Msg slow = maneuver(Msg::kWarning);
-    slow.warningType = Msg::kSpeedLimit;
+    RuleTestMsg afterThen = ruleTestManeuver(RuleTestMsg::kLeft);
+    afterThen.then = RuleTestMsg::kThenAfter;
+    RuleTestMsg longTurn = ruleTestManeuver(RuleTestMsg::kLeft);
+    longTurn.type = RuleTestMsg::kLong;
+    RuleTestMsg slow = ruleTestManeuver(RuleTestMsg::kWarning);
+    slow.warningType = RuleTestMsg::kSpeedLimit;
     slow.speed = 30;
     const Case cases[] = {
         // Keywords and names read without regard to case; names joined by
         // "|" or by white space alone.
-        {"MSG = LEFT -> \"a\";", maneuver(Msg::kLeft), "a"},
-        {"Msg = Keep_Left Right -> \"a\";", maneuver(Msg::kRight), "a"},
-        {"msg = left|right|uleft -> \"a\"; msg = keep_left -> \"b\";", maneuver(Msg::kKeepLeft), "b"},
-        {"msg = left -> \"a\";", maneuver(Msg::kRight), "(none)"},
+        {"MSG = LEFT -> \"a\";", ruleTestManeuver(RuleTestMsg::kLeft), "a"},
+        {"RuleTestMsg = Keep_Left Right -> \"a\";", ruleTestManeuver(RuleTestMsg::kRight), "a"},
+        {"msg = left|right|uleft -> \"a\"; msg = keep_left -> \"b\";",
+         ruleTestManeuver(RuleTestMsg::kKeepLeft), "b"},
+        {"msg = left -> \"a\";", ruleTestManeuver(RuleTestMsg::kRight), "(none)"},
         // A condition without names never holds.
-        {"msg = , msg = left -> \"a\"; msg = left -> \"b\";", maneuver(Msg::kLeft), "b"},
+        {"msg = , msg = left -> \"a\"; msg = left -> \"b\";", ruleTestManeuver(RuleTestMsg::kLeft), "b"},
         // Quoted, "then" is a sound like any other; escapes and both quotes.
-        {"msg = left -> \"then\" 'it\\'s' \"t\\tx\" \"\\x0041\";", maneuver(Msg::kLeft), "then it's t\tx A"},
+        {"msg = left -> \"then\" 'it\\'s' \"t\\tx\" \"\\x0041\";", ruleTestManeuver(RuleTestMsg::kLeft),
+         "then it's t\tx A"},
         // Every condition of a line must hold.
         {"msg = onroundabout, exit_num = 2 -> \"two\"; msg = onroundabout -> \"other\";", roundabout2, "two"},
         {"exit_num = 0x2 -> \"hex\";", roundabout2, "hex"},
@@ -170,22 +172,22 @@ TEST(VoiceRulesParser, WhatTheRulesSay) {
         {"msg = left -> \"a\" nowhere b \"c\"; b { -> \"one\"; } // b { -> \"x\"; }\n b { msg = right -> "
          "\"r\"; -> "
          "\"two\"; }",
-         maneuver(Msg::kLeft), "a two c"},
-        {"msg = left -> b; b { msg = right -> \"r\"; }", maneuver(Msg::kLeft), ""},
+         ruleTestManeuver(RuleTestMsg::kLeft), "a two c"},
+        {"msg = left -> b; b { msg = right -> \"r\"; }", ruleTestManeuver(RuleTestMsg::kLeft), ""},
         // The reading ends quietly at a character without meaning.
-        {"msg = left -> \"a\"; # msg = right -> \"b\";", maneuver(Msg::kRight), "(none)"},
-        {"msg = left -> \"a\"; # msg = right -> \"b\";", maneuver(Msg::kLeft), "a"},
+        {"msg = left -> \"a\"; # msg = right -> \"b\";", ruleTestManeuver(RuleTestMsg::kRight), "(none)"},
+        {"msg = left -> \"a\"; # msg = right -> \"b\";", ruleTestManeuver(RuleTestMsg::kLeft), "a"},
         // A block calling itself stops at the depth bound; one whose calls
         // fan out stops at the run bound.
-        {"msg = left -> loop; loop { -> \"a\" loop; }", maneuver(Msg::kLeft),
+        {"msg = left -> loop; loop { -> \"a\" loop; }", ruleTestManeuver(RuleTestMsg::kLeft),
          "a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a"},
-        {"msg = left -> fan \"end\"; fan { -> fan fan; }", maneuver(Msg::kLeft), "end"},
+        {"msg = left -> fan \"end\"; fan { -> fan fan; }", ruleTestManeuver(RuleTestMsg::kLeft), "end"},
     };
     for (const Case& c : cases) {
         VoiceRules::LineList lines;
         VoiceRules::BlockMap blocks;
-        ASSERT_EQ(readError(c.text, lines, blocks), "") << c.text;
-        EXPECT_EQ(spoken(lines, c.message), c.names) << c.text;
+        ASSERT_EQ(ruleReadError(c.text, lines, blocks), "") << c.text;
+        EXPECT_EQ(spokenByLines(lines, c.message), c.names) << c.text;
     }
 }
 
@@ -223,29 +225,31 @@ TEST(VoiceRulesParser, ThresholdLookupTakesTheLargestThresholdNotAbove) {
         const std::string text = std::string("msg = left -> dist_m; dist_m { ") + c.thresholds + " }";
         VoiceRules::LineList lines;
         VoiceRules::BlockMap blocks;
-        ASSERT_EQ(readError(text, lines, blocks), "") << text;
-        EXPECT_EQ(spoken(lines, maneuver(Msg::kLeft, c.distance)), c.names) << text << " at " << c.distance;
+        ASSERT_EQ(ruleReadError(text, lines, blocks), "") << text;
+        EXPECT_EQ(spokenByLines(lines, ruleTestManeuver(RuleTestMsg::kLeft, c.distance)), c.names)
+            << text << " at " << c.distance;
     }
 }
 
 TEST(VoiceRulesParser, TheUnitConditionFollowsTheDistanceSetting) {
     VoiceRules::LineList lines;
     VoiceRules::BlockMap blocks;
-    ASSERT_EQ(
-        readError("metrictype = statute, msg = left -> \"ft\"; METRICTYPE = Metric -> \"m\"; msg = left -> "
+    ASSERT_EQ(ruleReadError(
+                  "metrictype = statute, msg = left -> \"ft\"; METRICTYPE = Metric -> \"m\"; msg = left -> "
                   "\"other\";",
                   lines, blocks),
-        "");
+              "");
     const char* expected[] = {"m", "other", "ft"};
     for (std::int32_t unit = 0; unit <= 2; ++unit) {
         DistanceUnitScope scope(unit);
-        EXPECT_EQ(spoken(lines, maneuver(Msg::kLeft)), expected[unit]) << "unit " << unit;
+        EXPECT_EQ(spokenByLines(lines, ruleTestManeuver(RuleTestMsg::kLeft)), expected[unit])
+            << "unit " << unit;
     }
 }
 
 class RecordingNameListener final : public SoundNameListener {
 public:
-    void nameFound(const os::String& name) override { events.push_back(narrowText(name)); }
+    void nameFound(const os::String& name) override { events.push_back(rulesNarrow(name)); }
     void readingEnded() override { events.push_back("(ended)"); }
     std::vector<std::string> events;
 };
@@ -254,14 +258,14 @@ TEST(VoiceRulesParser, TheListenerHearsEveryQuotedNameThenTheEnd) {
     RecordingNameListener listener;
     VoiceRules::LineList lines;
     VoiceRules::BlockMap blocks;
-    ASSERT_EQ(readError("msg = left -> \"a\" b \"a\"; b { -> \"c\"; } dist { dist >= 0 -> \"d\" \"e\"; }",
-                        lines, blocks, &listener),
+    ASSERT_EQ(ruleReadError("msg = left -> \"a\" b \"a\"; b { -> \"c\"; } dist { dist >= 0 -> \"d\" \"e\"; }",
+                            lines, blocks, &listener),
               "");
     EXPECT_EQ(listener.events, (std::vector<std::string>{"a", "a", "c", "d", "e", "(ended)"}));
 
     // An error leaves the names met so far and no end.
     RecordingNameListener broken;
-    EXPECT_EQ(readError("msg = left -> \"a\"; b { -> \"c\" then; }", lines, blocks, &broken),
+    EXPECT_EQ(ruleReadError("msg = left -> \"a\"; b { -> \"c\" then; }", lines, blocks, &broken),
               "Unexpected symbol. (Miss semicolon?)");
     EXPECT_EQ(broken.events, (std::vector<std::string>{"a", "c"}));
 }
@@ -270,15 +274,15 @@ TEST(VoiceRulesParser, AnErrorKeepsWhatWasCompleteBeforeIt) {
     VoiceRules::LineList lines;
     VoiceRules::BlockMap blocks;
     EXPECT_EQ(
-        readError("msg = left -> \"a\"; done { -> \"x\"; } msg = right -> \"b\"; half { -> \"y\"; msg = ",
-                  lines, blocks),
+        ruleReadError("msg = left -> \"a\"; done { -> \"x\"; } msg = right -> \"b\"; half { -> \"y\"; msg = ",
+                      lines, blocks),
         "Unexpected symbol.");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(blocks.count(), 1u);
     EXPECT_NE(blocks.find(os::String(u"done")), nullptr);
     EXPECT_EQ(blocks.find(os::String(u"half")), nullptr);
     // The half-read line was never entered.
-    EXPECT_EQ(readError("msg = left -> \"a\"; msg = right -> \"b\" 5;"),
+    EXPECT_EQ(ruleReadError("msg = left -> \"a\"; msg = right -> \"b\" 5;"),
               "Unexpected symbol. (Miss semicolon?)");
 }
 
@@ -300,7 +304,7 @@ TEST(VoiceRulesParser, TheHeaderAloneIsReadIntoTheCallersMap) {
         os::HashMap<os::String, os::String> values;
         EXPECT_EQ(readRulesHeader(stream, values), c.hasHeader) << c.text;
         const os::String* name = values.find(os::String(u"name"));
-        EXPECT_EQ(name != nullptr ? narrowText(*name) : "", c.name) << c.text;
+        EXPECT_EQ(name != nullptr ? rulesNarrow(*name) : "", c.name) << c.text;
     }
     os::CMemoryInputStream broken("header { name = x; }", 20);
     os::HashMap<os::String, os::String> values;

@@ -21,9 +21,9 @@
 namespace voice {
 namespace {
 
-using Msg = app::VoiceMessage;
+using RuleTestMsg = app::VoiceMessage;
 
-std::string joinNames(const os::Vector<os::String>& names) {
+std::string rulesJoinNames(const os::Vector<os::String>& names) {
     std::string out;
     for (const os::String& n : names) {
         if (!out.empty()) out += ' ';
@@ -32,13 +32,13 @@ std::string joinNames(const os::Vector<os::String>& names) {
     return out;
 }
 
-std::string said(const VoiceRules& rules, const Msg& message) {
+std::string saidByRules(const VoiceRules& rules, const RuleTestMsg& message) {
     os::Vector<os::String> names;
     rules.namesFor(message, names);
-    return joinNames(names);
+    return rulesJoinNames(names);
 }
 
-std::string chainText(const app::SoundFile* chain) {
+std::string rulesChainText(const app::SoundFile* chain) {
     std::string out;
     for (const app::SoundFile* e = chain; e != nullptr; e = e->next) {
         if (!out.empty()) out += ' ';
@@ -47,8 +47,9 @@ std::string chainText(const app::SoundFile* chain) {
     return out;
 }
 
-Msg turnMessage(std::uint32_t kind, std::uint32_t type, std::int32_t distance, std::int32_t exitNumber = 0) {
-    Msg m;
+RuleTestMsg rulesTurn(std::uint32_t kind, std::uint32_t type, std::int32_t distance,
+                      std::int32_t exitNumber = 0) {
+    RuleTestMsg m;
     m.kind = kind;
     m.type = type;
     m.exitNumber = exitNumber;
@@ -56,9 +57,10 @@ Msg turnMessage(std::uint32_t kind, std::uint32_t type, std::int32_t distance, s
     return m;
 }
 
-Msg warningMessage(std::uint32_t warningType, std::uint32_t type, std::int32_t distance, std::int32_t speed) {
-    Msg m;
-    m.kind = Msg::kWarning;
+RuleTestMsg rulesWarning(std::uint32_t warningType, std::uint32_t type, std::int32_t distance,
+                         std::int32_t speed) {
+    RuleTestMsg m;
+    m.kind = RuleTestMsg::kWarning;
     m.type = type;
     m.exitNumber = -1;
     m.warningType = warningType;
@@ -67,17 +69,19 @@ Msg warningMessage(std::uint32_t warningType, std::uint32_t type, std::int32_t d
     return m;
 }
 
-class UnitSetting {
+class RulesUnitSetting {
 public:
-    explicit UnitSetting(std::int32_t unit) { settings::Settings::instance().OptionDistanceUnit.set(unit); }
-    ~UnitSetting() { settings::Settings::instance().OptionDistanceUnit.set(0); }
+    explicit RulesUnitSetting(std::int32_t unit) {
+        settings::Settings::instance().OptionDistanceUnit.set(unit);
+    }
+    ~RulesUnitSetting() { settings::Settings::instance().OptionDistanceUnit.set(0); }
 };
 
 // A pack whose sounds last 100 ms each, but for those it lacks (0) or
 // cannot play (-1).
-class FakePack final : public app::VoicePack, public DurationSource {
+class RulesFakePack final : public app::VoicePack, public DurationSource {
 public:
-    explicit FakePack(const VoiceRules& rules) : rules_(rules) {}
+    explicit RulesFakePack(const VoiceRules& rules) : rules_(rules) {}
     std::map<std::string, std::int32_t> special;
 
     app::SoundFile* composeManeuver(const app::ManeuverSoundItem& item) const override {
@@ -112,41 +116,44 @@ std::unique_ptr<VoiceRules> rulesFromText(const char* text) {
 
 TEST(VoiceRulesComposition, TheBuiltInRulesSpeakEveryKindOfMessage) {
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
-    Msg afterFollow = turnMessage(Msg::kLeft, Msg::kAdditional, 100);
-    Msg additionalThen = afterFollow;
-    additionalThen.then = Msg::kThenBefore;
-    Msg ramp = turnMessage(Msg::kKeepRight, Msg::kShort, 500);
+    RuleTestMsg afterFollow = rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kAdditional, 100);
+    RuleTestMsg additionalThen = afterFollow;
+    additionalThen.then = RuleTestMsg::kThenBefore;
+    RuleTestMsg ramp = rulesTurn(RuleTestMsg::kKeepRight, RuleTestMsg::kShort, 500);
     ramp.toRamp = 1;
-    Msg vignette = turnMessage(Msg::kRight, Msg::kNormal, 50);
+    RuleTestMsg vignette = rulesTurn(RuleTestMsg::kRight, RuleTestMsg::kNormal, 50);
     vignette.vignette = 1;
     struct Case {
-        Msg message;
+        RuleTestMsg message;
         const char* names;
     };
     const Case cases[] = {
-        {turnMessage(Msg::kLeft, Msg::kNormal, 300), "in 300 meters Left"},
-        {turnMessage(Msg::kOnRoundabout, Msg::kLong, 1300, 2),
+        {rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 300), "in 300 meters Left"},
+        {rulesTurn(RuleTestMsg::kOnRoundabout, RuleTestMsg::kLong, 1300, 2),
          "Prepare in 1 kilometer 300 meters Roundabout 2nd exit"},
-        {turnMessage(Msg::kSharpRight, Msg::kShort, 40), "RightHi"},
-        {turnMessage(Msg::kURight, Msg::kNormal, 2250), "in 2 kilometers1_4 300 meters UTurnRight"},
-        {turnMessage(Msg::kOnRoundabout, Msg::kShort, 10, 7), "Roundabout exit"},
-        {turnMessage(Msg::kVignetteAhead, Msg::kShort, 10), "VignetteRoadAhead"},
+        {rulesTurn(RuleTestMsg::kSharpRight, RuleTestMsg::kShort, 40), "RightHi"},
+        {rulesTurn(RuleTestMsg::kURight, RuleTestMsg::kNormal, 2250),
+         "in 2 kilometers1_4 300 meters UTurnRight"},
+        {rulesTurn(RuleTestMsg::kOnRoundabout, RuleTestMsg::kShort, 10, 7), "Roundabout exit"},
+        {rulesTurn(RuleTestMsg::kVignetteAhead, RuleTestMsg::kShort, 10), "VignetteRoadAhead"},
         {ramp, "KeepRight ToRamp"},
         {vignette, "in 50 meters Right VignetteRoadAhead"},
-        {turnMessage(Msg::kFollow, Msg::kNormal, 32000), "Follow 30 2 kilometers1_4"},
+        {rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, 32000), "Follow 30 2 kilometers1_4"},
         // An additional maneuver says nothing unless a follow-up comes.
         {afterFollow, ""},
         {additionalThen, "then"},
-        {warningMessage(Msg::kSpeedLimit, Msg::kNormal, 220, 60),
+        {rulesWarning(RuleTestMsg::kSpeedLimit, RuleTestMsg::kNormal, 220, 60),
          "Prepare in 200 meters warning_speedlim 60 kmh"},
-        {warningMessage(Msg::kSpeedControl, Msg::kShort, 220, 125), "Prepare warning_speed 100 20 5 kmh"},
-        {warningMessage(Msg::kPedestrianCrossing, Msg::kAdditional, 220, -1), "pedestrian_crossing"},
-        {warningMessage(Msg::kPlainSignal, Msg::kNormal, 220, -1), "Prepare in 200 meters"},
+        {rulesWarning(RuleTestMsg::kSpeedControl, RuleTestMsg::kShort, 220, 125),
+         "Prepare warning_speed 100 20 5 kmh"},
+        {rulesWarning(RuleTestMsg::kPedestrianCrossing, RuleTestMsg::kAdditional, 220, -1),
+         "pedestrian_crossing"},
+        {rulesWarning(RuleTestMsg::kPlainSignal, RuleTestMsg::kNormal, 220, -1), "Prepare in 200 meters"},
         // Kind 0x200 has no name: no top-level line.
-        {turnMessage(0x200, Msg::kNormal, 300), ""},
+        {rulesTurn(0x200, RuleTestMsg::kNormal, 300), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(said(*rules, c.message), c.names)
+        EXPECT_EQ(saidByRules(*rules, c.message), c.names)
             << "kind " << c.message.kind << " at " << c.message.distance;
 }
 
@@ -195,7 +202,7 @@ TEST(VoiceRulesComposition, TheBuiltInThresholdsCoverEveryRange) {
         {9000000, "500 kilometers"},
     };
     for (const Case& c : distances)
-        EXPECT_EQ(said(*rules, turnMessage(Msg::kFollow, Msg::kNormal, c.distance)),
+        EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, c.distance)),
                   std::string("Follow ") + c.names)
             << c.distance;
 
@@ -205,13 +212,14 @@ TEST(VoiceRulesComposition, TheBuiltInThresholdsCoverEveryRange) {
         {129, "100 20 5 kmh"}, {160, "100 60 kmh"}, {300, "100 60 kmh"},
     };
     for (const Case& c : speeds)
-        EXPECT_EQ(said(*rules, warningMessage(Msg::kSpeedLimit, Msg::kAdditional, 0, c.distance)),
+        EXPECT_EQ(saidByRules(*rules, rulesWarning(RuleTestMsg::kSpeedLimit, RuleTestMsg::kAdditional, 0,
+                                                   c.distance)),
                   std::string("warning_speedlim ") + c.names)
             << c.distance;
 }
 
 TEST(VoiceRulesComposition, StatuteAndNauticalSettingsConvertDistanceAndSpeed) {
-    Msg m = warningMessage(Msg::kSpeedLimit, Msg::kNormal, 100, 60);
+    RuleTestMsg m = rulesWarning(RuleTestMsg::kSpeedLimit, RuleTestMsg::kNormal, 100, 60);
     struct Case {
         std::int32_t unit;
         std::int32_t distance;
@@ -220,28 +228,29 @@ TEST(VoiceRulesComposition, StatuteAndNauticalSettingsConvertDistanceAndSpeed) {
     // 60 km/h is 37.28 mph, truncated to 37, to the nearest five 35.
     const Case cases[] = {{0, 100, 60}, {1, 328, 35}, {2, 328, 35}};
     for (const Case& c : cases) {
-        UnitSetting unit(c.unit);
-        const Msg converted = VoiceRules::convertUnits(m);
+        RulesUnitSetting unit(c.unit);
+        const RuleTestMsg converted = VoiceRules::convertUnits(m);
         EXPECT_EQ(converted.distance, c.distance) << c.unit;
         EXPECT_EQ(converted.speed, c.speed) << c.unit;
         EXPECT_EQ(converted.kind, m.kind);
         EXPECT_EQ(converted.warningType, m.warningType);
     }
-    UnitSetting statute(2);
+    RulesUnitSetting statute(2);
     m.speed = 62;  // 38.5 mph: 38 * 0.2 + 0.5 = 8.1, so 40
     EXPECT_EQ(VoiceRules::convertUnits(m).speed, 40);
     // The built-in rules speak the converted numbers with metric words.
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
-    EXPECT_EQ(said(*rules, turnMessage(Msg::kLeft, Msg::kNormal, 100)), "in 300 50 meters Left");
+    EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 100)),
+              "in 300 50 meters Left");
 }
 
 TEST(VoiceRulesComposition, AMissingSoundTurnsTheWholeMessageIntoTheSignal) {
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
-    FakePack pack(*rules);
-    const Msg left = turnMessage(Msg::kLeft, Msg::kNormal, 300);
+    RulesFakePack pack(*rules);
+    const RuleTestMsg left = rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 300);
 
     app::SoundFile* chain = rules->compose(left, 0, &pack);
-    ASSERT_EQ(chainText(chain), "in 300 meters Left");
+    ASSERT_EQ(rulesChainText(chain), "in 300 meters Left");
     std::uint32_t remaining = 400;
     for (const app::SoundFile* e = chain; e != nullptr; e = e->next, remaining -= 100) {
         EXPECT_EQ(e->kind, 0);
@@ -256,56 +265,59 @@ TEST(VoiceRulesComposition, AMissingSoundTurnsTheWholeMessageIntoTheSignal) {
         pack.special = {{missing, 0}};
         chain = rules->compose(left, 0, &pack);
         ASSERT_NE(chain, nullptr);
-        EXPECT_EQ(chainText(chain), "warning_signal") << missing;
+        EXPECT_EQ(rulesChainText(chain), "warning_signal") << missing;
         EXPECT_EQ(chain->kind, 6);
         EXPECT_EQ(chain->next, nullptr);
         app::SoundFile::deleteChain(chain);
     }
     pack.special = {{"meters", -1}};
     chain = rules->compose(left, 0, &pack);
-    EXPECT_EQ(chainText(chain), "in 300 meters Left");
+    EXPECT_EQ(rulesChainText(chain), "in 300 meters Left");
     app::SoundFile::deleteChain(chain);
 
     pack.special = {{"meters", 0}};
-    app::WarningSoundItem warning(Msg::kSpeedLimit, 220, 60);
+    app::WarningSoundItem warning(RuleTestMsg::kSpeedLimit, 220, 60);
     chain = pack.composeWarning(warning);
-    EXPECT_EQ(chainText(chain), "warning_signal");
+    EXPECT_EQ(rulesChainText(chain), "warning_signal");
     app::SoundFile::deleteChain(chain);
     pack.special.clear();
     chain = pack.composeWarning(warning);
-    EXPECT_EQ(chainText(chain), "Prepare in 200 meters warning_speedlim 60 kmh");
+    EXPECT_EQ(rulesChainText(chain), "Prepare in 200 meters warning_speedlim 60 kmh");
     EXPECT_EQ(chain->kind, 6);
     app::SoundFile::deleteChain(chain);
 
     // Nothing to say: no chain at all.
-    EXPECT_EQ(rules->compose(turnMessage(0x200, Msg::kNormal, 300), 0, &pack), nullptr);
+    EXPECT_EQ(rules->compose(rulesTurn(0x200, RuleTestMsg::kNormal, 300), 0, &pack), nullptr);
 }
 
 TEST(VoiceRulesComposition, AFollowUpIsSaidAfterThen) {
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
-    FakePack pack(*rules);
+    RulesFakePack pack(*rules);
     struct Case {
         std::uint32_t firstKind;
         std::uint32_t firstType;
         const char* chain;
     };
     const Case cases[] = {
-        {Msg::kOnRoundabout, Msg::kLong,
+        {RuleTestMsg::kOnRoundabout, RuleTestMsg::kLong,
          "Prepare in 1 kilometer 300 meters Roundabout 2nd exit then in 50 meters Left"},
-        {Msg::kLeft, Msg::kAdditional, "then in 50 meters Left"},
+        {RuleTestMsg::kLeft, RuleTestMsg::kAdditional, "then in 50 meters Left"},
         // The first says nothing at all: the follow-up alone.
-        {0x200, Msg::kNormal, "in 50 meters Left"},
+        {0x200, RuleTestMsg::kNormal, "in 50 meters Left"},
     };
     for (const Case& c : cases) {
         auto* first = new app::ManeuverSoundItem(c.firstKind, c.firstType, 2, false, false, 1300);
-        auto* second = new app::ManeuverSoundItem(Msg::kLeft, Msg::kNormal, 0, false, false, 50);
+        auto* second =
+            new app::ManeuverSoundItem(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 0, false, false, 50);
         ASSERT_TRUE(second->absorb(*first));
         ASSERT_EQ(first->followUp(), second);
         app::SoundFile* chain = pack.composeManeuver(*first);
-        EXPECT_EQ(chainText(chain), c.chain);
+        EXPECT_EQ(rulesChainText(chain), c.chain);
         app::SoundFile::deleteChain(chain);
         // Only the first message counts towards the duration.
-        const std::int32_t words = c.firstType == Msg::kLong ? 10 : c.firstType == Msg::kAdditional ? 1 : 0;
+        const std::int32_t words = c.firstType == RuleTestMsg::kLong         ? 10
+                                   : c.firstType == RuleTestMsg::kAdditional ? 1
+                                                                             : 0;
         EXPECT_EQ(pack.maneuverDuration(*first), words * 100) << c.chain;
         delete first;
     }
@@ -313,12 +325,12 @@ TEST(VoiceRulesComposition, AFollowUpIsSaidAfterThen) {
 
 TEST(VoiceRulesComposition, DurationsAddUpTheSoundsOfTheFirstMatchingLine) {
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
-    FakePack pack(*rules);
+    RulesFakePack pack(*rules);
     pack.special = {{"in", 250}, {"meters", 0}};
     // "in" 250, "300" 100, "meters" lacking, "Left" 100.
-    EXPECT_EQ(rules->durationOf(turnMessage(Msg::kLeft, Msg::kNormal, 300), pack), 450);
-    EXPECT_EQ(rules->durationOf(turnMessage(0x200, Msg::kNormal, 300), pack), 0);
-    app::WarningSoundItem warning(Msg::kBadRoad, 220, -1);
+    EXPECT_EQ(rules->durationOf(rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 300), pack), 450);
+    EXPECT_EQ(rules->durationOf(rulesTurn(0x200, RuleTestMsg::kNormal, 300), pack), 0);
+    app::WarningSoundItem warning(RuleTestMsg::kBadRoad, 220, -1);
     EXPECT_EQ(pack.warningDuration(warning), 250 + 100 + 0 + 100 + 100);
 }
 
@@ -329,9 +341,11 @@ TEST(VoiceRulesComposition, ABrokenFileKeepsItsLinesAheadOfTheBuiltInOnes) {
         "header { name = \"x\"; } msg = left -> \"file_left\"; msg = right -> turn; turn { -> \"file_turn\"; "
         "} "
         "mine { -> \"mine\"; } broken { -> then; }");
-    EXPECT_EQ(said(*rules, turnMessage(Msg::kLeft, Msg::kNormal, 300)), "file_left");
-    EXPECT_EQ(said(*rules, turnMessage(Msg::kRight, Msg::kNormal, 300)), "in 300 meters Right");
-    EXPECT_EQ(said(*rules, turnMessage(Msg::kFollow, Msg::kNormal, 300)), "Follow 300 meters");
+    EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 300)), "file_left");
+    EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kRight, RuleTestMsg::kNormal, 300)),
+              "in 300 meters Right");
+    EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, 300)),
+              "Follow 300 meters");
     EXPECT_NE(rules->data().blocks.find(os::String(u"mine")), nullptr);
     EXPECT_EQ(rules->data().blocks.find(os::String(u"broken")), nullptr);
     EXPECT_EQ(rules->data().lines.size(), 2u + 3u);
@@ -339,12 +353,13 @@ TEST(VoiceRulesComposition, ABrokenFileKeepsItsLinesAheadOfTheBuiltInOnes) {
     // A file that reads, however small, is all there is.
     for (const char* text : {"", "header { name = \"x\"; }", "msg = left -> \"only\";"}) {
         const std::unique_ptr<VoiceRules> own = rulesFromText(text);
-        EXPECT_EQ(said(*own, turnMessage(Msg::kRight, Msg::kNormal, 300)), "") << text;
+        EXPECT_EQ(saidByRules(*own, rulesTurn(RuleTestMsg::kRight, RuleTestMsg::kNormal, 300)), "") << text;
     }
     // So is a missing file's fallback: the built-in rules alone.
     const std::unique_ptr<VoiceRules> missing =
         VoiceRules::fromFile(os::String(u"/nonexistent/vmconfig.cfg"));
-    EXPECT_EQ(said(*missing, turnMessage(Msg::kRight, Msg::kNormal, 300)), "in 300 meters Right");
+    EXPECT_EQ(saidByRules(*missing, rulesTurn(RuleTestMsg::kRight, RuleTestMsg::kNormal, 300)),
+              "in 300 meters Right");
     EXPECT_EQ(missing->data().lines.size(), 3u);
 }
 
@@ -366,22 +381,22 @@ TEST(VoiceRulesComposition, TheEnglishPackSpeaksStatuteUnits) {
     const std::unique_ptr<VoiceRules> rules = VoiceRules::fromFile(os::fromSystemName(path.c_str()));
     struct Case {
         std::int32_t unit;
-        Msg message;
+        RuleTestMsg message;
         const char* names;
     };
     const Case cases[] = {
-        {2, turnMessage(Msg::kLeft, Msg::kNormal, 100), "in 300 feet Left"},
-        {2, warningMessage(Msg::kSpeedLimit, Msg::kNormal, 220, 60),
+        {2, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 100), "in 300 feet Left"},
+        {2, rulesWarning(RuleTestMsg::kSpeedLimit, RuleTestMsg::kNormal, 220, 60),
          "Prepare in 700 feet warning_speedlim 30 5 mph"},
-        {2, turnMessage(Msg::kFollow, Msg::kNormal, 1609), "Follow 1 mile"},
-        {2, turnMessage(Msg::kFollow, Msg::kNormal, 400), "Follow a_quarter_mile"},
-        {2, turnMessage(Msg::kFollow, Msg::kNormal, 35000), "Follow 20 2 miles"},
-        {1, turnMessage(Msg::kLeft, Msg::kNormal, 100), "in 300 50 meters Left"},
-        {0, turnMessage(Msg::kLeft, Msg::kNormal, 300), "in 300 meters Left"},
+        {2, rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, 1609), "Follow 1 mile"},
+        {2, rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, 400), "Follow a_quarter_mile"},
+        {2, rulesTurn(RuleTestMsg::kFollow, RuleTestMsg::kNormal, 35000), "Follow 20 2 miles"},
+        {1, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 100), "in 300 50 meters Left"},
+        {0, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 300), "in 300 meters Left"},
     };
     for (const Case& c : cases) {
-        UnitSetting unit(c.unit);
-        EXPECT_EQ(said(*rules, c.message), c.names) << "unit " << c.unit;
+        RulesUnitSetting unit(c.unit);
+        EXPECT_EQ(saidByRules(*rules, c.message), c.names) << "unit " << c.unit;
     }
 }
 
