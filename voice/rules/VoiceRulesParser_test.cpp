@@ -148,7 +148,7 @@ TEST(VoiceRulesParser, WhatTheRulesSay) {
         // Keywords and names read without regard to case; names joined by
         // "|" or by white space alone.
         {"MSG = LEFT -> \"a\";", ruleTestManeuver(RuleTestMsg::kLeft), "a"},
-        {"RuleTestMsg = Keep_Left Right -> \"a\";", ruleTestManeuver(RuleTestMsg::kRight), "a"},
+        {"Msg = Keep_Left Right -> \"a\";", ruleTestManeuver(RuleTestMsg::kRight), "a"},
         {"msg = left|right|uleft -> \"a\"; msg = keep_left -> \"b\";",
          ruleTestManeuver(RuleTestMsg::kKeepLeft), "b"},
         {"msg = left -> \"a\";", ruleTestManeuver(RuleTestMsg::kRight), "(none)"},
