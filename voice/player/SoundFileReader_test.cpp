@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "base/streams/MemoryStreams.h"
-#include "base/system/WaveOut.h"
-#include "base/threads/Event.h"
-#include "platform/Audio.h"
+#include "voice/testing/NullDevicePlayer.h"
 #include "voice/testing/SoundFixtures.h"
 
 namespace voice {
@@ -22,57 +18,6 @@ Bytes bytesOf(const char* text, std::size_t size) {
     return Bytes(reinterpret_cast<const std::uint8_t*>(text),
                  reinterpret_cast<const std::uint8_t*>(text) + size);
 }
-
-// A device over a null output on the manual clock: the test moves the clock
-// while the reader plays on a thread of its own.
-class ReaderDevice {
-public:
-    ReaderDevice() : device_(&output_) {}
-
-    struct Result {
-        bool played = false;
-        Bytes bytes;
-        std::uint32_t writes = 0;
-        platform::WaveFormat format;
-    };
-
-    // Plays the file (then drains, as the player does at the end of a run).
-    // stopAfterWrites > 0: sets stop once that many blocks were written.
-    Result play(const Bytes& file, std::uint32_t stopAfterWrites = 0) {
-        os::CMemoryInputStream stream(file.data(), static_cast<std::uint32_t>(file.size()));
-        SoundFileReader reader(stream, device_);
-        os::Event stop(true, false);
-        std::atomic<bool> done{false};
-        Result result;
-        const std::uint32_t writesBefore = output_.writeCount();
-        std::thread player([&] {
-            result.played = reader.play(stop);
-            device_.drain();
-            done = true;
-        });
-        if (stopAfterWrites) {
-            while (!done && output_.writeCount() - writesBefore < stopAfterWrites) std::this_thread::yield();
-            stop.set();
-        }
-        while (!done) {
-            output_.advance(100);
-            std::this_thread::yield();
-        }
-        player.join();
-        reader.close();
-        result.bytes = output_.played();
-        result.writes = output_.writeCount() - writesBefore;
-        result.format = output_.lastFormat();
-        return result;
-    }
-
-    platform::NullWaveOutput& output() { return output_; }
-    os::SoundDevice& device() { return device_; }
-
-private:
-    platform::NullWaveOutput output_;
-    os::SoundDevice device_;
-};
 
 std::int32_t durationOf(const Bytes& file) {
     os::CMemoryInputStream stream(file.data(), static_cast<std::uint32_t>(file.size()));
@@ -110,8 +55,8 @@ TEST(SoundFileReaderDetect, ShortAndForeignFilesAreNotPlayed) {
         EXPECT_EQ(reader.isOgg(), c.ogg);
         EXPECT_EQ(reader.isWav(), c.wav);
         EXPECT_EQ(durationOf(c.file), -1);
-        ReaderDevice device;
-        const ReaderDevice::Result result = device.play(c.file);
+        testing::NullDevicePlayer device;
+        const testing::PlayedSound result = device.play(c.file);
         EXPECT_FALSE(result.played);
         EXPECT_EQ(result.writes, 0u);
     }
@@ -148,8 +93,8 @@ TEST(SoundFileReaderWav, EveryChunkLayoutPlaysItsSamples) {
     const Bytes pcm = pcmRamp(10000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderDevice device;
-        const ReaderDevice::Result result = device.play(testing::makeWav(pcm, c.shape));
+        testing::NullDevicePlayer device;
+        const testing::PlayedSound result = device.play(testing::makeWav(pcm, c.shape));
         EXPECT_TRUE(result.played);
         EXPECT_EQ(result.bytes, pcm);
         EXPECT_EQ(result.format.samplesPerSec, c.shape.rate);
@@ -165,8 +110,8 @@ TEST(SoundFileReaderWav, DataIsCutToWhatTheFileHolds) {
     Bytes file = testing::makeWav(pcmRamp(5000));
     file[40] = 0xFF;
     file[41] = 0xFF;  // data size 0x....FFFF
-    ReaderDevice device;
-    const ReaderDevice::Result result = device.play(file);
+    testing::NullDevicePlayer device;
+    const testing::PlayedSound result = device.play(file);
     EXPECT_TRUE(result.played);
     EXPECT_EQ(result.bytes, pcmRamp(5000));
 }
@@ -190,7 +135,7 @@ TEST(SoundFileReaderWav, BrokenHeadersAreNotPlayed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderDevice device;
+        testing::NullDevicePlayer device;
         EXPECT_FALSE(device.play(c.file).played);
         EXPECT_EQ(device.output().openCount(), 0u);
     }
@@ -213,8 +158,8 @@ TEST(SoundFileReaderWav, DurationIsTheFileSizeOverTheByteRate) {
 }
 
 TEST(SoundFileReaderWav, StopEndsPlayingWithinOneBlock) {
-    ReaderDevice device;
-    const ReaderDevice::Result result = device.play(testing::makeWav(pcmRamp(4096 * 50)), 2);
+    testing::NullDevicePlayer device;
+    const testing::PlayedSound result = device.play(testing::makeWav(pcmRamp(4096 * 50)), 2);
     EXPECT_TRUE(result.played);
     // Two blocks were with the device when stop came; the reader may have
     // been waiting for the third, which it fills, and goes no further.
@@ -224,7 +169,7 @@ TEST(SoundFileReaderWav, StopEndsPlayingWithinOneBlock) {
 }
 
 TEST(SoundFileReaderWav, TheDeviceIsReopenedOnlyForAnotherFormat) {
-    ReaderDevice device;
+    testing::NullDevicePlayer device;
     const Bytes first = testing::makeWav(pcmRamp(100));
     device.play(first);
     device.play(first);
@@ -264,8 +209,8 @@ TEST(SoundFileReaderSpeex, EveryModeDecodesEveryFrame) {
         const std::uint32_t rate = 8000u << c.shape.mode;
         const testing::SpeexFile file =
             testing::makeSpeex(testing::tone(rate / 2, rate, c.shape.channels), c.shape);
-        ReaderDevice device;
-        const ReaderDevice::Result result = device.play(file.bytes);
+        testing::NullDevicePlayer device;
+        const testing::PlayedSound result = device.play(file.bytes);
         EXPECT_TRUE(result.played);
         EXPECT_EQ(result.format.samplesPerSec, rate);
         EXPECT_EQ(result.format.bitsPerSample, 16u);
@@ -291,8 +236,8 @@ TEST(SoundFileReaderSpeex, EveryModeDecodesEveryFrame) {
 TEST(SoundFileReaderSpeex, ANarrowbandMonoBlockHolds104Frames) {
     // 110 frames: one block of 33,280 bytes, then the 6 frames left.
     const testing::SpeexFile file = testing::makeSpeex(testing::tone(160 * 110, 8000));
-    ReaderDevice device;
-    const ReaderDevice::Result result = device.play(file.bytes);
+    testing::NullDevicePlayer device;
+    const testing::PlayedSound result = device.play(file.bytes);
     EXPECT_EQ(result.writes, 2u);
     EXPECT_EQ(result.bytes.size(), 110u * 320);
 }
@@ -304,12 +249,12 @@ TEST(SoundFileReaderSpeex, AudioStartsAfterTheExtraHeaders) {
     extra.extraHeaders = 1;
     testing::SpeexShape two;
     two.extraHeaders = 2;
-    ReaderDevice device;
+    testing::NullDevicePlayer device;
     const Bytes reference = device.play(testing::makeSpeex(samples, plain).bytes).bytes;
     ASSERT_FALSE(reference.empty());
     for (const testing::SpeexShape& shape : {extra, two}) {
         SCOPED_TRACE(shape.extraHeaders);
-        ReaderDevice other;
+        testing::NullDevicePlayer other;
         const testing::SpeexFile file = testing::makeSpeex(samples, shape);
         EXPECT_EQ(other.play(file.bytes).bytes, reference);
         EXPECT_EQ(durationOf(file.bytes), 1000);
@@ -321,16 +266,16 @@ TEST(SoundFileReaderSpeex, ACorruptFrameEndsOnlyItsPacket) {
     shape.framesPerPacket = 2;
     shape.truncatedPacket = 3;
     const testing::SpeexFile file = testing::makeSpeex(testing::tone(160 * 2 * 20, 8000), shape);
-    ReaderDevice device;
-    const ReaderDevice::Result result = device.play(file.bytes);
+    testing::NullDevicePlayer device;
+    const testing::PlayedSound result = device.play(file.bytes);
     EXPECT_TRUE(result.played);
     EXPECT_EQ(result.bytes.size(), 320u * 2 * (file.packets - 1));
 }
 
 TEST(SoundFileReaderSpeex, StopEndsPlayingWithinOneFrame) {
     const testing::SpeexFile file = testing::makeSpeex(testing::tone(160 * 104 * 6, 8000));
-    ReaderDevice device;
-    const ReaderDevice::Result result = device.play(file.bytes, 2);
+    testing::NullDevicePlayer device;
+    const testing::PlayedSound result = device.play(file.bytes, 2);
     EXPECT_TRUE(result.played);
     // At most the one frame the reader was waiting to decode follows the
     // two blocks that were with the device.
@@ -369,7 +314,7 @@ TEST(SoundFileReaderSpeex, BrokenHeadersAreNotPlayed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(durationOf(c.file), -1);
-        ReaderDevice device;
+        testing::NullDevicePlayer device;
         EXPECT_FALSE(device.play(c.file).played);
         EXPECT_EQ(device.output().openCount(), 0u);
     }
