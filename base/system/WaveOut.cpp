@@ -83,6 +83,7 @@ void SoundDevice::shutdown() {
         g_instance = nullptr;
     }
     delete device;  // closes it
+    platform::closeSystemAudio();
 }
 
 platform::WaveOutput* SoundDevice::output() const {
