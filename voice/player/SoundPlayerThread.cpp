@@ -6,8 +6,8 @@
 #include "app/sound/SoundItem.h"
 #include "app/sound/VoicePack.h"
 #include "base/streams/Stream.h"
+#include "base/system/Exception.h"
 #include "base/system/WaveOut.h"
-#include "base/threads/Event.h"
 #include "voice/player/SoundFileReader.h"
 #include "voice/sound/SoundModule.h"
 
@@ -19,8 +19,18 @@ SoundPlayerThread::~SoundPlayerThread() { stop(); }
 
 void SoundPlayerThread::step() { module_.playerRun(); }
 
-// One run: elements until the queue is empty.  The pack is held for each
-// element so that it cannot be replaced in the middle of a file.
+namespace {
+
+os::InputStream* openElement(const app::VoicePack& pack, const os::String& name) {
+    try {
+        return pack.openSound(name);
+    } catch (const os::Exception&) {
+        return nullptr;  // a damaged pack is a sound it does not have
+    }
+}
+
+}  // namespace
+
 void SoundModule::playerRun() {
     bool runActive = false;
     for (;;) {
@@ -31,8 +41,9 @@ void SoundModule::playerRun() {
             stop(-1);
             return;
         }
+
         idleEvent_.reset();
-        std::unique_ptr<app::SoundFile> element(nextElement());
+        app::SoundFile* element = nextElement();
         if (!element) {
             if (runActive) {
                 device_.drainAndNotifyEnd();
@@ -44,11 +55,11 @@ void SoundModule::playerRun() {
             return;
         }
         setRemaining(element->remainingMs);
+
         if (!runActive) {
             device_.notifyBegin();
             if (calls_->isCallActive()) {
-                // The phone has the loudspeaker: nothing queued is said.
-                element.reset();
+                delete element;
                 idleEvent_.set();
                 pack.release();
                 stop(-1);
@@ -58,7 +69,8 @@ void SoundModule::playerRun() {
             app::PromptStartedEvent started;
             dispatcher_.dispatch(started);
         }
-        std::unique_ptr<os::InputStream> stream(pack->openSound(element->name));
+
+        std::unique_ptr<os::InputStream> stream(openElement(*pack.get(), element->name));
         if (stream) {
             stopEvent_.reset();
             SoundFileReader reader(*stream, device_);
@@ -66,7 +78,7 @@ void SoundModule::playerRun() {
             reader.close();
         }
         stream.reset();
-        element.reset();
+        delete element;
         idleEvent_.set();
     }
 }
