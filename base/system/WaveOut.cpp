@@ -83,6 +83,7 @@ void SoundDevice::shutdown() {
         g_instance = nullptr;
     }
     delete device;  // closes it
+    platform::closeSystemAudio();
 }
 
 platform::WaveOutput* SoundDevice::output() const {
@@ -177,6 +178,14 @@ bool SoundDevice::isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t 
            f.channels == channels;
 }
 
+bool SoundDevice::isOpenWith(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample,
+                             std::uint32_t channels) {
+    MutexLock lock(deviceLock_);
+    const platform::WaveFormat& f = state_->format;
+    return state_->stream && f.samplesPerSec == samplesPerSecond && f.bitsPerSample == bitsPerSample &&
+           f.channels == channels;
+}
+
 // --- Device messages and reclaiming ---------------------------------------------------
 
 void SoundDevice::onDeviceMessage(platform::WaveStream*, std::uint32_t message, void* instance,
@@ -241,13 +250,12 @@ void SoundDevice::finish() {
 void SoundDevice::notifyBegin() { notifier_->promptBegins(); }
 
 void SoundDevice::stop() {
-    MutexLock lock(drainLock_);
+    // Not under the drain lock: a writer waiting for a free slot holds it,
+    // and the reset is what frees the slot.  The reset's done messages wake
+    // that writer, so the done event is left set for it.
     if (state_->stream) state_->stream->reset();
-    {
-        MutexLock counters(counterLock_);
-        reclaimDone();
-    }
-    done_->reset();
+    MutexLock counters(counterLock_);
+    reclaimDone();
 }
 
 // --- Buffers --------------------------------------------------------------------------
