@@ -24,15 +24,8 @@ namespace voice {
 
 class VoicePackListRequest;
 
-// A bad line of the list; line counts from 1, skipped lines included.
-class RVPLFormatException : public os::Exception {
-public:
-    RVPLFormatException(const os::String& message, std::int32_t line) : os::Exception(message), line_(line) {}
-    std::int32_t line() const { return line_; }
-
-private:
-    std::int32_t line_;
-};
+// A bad line of the list throws RVPLFormatException (base/system/Exception.h)
+// whose value is the line number, counted from 1 with skipped lines.
 
 struct VoicePackListEntry {
     os::String identityText;
