@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint32_t kFileBlock = 4096;
 constexpr std::uint32_t kCopyBlock = 256;
 
-// Where a folder waits while its replacement is moved in.
+// Where a folder waits, beside its place, while its replacement is moved in.
 os::Path asideOf(const os::Path& folder) { return os::Path(folder.text().concat(os::String(u".old"))); }
 
 // A folder moved aside that goes back unless the installation succeeded.
@@ -32,8 +32,7 @@ struct AsideFolder {
 };
 
 void putBack(const std::vector<AsideFolder>& moved) {
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-        os::File::move(it->aside, it->original, nullptr, nullptr);
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) os::File::replace(it->aside, it->original);
 }
 
 }  // namespace
@@ -193,8 +192,9 @@ bool VoicePackInstaller::handleResponse(net::HttpResponse& response) {
     return true;
 }
 
+// Every move stays inside one folder, so it is a rename.
 bool VoicePackInstaller::moveFolder(const os::Path& from, const os::Path& to) {
-    return os::File::move(from, to, nullptr, nullptr);
+    return os::File::replace(from, to);
 }
 
 bool VoicePackInstaller::install(const os::Path& archive) {
@@ -217,7 +217,7 @@ bool VoicePackInstaller::install(const os::Path& archive) {
     auto moveAside = [&](const os::Path& folder) {
         const os::Path aside = asideOf(folder);
         if (os::File::exists(aside)) os::File::remove(aside, true);
-        if (!os::File::move(folder, aside, nullptr, nullptr)) {
+        if (!os::File::replace(folder, aside)) {
             putBack(moved);
             throw os::IOException(u"Could not rename temp dir to target dir");
         }
