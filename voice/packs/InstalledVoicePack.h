@@ -28,6 +28,9 @@ public:
     std::int32_t maneuverDuration(const app::ManeuverSoundItem& item) const override;
     std::int32_t warningDuration(const app::WarningSoundItem& item) const override;
 
+    // The one duration of a sound for the player and the rules alike: 0 when
+    // the pack lacks it, -1 for a form the player does not know.
+    std::int32_t soundDuration(const os::String& name) const override = 0;
     // The file of a sound; empty when it is none (always for a zip pack).
     virtual os::String soundPath(const os::String& name) const = 0;
     const os::String& folder() const { return folder_; }
