@@ -52,6 +52,8 @@ bool hasForbiddenNameCharacter(const os::String& name) {
 }
 
 bool parsesAsUrl(const os::String& text) {
+    // A column of control characters alone trims to nothing, which is no URL.
+    if (text.isEmpty()) return false;
     try {
         net::URI uri(text);
         return true;

@@ -74,6 +74,7 @@ TEST(VoicePackListReadTest, EachBadLineFailsWithItsMessageAndLineNumber) {
         {"0419~" + name256 + "\thttp://a/b.zip\tspx\t1\t2\tid", nullptr},
         {"0419~" + name256 + "n\thttp://a/b.zip\tspx\t1\t2\tid", "Voice pack name contains invalid symbols"},
         {"0419~Anna\thttp://a:99999/b.zip\tspx\t1\t2\tid", "Invalid voice pack URL: http://a:99999/b.zip"},
+        {"0419~Anna\t\x1f\tspx\t1\t2\tid", "Invalid voice pack URL: "},
         {"0419~Anna\thttp://a/b.zip\togg\t1\t2\tid", "Voice pack format should be WAV or SPX"},
         {"0419~Anna\thttp://a/b.zip\tspx\tbig\t2\tid", "File size has invalid format"},
         {"0419~Anna\thttp://a/b.zip\tspx\t1\tnew\tid", "Version field has invalid format"},

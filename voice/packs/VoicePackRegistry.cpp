@@ -132,10 +132,19 @@ bool VoicePackRegistry::readPackHeader(const os::String& folder, VoicePackEntry&
             identity.languageId = static_cast<std::uint16_t>(language);
         if (identity.kind == kPackKindNone) identity.kind = VoicePackFolder::soundKind(folder);
     }
-    // A pack without a readable header still needs an identifier of its
-    // own, or two such packs would be taken for one.
-    if (identity.voiceId.isEmpty())
-        identity.voiceId = os::String::format(u"%ls_%ls_%ls", langid, identity.name, format).lowerCopy();
+    if (identity.voiceId.isEmpty()) {
+        if (read) {
+            identity.voiceId = os::String::format(u"%ls_%ls_%ls", langid, identity.name, format).lowerCopy();
+        } else {
+            // A pack without a readable header still needs an identifier of
+            // its own, or any two such packs would be taken for one.
+            if (identity.kind == kPackKindNone) identity.kind = VoicePackFolder::soundKind(folder);
+            static const char16_t* const kKindNames[] = {u"", u"spx", u"wav"};
+            identity.voiceId = os::String::format(u"%.4x_%ls_%ls", identity.languageId, identity.name,
+                                                  kKindNames[identity.kind])
+                                   .lowerCopy();
+        }
+    }
     entry.displayName = VoicePackIdentity::displayName(identity);
     return read;
 }

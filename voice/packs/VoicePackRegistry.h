@@ -56,9 +56,12 @@ public:
     // After a download into the download folder: the entry is installed
     // from folderName there and its header read again.
     void setInstalled(std::int32_t index, const os::String& folderName);
-    // Whether the current pack has a newer version in the list (the start-up
-    // notice asks the user to update it).
+    // Whether the current pack has a newer version in the list: the program
+    // then shows kIncompatibleNotice at start-up and opens the voice page.
     bool currentNeedsUpdate() const;
+    static constexpr const char16_t* kIncompatibleNotice =
+        u"Your current voice pack is not compatible with new functionality!\nPlease update it to the actual "
+        u"version.";
 
     void onVoicePackChanged();
     void onVoicePackIdChanged();

@@ -109,10 +109,11 @@ TEST_F(VoicePackRegistryTest, HeadersFillTheEntryAndPacksOfOneNameShowTheirForma
          "name = \"Called\";\nlangid = \"0407\";\ndefault = \"TRUE\";\nversion = \"12\";\n");
     pack(kFirst, "0409~Broken", "name = 5;\n");
     pack(kFirst, "0409~Bare", "", "a.wav");
+    pack(kFirst, "0419~Bare", "");
     pack(kFirst, "no identity", "");
     std::filesystem::create_directories(root.hostOf(kFirst) + "/0409~NotAPack");
     auto registry = open();
-    ASSERT_EQ(registry->size(), 5);
+    ASSERT_EQ(registry->size(), 6);
 
     const std::int32_t spx = registry->findByVoiceId(registryText("_voicea_spx"));
     const std::int32_t wav = registry->findByVoiceId(registryText("_voicea_wav"));
@@ -141,6 +142,9 @@ TEST_F(VoicePackRegistryTest, HeadersFillTheEntryAndPacksOfOneNameShowTheirForma
     ASSERT_GE(bare, 0);
     EXPECT_EQ(registry->entry(bare)->version, 0);
     EXPECT_EQ(registry->entry(bare)->identity.kind, kPackKindWav);
+    // Packs without a header keep apart by language and format.
+    EXPECT_EQ(registryUtf8(registry->entry(bare)->identity.voiceId), "0409_bare_wav");
+    EXPECT_GE(registry->findByVoiceId(registryText("0419_bare_spx")), 0);
     // Out of range.
     EXPECT_EQ(registry->languageId(9), 0);
     EXPECT_TRUE(registry->name(-1).isEmpty());

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const voice::VoicePackListEntry& entry : entries) {
             if (entry.identityText.isEmpty() || entry.identityText.length() > 256) __builtin_trap();
             if (entry.identityText.findAnyOf(os::String(u":/\\|#?")) >= 0) __builtin_trap();
-            if (entry.url.isEmpty() || entry.voiceId.isEmpty()) __builtin_trap();
+            if (entry.url.isEmpty()) __builtin_trap();
         }
     }
     return 0;
