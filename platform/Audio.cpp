@@ -235,8 +235,19 @@ private:
     }
 
     static bool initialised() {
-        static const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        return ok;
+        std::lock_guard<std::mutex> lock(sdlAudioMutex());
+        if (!sdlAudioUp()) sdlAudioUp() = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return sdlAudioUp();
+    }
+
+public:
+    static std::mutex& sdlAudioMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static bool& sdlAudioUp() {
+        static bool up = false;
+        return up;
     }
 };
 
@@ -253,6 +264,15 @@ WaveOutput* waveOutput() {
     WaveOutput* output = g_output.load();
     return output ? output : &sdlOutput();
 }
+
+void closeSystemAudio() {
+    std::lock_guard<std::mutex> lock(SdlWaveOutput::sdlAudioMutex());
+    if (!SdlWaveOutput::sdlAudioUp()) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SdlWaveOutput::sdlAudioUp() = false;
+}
+
+void releaseThreadAudioState() { SDL_TLSCleanup(); }
 
 WaveOutput* setWaveOutput(WaveOutput* output) {
     WaveOutput* previous = g_output.exchange(output);

@@ -147,6 +147,12 @@ protected:
 WaveOutput* waveOutput();
 // Installs an output and returns the previous one; null puts SDL back.
 WaveOutput* setWaveOutput(WaveOutput* output);
+// Lets the system's audio go once no stream of it is open any more (the next
+// use takes it up again).
+void closeSystemAudio();
+// Frees what the system's audio library keeps for the calling thread (its
+// error text, among others); for a thread that is about to end.
+void releaseThreadAudioState();
 
 // Plays into memory.  With the manual clock, buffers play only as advance()
 // moves the time; with the real clock, as time passes.  Either way the

@@ -11,6 +11,7 @@
 #include "app/modules/KeyActionModule.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/servertalk/ClientIdentity.h"
+#include "app/sound/VoicePack.h"
 #include "app/window/Display.h"
 #include "app/window/Window.h"
 #include "base/system/Clock.h"
@@ -61,6 +62,8 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 os::String Application::userAgent() { return app::userAgent(); }
 
 std::array<std::uint8_t, 32> Application::deviceIdentifier() { return app::deviceIdentifier(); }
+
+VoicePackLock Application::lockCurrentVoicePack() { return VoicePackLock(); }
 
 Application::Application() {
     updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });

@@ -83,6 +83,7 @@ void SoundDevice::shutdown() {
         g_instance = nullptr;
     }
     delete device;  // closes it
+    platform::closeSystemAudio();
 }
 
 platform::WaveOutput* SoundDevice::output() const {
@@ -174,6 +175,14 @@ bool SoundDevice::isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t 
     MutexLock lock(counterLock_);
     const platform::WaveFormat& f = state_->format;
     return completed_ < queued_ && f.samplesPerSec == samplesPerSecond && f.bitsPerSample == bitsPerSample &&
+           f.channels == channels;
+}
+
+bool SoundDevice::isOpenWith(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample,
+                             std::uint32_t channels) {
+    MutexLock lock(deviceLock_);
+    const platform::WaveFormat& f = state_->format;
+    return state_->stream && f.samplesPerSec == samplesPerSecond && f.bitsPerSample == bitsPerSample &&
            f.channels == channels;
 }
 

@@ -10,6 +10,8 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
@@ -727,8 +729,8 @@ RouteStoreLoad RouteManager::loadRoute() {
 // --- Helpers --------------------------------------------------------------------------------------
 
 void RouteManager::playRouteSound(std::int32_t sound) {
-    if (app::SoundModule* sounds = application_.soundModule())
-        sounds->enqueue(app::SoundItem::routeSound(sound), false);
+    if (app::SoundModuleSeam* sounds = application_.soundModule())
+        sounds->enqueue(new (std::nothrow) app::RouteSoundItem(sound), false);
 }
 
 // The map window draws the route: without it there is nothing to redraw.

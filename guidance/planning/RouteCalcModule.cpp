@@ -11,6 +11,8 @@
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
@@ -194,7 +196,7 @@ void RouteCalcModule::onVariantsReady(RouteVariantsReadyEvent&) {
     setState(kCalculated);
     stopwatch_.stop();
     if (calculator_.variants().empty()) return;
-    if (app::SoundModule* sound = application_.soundModule()) sound->playRouteCalculated(soundContext_);
+    if (app::SoundModuleSeam* sound = application_.soundModule()) sound->playRouteCalculated(soundContext_);
 }
 
 void RouteCalcModule::onVariantsFailed(RouteVariantsFailedEvent&) {

@@ -11,6 +11,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteManagerSeam.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"
@@ -31,6 +32,7 @@
 #include "map/atlas/AtlasMapEntry.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/ScreenOrientationHolder.h"
+#include "program/glue/SoundService.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -240,6 +242,15 @@ std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
 
 // The container rule of the atlas files: one rule for both.
 bool Navigator::isYmFileExtension(const os::String& text) { return map::isContainerExtension(text); }
+
+SoundService* Navigator::sound() const { return dynamic_cast<SoundService*>(soundModule_.get()); }
+
+app::Service* Navigator::soundEvents() const { return memberSeams_.soundModule.soundModule; }
+
+voice::SoundVolume* Navigator::soundOutput() const {
+    SoundService* service = sound();
+    return service != nullptr ? &service->volume() : nullptr;
+}
 
 void Navigator::playPowerSound(std::int32_t value) {
     if (value == 0) subsystems_.run(Step::PlayAcPowerOff);

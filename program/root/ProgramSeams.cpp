@@ -23,6 +23,7 @@
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/SoundService.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
@@ -48,6 +49,7 @@
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "voice/sound/SoundModule.h"
 
 namespace program {
 
@@ -218,8 +220,13 @@ void installProgramSeams() {
     // voice prompt begins and ends; each output makes its notifier when it
     // is built, so before the voice plays.
     os::VoicePromptNotifier::setFactory(&device::makeVoicePromptNotifier);
-    // The key click: the sound module (voice) plays it once it is built;
-    // until then no click sounds, as when the key sound is off.
+    // The key click: the sound module plays it while it is built; before
+    // and after no click sounds, as when the key sound is off.
+    ui::Toolkit::setKeyClick([] {
+        Navigator* navigator = Navigator::instance();
+        if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr)
+            sound->module().keyClick();
+    });
     //
     // The screen image behind the message boxes after start-up: the map
     // view (render) supplies it once built; until then those boxes draw
@@ -227,6 +234,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    ui::Toolkit::setKeyClick(nullptr);
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
     screens::KeyActionServices::install(nullptr);
