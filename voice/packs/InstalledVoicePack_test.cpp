@@ -23,7 +23,7 @@ namespace {
 std::string storedUtf8(const os::String& value) { return os::toUtf8String(value); }
 
 // A PCM WAV file of dataBytes silent bytes at 16000 bytes a second.
-std::string wavBytes(std::uint32_t dataBytes) {
+std::string packWavBytes(std::uint32_t dataBytes) {
     auto le32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 24)};
@@ -65,9 +65,9 @@ protected:
 };
 
 TEST_F(InstalledVoicePackTest, AFolderPackFindsSoundsWithoutCasePreferringSpeex) {
-    put("pack/Turn.wav", wavBytes(100));
+    put("pack/Turn.wav", packWavBytes(100));
     put("pack/turn.spx", "speex");
-    put("pack/bell.wav", wavBytes(100));
+    put("pack/bell.wav", packWavBytes(100));
     put("pack/note.txt", "text");
     std::unique_ptr<InstalledVoicePack> pack = openInstalledVoicePack(os::String(u"\\pack"));
     ASSERT_NE(pack, nullptr);
@@ -93,10 +93,10 @@ TEST_F(InstalledVoicePackTest, AFolderPackFindsSoundsWithoutCasePreferringSpeex)
 }
 
 TEST_F(InstalledVoicePackTest, DurationsAreMeasuredOnceAndAMissingSoundIsZero) {
-    put("pack/bell.wav", wavBytes(16000 - 44));
+    put("pack/bell.wav", packWavBytes(16000 - 44));
     std::unique_ptr<InstalledVoicePack> pack = openInstalledVoicePack(os::String(u"\\pack"));
     EXPECT_EQ(pack->soundDuration(os::String(u"BELL")), 1000);
-    put("pack/bell.wav", wavBytes(32000 - 44));
+    put("pack/bell.wav", packWavBytes(32000 - 44));
     EXPECT_EQ(pack->soundDuration(os::String(u"bell")), 1000) << "kept from the first measurement";
     EXPECT_EQ(pack->soundDuration(os::String(u"gong")), 0);
     // A fresh pack measures again.
@@ -104,10 +104,10 @@ TEST_F(InstalledVoicePackTest, DurationsAreMeasuredOnceAndAMissingSoundIsZero) {
 }
 
 TEST_F(InstalledVoicePackTest, AZipPackReadsItsEntriesAndItsOwnRulesOrTheBuiltInOnes) {
-    put("plain/Sounds/Bell.wav", wavBytes(16000 - 44));
-    put("plain/gong.wav", wavBytes(8000 - 44));
+    put("plain/Sounds/Bell.wav", packWavBytes(16000 - 44));
+    put("plain/gong.wav", packWavBytes(8000 - 44));
     zipUp("plain", "Sounds gong.wav");
-    put("ruled/gong.wav", wavBytes(100));
+    put("ruled/gong.wav", packWavBytes(100));
     put("ruled/vmconfig.cfg", "header { name = \"Ruled\"; }\nto_ramp = false -> \"mine\";\n");
     zipUp("ruled", "gong.wav vmconfig.cfg");
 

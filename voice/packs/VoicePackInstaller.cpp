@@ -19,8 +19,8 @@ namespace voice {
 
 namespace {
 
-constexpr std::uint32_t kFileBlock = 4096;
-constexpr std::uint32_t kCopyBlock = 256;
+constexpr std::uint32_t kArchiveFileBlock = 4096;
+constexpr std::uint32_t kArchiveCopyBlock = 256;
 
 // Where a folder waits, beside its place, while its replacement is moved in.
 os::Path asideOf(const os::Path& folder) { return os::Path(folder.text().concat(os::String(u".old"))); }
@@ -159,8 +159,8 @@ bool VoicePackInstaller::handleResponse(net::HttpResponse& response) {
     std::uint32_t received = 0;
     try {
         auto* file = new os::FileOutputStream(archive.text(), true);
-        os::BufferedOutputStream out(file, kFileBlock);
-        std::uint8_t block[kCopyBlock];
+        os::BufferedOutputStream out(file, kArchiveFileBlock);
+        std::uint8_t block[kArchiveCopyBlock];
         while (!response.atEnd()) {
             const std::uint32_t count = response.read(block, sizeof block);
             if (stop_.isSet()) return false;

@@ -19,8 +19,8 @@ namespace voice {
 
 namespace {
 
-constexpr std::uint32_t kFileBlock = 4096;
-constexpr std::uint32_t kCopyBlock = 256;
+constexpr std::uint32_t kListFileBlock = 4096;
+constexpr std::uint32_t kListCopyBlock = 256;
 constexpr std::uint32_t kColumnCount = 6;
 constexpr std::uint32_t kMaxNameLength = 256;
 // A list far larger than any real one is refused before it reaches the disk.
@@ -96,8 +96,8 @@ public:
         const os::Path fresh = folder_.join(os::String(kNewListFile));
         try {
             auto* file = new os::FileOutputStream(fresh.text(), true);
-            os::BufferedOutputStream out(file, kFileBlock);
-            std::uint8_t block[kCopyBlock];
+            os::BufferedOutputStream out(file, kListFileBlock);
+            std::uint8_t block[kListCopyBlock];
             while (!response.atEnd()) {
                 const std::uint32_t count = response.read(block, sizeof block);
                 if (count == 0) break;
@@ -185,7 +185,7 @@ void VoicePackList::read(os::InputStream& stream, bool wavMode, std::vector<Voic
 void VoicePackList::load() {
     const os::Path path = folder_.join(os::String(kListFile));
     if (!os::File::isFile(path)) throw os::FileNotFoundException(path.text());
-    os::BufferedInputStream stream(new os::FileInputStream(path.text()), kFileBlock);
+    os::BufferedInputStream stream(new os::FileInputStream(path.text()), kListFileBlock);
     std::vector<VoicePackListEntry> entries;
     read(stream, wavMode_, entries);
     entries_.swap(entries);

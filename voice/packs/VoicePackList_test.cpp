@@ -22,7 +22,7 @@
 namespace voice {
 namespace {
 
-std::string utf8(const os::String& value) { return os::toUtf8String(value); }
+std::string listUtf8(const os::String& value) { return os::toUtf8String(value); }
 
 std::vector<VoicePackListEntry> readList(const std::string& text, bool wavMode = false) {
     os::CMemoryInputStream stream(text.data(), static_cast<std::uint32_t>(text.size()));
@@ -31,7 +31,8 @@ std::vector<VoicePackListEntry> readList(const std::string& text, bool wavMode =
     return entries;
 }
 
-const std::string kGood = "0419~Anna (SPX)\thttp://packs.example/v/0419~Anna.zip\tspx\t1234\t7\tanna-ru\n";
+const std::string kGoodListLine =
+    "0419~Anna (SPX)\thttp://packs.example/v/0419~Anna.zip\tspx\t1234\t7\tanna-ru\n";
 
 TEST(VoicePackListReadTest, ColumnsAreSplitAtRunsOfTabsAndSpaces) {
     const std::vector<VoicePackListEntry> entries = readList(
@@ -41,19 +42,19 @@ TEST(VoicePackListReadTest, ColumnsAreSplitAtRunsOfTabsAndSpaces) {
         "0407~Hans\thttp://packs.example/h.zip\twav\t10\t1\thans\n"
         "0407~Otto\thttp://packs.example/o.zip\tSpx\t4294967295\t0\totto");
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(utf8(entries[0].identityText), "0419~Anna (SPX)");
-    EXPECT_EQ(utf8(entries[0].url), "http://packs.example/a.zip");
+    EXPECT_EQ(listUtf8(entries[0].identityText), "0419~Anna (SPX)");
+    EXPECT_EQ(listUtf8(entries[0].url), "http://packs.example/a.zip");
     EXPECT_EQ(entries[0].size, 1234u);
     EXPECT_EQ(entries[0].version, 7u);
-    EXPECT_EQ(utf8(entries[0].voiceId), "anna ru");
-    EXPECT_EQ(utf8(entries[1].identityText), "0407~Otto");
+    EXPECT_EQ(listUtf8(entries[0].voiceId), "anna ru");
+    EXPECT_EQ(listUtf8(entries[1].identityText), "0407~Otto");
     EXPECT_EQ(entries[1].size, 4294967295u);
 
     // The other format keeps only the WAV line.
     const std::vector<VoicePackListEntry> wav =
-        readList("0407~Hans\thttp://packs.example/h.zip\twav\t10\t1\thans\n" + kGood, true);
+        readList("0407~Hans\thttp://packs.example/h.zip\twav\t10\t1\thans\n" + kGoodListLine, true);
     ASSERT_EQ(wav.size(), 1u);
-    EXPECT_EQ(utf8(wav[0].voiceId), "hans");
+    EXPECT_EQ(listUtf8(wav[0].voiceId), "hans");
 }
 
 TEST(VoicePackListReadTest, EachBadLineFailsWithItsMessageAndLineNumber) {
@@ -83,7 +84,7 @@ TEST(VoicePackListReadTest, EachBadLineFailsWithItsMessageAndLineNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         // Comments and blank lines count: the bad line is line 4.
-        const std::string text = kGood + "# note\n\n" + c.line + "\n" + kGood;
+        const std::string text = kGoodListLine + "# note\n\n" + c.line + "\n" + kGoodListLine;
         if (c.message == nullptr) {
             EXPECT_NO_THROW(readList(text));
             continue;
@@ -92,7 +93,7 @@ TEST(VoicePackListReadTest, EachBadLineFailsWithItsMessageAndLineNumber) {
             readList(text);
             ADD_FAILURE() << "no error";
         } catch (const RVPLFormatException& e) {
-            EXPECT_EQ(utf8(e.messageText()), c.message);
+            EXPECT_EQ(listUtf8(e.messageText()), c.message);
             EXPECT_EQ(e.value(), 4);
         }
     }
@@ -145,23 +146,23 @@ TEST_F(VoicePackListTest, AMissingOrBadFileLeavesTheListEmptyAndABadReloadKeepsT
         VoicePackList list(os::Path(u"\\Voices"));
         EXPECT_EQ(list.size(), 0);
     }
-    root.writeFile("Voices/vplist.txt", kGood + "bad line\n");
+    root.writeFile("Voices/vplist.txt", kGoodListLine + "bad line\n");
     {
         VoicePackList list(os::Path(u"\\Voices"));
         EXPECT_EQ(list.size(), 0);
     }
-    root.writeFile("Voices/vplist.txt", kGood);
+    root.writeFile("Voices/vplist.txt", kGoodListLine);
     VoicePackList list(os::Path(u"\\Voices"));
     ASSERT_EQ(list.size(), 1);
-    root.writeFile("Voices/vplist.txt", kGood + kGood + "0419~x\t:nowhere\tspx\t1\t1\tx\n");
+    root.writeFile("Voices/vplist.txt", kGoodListLine + kGoodListLine + "0419~x\t:nowhere\tspx\t1\t1\tx\n");
     EXPECT_THROW(list.load(), RVPLFormatException);
     EXPECT_EQ(list.size(), 1);
 
     const VoicePackIdentity identity = list.identityOf(0);
     EXPECT_EQ(identity.languageId, 0x0419);
-    EXPECT_EQ(utf8(identity.name), "Anna");
+    EXPECT_EQ(listUtf8(identity.name), "Anna");
     EXPECT_EQ(identity.kind, kPackKindSpx);
-    EXPECT_EQ(utf8(identity.voiceId), "anna-ru");
+    EXPECT_EQ(listUtf8(identity.voiceId), "anna-ru");
     EXPECT_EQ(list.findByVoiceId(identity), 0);
     EXPECT_EQ(list.versionOf(identity), 7u);
     EXPECT_EQ(list.downloadSize(identity), 1234u);
@@ -173,35 +174,35 @@ TEST_F(VoicePackListTest, AMissingOrBadFileLeavesTheListEmptyAndABadReloadKeepsT
 }
 
 TEST_F(VoicePackListTest, AFetchedListReplacesTheFileAndIsReadAgain) {
-    root.writeFile("Voices/vplist.txt", kGood);
+    root.writeFile("Voices/vplist.txt", kGoodListLine);
     VoicePackList list(os::Path(u"\\Voices"));
-    const std::string fresh = "0407~Hans\thttp://packs.example/h.zip\tspx\t10\t3\thans\n" + kGood;
+    const std::string fresh = "0407~Hans\thttp://packs.example/h.zip\tspx\t10\t3\thans\n" + kGoodListLine;
     server.on("/voices/v5/vplist.txt", net::testing::Reply::text(200, fresh));
 
-    EXPECT_EQ(fetchAndDeliver(list), 0) << utf8(list.errorText());
+    EXPECT_EQ(fetchAndDeliver(list), 0) << listUtf8(list.errorText());
     EXPECT_EQ(root.readFile("Voices/vplist.txt"), fresh);
     EXPECT_FALSE(root.existsOnHost("Voices/vplist-new.txt"));
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(utf8(list.entry(0)->voiceId), "hans");
+    EXPECT_EQ(listUtf8(list.entry(0)->voiceId), "hans");
     EXPECT_EQ(application.postedIds().back(), VoicePackList::kListChangedMessage);
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().back().path, "/voices/v5/vplist.txt");
 }
 
 TEST_F(VoicePackListTest, AFailedFetchLeavesTheFileAndTellsWhy) {
-    root.writeFile("Voices/vplist.txt", kGood);
+    root.writeFile("Voices/vplist.txt", kGoodListLine);
     VoicePackList list(os::Path(u"\\Voices"));
     server.on("/voices/v5/vplist.txt", net::testing::Reply::text(404, "nothing"));
     EXPECT_NE(fetchAndDeliver(list), 0);
     EXPECT_FALSE(list.errorText().isEmpty());
-    EXPECT_EQ(root.readFile("Voices/vplist.txt"), kGood);
+    EXPECT_EQ(root.readFile("Voices/vplist.txt"), kGoodListLine);
     EXPECT_FALSE(root.existsOnHost("Voices/vplist-new.txt"));
 
     // A fetched list with a bad line is on the disk but not taken.
     server.on("/voices/v5/vplist.txt", net::testing::Reply::text(200, "0419~x\t:nowhere\tspx\t1\t1\tx\n"));
     EXPECT_EQ(fetchAndDeliver(list), 0);
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(utf8(list.entry(0)->voiceId), "anna-ru");
+    EXPECT_EQ(listUtf8(list.entry(0)->voiceId), "anna-ru");
 }
 
 }  // namespace
