@@ -2173,6 +2173,47 @@ def check_route_store_empty(store):
     check(points == 0, f"DataRoute.bin still holds {points} points after the arrival")
 
 
+SAYS_LINE = re.compile(r"sound: says (.*)$")
+ENGLISH_PACK = os.path.join("Program", "wav", "0409~English (WAV)")
+
+
+def wav_seconds(path):
+    """The playing time of a PCM RIFF file, as soxi reads it."""
+    result = subprocess.run(["soxi", "-D", path], capture_output=True, text=True)
+    check(result.returncode == 0, f"soxi cannot read {path}: {result.stderr.strip()}")
+    return float(result.stdout.strip())
+
+
+def check_recording(root, recording, log_lines):
+    """What ORVALIS_AUDIO_RECORD kept is as long as the sounds the log says were played, each turn's words among
+    them: the program played the pack's sounds, nothing else and nothing less.  Only the chain taken last may be
+    cut short, by the end of the run."""
+    said = [m.group(1).split() for m in map(SAYS_LINE.search, log_lines) if m]
+    check(said, "the log says no sound was played")
+    pack = os.path.join(root, ENGLISH_PACK)
+    check(os.path.isdir(pack), f"the first start installed no English voice pack into {pack}")
+    durations = {}
+    lengths = []
+    for words in said:
+        print("said: " + " ".join(words))
+        for name in words:
+            if name not in durations:
+                durations[name] = wav_seconds(os.path.join(pack, name + ".wav"))
+        lengths.append(sum(durations[name] for name in words))
+    turns = [words for words in said if any(w in TURN_WORDS for w in words)]
+    check(turns, "no chain the player took says a turn")
+    check(os.path.isfile(recording), f"no recording {recording} after the program ended")
+    recorded = wav_seconds(recording)
+    whole = sum(lengths)
+    print(f"recorded {recorded:.2f} s of speech; the sounds said last {whole:.2f} s, the last chain {lengths[-1]:.2f} s")
+    check(whole - lengths[-1] - 0.05 <= recorded <= whole + 0.05,
+          f"the recording lasts {recorded:.2f} s, the sounds said {whole:.2f} s (the last chain {lengths[-1]:.2f} s)")
+
+
+TURN_WORDS = {"Left", "Right", "KeepLeft", "KeepRight", "LeftHi", "RightHi", "UTurnLeft", "UTurnRight",
+              "Roundabout"}
+
+
 def case_drive(executable, exports, tool, detour):
     """The program drives a route across the demo town on replayed fixes: the route it calculates is the one
     worked out here, it announces the route's turns in order, and arrival at the destination ends the route.  With
@@ -2202,8 +2243,10 @@ def case_drive(executable, exports, tool, detour):
     store = write_route_store(root, planned)
 
     port = free_port()
-    # Nothing listens on the port until the route is installed; the program keeps asking.
-    environment = {**HEADLESS, "ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"}
+    # Nothing listens on the port until the route is installed; the program keeps asking.  What it says goes
+    # into a recording, which plays on no sound card.
+    recording = os.path.join(root, "drive.wav")
+    environment = {**HEADLESS, "ORVALIS_GPS": f"gpsd:127.0.0.1:{port}", "ORVALIS_AUDIO_RECORD": recording}
     log = Log(root)
     program = Program(executable, root, "drive", environment=environment)
     try:
@@ -2224,6 +2267,7 @@ def case_drive(executable, exports, tool, detour):
             check_ended(drive_lines)
             stop_cleanly(program, "the program")
             check_route_store_empty(store)
+            check_recording(root, recording, log.text().splitlines())
     finally:
         program.stop()
     shutil.rmtree(root, ignore_errors=True)
@@ -2231,7 +2275,7 @@ def case_drive(executable, exports, tool, detour):
 
 def drive_main(executable, options):
     """The drives run headless: no virtual display, no X tools."""
-    unready = setup_failure(executable, ("gpsfake", "gpsd"), demo_atlas=True)
+    unready = setup_failure(executable, ("gpsfake", "gpsd", "soxi"), demo_atlas=True)
     if unready is not None:
         return unready
     if not options.exports or not options.path_drive:

@@ -38,7 +38,10 @@
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
+#include "base/text/Translate.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/VoicePackServices.h"
+#include "voice/packs/VoicePackRegistry.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
@@ -165,6 +168,13 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::SoundModule:
         soundNavigator_ = &navigator;
         return std::make_unique<SoundService>();
+    case ServiceId::VoicePacks:
+        soundNavigator_ = &navigator;
+        return std::make_unique<VoicePacksService>();
+    case ServiceId::VoicePackSetup: {
+        auto* packs = dynamic_cast<VoicePacksService*>(navigator.voicePacks());
+        return std::make_unique<VoicePackSetupService>(packs != nullptr ? &packs->registry() : nullptr);
+    }
     case ServiceId::RouteManager:
         // Built after the calculation service and destroyed before it; the
         // steps below reach it through the navigator, which drops it first.
@@ -259,7 +269,22 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
 
 bool ProgramSubsystems::runSoundStep(Step step) {
     SoundService* sound = soundNavigator_ != nullptr ? soundNavigator_->sound() : nullptr;
+    auto* packs =
+        soundNavigator_ != nullptr ? dynamic_cast<VoicePacksService*>(soundNavigator_->voicePacks()) : nullptr;
+    auto* setup =
+        soundNavigator_ != nullptr ? dynamic_cast<VoicePackSetupService*>(soundNavigator_->voicePackSetup()) : nullptr;
     switch (step) {
+    case Step::TakeInstalledVoicePacks:
+        if (packs != nullptr && setup != nullptr) packs->registry().mergeList(setup->list());
+        return true;
+    case Step::RefreshVoicePacks:
+        if (packs != nullptr) packs->refresh(setup != nullptr ? &setup->list() : nullptr);
+        return true;
+    case Step::CheckVoicePack:
+        if (packs != nullptr && packs->registry().currentNeedsUpdate()) {
+            ui::showInfoBox(u"%ls", os::tr(voice::VoicePackRegistry::kIncompatibleNotice));
+        }
+        return true;
     case Step::PreparePlayer:
         if (sound != nullptr) sound->module().startPlayer();
         return true;
