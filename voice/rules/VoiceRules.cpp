@@ -1,6 +1,7 @@
 #include "voice/rules/VoiceRules.h"
 
 #include <exception>
+#include <limits>
 #include <new>
 
 #include "app/sound/SoundItem.h"
@@ -102,7 +103,15 @@ app::VoiceMessage VoiceRules::convertUnits(const app::VoiceMessage& message) {
     app::VoiceMessage out = message;
     const std::int32_t unit = RuleRun::distanceUnit();
     if (unit != 1 && unit != 2) return out;
-    out.distance = static_cast<std::int32_t>(static_cast<float>(message.distance) * 3.2808399f);
+    // Distances beyond the range of feet are held at its ends rather than
+    // converted out of range.
+    const float feet = static_cast<float>(message.distance) * 3.2808399f;
+    if (feet >= 2147483647.0f)
+        out.distance = std::numeric_limits<std::int32_t>::max();
+    else if (feet <= -2147483648.0f)
+        out.distance = std::numeric_limits<std::int32_t>::min();
+    else
+        out.distance = static_cast<std::int32_t>(feet);
     const auto mph = static_cast<std::int32_t>(static_cast<float>(message.speed) * 0.62138820f);
     out.speed = static_cast<std::int32_t>(mph * 0.2 + 0.5) * 5;
     return out;
@@ -135,9 +144,11 @@ app::SoundFile* VoiceRules::compose(const app::VoiceMessage& message, std::int32
 std::int32_t VoiceRules::durationOf(const app::VoiceMessage& message, const DurationSource& durations) const {
     os::Vector<os::String> names;
     namesFor(message, names);
-    std::int32_t total = 0;
+    std::int64_t total = 0;
     for (const os::String& name : names) total += durations.soundDuration(name);
-    return total;
+    if (total > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (total < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(total);
 }
 
 app::SoundFile* VoiceRules::composeManeuver(const app::ManeuverSoundItem& item,

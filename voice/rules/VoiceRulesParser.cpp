@@ -302,7 +302,7 @@ std::unique_ptr<VoiceRules::RuleLine> VoiceRulesParser::readRuleLine() {
 
 void VoiceRulesParser::readCondition(VoiceRules::RuleLine& line) {
     using Condition = VoiceRules::Condition;
-    Condition::Kind kind;
+    Condition::Kind kind = Condition::kMsg;
     Token names = kOther;
     Token single = kOther;
     switch (kind_) {

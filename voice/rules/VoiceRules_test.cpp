@@ -238,6 +238,11 @@ TEST(VoiceRulesComposition, StatuteAndNauticalSettingsConvertDistanceAndSpeed) {
     RulesUnitSetting statute(2);
     m.speed = 62;  // 38.5 mph: 38 * 0.2 + 0.5 = 8.1, so 40
     EXPECT_EQ(VoiceRules::convertUnits(m).speed, 40);
+    // Distances past the range of feet stay at its ends.
+    m.distance = 2147483647;
+    EXPECT_EQ(VoiceRules::convertUnits(m).distance, 2147483647);
+    m.distance = -2147483647 - 1;
+    EXPECT_EQ(VoiceRules::convertUnits(m).distance, -2147483647 - 1);
     // The built-in rules speak the converted numbers with metric words.
     const std::unique_ptr<VoiceRules> rules = VoiceRules::builtIn();
     EXPECT_EQ(saidByRules(*rules, rulesTurn(RuleTestMsg::kLeft, RuleTestMsg::kNormal, 100)),
