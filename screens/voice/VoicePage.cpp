@@ -73,8 +73,8 @@ const graphics::ImageSpec& VoiceRowRenderer::image(std::int32_t position, std::i
     return *kRowImages[std::clamp(index, 0, kImageCount - 1)];
 }
 
-const graphics::ImageSpec& VoiceRowRenderer::imageFor(std::int32_t row, std::int32_t rows, std::int32_t state,
-                                                      bool pressed) const {
+const graphics::ImageSpec& VoiceRowRenderer::rowImage(std::int32_t row, std::int32_t rows, std::int32_t state,
+                                                      bool pressed, bool busy) {
     std::int32_t position = kMiddle;
     if (rows <= 1)
         position = kSingle;

@@ -55,9 +55,15 @@ public:
 
     // The picture of a row: position x 9 + state + variant.
     static const graphics::ImageSpec& image(std::int32_t position, std::int32_t state, std::int32_t variant);
-    // The image for row of rows with the pack's state, drawn pressed or not.
+    // The picture of row of rows for the pack's state, drawn pressed or
+    // not, while a sample plays or not.
+    static const graphics::ImageSpec& rowImage(std::int32_t row, std::int32_t rows, std::int32_t state,
+                                               bool pressed, bool busy);
+    // The same with this page's busy state.
     const graphics::ImageSpec& imageFor(std::int32_t row, std::int32_t rows, std::int32_t state,
-                                        bool pressed) const;
+                                        bool pressed) const {
+        return rowImage(row, rows, state, pressed, busy != 0);
+    }
 
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
     bool onActivate(std::int32_t row, ui::UIEvent& event) override;
