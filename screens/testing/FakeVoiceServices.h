@@ -81,14 +81,11 @@ public:
             if (packs[i].name == std::u16string(name.c_str())) return static_cast<std::int32_t>(i);
         return -1;
     }
-    std::int32_t setInstalled(const os::String& result) override {
-        installedResults.emplace_back(result.c_str());
-        const std::int32_t index = indexOf(result);
-        if (index >= 0) {
-            pack(index).installed = true;
-            pack(index).update = false;
-        }
-        return index;
+    void setInstalled(std::int32_t index, const os::String& result) override {
+        installedResults.emplace_back(index, result.c_str());
+        if (!valid(index)) return;
+        pack(index).installed = true;
+        pack(index).update = false;
     }
     void reloadPacks() override {
         ++reloads;
@@ -157,7 +154,7 @@ public:
     std::int32_t defaultStream = 0;
 
     std::vector<std::int32_t> selects;
-    std::vector<std::u16string> installedResults;
+    std::vector<std::pair<std::int32_t, std::u16string>> installedResults;
     std::vector<std::pair<std::int32_t, std::int32_t>> taskRequests;
     std::shared_ptr<FakeTaskState> task;
     std::vector<QueuedSound> sounds;

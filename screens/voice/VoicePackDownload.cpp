@@ -113,7 +113,8 @@ void VoicePackDownload::onMessage() {
         listener_.failed();
         return;
     }
-    services_.selectPack(services_.setInstalled(result));
+    services_.setInstalled(packIndex_, result);
+    services_.selectPack(packIndex_);
     listener_.installed();
     if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->postMessage(kPacksChangedMessage, 0);

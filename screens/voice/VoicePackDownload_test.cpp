@@ -148,13 +148,14 @@ TEST_F(VoicePackDownloadTest, ASuccessfulInstallationMakesThePackCurrentAndTells
     ASSERT_TRUE(download.start(1, false));
     EXPECT_TRUE(Boxes::questions.empty());
     services_.task->state = VoicePackTask::kInstalling;
-    services_.task->result = u"Ben";
+    services_.task->result = u"Ben-2";
     timers_.advance(VoicePackDownload::kProgressPeriod);
     finish(download);
     EXPECT_EQ(posted(VoicePackDownload::kPacksChangedMessage), 1);
 
     EXPECT_EQ(listener_.calls, std::vector<std::string>{"installed"});
-    EXPECT_EQ(services_.installedResults, std::vector<std::u16string>{u"Ben"});
+    ASSERT_EQ(services_.installedResults.size(), 1u);
+    EXPECT_EQ(services_.installedResults[0], std::make_pair(1, std::u16string(u"Ben-2")));
     EXPECT_EQ(services_.currentPack(), 1);
     EXPECT_TRUE(services_.task->deleted);
     EXPECT_EQ(status(), nullptr);

@@ -283,7 +283,6 @@ bool VoicePageDlg::onCommand(std::int32_t id, std::intptr_t value) {
     if (id != VoicePackDownload::kPacksChangedMessage) return ListPageDlg::onCommand(id, value);
     refreshIndexes();
     setCurrentRow(services_.currentPack());
-    list_->ensureVisible();
     return true;
 }
 

@@ -60,9 +60,8 @@ public:
     virtual bool selectPack(std::int32_t index) = 0;
     // -1 for a name the list does not hold.
     virtual std::int32_t indexOf(const os::String& name) = 0;
-    // Enters an installed pack (an install task's result) into the list;
-    // its index, -1 when it could not be entered.
-    virtual std::int32_t setInstalled(const os::String& result) = 0;
+    // Enters the pack at index as installed from the install task's result.
+    virtual void setInstalled(std::int32_t index, const os::String& result) = 0;
     // Reads the installed packs and the offered ones again; indexes change.
     virtual void reloadPacks() = 0;
     // The bytes of the pack's download.
