@@ -34,6 +34,7 @@
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
 #include "app/testing/FakeVehiclePosition.h"
+#include "app/testing/SoundFakes.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
 #include "base/collections/Vector.h"
@@ -250,15 +251,18 @@ private:
     os::Rect bounds_;
 };
 
-class CountingSounds final : public app::SoundModule {
+// Counts the maneuvers announced (a chained item counts each of them);
+// every phrase lasts 2 s.
+class CountingSounds final : public app::testing::RecordingSounds {
 public:
-    void enqueue(const app::SoundItem& item, bool) override {
-        if (item.kind == app::SoundItem::Kind::VoiceEvent) ++voices;
+    void enqueue(app::SoundItem* item, bool) override {
+        if (item->kind == app::kManeuverSound)
+            for (auto* m = static_cast<const app::ManeuverSoundItem*>(item); m != nullptr; m = m->followUp()) ++voices;
+        delete item;
     }
     void playRouteCalculated(const void*) override {}
-    std::int32_t queuedMs() override { return 0; }
-    std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
     std::uint64_t voices = 0;
+    app::testing::FixedVoicePack pack{2000};
 };
 
 class SteadySpeed final : public app::testing::FakeVehiclePosition, public app::FixProcessorAccess {
@@ -271,7 +275,7 @@ class FollowingApplication final : public app::testing::QuietApplication {
 public:
     app::VehiclePosition* vehiclePosition() const override { return speed; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return speed; }
-    app::SoundModule* soundModule() const override { return sounds; }
+    app::SoundModuleSeam* soundModule() const override { return sounds; }
     void installTracker(std::unique_ptr<guidance::RoadMatcher> tracker) { tracker_ = std::move(tracker); }
     guidance::RoadMatcher* tracker() const { return tracker_.get(); }
 

@@ -53,6 +53,9 @@ packages=(
   # configuration of their own (ranges, gzip, keep-alive, redirects), and the
   # client library the HTTP bench measures ours beside
   nginx-light libcurl4-openssl-dev
+  # the Ogg Speex reader's outside judges: speexenc makes the files that
+  # speexdec and our reader must decode alike
+  speex
 )
 
 # One query for all of them: a call per package costs seconds on every start.

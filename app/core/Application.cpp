@@ -5,6 +5,7 @@
 
 #include "app/base/Splash.h"
 #include "app/core/AppListener.h"
+#include "app/sound/VoicePack.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
@@ -61,6 +62,8 @@ Application* Application::instance() { return gApplication.load(std::memory_orde
 os::String Application::userAgent() { return app::userAgent(); }
 
 std::array<std::uint8_t, 32> Application::deviceIdentifier() { return app::deviceIdentifier(); }
+
+VoicePackLock Application::lockCurrentVoicePack() { return VoicePackLock(); }
 
 Application::Application() {
     updateRequest_ = std::make_unique<UpdateRequest>(*this, host(), [this] { redraw(false); });

@@ -40,6 +40,8 @@ class Surface;
 namespace app {
 
 class MapWindowSeam;
+class SoundModuleSeam;
+class VoicePackLock;
 class RouteManagerSeam;
 class TrafficCounters;
 
@@ -70,6 +72,9 @@ public:
     // The installation's 32-byte identifier (app/servertalk), zero until
     // the program has read it at start-up.
     static std::array<std::uint8_t, 32> deviceIdentifier();
+    // The current voice pack under its read lock (app/sound/VoicePack.h);
+    // empty while none is installed.
+    static VoicePackLock lockCurrentVoicePack();
 
     // --- Operations of the application base given bodies here -------------
     // Takes the newest status entry along to the window, and back to the
@@ -169,7 +174,7 @@ public:
     // The fix processor's seam; null while it is missing.
     virtual FixProcessorAccess* fixProcessorAccess() const { return nullptr; }
     // The sound module; null while none is built.
-    virtual SoundModule* soundModule() const { return nullptr; }
+    virtual SoundModuleSeam* soundModule() const { return nullptr; }
 
     // GPS power policies: release the GPS in the background, release it
     // only while no route is set; anything else keeps it.

@@ -164,12 +164,12 @@ void FmTransmitterModule::onReady(ApplicationReadyEvent&) {
 
 void FmTransmitterModule::onQuitting(ApplicationQuittingEvent&) { soundConnections_.clear(); }
 
-void FmTransmitterModule::onPlaybackBegins(PlaybackBeginsEvent&) {
+void FmTransmitterModule::onPlaybackBegins(PromptStartedEvent&) {
     // The wait holds no lock: the application thread may switch meanwhile.
     if (setAndEvaluate(promptPlaying_, true)) sleep_(kWarmUpMs);
 }
 
-void FmTransmitterModule::onPlaybackEnded(PlaybackEndedEvent&) { setAndEvaluate(promptPlaying_, false); }
+void FmTransmitterModule::onPlaybackEnded(PromptsEndedEvent&) { setAndEvaluate(promptPlaying_, false); }
 
 void FmTransmitterModule::onMusicStarted(MusicPlayingStartedEvent&) { setAndEvaluate(musicPlaying_, true); }
 

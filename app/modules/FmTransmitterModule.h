@@ -25,8 +25,8 @@ namespace app {
 class TimerService;
 struct ApplicationReadyEvent;
 struct ApplicationQuittingEvent;
-struct PlaybackBeginsEvent;
-struct PlaybackEndedEvent;
+struct PromptStartedEvent;
+struct PromptsEndedEvent;
 struct MusicPlayingStartedEvent;
 struct MusicPlayingStoppedEvent;
 
@@ -130,8 +130,8 @@ private:
 
     void onReady(ApplicationReadyEvent&);
     void onQuitting(ApplicationQuittingEvent&);
-    void onPlaybackBegins(PlaybackBeginsEvent&);
-    void onPlaybackEnded(PlaybackEndedEvent&);
+    void onPlaybackBegins(PromptStartedEvent&);
+    void onPlaybackEnded(PromptsEndedEvent&);
     void onMusicStarted(MusicPlayingStartedEvent&);
     void onMusicStopped(MusicPlayingStoppedEvent&);
 

@@ -183,12 +183,12 @@ TEST_F(FmTransmitterModuleTest, PromptModeSwitchesOnForAPromptAndOffHalfASecondA
     EXPECT_TRUE(transmitter_.log.empty()) << "nothing plays yet";
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOff);
 
-    raise<PlaybackBeginsEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
     EXPECT_EQ(sleeps_, (std::vector<std::uint32_t>{300})) << "the prompt waits for the transmitter";
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOn);
 
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kSwitchOffRequested);
     EXPECT_EQ(application_->postedIds(), (std::vector<std::int32_t>{module.messageId()}));
     pass(499);
@@ -207,8 +207,8 @@ TEST_F(FmTransmitterModuleTest, ContinuousModeFollowsTheOutputSelection) {
     module.setMode(0);
     module.setOutputSelected(true);
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
-    raise<PlaybackBeginsEvent>(sources_.sound);
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOn) << "prompts change nothing in this mode";
     EXPECT_TRUE(sleeps_.empty()) << "already on: no wait";
 
@@ -229,16 +229,16 @@ TEST_F(FmTransmitterModuleTest, APromptWithinTheSwitchOffDelayKeepsTheTransmitte
     FmTransmitterModule& module = build();
     ready();
     module.setOutputSelected(true);
-    raise<PlaybackBeginsEvent>(sources_.sound);
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     pass(300);
-    raise<PlaybackBeginsEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOn);
     pass(200);  // the tick of the first switch-off comes and finds it wanted again
     EXPECT_EQ(transmitter_.log, (Log{"on"})) << "no second switchOn, no switchOff";
     EXPECT_EQ(sleeps_, (std::vector<std::uint32_t>{300, 300}));
 
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     pass(500);
     EXPECT_EQ(transmitter_.log, (Log{"on", "off"}));
 }
@@ -247,8 +247,8 @@ TEST_F(FmTransmitterModuleTest, EveryRunOfSoundsWaitsWhileTheTransmitterIsOffAnd
     FmTransmitterModule& module = build();
     ready();
     for (int run = 0; run < 3; ++run) {
-        raise<PlaybackBeginsEvent>(sources_.sound);
-        raise<PlaybackEndedEvent>(sources_.sound);
+        raise<PromptStartedEvent>(sources_.sound);
+        raise<PromptsEndedEvent>(sources_.sound);
     }
     EXPECT_EQ(sleeps_, (std::vector<std::uint32_t>{300, 300, 300}));
     EXPECT_TRUE(transmitter_.log.empty());
@@ -269,7 +269,7 @@ TEST_F(FmTransmitterModuleTest, TheWarmUpWaitOnThePlayerThreadHoldsNoLock) {
         sleeping.set_value();
         released.wait();
     };
-    std::thread player([this] { raise<PlaybackBeginsEvent>(sources_.sound); });
+    std::thread player([this] { raise<PromptStartedEvent>(sources_.sound); });
     sleeping.get_future().wait();
     auto probe = std::async(std::launch::async, [&module] {
         module.setMode(0);
@@ -289,8 +289,8 @@ TEST_F(FmTransmitterModuleTest, MusicKeepsThePromptModeTransmitterOn) {
     module.setOutputSelected(true);
     raise<MusicPlayingStartedEvent>(sources_.music);
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
-    raise<PlaybackBeginsEvent>(sources_.sound);
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     pass(1000);
     EXPECT_EQ(transmitter_.log, (Log{"on"})) << "the music still plays";
     EXPECT_TRUE(sleeps_.empty());
@@ -303,21 +303,21 @@ TEST_F(FmTransmitterModuleTest, MusicKeepsThePromptModeTransmitterOn) {
 TEST_F(FmTransmitterModuleTest, HearsTheSoundOnlyFromReadyUntilQuitting) {
     FmTransmitterModule& module = build();
     module.setOutputSelected(true);
-    raise<PlaybackBeginsEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
     EXPECT_TRUE(transmitter_.log.empty()) << "not subscribed before the application is ready";
 
     sources_.withMusic = false;
     ready();
     ready();
-    EXPECT_EQ(sources_.sound.observerCount(PlaybackBeginsEvent::staticClassId()), 1);
+    EXPECT_EQ(sources_.sound.observerCount(PromptStartedEvent::staticClassId()), 1);
     EXPECT_EQ(sources_.music.observerCount(MusicPlayingStartedEvent::staticClassId()), 0);
-    raise<PlaybackBeginsEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
 
     ApplicationQuittingEvent quitting;
     events_.dispatch(quitting);
-    EXPECT_EQ(sources_.sound.observerCount(PlaybackEndedEvent::staticClassId()), 0);
-    raise<PlaybackEndedEvent>(sources_.sound);
+    EXPECT_EQ(sources_.sound.observerCount(PromptsEndedEvent::staticClassId()), 0);
+    raise<PromptsEndedEvent>(sources_.sound);
     EXPECT_EQ(module.switchState(), FmTransmitterModule::kOn);
 }
 
@@ -325,8 +325,8 @@ TEST_F(FmTransmitterModuleTest, DestructionStopsAPendingSwitchOffAndLeavesEveryo
     FmTransmitterModule& module = build();
     ready();
     module.setOutputSelected(true);
-    raise<PlaybackBeginsEvent>(sources_.sound);
-    raise<PlaybackEndedEvent>(sources_.sound);
+    raise<PromptStartedEvent>(sources_.sound);
+    raise<PromptsEndedEvent>(sources_.sound);
     application_->deliver();
     ASSERT_EQ(timers_.running.size(), 1u);
     const std::int32_t id = module.messageId();
@@ -335,7 +335,7 @@ TEST_F(FmTransmitterModuleTest, DestructionStopsAPendingSwitchOffAndLeavesEveryo
     module_.reset();
     EXPECT_TRUE(timers_.running.empty());
     EXPECT_EQ(events_.observerCount(ApplicationReadyEvent::staticClassId()), 0);
-    EXPECT_EQ(sources_.sound.observerCount(PlaybackBeginsEvent::staticClassId()), 0);
+    EXPECT_EQ(sources_.sound.observerCount(PromptStartedEvent::staticClassId()), 0);
     EXPECT_FALSE(application_->runRegisteredMessage(id, 0)) << "the message id was given back";
     EXPECT_EQ(transmitter_.log, (Log{"on"}));
 }

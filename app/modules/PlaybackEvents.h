@@ -8,9 +8,9 @@
 namespace app {
 
 // Before the first sound of a run of queued sounds.
-struct PlaybackBeginsEvent : os::TypedEvent<PlaybackBeginsEvent> {};
+struct PromptStartedEvent : os::TypedEvent<PromptStartedEvent> {};
 // The queue has run empty.
-struct PlaybackEndedEvent : os::TypedEvent<PlaybackEndedEvent> {};
+struct PromptsEndedEvent : os::TypedEvent<PromptsEndedEvent> {};
 // The music player started or stopped playing.
 struct MusicPlayingStartedEvent : os::TypedEvent<MusicPlayingStartedEvent> {};
 struct MusicPlayingStoppedEvent : os::TypedEvent<MusicPlayingStoppedEvent> {};

@@ -177,6 +177,14 @@ bool SoundDevice::isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t 
            f.channels == channels;
 }
 
+bool SoundDevice::isOpenWith(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample,
+                             std::uint32_t channels) {
+    MutexLock lock(deviceLock_);
+    const platform::WaveFormat& f = state_->format;
+    return state_->stream && f.samplesPerSec == samplesPerSecond && f.bitsPerSample == bitsPerSample &&
+           f.channels == channels;
+}
+
 // --- Device messages and reclaiming ---------------------------------------------------
 
 void SoundDevice::onDeviceMessage(platform::WaveStream*, std::uint32_t message, void* instance,

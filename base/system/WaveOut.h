@@ -67,13 +67,17 @@ public:
     int open(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels);
     // Buffers still playing, in exactly this format.
     bool isPlayingFormat(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels);
+    // Open, in exactly this format (whether or not anything plays).
+    bool isOpenWith(std::uint32_t samplesPerSecond, std::uint32_t bitsPerSample, std::uint32_t channels);
 
     // Makes sure the buffer pair holds at least size bytes each; false when
     // memory ran out (there is no pair then).
     bool allocBuffers(std::uint32_t size);
+    bool setBufferSize(std::uint32_t size) { return allocBuffers(size); }
     // Waits until the device has a free slot, then gives the next buffer of
     // the pair; data is null (and false returned) when there is no pair.
     bool nextBuffer(char*& data, std::uint32_t& size);
+    bool getBuffer(char*& data, std::uint32_t& size) { return nextBuffer(data, size); }
     // Scales the samples by the volume (in place) and hands them to the
     // device: 0, or -1 when no slot is free or the device refuses.
     int write(char* data, std::uint32_t byteCount);
@@ -82,14 +86,17 @@ public:
     void drain();
     // drain, then the partners learn that the prompt has ended.
     void finish();
+    void drainAndNotifyEnd() { finish(); }
     void notifyBegin();
     // Stops at once: pending buffers come back unplayed.
     void stop();
+    void reset() { stop(); }
     void close();
 
     // v on a squared scale, 0 to 65025; negative mutes.
     void setVolume(std::int32_t v);
     std::uint32_t getVolume() const;
+    std::uint32_t volume() const { return getVolume(); }
 
     // Captures the sound profile ("Mode", "SavedVolume" and the volume of
     // every output device); saveProfile puts back what was captured.

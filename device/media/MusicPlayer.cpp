@@ -202,9 +202,9 @@ void MusicPlayer::onTick() {
 
 // --- Notifications -------------------------------------------------------------------------
 
-void MusicPlayer::onPromptBegins(app::PlaybackBeginsEvent&) { application_.postMessage(messageId_, 1); }
+void MusicPlayer::onPromptBegins(app::PromptStartedEvent&) { application_.postMessage(messageId_, 1); }
 
-void MusicPlayer::onPromptEnds(app::PlaybackEndedEvent&) { application_.postMessage(messageId_, 0); }
+void MusicPlayer::onPromptEnds(app::PromptsEndedEvent&) { application_.postMessage(messageId_, 0); }
 
 void MusicPlayer::onPromptEvent(std::intptr_t begins) {
     if (begins != 0) {

@@ -140,8 +140,8 @@ private:
     void onResumed(app::ApplicationResumedEvent&);
     void onClosing(app::ApplicationQuittingEvent&);
     void onDeviceRemoved(app::DeviceRemovedEvent&);
-    void onPromptBegins(app::PlaybackBeginsEvent&);
-    void onPromptEnds(app::PlaybackEndedEvent&);
+    void onPromptBegins(app::PromptStartedEvent&);
+    void onPromptEnds(app::PromptsEndedEvent&);
 
     void startTicking();
     void stopTicking();

@@ -237,19 +237,19 @@ TEST_F(MusicPlayerTest, PromptsLowerThePlayingVolumeToAThirdAndRestoreIt) {
     // Paused: neither the begin nor the end touches the volume.
     player.play();
     player.togglePause();
-    raise<app::PlaybackBeginsEvent>(prompts_);
-    raise<app::PlaybackEndedEvent>(prompts_);
+    raise<app::PromptStartedEvent>(prompts_);
+    raise<app::PromptsEndedEvent>(prompts_);
     pass(0);
     EXPECT_EQ(media_.volumes, std::vector<int>{});
 
     // Begins while playing, ends after the user paused: restored.
     player.togglePause();
-    raise<app::PlaybackBeginsEvent>(prompts_);
+    raise<app::PromptStartedEvent>(prompts_);
     EXPECT_EQ(media_.volumes, std::vector<int>{}) << "the work waits for the application thread";
     pass(0);
     EXPECT_TRUE(player.isDucked());
     player.togglePause();
-    raise<app::PlaybackEndedEvent>(prompts_);
+    raise<app::PromptsEndedEvent>(prompts_);
     pass(0);
     EXPECT_EQ(media_.volumes, (std::vector<int>{33, 100}));
     EXPECT_FALSE(player.isDucked());
@@ -257,7 +257,7 @@ TEST_F(MusicPlayerTest, PromptsLowerThePlayingVolumeToAThirdAndRestoreIt) {
     // After closing the prompts are no longer followed.
     raise<app::ApplicationQuittingEvent>(applicationEvents_);
     player.togglePause();
-    raise<app::PlaybackBeginsEvent>(prompts_);
+    raise<app::PromptStartedEvent>(prompts_);
     pass(0);
     EXPECT_FALSE(player.isDucked());
 }

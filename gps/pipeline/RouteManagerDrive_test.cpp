@@ -10,6 +10,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/SoundFakes.h"
 #include "base/collections/Vector.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -22,18 +23,25 @@
 namespace gps {
 namespace {
 
-class DriveSounds final : public app::SoundModule {
+// What was queued: the route sounds by their value, the maneuvers by their
+// kind; every phrase lasts 2 s.
+class DriveSounds final : public app::testing::RecordingSounds {
 public:
-    void enqueue(const app::SoundItem& item, bool) override { played.push_back(item.sound); }
+    void enqueue(app::SoundItem* item, bool force) override {
+        if (item->kind == app::kRouteSound)
+            played.push_back(static_cast<const app::RouteSoundItem&>(*item).value);
+        else if (item->kind == app::kManeuverSound)
+            played.push_back(static_cast<std::int32_t>(static_cast<const app::ManeuverSoundItem&>(*item).message.kind));
+        RecordingSounds::enqueue(item, force);
+    }
     void playRouteCalculated(const void*) override {}
-    std::int32_t queuedMs() override { return 0; }
-    std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
     std::vector<std::int32_t> played;
+    app::testing::FixedVoicePack pack{2000};
 };
 
 class DriveApplication final : public app::testing::QuietApplication {
 public:
-    app::SoundModule* soundModule() const override { return sounds; }
+    app::SoundModuleSeam* soundModule() const override { return sounds; }
     void handleCommand(std::int32_t id, std::intptr_t) override { messages.push_back(id); }
     DriveSounds* sounds = nullptr;
     std::vector<std::int32_t> messages;
@@ -131,7 +139,7 @@ TEST(RouteManagerDrive, TheSimulatedDriveIsFollowedPointByPointToItsDestination)
     // Every point and the destination passed, one arrival, no leaving.
     EXPECT_EQ(listener.passed, routePoints);
     EXPECT_EQ(listener.cleared, std::vector<bool>{false});
-    EXPECT_EQ(sounds.played, std::vector<std::int32_t>{app::SoundItem::kRouteEnd});
+    EXPECT_EQ(sounds.played, std::vector<std::int32_t>{app::RouteSoundItem::kEnd});
     EXPECT_EQ(application.messages, std::vector<std::int32_t>{26});
     app::testing::dropSettings();
     application.host().stop();

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <new>
 
-#include "app/core/Services.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
+#include "app/sound/VoicePack.h"
 #include "base/system/Geo.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
@@ -45,16 +47,6 @@ std::uint8_t markedOf(const RoutePoint& point) { return point.isMarked() ? 1 : 0
 bool positionKnown(const os::Point& p) { return p.x != 0 || p.y != 0; }
 
 }  // namespace
-
-bool VoiceEvent::mergeInto(std::unique_ptr<VoiceEvent>& event, VoiceEvent& queued) {
-    if (queued.started || !event) return false;
-    VoiceEvent* last = &queued;
-    while (last->next) last = last->next.get();
-    last->role = kChained;
-    event->role = kChainEnd;
-    last->next = std::move(event);
-    return true;
-}
 
 std::int32_t announcementKind(std::int32_t maneuverType) {
     switch (maneuverType) {
@@ -99,9 +91,10 @@ std::int32_t ManeuverAnnouncer::leadDistance(std::uint32_t ms, std::int32_t seco
     return static_cast<std::int32_t>(std::floor(lead));
 }
 
-std::int32_t ManeuverAnnouncer::phraseDuration(const VoiceEvent& event) const {
+std::int32_t ManeuverAnnouncer::phraseDuration(const app::ManeuverSoundItem& item) const {
     if (sound_ == nullptr) return 0;
-    return sound_->durationMs(app::SoundItem::voiceEvent(event.kind, event.stage, event.distance));
+    app::VoicePackLock pack;
+    return pack ? pack->maneuverDuration(item) : 0;
 }
 
 std::int32_t ManeuverAnnouncer::maneuverPhraseDuration(const Maneuver& maneuver, std::int32_t distance,
@@ -110,42 +103,34 @@ std::int32_t ManeuverAnnouncer::maneuverPhraseDuration(const Maneuver& maneuver,
     // Marked roads ahead have no phrase of their own to time.
     const std::int32_t type = maneuver.turnCode();
     if (type < kKeepLeft || type > kUTurnLeft) return 0;
-    const std::unique_ptr<VoiceEvent> event = makeManeuverEvent(maneuver, stage, distance, flag, marked);
+    const std::unique_ptr<app::ManeuverSoundItem> event = makeManeuverEvent(maneuver, stage, distance, flag, marked);
     return event ? phraseDuration(*event) : 0;
 }
 
 std::int32_t ManeuverAnnouncer::noticePhraseDuration(std::int32_t distance) const {
-    const std::unique_ptr<VoiceEvent> event = makeNoticeEvent(distance);
+    const std::unique_ptr<app::ManeuverSoundItem> event = makeNoticeEvent(distance);
     return event ? phraseDuration(*event) : 0;
 }
 
-std::unique_ptr<VoiceEvent> ManeuverAnnouncer::makeManeuverEvent(const Maneuver& maneuver, std::int32_t stage,
-                                                                 std::int32_t distance, std::uint8_t flag,
-                                                                 std::uint8_t marked) {
+std::unique_ptr<app::ManeuverSoundItem> ManeuverAnnouncer::makeManeuverEvent(const Maneuver& maneuver,
+                                                                             std::int32_t stage,
+                                                                             std::int32_t distance,
+                                                                             std::uint8_t flag, std::uint8_t marked) {
     const std::int32_t type = maneuver.turnCode();
     const std::int32_t kind = announcementKind(type);
     if (kind == 0) return nullptr;
-    std::unique_ptr<VoiceEvent> event(new (std::nothrow) VoiceEvent);
-    if (!event) return nullptr;
-    event->kind = kind;
-    event->stage = stage;
+    std::int32_t exit = 0;
     if (type == kRoundaboutTurn)
-        event->exit = maneuver.branch();
+        exit = maneuver.branch();
     else if (type < kStraightOn)
-        event->exit = (maneuver.branch() >> 2) & 0xF;
-    event->flag = flag;
-    event->marked = marked;
-    event->distance = distance;
-    return event;
+        exit = (maneuver.branch() >> 2) & 0xF;
+    return std::unique_ptr<app::ManeuverSoundItem>(new (std::nothrow) app::ManeuverSoundItem(
+        static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(stage), exit, flag != 0, marked != 0, distance));
 }
 
-std::unique_ptr<VoiceEvent> ManeuverAnnouncer::makeNoticeEvent(std::int32_t distance) {
-    std::unique_ptr<VoiceEvent> event(new (std::nothrow) VoiceEvent);
-    if (!event) return nullptr;
-    event->kind = VoiceEvent::kDistanceNotice;
-    event->stage = VoiceEvent::kNear;
-    event->distance = distance;
-    return event;
+std::unique_ptr<app::ManeuverSoundItem> ManeuverAnnouncer::makeNoticeEvent(std::int32_t distance) {
+    return std::unique_ptr<app::ManeuverSoundItem>(new (std::nothrow) app::ManeuverSoundItem(
+        VoiceEvent::kDistanceNotice, VoiceEvent::kNear, 0, false, false, distance));
 }
 
 bool ManeuverAnnouncer::noticeDue(std::int32_t c, std::uint32_t d, float speedKmh) {
@@ -186,7 +171,7 @@ std::int32_t ManeuverAnnouncer::nowPhraseDuration(const RoutePoint& point) const
     return maneuverPhraseDuration(*point.maneuver(), 0, VoiceEvent::kNow, farFlagOf(point), markedOf(point));
 }
 
-void ManeuverAnnouncer::chainFollowing(VoiceEvent& event, const RouteIteratorHolder& atM,
+void ManeuverAnnouncer::chainFollowing(app::ManeuverSoundItem& event, const RouteIteratorHolder& atM,
                                        float speedKmh) const {
     RouteIteratorHolder it = atM;
     if (!it.isValid()) return;
@@ -197,18 +182,17 @@ void ManeuverAnnouncer::chainFollowing(VoiceEvent& event, const RouteIteratorHol
         if (!announceable(q)) continue;
         const auto g = static_cast<std::uint32_t>(nowPhraseDuration(q));
         if (!chainDue(a - q.distance, g, speedKmh)) return;
-        std::unique_ptr<VoiceEvent> follow =
+        std::unique_ptr<app::ManeuverSoundItem> follow =
             makeManeuverEvent(*q.maneuver(), VoiceEvent::kNow, 0, farFlagOf(q), markedOf(q));
-        VoiceEvent::mergeInto(follow, event);
+        // The event owns what it absorbed.
+        if (follow && follow->absorb(event)) follow.release();
         return;
     }
 }
 
-void ManeuverAnnouncer::queue(std::unique_ptr<VoiceEvent> event) {
+void ManeuverAnnouncer::queue(std::unique_ptr<app::ManeuverSoundItem> event) {
     if (!event || sound_ == nullptr) return;
-    event->started = true;
-    for (const VoiceEvent* e = event.get(); e != nullptr; e = e->next.get())
-        sound_->enqueue(app::SoundItem::voiceEvent(e->kind, e->stage, e->distance), false);
+    sound_->enqueue(event.release(), false);
 }
 
 void ManeuverAnnouncer::announceManeuvers(const AnnounceInputs& in) {
@@ -241,7 +225,7 @@ void ManeuverAnnouncer::announceManeuvers(const AnnounceInputs& in) {
     if (m.distance < in.targetDistance) return;
     const std::uint8_t flag = farFlagOf(m);
     const std::uint8_t marked = markedOf(m);
-    const auto t = static_cast<std::uint32_t>(sound_ != nullptr ? sound_->queuedMs() : 0);
+    const auto t = static_cast<std::uint32_t>(sound_ != nullptr ? sound_->remainingMs() : 0);
     const std::int32_t c = firstDistance + dP - m.distance;
     const auto notice = static_cast<std::uint32_t>(noticePhraseDuration(c));
     const auto far =
@@ -252,7 +236,7 @@ void ManeuverAnnouncer::announceManeuvers(const AnnounceInputs& in) {
         static_cast<std::uint32_t>(maneuverPhraseDuration(*m.maneuver(), 0, VoiceEvent::kNow, flag, marked)) +
         t;
 
-    std::unique_ptr<VoiceEvent> event;
+    std::unique_ptr<app::ManeuverSoundItem> event;
     if (progress_.now < i && nowDue(c, now, v)) {
         event = makeManeuverEvent(*m.maneuver(), VoiceEvent::kNow, 0, flag, marked);
         progress_.now = i;
@@ -279,7 +263,7 @@ void ManeuverAnnouncer::announceManeuvers(const AnnounceInputs& in) {
 
 void ManeuverAnnouncer::repeatAnnouncement(const AnnounceInputs& in) {
     if (in.state != AnnounceInputs::kFollowing || !positionKnown(in.position)) return;
-    if (sound_ != nullptr && sound_->queuedMs() != 0) return;
+    if (sound_ != nullptr && sound_->remainingMs() != 0) return;
     RouteIteratorHolder it = in.points;
     if (!it.isValid()) return;
     const RoutePoint& first = it->currentConst();
@@ -301,7 +285,7 @@ void ManeuverAnnouncer::repeatAnnouncement(const AnnounceInputs& in) {
     const std::uint8_t flag = farFlagOf(m);
     const std::uint8_t marked = markedOf(m);
     const std::int32_t c = firstDistance + dP - m.distance;
-    std::unique_ptr<VoiceEvent> event;
+    std::unique_ptr<app::ManeuverSoundItem> event;
     if (nowDue(c, static_cast<std::uint32_t>(nowPhraseDuration(m)), v)) {
         event = makeManeuverEvent(*m.maneuver(), VoiceEvent::kNow, 0, flag, marked);
     } else {

@@ -14,7 +14,8 @@
 #include "guidance/route/Route.h"
 
 namespace app {
-class SoundModule;
+class ManeuverSoundItem;
+class SoundModuleSeam;
 }  // namespace app
 
 namespace guidance {
@@ -22,38 +23,14 @@ namespace guidance {
 class Maneuver;
 class RoutePoint;
 
-// One spoken item; close maneuvers hang further events off the first so
-// that they are said in one breath.
+// The stages of an announcement, which the voice rules read as the
+// message's type (short, normal, long).
 struct VoiceEvent {
-    // Kinds beside the maneuver kinds.
+    // The kind of a plain distance notice (the rules' "follow").
     static constexpr std::int32_t kDistanceNotice = 1024;
-    // Stages.
     static constexpr std::int32_t kNow = 1;
     static constexpr std::int32_t kNear = 2;
     static constexpr std::int32_t kFar = 4;
-    // Roles in a chain.
-    static constexpr std::int32_t kAlone = 0;
-    static constexpr std::int32_t kChained = 2;
-    static constexpr std::int32_t kChainEnd = 4;
-
-    std::int32_t role = kAlone;
-    bool started = false;
-    std::int32_t kind = 0;
-    std::int32_t stage = 0;
-    std::int32_t exit = 0;
-    std::uint8_t flag = 0;
-    std::uint8_t marked = 0;
-    std::int32_t reserved0 = 0;
-    std::int32_t reserved1 = 0;
-    std::int32_t distance = 0;
-    std::int32_t last = -1;
-    std::unique_ptr<VoiceEvent> next;
-
-    // Appends this event to the end of queued's chain while queued has not
-    // started; ownership passes only when true is answered.
-    static bool mergeInto(std::unique_ptr<VoiceEvent>& event, VoiceEvent& queued);
-    // A later event never replaces one already queued.
-    static std::int32_t supersedes(const VoiceEvent&) { return 0; }
 };
 
 // The announcement kind of a maneuver type; 0 for the types never announced
@@ -101,9 +78,9 @@ struct AnnounceInputs {
 class ManeuverAnnouncer {
 public:
     // Null sound: every phrase lasts 0 ms and nothing is queued.
-    explicit ManeuverAnnouncer(app::SoundModule* sound) : sound_(sound) {}
+    explicit ManeuverAnnouncer(app::SoundModuleSeam* sound) : sound_(sound) {}
     // The application's sound module may come and go while the route stays.
-    void setSound(app::SoundModule* sound) { sound_ = sound; }
+    void setSound(app::SoundModuleSeam* sound) { sound_ = sound; }
 
     // After each handled fix.
     void announceManeuvers(const AnnounceInputs& in);
@@ -117,16 +94,16 @@ public:
     // weighted by the "RoutingAMN" setting (2: none, 1: added, 3: removed).
     static std::int32_t leadDistance(std::uint32_t ms, std::int32_t seconds, float speedKmh);
 
-    std::int32_t phraseDuration(const VoiceEvent& event) const;
+    std::int32_t phraseDuration(const app::ManeuverSoundItem& item) const;
     std::int32_t maneuverPhraseDuration(const Maneuver& maneuver, std::int32_t distance, std::int32_t stage,
                                         std::uint8_t flag, std::uint8_t marked) const;
     std::int32_t noticePhraseDuration(std::int32_t distance) const;
 
     // Null for a type the kind table has not.
-    static std::unique_ptr<VoiceEvent> makeManeuverEvent(const Maneuver& maneuver, std::int32_t stage,
+    static std::unique_ptr<app::ManeuverSoundItem> makeManeuverEvent(const Maneuver& maneuver, std::int32_t stage,
                                                          std::int32_t distance, std::uint8_t flag,
                                                          std::uint8_t marked);
-    static std::unique_ptr<VoiceEvent> makeNoticeEvent(std::int32_t distance);
+    static std::unique_ptr<app::ManeuverSoundItem> makeNoticeEvent(std::int32_t distance);
 
     // The due tests; c is the distance along the route to the maneuver, d the
     // milliseconds of phrases plus what the queue still holds, g the
@@ -141,10 +118,10 @@ private:
     std::int32_t nowPhraseDuration(const RoutePoint& point) const;
     // Merges a "now" event of the maneuver that follows M closely; at most
     // one.
-    void chainFollowing(VoiceEvent& event, const RouteIteratorHolder& atM, float speedKmh) const;
-    void queue(std::unique_ptr<VoiceEvent> event);
+    void chainFollowing(app::ManeuverSoundItem& event, const RouteIteratorHolder& atM, float speedKmh) const;
+    void queue(std::unique_ptr<app::ManeuverSoundItem> event);
 
-    app::SoundModule* sound_;
+    app::SoundModuleSeam* sound_;
     AnnouncementProgress progress_;
     std::uint32_t repeatTick_ = 0;
 };

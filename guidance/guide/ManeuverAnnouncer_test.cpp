@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/core/Services.h"
+#include "app/testing/SoundFakes.h"
 #include "base/collections/Vector.h"
 #include "guidance/route/Maneuver.h"
 #include "guidance/route/RoutePoint.h"
@@ -27,17 +27,21 @@ std::ostream& operator<<(std::ostream& out, const Said& s) {
     return out << "{kind " << s.kind << " stage " << s.stage << " distance " << s.distance << "}";
 }
 
-class Voice final : public app::SoundModule {
+// Every phrase lasts 2 s; a chained item is heard as its maneuvers in turn.
+class Voice final : public app::testing::RecordingSounds {
 public:
-    void enqueue(const app::SoundItem& item, bool) override {
-        said.push_back({item.sound, item.stage, item.distance});
+    void enqueue(app::SoundItem* item, bool force) override {
+        if (item->kind == app::kManeuverSound)
+            for (auto* m = static_cast<const app::ManeuverSoundItem*>(item); m != nullptr; m = m->followUp())
+                said.push_back({static_cast<std::int32_t>(m->message.kind), static_cast<std::int32_t>(m->message.type),
+                                m->message.distance});
+        RecordingSounds::enqueue(item, force);
     }
-    void playRouteCalculated(const void*) override {}
-    std::int32_t queuedMs() override { return queued; }
-    std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
+    std::uint32_t remainingMs() override { return static_cast<std::uint32_t>(queued); }
 
     std::vector<Said> said;
     std::int32_t queued = 0;
+    app::testing::FixedVoicePack pack{2000};
 };
 
 constexpr std::int32_t kLeft = 1;   // announcement kind of a left turn
@@ -371,24 +375,25 @@ TEST(ManeuverAnnouncements, EventsCarryExitAndPointFlags) {
 
     auto event = ManeuverAnnouncer::makeManeuverEvent(*roundabout, VoiceEvent::kNear, 300, 1, 0);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, 256);
-    EXPECT_EQ(event->exit, 3);
-    EXPECT_EQ(event->distance, 300);
-    EXPECT_EQ(event->flag, 1);
-    EXPECT_EQ(event->last, -1);
+    EXPECT_EQ(event->message.kind, 256u);
+    EXPECT_EQ(event->message.type, static_cast<std::uint32_t>(VoiceEvent::kNear));
+    EXPECT_EQ(event->message.exitNumber, 3);
+    EXPECT_EQ(event->message.distance, 300);
+    EXPECT_EQ(event->message.toRamp, 1);
+    EXPECT_EQ(event->message.speed, -1);
     event = ManeuverAnnouncer::makeManeuverEvent(*fork, VoiceEvent::kFar, 0, 0, 1);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->exit, 3);
-    EXPECT_EQ(event->marked, 1);
+    EXPECT_EQ(event->message.exitNumber, 3);
+    EXPECT_EQ(event->message.vignette, 1);
     event = ManeuverAnnouncer::makeManeuverEvent(*uTurn, VoiceEvent::kNow, 0, 0, 0);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, 128);
-    EXPECT_EQ(event->exit, 0);
+    EXPECT_EQ(event->message.kind, 128u);
+    EXPECT_EQ(event->message.exitNumber, 0);
     EXPECT_FALSE(ManeuverAnnouncer::makeManeuverEvent(*label, VoiceEvent::kNow, 0, 0, 0));
     EXPECT_FALSE(ManeuverAnnouncer::makeManeuverEvent(*marker, VoiceEvent::kNow, 0, 0, 0));
     event = ManeuverAnnouncer::makeManeuverEvent(*marked, VoiceEvent::kNow, 0, 0, 0);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, 4096);
+    EXPECT_EQ(event->message.kind, 4096u);
 
     // The marked road ahead is announced but has no phrase to time.
     Voice voice;
@@ -398,25 +403,6 @@ TEST(ManeuverAnnouncements, EventsCarryExitAndPointFlags) {
     EXPECT_EQ(ManeuverAnnouncer(nullptr).maneuverPhraseDuration(*roundabout, 0, VoiceEvent::kNow, 0, 0), 0);
 
     for (Maneuver* m : {roundabout, fork, uTurn, label, marker, marked}) m->release();
-}
-
-TEST(ManeuverAnnouncements, MergeAppendsToAnUnstartedChain) {
-    VoiceEvent queued;
-    auto second = std::make_unique<VoiceEvent>();
-    auto third = std::make_unique<VoiceEvent>();
-    VoiceEvent* secondAt = second.get();
-    EXPECT_TRUE(VoiceEvent::mergeInto(second, queued));
-    EXPECT_TRUE(VoiceEvent::mergeInto(third, queued));
-    EXPECT_EQ(queued.role, VoiceEvent::kChained);
-    EXPECT_EQ(secondAt->role, VoiceEvent::kChained);
-    ASSERT_TRUE(secondAt->next);
-    EXPECT_EQ(secondAt->next->role, VoiceEvent::kChainEnd);
-
-    queued.started = true;
-    auto late = std::make_unique<VoiceEvent>();
-    EXPECT_FALSE(VoiceEvent::mergeInto(late, queued));
-    EXPECT_TRUE(late);  // refused: still the caller's
-    EXPECT_EQ(VoiceEvent::supersedes(queued), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
@@ -727,8 +729,8 @@ RouteStoreLoad RouteManager::loadRoute() {
 // --- Helpers --------------------------------------------------------------------------------------
 
 void RouteManager::playRouteSound(std::int32_t sound) {
-    if (app::SoundModule* sounds = application_.soundModule())
-        sounds->enqueue(app::SoundItem::routeSound(sound), false);
+    if (app::SoundModuleSeam* sounds = application_.soundModule())
+        sounds->enqueue(new (std::nothrow) app::RouteSoundItem(sound), false);
 }
 
 // The map window draws the route: without it there is nothing to redraw.

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/map/MapWindowSeam.h"
@@ -234,7 +236,7 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
     }
 
     if (holder_->route == nullptr || holder_->route->legs().empty()) {
-        playRouteSound(app::SoundItem::kRouteEnd);
+        playRouteSound(app::RouteSoundItem::kEnd);
         clearRouteCore();
         notifyRouteCleared(false);
         state_ = kArrived;
@@ -245,10 +247,11 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
     // The distances are still those to the target just passed: the next
     // one is measured on this fix and heard from the next on.
     if (!viaSoundPlayed_ && holder_->route->planCount() == targetsBefore) {
-        app::SoundModule* sounds = application_.soundModule();
-        const app::SoundItem item = app::SoundItem::routeSound(app::SoundItem::kRouteViaPoint);
+        app::SoundModuleSeam* sounds = application_.soundModule();
         const std::int64_t lead =
-            sounds != nullptr ? static_cast<std::int64_t>(sounds->queuedMs()) + sounds->durationMs(item) : 0;
+            sounds != nullptr ? static_cast<std::int64_t>(sounds->remainingMs()) +
+                                   app::RouteSoundItem::soundDuration(app::RouteSoundItem::kViaPoint)
+                             : 0;
         // The lead at the speed of the last fixes, as the announcements
         // measure it.
         const std::int32_t amn = settings::Settings::instance().RoutingAMN.get();
@@ -258,7 +261,8 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         if (holder_->route->planCount() > 1 &&
             nextTargetDistance_<kViaSoundMetres&& static_cast<std::int64_t>(nextTargetDistance_)>
                 leadMetres) {
-            if (sounds != nullptr) sounds->enqueue(item, false);
+            if (sounds != nullptr)
+                sounds->enqueue(new (std::nothrow) app::RouteSoundItem(app::RouteSoundItem::kViaPoint), false);
             viaSoundPlayed_ = true;
         }
     }
@@ -269,7 +273,7 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
         if (queue_ != nullptr && queue_->busy()) return;
         if (wasOnRoute) {
             userJam(kLeftRouteJamMetres);
-            playRouteSound(app::SoundItem::kRouteOut);
+            playRouteSound(app::RouteSoundItem::kOut);
         }
         offRouteTimes_.push_back(now(false));
         detour(nullptr, false);

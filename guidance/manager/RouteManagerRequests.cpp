@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/MapWindowSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -367,8 +369,8 @@ void RouteManager::onRouteCalculated(std::unique_ptr<RouteRequest> request) {
             }
         }
         if (applied) {
-            playRouteSound(app::SoundItem::kRouteCalculated);
-            if (vignettes) playRouteSound(app::SoundItem::kRouteIncludesVignettes);
+            playRouteSound(app::RouteSoundItem::kCalculated);
+            if (vignettes) playRouteSound(app::RouteSoundItem::kIncludesVignettes);
             resetGuidance();
             app::RoutePlanPoint start;
             startPointFor(start);
@@ -461,7 +463,7 @@ void RouteManager::installPlanned(const CompositeRoute& route, const app::RouteO
         h.passedRoute.reset();
     }
     application_.postToHandler(defaultCompletion().release());
-    if (hadRoute && !hadMarks && hasMarks()) playRouteSound(app::SoundItem::kRouteIncludesVignettes);
+    if (hadRoute && !hadMarks && hasMarks()) playRouteSound(app::RouteSoundItem::kIncludesVignettes);
     // The old route's announcement indices would name points of the new
     // one and silence its first maneuvers.
     resetGuidance();
@@ -504,7 +506,7 @@ void RouteManager::setRouteFromDescription(const app::RouteDescription& descript
                 }
             }
             if (installed) {
-                playRouteSound(app::SoundItem::kRouteCalculated);
+                playRouteSound(app::RouteSoundItem::kCalculated);
                 resetGuidance();
                 app::RoutePlanPoint from;
                 startPointFor(from);

@@ -20,6 +20,7 @@
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
+#include "app/testing/SoundFakes.h"
 #include "base/log/LocalClock.h"
 #include "base/memory/IteratorValid.h"
 #include "base/memory/Memory.h"
@@ -77,21 +78,30 @@ public:
     std::vector<std::string> calls;
 };
 
-class ManagerSounds final : public app::SoundModule {
+// A maneuver announcement as heard: its kind, stage and spoken distance.
+struct VoiceHeard {
+    std::int32_t sound = 0;
+    std::int32_t stage = 0;
+    std::int32_t distance = 0;
+};
+
+// Every phrase lasts 2 s.
+class ManagerSounds final : public app::testing::RecordingSounds {
 public:
-    void enqueue(const app::SoundItem& item, bool) override {
-        if (item.kind == app::SoundItem::Kind::VoiceEvent) {
-            voices.push_back(item);
-            return;
+    void enqueue(app::SoundItem* item, bool force) override {
+        if (item->kind == app::kManeuverSound) {
+            const auto& m = static_cast<const app::ManeuverSoundItem&>(*item).message;
+            voices.push_back({static_cast<std::int32_t>(m.kind), static_cast<std::int32_t>(m.type), m.distance});
+        } else if (item->kind == app::kRouteSound) {
+            played.push_back(os::testing::toUtf8(static_cast<const app::RouteSoundItem&>(*item).soundName()));
         }
-        played.push_back(os::testing::toUtf8(os::String(app::routeSoundName(item.sound))));
+        RecordingSounds::enqueue(item, force);
     }
     void playRouteCalculated(const void*) override { played.push_back("RouteCalculated"); }
-    std::int32_t queuedMs() override { return 0; }
-    std::int32_t durationMs(const app::SoundItem&) override { return 2000; }
 
     std::vector<std::string> played;
-    std::vector<app::SoundItem> voices;
+    std::vector<VoiceHeard> voices;
+    app::testing::FixedVoicePack pack{2000};
 };
 
 class ManagerPositions final : public app::testing::FakeVehiclePosition,
@@ -131,7 +141,7 @@ public:
     app::VehiclePosition* vehiclePosition() const override { return positions; }
     app::LastPositionAccess* lastPositionAccess() const override { return positions; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return positions; }
-    app::SoundModule* soundModule() const override { return sounds; }
+    app::SoundModuleSeam* soundModule() const override { return sounds; }
     // The status entries of the calculations and their "Route cannot be
     // built." messages, whose records are the receiver's.
     void handleCommand(std::int32_t id, std::intptr_t parameter) override {
@@ -1970,7 +1980,7 @@ protected:
     // the turn along the road.  lanesAt gets the lane count the gauges are
     // handed at each fix, with the metres to the turn (negative beyond).
     struct Heard {
-        app::SoundItem item;
+        VoiceHeard item;
         double toTurn;
     };
     std::vector<Heard> drive(float hdop, std::vector<std::pair<double, std::uint8_t>>* lanesAt = nullptr,
@@ -1995,7 +2005,7 @@ protected:
                                                east, north);
             const double toTurn =
                 g.element == static_cast<std::uint32_t>(element(kNorthElements)) ? -east : kTurnNorth - north;
-            for (const app::SoundItem& item : sounds.voices) heard.push_back({item, toTurn});
+            for (const VoiceHeard& item : sounds.voices) heard.push_back({item, toTurn});
             sounds.voices.clear();
             if (lanesAt != nullptr) {
                 app::RouteLanes out;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/core/Application.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
@@ -194,7 +196,7 @@ void RouteCalcModule::onVariantsReady(RouteVariantsReadyEvent&) {
     setState(kCalculated);
     stopwatch_.stop();
     if (calculator_.variants().empty()) return;
-    if (app::SoundModule* sound = application_.soundModule()) sound->playRouteCalculated(soundContext_);
+    if (app::SoundModuleSeam* sound = application_.soundModule()) sound->playRouteCalculated(soundContext_);
 }
 
 void RouteCalcModule::onVariantsFailed(RouteVariantsFailedEvent&) {

@@ -18,6 +18,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/testing/FakeVehiclePosition.h"
+#include "app/testing/SoundFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
 #include "guidance/calc/RouteCalcService.h"
@@ -32,12 +33,9 @@ public:
     std::vector<std::int32_t> buildTimes;
 };
 
-class PlayedSounds final : public app::SoundModule {
+class PlayedSounds final : public app::testing::RecordingSounds {
 public:
-    void enqueue(const app::SoundItem&, bool) override {}
     void playRouteCalculated(const void* owner) override { routeCalculated.push_back(owner); }
-    std::int32_t queuedMs() override { return 0; }
-    std::int32_t durationMs(const app::SoundItem&) override { return 0; }
     std::vector<const void*> routeCalculated;
 };
 
@@ -73,7 +71,7 @@ public:
     PlanningApplication();
     ~PlanningApplication() override;
 
-    app::SoundModule* soundModule() const override { return &sounds; }
+    app::SoundModuleSeam* soundModule() const override { return &sounds; }
     app::VehiclePosition* vehiclePosition() const override { return &history; }
     app::LastPositionAccess* lastPositionAccess() const override { return &lastPosition; }
     app::FixProcessorAccess* fixProcessorAccess() const override { return &processor; }

@@ -1,11 +1,14 @@
 #include "program/glue/GpsWiring.h"
 
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <system_error>
 
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/GpsReceiverSettings.h"
 #include "app/window/NativeDialog.h"
@@ -90,8 +93,8 @@ public:
         if (history_ != nullptr) history_->reset();
     }
     void playGpsConnected() override {
-        if (app::SoundModule* sound = navigator_.soundModule())
-            sound->enqueue(app::SoundItem::soundEvent(app::SoundItem::kGpsConnected), false);
+        if (app::SoundModuleSeam* sound = navigator_.soundModule())
+            sound->enqueue(new (std::nothrow) app::GpsSoundItem(app::GpsSoundItem::kConnected), false);
     }
     void followPosition() override {
         if (app::MapWindowSeam* window = navigator_.mapWindow(); window != nullptr && window->exists())

@@ -1,6 +1,10 @@
 #include "program/glue/NavigatorKeyActions.h"
 
+#include "program/glue/SoundService.h"
+#include "program/root/Navigator.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
+#include "voice/sound/SoundModule.h"
+#include "voice/sound/SoundOutput.h"
 
 namespace program {
 
@@ -8,6 +12,27 @@ bool NavigatorKeyActions::openAtlases() {
     bool accepted = false;
     screens::AtlasesDlg::run(&accepted);
     return accepted;
+}
+
+namespace {
+
+SoundService* soundService() {
+    Navigator* navigator = Navigator::instance();
+    return navigator != nullptr ? navigator->sound() : nullptr;
+}
+
+}  // namespace
+
+void NavigatorKeyActions::toggleMute() {
+    if (SoundService* sound = soundService()) sound->module().toggleMute();
+}
+
+void NavigatorKeyActions::volumeUp() {
+    if (SoundService* sound = soundService()) sound->volume().volumeUp();
+}
+
+void NavigatorKeyActions::volumeDown() {
+    if (SoundService* sound = soundService()) sound->volume().volumeDown();
 }
 
 NavigatorKeyActions& NavigatorKeyActions::instance() {

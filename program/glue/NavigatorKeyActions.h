@@ -1,6 +1,7 @@
-// The key actions of the map screen's pages that the program's screens
-// answer: "Open atlas" runs the Atlases screen.  The others keep the plain
-// answers of screens::KeyActionServices until their screens are built.
+// The key actions of the map screen's pages that the program's screens and
+// services answer: "Open atlas" runs the Atlases screen, the mute and the
+// volume keys go to the sound output.  The others keep the plain answers of
+// screens::KeyActionServices until their screens are built.
 #pragma once
 
 #include "screens/mapscreen/pages/KeyActionServices.h"
@@ -11,6 +12,11 @@ class NavigatorKeyActions final : public screens::KeyActionServices {
 public:
     // Whether the user left the Atlases screen by opening an atlas.
     bool openAtlases() override;
+    // Through the sound module and the volume; nothing while the sound
+    // output is not built.
+    void toggleMute() override;
+    void volumeUp() override;
+    void volumeDown() override;
 
     static NavigatorKeyActions& instance();
 };

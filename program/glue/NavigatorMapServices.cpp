@@ -1,6 +1,7 @@
 #include "program/glue/NavigatorMapServices.h"
 
 #include "app/monitors/BatteryMonitor.h"
+#include "program/glue/SoundService.h"
 #include "program/root/Navigator.h"
 
 namespace program {
@@ -22,6 +23,12 @@ std::int32_t NavigatorMapServices::batteryLevel() const {
 bool NavigatorMapServices::batteryCharging() const {
     const app::BatteryMonitor* monitor = battery();
     return monitor != nullptr && monitor->onExternalPower();
+}
+
+void NavigatorMapServices::playSpeedWarning(bool plainTone, std::int32_t limit) {
+    Navigator* navigator = Navigator::instance();
+    if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr)
+        sound->playSpeedWarning(plainTone, limit);
 }
 
 NavigatorMapServices& NavigatorMapServices::instance() {

@@ -1,6 +1,6 @@
 // What the map screen reads of the navigator's own services beyond the plain
 // answers of screens::MapServices: the battery the navigator's monitor
-// watches.
+// watches, and the sound output for the speed gauge's warning.
 #pragma once
 
 #include "screens/mapscreen/MapServices.h"
@@ -14,6 +14,7 @@ public:
     std::int32_t batteryLevel() const override;
     // On external power counts as charging.
     bool batteryCharging() const override;
+    void playSpeedWarning(bool plainTone, std::int32_t limit) override;
 
     static NavigatorMapServices& instance();
 };

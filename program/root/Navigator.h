@@ -48,8 +48,13 @@ class EventConnections;
 class SingleInstance;
 }  // namespace os
 
+namespace voice {
+class SoundVolume;
+}  // namespace voice
+
 namespace program {
 
+class SoundService;
 class TalkConnectionHolder;
 
 class Navigator final : public app::Application {
@@ -176,7 +181,7 @@ public:
         return memberSeams_.gpsFixProcessor.fixProcessor;
     }
     // Null when the member built is no module guidance can queue on.
-    app::SoundModule* soundModule() const override { return memberSeams_.soundModule.soundModule; }
+    app::SoundModuleSeam* soundModule() const override { return memberSeams_.soundModule.soundModule; }
     app::GpsControllerSeam* gpsController() const override { return gpsController_.get(); }
     app::RouteManagerSeam* routeManager() const override { return routeManager_.get(); }
     app::Service* batteryMonitor() const { return batteryMonitor_.get(); }
@@ -324,8 +329,11 @@ public:
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();
     // The output part and the event-player part of the sound module.
-    app::Service* soundOutput() const { return soundModule_.get(); }
-    app::Service* soundEvents() const { return soundModule_.get(); }
+    // The sound output (null while it is not built), its volume and its
+    // module, whose dispatcher tells when prompts start and end.
+    SoundService* sound() const;
+    voice::SoundVolume* soundOutput() const;
+    app::Service* soundEvents() const { return memberSeams_.soundModule.soundModule; }
     app::Service* menuStack() const { return menuStack_.get(); }
     app::Service* timeZones() const { return timeZones_.get(); }
     app::Service* skinResources() const { return skinResources_.get(); }

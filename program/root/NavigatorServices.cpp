@@ -31,6 +31,7 @@
 #include "map/atlas/AtlasMapEntry.h"
 #include "program/glue/GpsWiring.h"
 #include "program/glue/ScreenOrientationHolder.h"
+#include "program/glue/SoundService.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -240,6 +241,13 @@ std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
 
 // The container rule of the atlas files: one rule for both.
 bool Navigator::isYmFileExtension(const os::String& text) { return map::isContainerExtension(text); }
+
+SoundService* Navigator::sound() const { return dynamic_cast<SoundService*>(soundModule_.get()); }
+
+voice::SoundVolume* Navigator::soundOutput() const {
+    SoundService* service = sound();
+    return service != nullptr ? &service->volume() : nullptr;
+}
 
 void Navigator::playPowerSound(std::int32_t value) {
     if (value == 0) subsystems_.run(Step::PlayAcPowerOff);

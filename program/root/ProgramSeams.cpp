@@ -22,6 +22,7 @@
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
+#include "program/glue/SoundService.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -42,6 +43,7 @@
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
+#include "voice/sound/SoundModule.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -218,8 +220,12 @@ void installProgramSeams() {
     // voice prompt begins and ends; each output makes its notifier when it
     // is built, so before the voice plays.
     os::VoicePromptNotifier::setFactory(&device::makeVoicePromptNotifier);
-    // The key click: the sound module (voice) plays it once it is built;
-    // until then no click sounds, as when the key sound is off.
+    // The key click: the sound module plays it while it is built; before
+    // and after no click sounds, as when the key sound is off.
+    ui::Toolkit::setKeyClick([] {
+        Navigator* navigator = Navigator::instance();
+        if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr) sound->module().keyClick();
+    });
     //
     // The screen image behind the message boxes after start-up: the map
     // view (render) supplies it once built; until then those boxes draw
@@ -227,6 +233,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    ui::Toolkit::setKeyClick(nullptr);
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
     screens::KeyActionServices::install(nullptr);

@@ -37,10 +37,11 @@
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
-#include "program/glue/SoundRecorder.h"
+#include "program/glue/SoundService.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/root/Navigator.h"
+#include "app/sound/SoundItems.h"
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
@@ -162,7 +163,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return tracker;
     }
     case ServiceId::SoundModule:
-        return std::make_unique<SoundRecorder>();
+        soundNavigator_ = &navigator;
+        return std::make_unique<SoundService>();
     case ServiceId::RouteManager:
         // Built after the calculation service and destroyed before it; the
         // steps below reach it through the navigator, which drops it first.
@@ -255,7 +257,38 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
     }
 }
 
+bool ProgramSubsystems::runSoundStep(Step step) {
+    SoundService* sound = soundNavigator_ != nullptr ? soundNavigator_->sound() : nullptr;
+    switch (step) {
+    case Step::PreparePlayer:
+        if (sound != nullptr) sound->module().startPlayer();
+        return true;
+    case Step::WakeSoundPlayer:
+        if (sound != nullptr) sound->module().wakePlayer();
+        return true;
+    case Step::PlayLaunchSound:
+        if (sound != nullptr) sound->playLaunchSound();
+        return true;
+    case Step::PlayQuitSound:
+        if (sound != nullptr) sound->playQuitSound();
+        return true;
+    case Step::PlayAcPowerOff:
+        if (sound != nullptr) sound->playPowerSound(app::PowerSoundItem::kAcPowerOff);
+        return true;
+    case Step::PlayBatteryDischarged:
+        if (sound != nullptr) sound->playPowerSound(app::PowerSoundItem::kBatteryDischarged);
+        return true;
+    case Step::ShutDownSound:
+        if (sound != nullptr) sound->shutdown();
+        soundNavigator_ = nullptr;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ProgramSubsystems::run(Step step) {
+    if (runSoundStep(step)) return;
     switch (step) {
     case Step::ConnectGps:
         if (gpsNavigator_ != nullptr) connectGps(*gpsNavigator_);

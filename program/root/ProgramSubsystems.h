@@ -58,6 +58,8 @@ public:
     guidance::RouteManager* routeManager() const;
 
 private:
+    // The steps of the sound output; false for any other step.
+    bool runSoundStep(Step step);
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
     class NavigatorFixTime final : public app::LastFixTime {
@@ -94,6 +96,8 @@ private:
     routing::multimap::AtlasRouteEngine routeEngine_;
     // The navigator that holds the route manager built here.
     Navigator* routeNavigator_ = nullptr;
+    // The navigator whose sound output the sound steps work on.
+    Navigator* soundNavigator_ = nullptr;
     // The dashboard's gauge groups of the run, told by the fix processor
     // through their follower from the processor's building on.
     screens::GaugeGroups gaugeGroups_;

@@ -885,7 +885,7 @@ TEST(StartupOrder, TheMapScreenReadsTheSpeedAndTheRouteManagerOfTheBuiltMembers)
 }
 
 // Guidance queues its sounds on the module the start-up built, when that
-// is one: the program builds its recorder, whose lines go to the program
+// is one: the program builds the voice's, whose lines go to the program
 // log; a member that is no sound module leaves guidance without one.
 TEST(StartupOrder, GuidanceReachesTheSoundModuleTheStartUpBuilt) {
     for (const bool programSound : {true, false}) {
@@ -896,9 +896,9 @@ TEST(StartupOrder, GuidanceReachesTheSoundModuleTheStartUpBuilt) {
             bool any = false;
             bool recorder = false;
             run.whileShown = [&any, &recorder](Navigator& navigator) {
-                app::SoundModule* sound = navigator.soundModule();
+                app::SoundModuleSeam* sound = navigator.soundModule();
                 any = sound != nullptr;
-                recorder = dynamic_cast<SoundRecorder*>(sound) != nullptr;
+                recorder = dynamic_cast<voice::SoundModule*>(sound) != nullptr;
                 if (sound != nullptr) sound->playRouteCalculated(nullptr);
             };
             run.start();

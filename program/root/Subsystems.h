@@ -39,6 +39,7 @@ class GpsControllerSeam;
 class LastFixTime;
 class Module;
 class RouteManagerSeam;
+class SoundModuleSeam;
 class TrafficCounters;
 class Window;
 }  // namespace app
@@ -52,6 +53,7 @@ namespace program {
 class Navigator;
 class ProgramGpsControllerFactory;
 class PositionTracker;
+class SoundService;
 
 // The members of the application object that a later subsystem builds.
 enum class ServiceId {
@@ -322,7 +324,7 @@ struct Seams {
     app::BatteryMonitor* batteryMonitor = nullptr;
     app::LastFixTime* lastFixTime = nullptr;
     app::RouteManagerSeam* routeManager = nullptr;
-    app::SoundModule* soundModule = nullptr;
+    app::SoundModuleSeam* soundModule = nullptr;
     app::TrafficCounters* trafficCounters = nullptr;
     // The member by its own class, for those the program hands on to others
     // that need more than a seam.
@@ -369,7 +371,7 @@ private:
         if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;
         if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
         if constexpr (std::is_base_of_v<app::RouteManagerSeam, T>) seams.routeManager = made;
-        if constexpr (std::is_base_of_v<app::SoundModule, T>) seams.soundModule = made;
+        if constexpr (std::is_base_of_v<SoundService, T>) seams.soundModule = &made->module();
         if constexpr (std::is_base_of_v<app::TrafficCounters, T>) seams.trafficCounters = made;
         if constexpr (std::is_base_of_v<guidance::RouteManager, T>) seams.routes = made;
         if constexpr (std::is_base_of_v<guidance::RoadMatcher, T>) seams.roadMatcher = made;

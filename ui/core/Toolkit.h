@@ -43,6 +43,7 @@ public:
 
     // Plays the key click that the first command of a pointer gesture makes.
     static void setKeyClick(KeyClick click) { keyClick_ = click; }
+    static KeyClick keyClick() { return keyClick_; }
     static void playKeyClick();
 
     // The screen image for a new screen background; null while no factory is installed.

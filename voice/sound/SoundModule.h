@@ -38,6 +38,10 @@ public:
 
 class SoundModule final : public app::SoundModuleSeam, public app::PlaybackEventSource {
 public:
+    // The application messages whose handlers wake the player.
+    static constexpr std::int32_t kWakePlayerMessage = 3;
+    static constexpr std::int32_t kWakePlayerAgainMessage = -20;
+
     // device: the output the player writes to and stop resets; calls: null
     // for the process's radio interface.
     explicit SoundModule(os::SoundDevice& device, CallState* calls = nullptr);
