@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// TEMP-UNTIL-LEAD #include "app/sound/SoundItems.h"
+#include "app/sound/SoundItems.h"
 #include "screens/voice/VoiceScreenServices.h"
 #include "settings/Settings.h"
 
@@ -106,11 +106,9 @@ public:
     }
 
     void enqueueSound(app::SoundItem* item, bool force) override {
-        // TEMP-UNTIL-LEAD const auto* event = dynamic_cast<const app::EventSoundItem*>(item);
-        // TEMP-UNTIL-LEAD sounds.push_back({item->kind, event ? event->value : -1, force});
-        // TEMP-UNTIL-LEAD delete item;
-        (void)item;
-        (void)force;
+        const auto* event = dynamic_cast<const app::EventSoundItem*>(item);
+        sounds.push_back({item->kind, event ? event->value : -1, force});
+        delete item;
     }
     void stopSounds(std::int32_t kind) override { stops.push_back(kind); }
     void toggleMute() override {

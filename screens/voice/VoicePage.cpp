@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/Application.h"
-// TEMP-UNTIL-LEAD #include "app/sound/SoundItems.h"
+#include "app/sound/SoundItems.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/voice/VoiceScreenServices.h"
@@ -236,7 +236,7 @@ void VoicePageDlg::activateRow(std::int32_t index) {
 
 void VoicePageDlg::selectAndPlay(std::int32_t index) {
     services_.selectPack(index);
-    // TEMP-UNTIL-LEAD services_.enqueueSound(new app::RouteSoundItem(app::RouteSoundItem::kEnd), true);
+    services_.enqueueSound(new app::RouteSoundItem(app::RouteSoundItem::kEnd), true);
     startBusyWait();
 }
 

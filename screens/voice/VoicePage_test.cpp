@@ -120,8 +120,8 @@ TEST_F(VoicePageTest, ATappedInstalledPackPlaysTheForcedSampleWhileTheButtonsWai
     EXPECT_EQ(services_.currentPack(), 1);
     EXPECT_EQ(page.currentRow(), 1);
     ASSERT_EQ(services_.sounds.size(), 1u);
-    EXPECT_EQ(services_.sounds[0].kind, 3 /*TEMP-UNTIL-LEAD*/);
-    EXPECT_EQ(services_.sounds[0].value, 4 /*TEMP-UNTIL-LEAD*/);
+    EXPECT_EQ(services_.sounds[0].kind, app::kRouteSound);
+    EXPECT_EQ(services_.sounds[0].value, app::RouteSoundItem::kEnd);
     EXPECT_TRUE(services_.sounds[0].forced);
     EXPECT_TRUE(page.busy());
     EXPECT_TRUE(page.okButton()->isDisabled());
@@ -183,7 +183,7 @@ TEST_F(VoicePageTest, AnAcceptedDownloadInstallsSelectsAndPlaysThePack) {
     EXPECT_EQ(services_.currentPack(), 2);
     EXPECT_EQ(page.currentRow(), 2);
     ASSERT_EQ(services_.sounds.size(), 1u);
-    EXPECT_EQ(services_.sounds[0].value, 4 /*TEMP-UNTIL-LEAD*/);
+    EXPECT_EQ(services_.sounds[0].value, app::RouteSoundItem::kEnd);
     EXPECT_TRUE(page.busy());
     EXPECT_EQ(page.model().stateOf(2), VoiceRowRenderer::kInstalled);
 }

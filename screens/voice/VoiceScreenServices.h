@@ -14,7 +14,7 @@
 #include "base/text/String.h"
 
 namespace app {
-struct SoundItem;  // TEMP-UNTIL-LEAD
+class SoundItem;
 }  // namespace app
 
 namespace screens {
