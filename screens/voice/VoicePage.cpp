@@ -135,6 +135,11 @@ void VoicePackListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& r
     drawTextsIn(pictureOf(currentImage()), *canvas, rect, name, os::String(), os::String());
 }
 
+void VoicePackListModel::onSkinChanged() {
+    ListAdapter::onSkinChanged();
+    std::fill(std::begin(loaded_), std::end(loaded_), std::uint8_t{0});
+}
+
 std::int32_t VoicePackListModel::measureRow(std::int32_t, std::int32_t) {
     if (currentIndex() < 0) return 0;
     return pictureOf(currentImage()).naturalHeight;

@@ -84,6 +84,8 @@ public:
     void drawBackground(graphics::Canvas& canvas, graphics::Rect& rect) override;
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
     std::int32_t measureRow(std::int32_t width, std::int32_t x) override;
+    // The rows' pictures are loaded again from the new skin.
+    void onSkinChanged() override;
 
     // The state part of the pack's pictures.
     std::int32_t stateOf(std::int32_t row);
