@@ -34,9 +34,9 @@
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
 #include "app/testing/FakeVehiclePosition.h"
-#include "app/testing/SoundFakes.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/SoundFakes.h"
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/system/Geo.h"
@@ -257,7 +257,8 @@ class CountingSounds final : public app::testing::RecordingSounds {
 public:
     void enqueue(app::SoundItem* item, bool) override {
         if (item->kind == app::kManeuverSound)
-            for (auto* m = static_cast<const app::ManeuverSoundItem*>(item); m != nullptr; m = m->followUp()) ++voices;
+            for (auto* m = static_cast<const app::ManeuverSoundItem*>(item); m != nullptr; m = m->followUp())
+                ++voices;
         delete item;
     }
     void playRouteCalculated(const void*) override {}

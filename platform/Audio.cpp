@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -235,8 +237,19 @@ private:
     }
 
     static bool initialised() {
-        static const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        return ok;
+        std::lock_guard<std::mutex> lock(sdlAudioMutex());
+        if (!sdlAudioUp()) sdlAudioUp() = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return sdlAudioUp();
+    }
+
+public:
+    static std::mutex& sdlAudioMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static bool& sdlAudioUp() {
+        static bool up = false;
+        return up;
     }
 };
 
@@ -247,16 +260,51 @@ SdlWaveOutput& sdlOutput() {
 
 std::atomic<WaveOutput*> g_output{nullptr};
 
+RecordingWaveOutput* g_recording = nullptr;
+
+void finishRecording() {
+    if (g_recording) g_recording->finish();
+}
+
+}  // namespace
+
+WaveOutput* chooseWaveOutput(const char* recordTo) {
+    if (!recordTo || !*recordTo) return &sdlOutput();
+    static std::mutex madeMutex;
+    std::lock_guard<std::mutex> lock(madeMutex);
+    if (!g_recording) {
+        g_recording = new RecordingWaveOutput(recordTo);  // in use until the process ends
+        std::atexit(&finishRecording);
+    }
+    return g_recording;
+}
+
+namespace {
+
+WaveOutput* systemOutput() {
+    static WaveOutput* const chosen = chooseWaveOutput(std::getenv("ORVALIS_AUDIO_RECORD"));
+    return chosen;
+}
+
 }  // namespace
 
 WaveOutput* waveOutput() {
     WaveOutput* output = g_output.load();
-    return output ? output : &sdlOutput();
+    return output ? output : systemOutput();
 }
+
+void closeSystemAudio() {
+    std::lock_guard<std::mutex> lock(SdlWaveOutput::sdlAudioMutex());
+    if (!SdlWaveOutput::sdlAudioUp()) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SdlWaveOutput::sdlAudioUp() = false;
+}
+
+void releaseThreadAudioState() { SDL_TLSCleanup(); }
 
 WaveOutput* setWaveOutput(WaveOutput* output) {
     WaveOutput* previous = g_output.exchange(output);
-    return previous ? previous : &sdlOutput();
+    return previous ? previous : systemOutput();
 }
 
 // --- Null output ----------------------------------------------------------------------
@@ -424,6 +472,109 @@ WaveFormat NullWaveOutput::lastFormat() const {
 bool NullWaveOutput::isOpen() const {
     std::lock_guard<std::mutex> lock(recordMutex_);
     return stream_ != nullptr;
+}
+
+// --- Recording output -----------------------------------------------------------------
+
+namespace {
+
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The played bytes as 16-bit samples: 8-bit PCM is unsigned, wider samples
+// keep their top 16 bits.
+std::vector<std::uint8_t> toSixteenBit(const std::uint8_t* data, std::size_t size, std::uint16_t bits) {
+    if (bits == 16) return std::vector<std::uint8_t>(data, data + size);
+    std::vector<std::uint8_t> out;
+    const std::size_t width = bits ? (bits + 7u) / 8u : 1;
+    out.reserve(size / width * 2);
+    for (std::size_t i = 0; i + width <= size; i += width) {
+        if (width == 1) {
+            const auto sample = static_cast<std::int16_t>((static_cast<int>(data[i]) - 128) * 256);
+            putLe(out, static_cast<std::uint16_t>(sample), 2);
+        } else {
+            out.push_back(data[i + width - 2]);
+            out.push_back(data[i + width - 1]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+RecordingWaveOutput::RecordingWaveOutput(std::string path) : path_(std::move(path)) {}
+
+RecordingWaveOutput::~RecordingWaveOutput() { finish(); }
+
+std::string RecordingWaveOutput::fileFor(std::uint32_t n) const {
+    if (n <= 1) return path_;
+    const std::size_t slash = path_.rfind('/');
+    const std::size_t dot = path_.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? path_.substr(0, dot)
+                                 : path_;
+    return stem + "-" + std::to_string(n) + ".wav";
+}
+
+std::uint32_t RecordingWaveOutput::open(WaveStream** stream, int device, const WaveFormat& format,
+                                        WaveCallback callback, void* instance) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint32_t result = player_.open(stream, device, format, callback, instance);
+    if (result != kWaveNoError) return result;
+    const bool same = files_ > 0 && format.samplesPerSec == format_.samplesPerSec &&
+                      format.channels == format_.channels && format.bitsPerSample == format_.bitsPerSample;
+    if (!same) {
+        if (files_ > 0) writeCurrent();
+        ++files_;
+        format_ = format;
+        fileStart_ = player_.played().size();
+    }
+    return kWaveNoError;
+}
+
+void RecordingWaveOutput::destroy(WaveStream* stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    player_.close(stream);
+    writeCurrent();
+}
+
+void RecordingWaveOutput::finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeCurrent();
+}
+
+void RecordingWaveOutput::writeCurrent() {
+    if (files_ == 0) return;
+    const std::vector<std::uint8_t> played = player_.played();
+    const std::size_t start = std::min(fileStart_, played.size());
+    const std::vector<std::uint8_t> samples =
+        toSixteenBit(played.data() + start, played.size() - start, format_.bitsPerSample);
+    const std::uint32_t channels = format_.channels ? format_.channels : 1;
+    const auto dataSize = static_cast<std::uint32_t>(samples.size());
+
+    std::vector<std::uint8_t> header;
+    header.insert(header.end(), {'R', 'I', 'F', 'F'});
+    putLe(header, 36 + dataSize, 4);
+    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(header, 16, 4);
+    putLe(header, kWaveFormatPcm, 2);
+    putLe(header, channels, 2);
+    putLe(header, format_.samplesPerSec, 4);
+    putLe(header, format_.samplesPerSec * channels * 2, 4);
+    putLe(header, channels * 2, 2);
+    putLe(header, 16, 2);
+    header.insert(header.end(), {'d', 'a', 't', 'a'});
+    putLe(header, dataSize, 4);
+
+    const std::string target = fileFor(files_);
+    const std::string temporary = target + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return;
+    const bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
+                         std::fwrite(samples.data(), 1, samples.size(), out) == samples.size();
+    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), target.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -143,10 +144,17 @@ protected:
     std::vector<std::uint32_t> volumes_;
 };
 
-// The output the program uses: SDL2 audio unless another one is installed.
+// The output the program uses: SDL2 audio unless another one is installed,
+// or, when ORVALIS_AUDIO_RECORD names a file, a RecordingWaveOutput into it.
 WaveOutput* waveOutput();
 // Installs an output and returns the previous one; null puts SDL back.
 WaveOutput* setWaveOutput(WaveOutput* output);
+// Lets the system's audio go once no stream of it is open any more (the next
+// use takes it up again).
+void closeSystemAudio();
+// Frees what the system's audio library keeps for the calling thread (its
+// error text, among others); for a thread that is about to end.
+void releaseThreadAudioState();
 
 // Plays into memory.  With the manual clock, buffers play only as advance()
 // moves the time; with the real clock, as time passes.  Either way the
@@ -196,5 +204,44 @@ private:
     WaveFormat lastFormat_;
     Stream* stream_ = nullptr;
 };
+
+// Plays on the real clock without a sound card and keeps what was played as
+// 16-bit PCM RIFF files: path for the first format, then <stem>-2.wav,
+// <stem>-3.wav, ... whenever a stream opens with another format than the file
+// being written.  Each file is written under a temporary name and renamed
+// into place whenever a stream closes and at finish (the end of the process
+// for the program's own output), so a reader never sees half a file.
+class RecordingWaveOutput final : public WaveOutput {
+public:
+    explicit RecordingWaveOutput(std::string path);
+    ~RecordingWaveOutput() override;
+    RecordingWaveOutput(const RecordingWaveOutput&) = delete;
+    RecordingWaveOutput& operator=(const RecordingWaveOutput&) = delete;
+
+    std::uint32_t deviceCount() override { return 1; }
+    std::uint32_t open(WaveStream** stream, int device, const WaveFormat& format, WaveCallback callback,
+                       void* instance) override;
+    // Writes the file being recorded with what has played so far.
+    void finish();
+
+    // The file of the n-th format (from 1).
+    std::string fileFor(std::uint32_t n) const;
+
+private:
+    void destroy(WaveStream* stream) override;
+    // Under mutex_.
+    void writeCurrent();
+
+    const std::string path_;
+    NullWaveOutput player_{1, NullWaveOutput::Clock::Real};
+    std::mutex mutex_;
+    std::uint32_t files_ = 0;    // formats recorded so far
+    WaveFormat format_;          // of the file being recorded
+    std::size_t fileStart_ = 0;  // where its bytes start in player_.played()
+};
+
+// What waveOutput falls back to: a RecordingWaveOutput into recordTo when it
+// is a name, else SDL2.  The recording output is made once and kept.
+WaveOutput* chooseWaveOutput(const char* recordTo);
 
 }  // namespace platform

@@ -10,6 +10,8 @@ std::atomic<SoundFeedback*> installedFeedback{nullptr};
 
 SoundFeedback* SoundFeedback::instance() { return installedFeedback.load(); }
 
-SoundFeedback* SoundFeedback::install(SoundFeedback* feedback) { return installedFeedback.exchange(feedback); }
+SoundFeedback* SoundFeedback::install(SoundFeedback* feedback) {
+    return installedFeedback.exchange(feedback);
+}
 
 }  // namespace app

@@ -19,8 +19,8 @@ os::String nameOrEmpty(const char16_t* name) { return name != nullptr ? os::Stri
 
 // --- Maneuvers -----------------------------------------------------------------
 
-ManeuverSoundItem::ManeuverSoundItem(std::uint32_t kind, std::uint32_t type, std::int32_t exitNumber, bool toRamp,
-                                     bool vignette, std::int32_t distance)
+ManeuverSoundItem::ManeuverSoundItem(std::uint32_t kind, std::uint32_t type, std::int32_t exitNumber,
+                                     bool toRamp, bool vignette, std::int32_t distance)
     : SoundItem(kManeuverSound, 0) {
     message.kind = kind;
     message.type = type;
@@ -69,7 +69,8 @@ WarningSoundItem::WarningSoundItem(std::uint32_t warningType, std::int32_t dista
 bool WarningSoundItem::supersedes(const SoundItem& queued) const { return queued.kind == kWarningSound; }
 
 SoundFile* WarningSoundItem::makeChain() {
-    if (message.warningType == VoiceMessage::kPlainSignal) return new (std::nothrow) SoundFile(kWarningSound, u"warning_signal");
+    if (message.warningType == VoiceMessage::kPlainSignal)
+        return new (std::nothrow) SoundFile(kWarningSound, u"warning_signal");
     VoicePackLock pack;
     if (!pack) return nullptr;
     return pack->composeWarning(*this);
@@ -104,12 +105,13 @@ SoundFile* ProximitySoundItem::makeChain() {
     VoicePackLock pack;
     if (!pack) return nullptr;
     const os::String own = soundName();
-    return new (std::nothrow) SoundFile(kind, pack->hasSound(own) ? own : os::String(u"Proximity"), nullptr, pack.get());
+    return new (std::nothrow)
+        SoundFile(kind, pack->hasSound(own) ? own : os::String(u"Proximity"), nullptr, pack.get());
 }
 
 os::String RouteSoundItem::soundName() const {
-    return nameOrEmpty(
-        pick(value, {u"RouteOut", u"RouteCalculated", u"RouteViaPoint", u"RouteIncludesVignettes", u"RouteEnd"}));
+    return nameOrEmpty(pick(value, {u"RouteOut", u"RouteCalculated", u"RouteViaPoint",
+                                    u"RouteIncludesVignettes", u"RouteEnd"}));
 }
 
 std::int32_t RouteSoundItem::soundDuration(std::int32_t value) {
@@ -144,7 +146,9 @@ os::String FriendsSoundItem::soundName() const { return value == 1 ? u"SMS" : u"
 
 bool LifecycleSoundItem::supersedes(const SoundItem&) const { return true; }
 
-os::String LifecycleSoundItem::soundName() const { return nameOrEmpty(pick(value, {u"onLaunch", u"onQuit"})); }
+os::String LifecycleSoundItem::soundName() const {
+    return nameOrEmpty(pick(value, {u"onLaunch", u"onQuit"}));
+}
 
 SoundFile* BeepSoundItem::makeChain() { return name.isEmpty() ? nullptr : new SoundFile(kind, name); }
 

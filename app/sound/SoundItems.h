@@ -28,8 +28,8 @@ class ManeuverSoundItem final : public SoundItem {
 public:
     // kind: one message kind bit; type: short 1, normal 2, long 4 (additional
     // 8); exitNumber: the roundabout exit, 0 for none.
-    ManeuverSoundItem(std::uint32_t kind, std::uint32_t type, std::int32_t exitNumber, bool toRamp, bool vignette,
-                      std::int32_t distance);
+    ManeuverSoundItem(std::uint32_t kind, std::uint32_t type, std::int32_t exitNumber, bool toRamp,
+                      bool vignette, std::int32_t distance);
     ~ManeuverSoundItem() override;
 
     bool absorb(SoundItem& queued) override;

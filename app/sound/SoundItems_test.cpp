@@ -89,7 +89,8 @@ TEST(SoundFiles, WithoutAPackEverySoundLastsNothing) {
 }
 
 TEST(SoundFamilies, EventValuesNameTheirSounds) {
-    NamedPack pack({{"Proximity0x01A2", 400}, {"Proximity", 300}, {"RouteEnd", 900}, {"warning_signal", 250}});
+    NamedPack pack(
+        {{"Proximity0x01A2", 400}, {"Proximity", 300}, {"RouteEnd", 900}, {"warning_signal", 250}});
     struct Case {
         std::unique_ptr<SoundItem> item;
         std::int32_t kind;
@@ -150,8 +151,8 @@ TEST(SoundFamilies, WhatANewItemReplaces) {
     LifecycleSoundItem quit(LifecycleSoundItem::kQuit);
     BeepSoundItem beep(u"warning_beep_high");
     ManeuverSoundItem maneuver(VoiceMessage::kLeft, VoiceMessage::kNormal, 0, false, false, 300);
-    const std::vector<const SoundItem*> queued = {&gps,     &proximity, &route, &power, &warning, &tone,
-                                                  &sms,     &friends,   &quit,  &beep,  &maneuver};
+    const std::vector<const SoundItem*> queued = {&gps, &proximity, &route, &power, &warning, &tone,
+                                                  &sms, &friends,   &quit,  &beep,  &maneuver};
     // Which queued items each new one drops, by kind.
     const auto dropped = [&queued](const SoundItem& item) {
         std::vector<std::int32_t> kinds;
@@ -170,7 +171,8 @@ TEST(SoundFamilies, WhatANewItemReplaces) {
     EXPECT_EQ(dropped(FriendsSoundItem(1)), (std::vector<std::int32_t>{9}));
     EXPECT_EQ(dropped(LifecycleSoundItem(0)).size(), queued.size());
     EXPECT_EQ(dropped(BeepSoundItem(u"x")), (std::vector<std::int32_t>{}));
-    EXPECT_EQ(dropped(ManeuverSoundItem(VoiceMessage::kRight, 1, 0, false, false, 0)), (std::vector<std::int32_t>{}));
+    EXPECT_EQ(dropped(ManeuverSoundItem(VoiceMessage::kRight, 1, 0, false, false, 0)),
+              (std::vector<std::int32_t>{}));
 }
 
 TEST(SoundFamilies, ManeuversJoinTheQueuedOneAtItsLastFollowUp) {

@@ -21,11 +21,17 @@ public:
         bool forced = false;
     };
 
-    void enqueue(SoundItem* item, bool force) override { queued.push_back({std::unique_ptr<SoundItem>(item), force}); }
+    void enqueue(SoundItem* item, bool force) override {
+        queued.push_back({std::unique_ptr<SoundItem>(item), force});
+    }
     void playRouteOut(const void* requester) override { route(RouteSoundItem::kOut, requester); }
-    void playRouteCalculated(const void* requester) override { route(RouteSoundItem::kCalculated, requester); }
+    void playRouteCalculated(const void* requester) override {
+        route(RouteSoundItem::kCalculated, requester);
+    }
     void playViaPoint(const void* requester) override { route(RouteSoundItem::kViaPoint, requester); }
-    void playRouteIncludesVignettes() override { enqueue(new RouteSoundItem(RouteSoundItem::kIncludesVignettes), false); }
+    void playRouteIncludesVignettes() override {
+        enqueue(new RouteSoundItem(RouteSoundItem::kIncludesVignettes), false);
+    }
     void playRouteEnd(const void* requester) override { route(RouteSoundItem::kEnd, requester); }
     void stop(std::int32_t kind) override { stops.push_back(kind); }
     std::uint32_t remainingMs() override { return remaining; }
@@ -38,14 +44,16 @@ public:
     std::vector<std::int32_t> routeValues() const {
         std::vector<std::int32_t> values;
         for (const Queued& q : queued)
-            if (q.item->kind == kRouteSound) values.push_back(static_cast<const RouteSoundItem&>(*q.item).value);
+            if (q.item->kind == kRouteSound)
+                values.push_back(static_cast<const RouteSoundItem&>(*q.item).value);
         return values;
     }
     // The queued maneuver items, in order.
     std::vector<const ManeuverSoundItem*> maneuvers() const {
         std::vector<const ManeuverSoundItem*> items;
         for (const Queued& q : queued)
-            if (q.item->kind == kManeuverSound) items.push_back(static_cast<const ManeuverSoundItem*>(q.item.get()));
+            if (q.item->kind == kManeuverSound)
+                items.push_back(static_cast<const ManeuverSoundItem*>(q.item.get()));
         return items;
     }
 
@@ -67,7 +75,9 @@ private:
 // of the callers look at the items, not at what they would say.
 class FixedVoicePack final : public VoicePack, public VoicePackSource {
 public:
-    explicit FixedVoicePack(std::int32_t milliseconds) : ms_(milliseconds) { previous_ = installVoicePackSource(this); }
+    explicit FixedVoicePack(std::int32_t milliseconds) : ms_(milliseconds) {
+        previous_ = installVoicePackSource(this);
+    }
     ~FixedVoicePack() override { installVoicePackSource(previous_); }
 
     SoundFile* composeManeuver(const ManeuverSoundItem&) const override { return nullptr; }

@@ -83,6 +83,7 @@ void SoundDevice::shutdown() {
         g_instance = nullptr;
     }
     delete device;  // closes it
+    platform::closeSystemAudio();
 }
 
 platform::WaveOutput* SoundDevice::output() const {
@@ -249,13 +250,12 @@ void SoundDevice::finish() {
 void SoundDevice::notifyBegin() { notifier_->promptBegins(); }
 
 void SoundDevice::stop() {
-    MutexLock lock(drainLock_);
+    // Not under the drain lock: a writer waiting for a free slot holds it,
+    // and the reset is what frees the slot.  The reset's done messages wake
+    // that writer, so the done event is left set for it.
     if (state_->stream) state_->stream->reset();
-    {
-        MutexLock counters(counterLock_);
-        reclaimDone();
-    }
-    done_->reset();
+    MutexLock counters(counterLock_);
+    reclaimDone();
 }
 
 // --- Buffers --------------------------------------------------------------------------

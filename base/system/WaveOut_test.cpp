@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -60,6 +61,40 @@ TEST_F(SoundDeviceTest, OpenFillsThePcmFormat) {
     platform::NullWaveOutput none(0);
     SoundDevice silent(&none);
     EXPECT_EQ(-1, silent.open(22050, 16, 1));
+}
+
+TEST_F(SoundDeviceTest, IsOpenWithTellsTheOpenFormatWhetherOrNotItPlays) {
+    EXPECT_FALSE(device_.isOpenWith(8000, 16, 1));
+    ASSERT_EQ(0, device_.open(8000, 16, 1));
+    EXPECT_TRUE(device_.isOpenWith(8000, 16, 1));
+    EXPECT_FALSE(device_.isPlayingFormat(8000, 16, 1));  // nothing queued
+    for (const auto& other : {std::array<std::uint32_t, 3>{16000, 16, 1}, {8000, 8, 1}, {8000, 16, 2}})
+        EXPECT_FALSE(device_.isOpenWith(other[0], other[1], other[2])) << other[0] << " " << other[1];
+    device_.close();
+    EXPECT_FALSE(device_.isOpenWith(8000, 16, 1));
+}
+
+TEST_F(SoundDeviceTest, ResetFreesAWriterWaitingForASlot) {
+    // Only the reset can free the slots: the clock stands and the device
+    // would wait an hour before giving up on it.
+    device_.setWaitMargin(3600 * 1000);
+    ASSERT_EQ(0, device_.open(1000, 8, 1));
+    ASSERT_TRUE(device_.setBufferSize(10));
+    std::atomic<bool> got{false};
+    std::thread writer([&] {
+        char* data = nullptr;
+        std::uint32_t size = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (!device_.getBuffer(data, size) || device_.write(data, size) != 0) return;
+        }
+        // Both slots are with the device: this waits for one.
+        got = device_.getBuffer(data, size);
+    });
+    while (output_.writeCount() != 2) std::this_thread::yield();
+    device_.reset();
+    writer.join();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(output_.played().empty());
 }
 
 TEST(SoundDevice, SamplesAreScaledByTheVolume) {

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/Audio.h"
+
 namespace os {
 
 struct SystemThread {
@@ -46,6 +48,9 @@ void* threadEntry(void* argument) {
         run = thread->resumed;
     }
     if (run) thread->procedure(thread->parameter);
+    // The audio library keeps per-thread state of threads it did not make
+    // until told to let it go.
+    platform::releaseThreadAudioState();
     dropReference(thread);
     return nullptr;
 }

@@ -31,7 +31,8 @@ public:
         if (item->kind == app::kRouteSound)
             played.push_back(static_cast<const app::RouteSoundItem&>(*item).value);
         else if (item->kind == app::kManeuverSound)
-            played.push_back(static_cast<std::int32_t>(static_cast<const app::ManeuverSoundItem&>(*item).message.kind));
+            played.push_back(
+                static_cast<std::int32_t>(static_cast<const app::ManeuverSoundItem&>(*item).message.kind));
         RecordingSounds::enqueue(item, force);
     }
     void playRouteCalculated(const void*) override {}

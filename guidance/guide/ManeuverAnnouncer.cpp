@@ -103,7 +103,8 @@ std::int32_t ManeuverAnnouncer::maneuverPhraseDuration(const Maneuver& maneuver,
     // Marked roads ahead have no phrase of their own to time.
     const std::int32_t type = maneuver.turnCode();
     if (type < kKeepLeft || type > kUTurnLeft) return 0;
-    const std::unique_ptr<app::ManeuverSoundItem> event = makeManeuverEvent(maneuver, stage, distance, flag, marked);
+    const std::unique_ptr<app::ManeuverSoundItem> event =
+        makeManeuverEvent(maneuver, stage, distance, flag, marked);
     return event ? phraseDuration(*event) : 0;
 }
 
@@ -115,7 +116,8 @@ std::int32_t ManeuverAnnouncer::noticePhraseDuration(std::int32_t distance) cons
 std::unique_ptr<app::ManeuverSoundItem> ManeuverAnnouncer::makeManeuverEvent(const Maneuver& maneuver,
                                                                              std::int32_t stage,
                                                                              std::int32_t distance,
-                                                                             std::uint8_t flag, std::uint8_t marked) {
+                                                                             std::uint8_t flag,
+                                                                             std::uint8_t marked) {
     const std::int32_t type = maneuver.turnCode();
     const std::int32_t kind = announcementKind(type);
     if (kind == 0) return nullptr;
@@ -124,13 +126,16 @@ std::unique_ptr<app::ManeuverSoundItem> ManeuverAnnouncer::makeManeuverEvent(con
         exit = maneuver.branch();
     else if (type < kStraightOn)
         exit = (maneuver.branch() >> 2) & 0xF;
-    return std::unique_ptr<app::ManeuverSoundItem>(new (std::nothrow) app::ManeuverSoundItem(
-        static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(stage), exit, flag != 0, marked != 0, distance));
+    return std::unique_ptr<app::ManeuverSoundItem>(
+        new (std::nothrow)
+            app::ManeuverSoundItem(static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(stage), exit,
+                                   flag != 0, marked != 0, distance));
 }
 
 std::unique_ptr<app::ManeuverSoundItem> ManeuverAnnouncer::makeNoticeEvent(std::int32_t distance) {
-    return std::unique_ptr<app::ManeuverSoundItem>(new (std::nothrow) app::ManeuverSoundItem(
-        VoiceEvent::kDistanceNotice, VoiceEvent::kNear, 0, false, false, distance));
+    return std::unique_ptr<app::ManeuverSoundItem>(
+        new (std::nothrow) app::ManeuverSoundItem(VoiceEvent::kDistanceNotice, VoiceEvent::kNear, 0, false,
+                                                  false, distance));
 }
 
 bool ManeuverAnnouncer::noticeDue(std::int32_t c, std::uint32_t d, float speedKmh) {

@@ -100,9 +100,10 @@ public:
     std::int32_t noticePhraseDuration(std::int32_t distance) const;
 
     // Null for a type the kind table has not.
-    static std::unique_ptr<app::ManeuverSoundItem> makeManeuverEvent(const Maneuver& maneuver, std::int32_t stage,
-                                                         std::int32_t distance, std::uint8_t flag,
-                                                         std::uint8_t marked);
+    static std::unique_ptr<app::ManeuverSoundItem> makeManeuverEvent(const Maneuver& maneuver,
+                                                                     std::int32_t stage,
+                                                                     std::int32_t distance, std::uint8_t flag,
+                                                                     std::uint8_t marked);
     static std::unique_ptr<app::ManeuverSoundItem> makeNoticeEvent(std::int32_t distance);
 
     // The due tests; c is the distance along the route to the maneuver, d the

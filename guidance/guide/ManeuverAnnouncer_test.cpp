@@ -33,8 +33,8 @@ public:
     void enqueue(app::SoundItem* item, bool force) override {
         if (item->kind == app::kManeuverSound)
             for (auto* m = static_cast<const app::ManeuverSoundItem*>(item); m != nullptr; m = m->followUp())
-                said.push_back({static_cast<std::int32_t>(m->message.kind), static_cast<std::int32_t>(m->message.type),
-                                m->message.distance});
+                said.push_back({static_cast<std::int32_t>(m->message.kind),
+                                static_cast<std::int32_t>(m->message.type), m->message.distance});
         RecordingSounds::enqueue(item, force);
     }
     std::uint32_t remainingMs() override { return static_cast<std::uint32_t>(queued); }

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/sound/SoundItems.h"
-#include "app/sound/SoundModuleSeam.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"

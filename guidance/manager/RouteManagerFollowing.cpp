@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/sound/SoundItems.h"
-#include "app/sound/SoundModuleSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/TrafficSourceSet.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/PolygonGeometry.h"
 #include "base/log/LocalClock.h"
@@ -248,10 +248,10 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
     // one is measured on this fix and heard from the next on.
     if (!viaSoundPlayed_ && holder_->route->planCount() == targetsBefore) {
         app::SoundModuleSeam* sounds = application_.soundModule();
-        const std::int64_t lead =
-            sounds != nullptr ? static_cast<std::int64_t>(sounds->remainingMs()) +
-                                   app::RouteSoundItem::soundDuration(app::RouteSoundItem::kViaPoint)
-                             : 0;
+        const std::int64_t lead = sounds != nullptr
+                                      ? static_cast<std::int64_t>(sounds->remainingMs()) +
+                                            app::RouteSoundItem::soundDuration(app::RouteSoundItem::kViaPoint)
+                                      : 0;
         // The lead at the speed of the last fixes, as the announcements
         // measure it.
         const std::int32_t amn = settings::Settings::instance().RoutingAMN.get();
@@ -262,7 +262,8 @@ void RouteManager::followRoute(const app::GpsFix& fix) {
             nextTargetDistance_<kViaSoundMetres&& static_cast<std::int64_t>(nextTargetDistance_)>
                 leadMetres) {
             if (sounds != nullptr)
-                sounds->enqueue(new (std::nothrow) app::RouteSoundItem(app::RouteSoundItem::kViaPoint), false);
+                sounds->enqueue(new (std::nothrow) app::RouteSoundItem(app::RouteSoundItem::kViaPoint),
+                                false);
             viaSoundPlayed_ = true;
         }
     }

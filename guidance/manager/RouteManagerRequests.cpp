@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/sound/SoundItems.h"
-#include "app/sound/SoundModuleSeam.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/MapWindowSeam.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/threads/MainThreadQueue.h"

@@ -91,7 +91,8 @@ public:
     void enqueue(app::SoundItem* item, bool force) override {
         if (item->kind == app::kManeuverSound) {
             const auto& m = static_cast<const app::ManeuverSoundItem&>(*item).message;
-            voices.push_back({static_cast<std::int32_t>(m.kind), static_cast<std::int32_t>(m.type), m.distance});
+            voices.push_back(
+                {static_cast<std::int32_t>(m.kind), static_cast<std::int32_t>(m.type), m.distance});
         } else if (item->kind == app::kRouteSound) {
             played.push_back(os::testing::toUtf8(static_cast<const app::RouteSoundItem&>(*item).soundName()));
         }

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "app/core/Application.h"
-#include "app/sound/SoundItems.h"
-#include "app/sound/SoundModuleSeam.h"
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"

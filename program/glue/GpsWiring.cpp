@@ -1,16 +1,16 @@
 #include "program/glue/GpsWiring.h"
 
 #include <cstdlib>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/sound/SoundItems.h"
-#include "app/sound/SoundModuleSeam.h"
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/GpsReceiverSettings.h"
+#include "app/sound/SoundItems.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/window/NativeDialog.h"
 #include "base/datetime/DateTime.h"
 #include "base/log/ComPortLog.h"

@@ -14,7 +14,12 @@ namespace program {
 
 SoundService::SoundService() : output_(std::make_unique<voice::SoundOutput>()) {}
 
-SoundService::~SoundService() { shutdown(); }
+SoundService::~SoundService() {
+    shutdown();
+    output_.reset();
+    // The output was built over the process's device.
+    os::SoundDevice::shutdown();
+}
 
 voice::SoundModule& SoundService::module() { return output_->module(); }
 
@@ -30,8 +35,10 @@ void SoundService::playQuitSound() {
     // The end of the run is told on the player thread: an event waits for it.
     os::Event ended(true, false);
     os::EventConnections connections(&ended);
-    connections.addFunction<app::PromptsEndedEvent>(
-        sounds.dispatcher(), [](void* event, app::PromptsEndedEvent&) { static_cast<os::Event*>(event)->set(); });
+    connections.addFunction<app::PromptsEndedEvent>(sounds.dispatcher(),
+                                                    [](void* event, app::PromptsEndedEvent&) {
+                                                        static_cast<os::Event*>(event)->set();
+                                                    });
     sounds.enqueue(new (std::nothrow) app::LifecycleSoundItem(app::LifecycleSoundItem::kQuit), false);
     sounds.wakePlayer();
     if (sounds.playerRunning()) ended.wait(kQuitSoundWaitMs);

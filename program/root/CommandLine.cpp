@@ -49,6 +49,8 @@ constexpr const char* kHelp =
     "                        Settings menu offer User maps\n"
     "  ORVALIS_ENDPOINTS     a table of the online services' servers, lines of \"name scheme\n"
     "                        host port\" (default: endpoints.txt in the Program folder)\n"
+    "  ORVALIS_AUDIO_RECORD  a .wav file: sound plays on no sound card and is kept there as\n"
+    "                        16-bit PCM (each further format in FILE-2.wav, FILE-3.wav, ...)\n"
     "  SDL_VIDEODRIVER       offscreen runs without a display; with neither DISPLAY nor\n"
     "                        WAYLAND_DISPLAY set the program chooses it itself, and the\n"
     "                        questions of the start are asked on the terminal\n";

@@ -55,7 +55,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWhereverTheyStandAmongTheOptions) {
     const std::string help = informationRequested({"--help"});
     for (const char* option :
          {"-personalDir", "-sandbox", "-StartInBG", "-SuppressMessages", "-Language", "-HideActive", "-mute",
-          "-wndposition", "--version", "ORVALIS_ROOT", "ORVALIS_SCREEN"})
+          "-wndposition", "--version", "ORVALIS_ROOT", "ORVALIS_SCREEN", "ORVALIS_AUDIO_RECORD"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -333,7 +333,7 @@ public:
     // module, whose dispatcher tells when prompts start and end.
     SoundService* sound() const;
     voice::SoundVolume* soundOutput() const;
-    app::Service* soundEvents() const { return memberSeams_.soundModule.soundModule; }
+    app::Service* soundEvents() const;
     app::Service* menuStack() const { return menuStack_.get(); }
     app::Service* timeZones() const { return timeZones_.get(); }
     app::Service* skinResources() const { return skinResources_.get(); }

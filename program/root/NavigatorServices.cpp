@@ -11,6 +11,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteManagerSeam.h"
+#include "app/sound/SoundModuleSeam.h"
 #include "app/uri/HandedLinks.h"
 #include "app/window/Display.h"
 #include "app/window/NativeWindow.h"
@@ -243,6 +244,8 @@ std::unique_ptr<app::Service> Navigator::makeInternetPolicy() {
 bool Navigator::isYmFileExtension(const os::String& text) { return map::isContainerExtension(text); }
 
 SoundService* Navigator::sound() const { return dynamic_cast<SoundService*>(soundModule_.get()); }
+
+app::Service* Navigator::soundEvents() const { return memberSeams_.soundModule.soundModule; }
 
 voice::SoundVolume* Navigator::soundOutput() const {
     SoundService* service = sound();

@@ -22,8 +22,8 @@
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
-#include "program/glue/SoundService.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/SoundService.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
@@ -43,13 +43,13 @@
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
-#include "voice/sound/SoundModule.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "voice/sound/SoundModule.h"
 
 namespace program {
 
@@ -224,7 +224,8 @@ void installProgramSeams() {
     // and after no click sounds, as when the key sound is off.
     ui::Toolkit::setKeyClick([] {
         Navigator* navigator = Navigator::instance();
-        if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr) sound->module().keyClick();
+        if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr)
+            sound->module().keyClick();
     });
     //
     // The screen image behind the message boxes after start-up: the map

@@ -30,6 +30,7 @@
 #include "program/glue/OnlineIdentity.h"
 #include "program/root/CommandLine.h"
 #include "program/root/DemoAtlasInstall.h"
+#include "program/root/VoicePackInstall.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 
@@ -202,6 +203,14 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
             DemoAtlasInstall::Failed)
             for (const std::string& failure : failures)
                 std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+    }
+
+    // The voice packs the build made, into the built-in "wav" folder.
+    if (!executable.empty()) {
+        std::vector<std::string> failures;
+        if (installBuiltInVoicePacks(folderOf(executable) + "/" + kVoicePackFolder,
+                                     programFolder + "/" + kVoicePackFolder, failures) < 0)
+            for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
     }
 
     // The desktop starts this program for the links it serves.  A run on a

@@ -117,8 +117,9 @@ constexpr SeamRow kRows[] = {
     // --- ui ---
     {"ui::Toolkit::setRepaintRequest", "ui/core/Toolkit.h", "the navigator's paced update",
      "program/root/ProgramSeams", [] { return ui::Toolkit::repaintRequest() != nullptr; }, kEmptiedAtEnd},
-    {"ui::Toolkit::setKeyClick", "ui/core/Toolkit.h", "voice::SoundModule::keyClick of the navigator's sound output",
-     "program/root/ProgramSeams", [] { return ui::Toolkit::keyClick() != nullptr; }, kEmptiedAtEnd},
+    {"ui::Toolkit::setKeyClick", "ui/core/Toolkit.h",
+     "voice::SoundModule::keyClick of the navigator's sound output", "program/root/ProgramSeams",
+     [] { return ui::Toolkit::keyClick() != nullptr; }, kEmptiedAtEnd},
     {"ui::Toolkit::setImageCache", "ui/core/Toolkit.h", "the skin package's image cache",
      "program/root/SkinLoading, at each skin load", [] { return ui::Toolkit::imageCache() != nullptr; },
      kEmptiedAtEnd},

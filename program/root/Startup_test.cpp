@@ -39,7 +39,6 @@
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
 #include "program/dialogs/HeadlessQuestions.h"
-#include "program/glue/SoundRecorder.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
@@ -49,6 +48,7 @@
 #include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/AutoZoom.h"
 #include "settings/Settings.h"
+#include "voice/sound/SoundModule.h"
 
 namespace program {
 namespace {

@@ -46,8 +46,10 @@ public:
 
     // Never fail: what the file holds up to an error, then the built-in
     // rules.  listener may be null; it is not kept.
-    static std::unique_ptr<VoiceRules> fromFile(const os::String& path, SoundNameListener* listener = nullptr);
-    static std::unique_ptr<VoiceRules> fromStream(os::InputStream& stream, SoundNameListener* listener = nullptr);
+    static std::unique_ptr<VoiceRules> fromFile(const os::String& path,
+                                                SoundNameListener* listener = nullptr);
+    static std::unique_ptr<VoiceRules> fromStream(os::InputStream& stream,
+                                                  SoundNameListener* listener = nullptr);
     // The built-in rules alone.
     static std::unique_ptr<VoiceRules> builtIn(SoundNameListener* listener = nullptr);
     // The built-in rule text (UTF-8, without the terminating zero).
@@ -63,10 +65,14 @@ public:
     // settings; unchanged for metric.
     static app::VoiceMessage convertUnits(const app::VoiceMessage& message);
 
-    virtual app::SoundFile* composeManeuver(const app::ManeuverSoundItem& item, const app::VoicePack* pack) const;
-    virtual app::SoundFile* composeWarning(const app::WarningSoundItem& item, const app::VoicePack* pack) const;
-    virtual std::int32_t maneuverDuration(const app::ManeuverSoundItem& item, const DurationSource& durations) const;
-    virtual std::int32_t warningDuration(const app::WarningSoundItem& item, const DurationSource& durations) const;
+    virtual app::SoundFile* composeManeuver(const app::ManeuverSoundItem& item,
+                                            const app::VoicePack* pack) const;
+    virtual app::SoundFile* composeWarning(const app::WarningSoundItem& item,
+                                           const app::VoicePack* pack) const;
+    virtual std::int32_t maneuverDuration(const app::ManeuverSoundItem& item,
+                                          const DurationSource& durations) const;
+    virtual std::int32_t warningDuration(const app::WarningSoundItem& item,
+                                         const DurationSource& durations) const;
 
     // The sound names the rules produce for a message, in order (for tests
     // and the log).

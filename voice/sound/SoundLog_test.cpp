@@ -85,7 +85,8 @@ TEST_F(SoundLog, AChainedAnnouncementIsALinePerTurn) {
     os::Vector<guidance::RoutePoint> points;
     const auto turn = [&points](std::int32_t distance, std::int32_t angle) {
         guidance::RoutePoint point;
-        point.setWithManeuver(os::Point3{101000, 0, 0}, 7, guidance::RoutePoint::kBuilt, os::String(), 0, 0, 0, angle,
+        point.setWithManeuver(os::Point3{101000, 0, 0}, 7, guidance::RoutePoint::kBuilt, os::String(), 0, 0,
+                              0, angle,
                               guidance::Maneuver::turn(angle, 0, guidance::RouteIteratorHolder(),
                                                        guidance::RouteIteratorHolder()),
                               0, distance, 0);

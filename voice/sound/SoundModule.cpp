@@ -40,14 +40,15 @@ void logQueued(const app::SoundItem& item, bool force) {
     switch (item.kind) {
     case app::kManeuverSound:
         for (auto* m = static_cast<const app::ManeuverSoundItem*>(&item); m != nullptr; m = m->followUp())
-            os::Log::printf(u"sound: voice %d stage %d distance %d%ls", static_cast<std::int32_t>(m->message.kind),
+            os::Log::printf(u"sound: voice %d stage %d distance %d%ls",
+                            static_cast<std::int32_t>(m->message.kind),
                             static_cast<std::int32_t>(m->message.type), m->message.distance, suffix);
         return;
     case app::kWarningSound:
         if (const auto* w = dynamic_cast<const app::WarningSoundItem*>(&item)) {
             os::Log::printf(u"sound: warning %d distance %d speed %d%ls",
-                            static_cast<std::int32_t>(w->message.warningType), w->message.distance, w->message.speed,
-                            suffix);
+                            static_cast<std::int32_t>(w->message.warningType), w->message.distance,
+                            w->message.speed, suffix);
             return;
         }
         break;
@@ -232,7 +233,9 @@ void SoundModule::playRouteCalculated(const void* requester) {
     playRoute(app::RouteSoundItem::kCalculated, requester);
 }
 
-void SoundModule::playViaPoint(const void* requester) { playRoute(app::RouteSoundItem::kViaPoint, requester); }
+void SoundModule::playViaPoint(const void* requester) {
+    playRoute(app::RouteSoundItem::kViaPoint, requester);
+}
 
 void SoundModule::playRouteIncludesVignettes() {
     enqueue(new (std::nothrow) app::RouteSoundItem(app::RouteSoundItem::kIncludesVignettes), false);

@@ -1,7 +1,7 @@
 #include "voice/sound/SoundOutput.h"
 
-#include "base/system/Exception.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/Exception.h"
 #include "base/system/WaveOut.h"
 #include "settings/Settings.h"
 #include "voice/sound/SoundModule.h"
