@@ -273,6 +273,20 @@ TEST_F(VoicePageTest, CancelBringsBackThePackOfTheOpeningAndOkKeepsTheTappedOne)
 
 std::u16string imageName(const graphics::ImageSpec& image) { return image.named.name; }
 
+TEST_F(VoicePageTest, AListWithOnePackDrawsItsRowWithTheSingleRowPictures) {
+    services_.packs.resize(1);
+    VoicePageDlg page(services_, 0);
+    VoicePackListModel& model = page.model();
+    model.setCurrent(0);
+    // The current row shows highlighted; another one plain.
+    EXPECT_EQ(imageName(model.currentImage()), u"np_list_single_item_play_sound_p.png");
+    model.setSelectedRow(-1);
+    EXPECT_EQ(imageName(model.currentImage()), u"np_list_single_item_play_sound.png");
+    services_.packs[0].installed = false;
+    EXPECT_EQ(imageName(model.currentImage()), u"np_list_single_item_download_sound.png");
+    model.endIteration();
+}
+
 TEST(VoiceRowPictures, EachRowTakesThePictureOfItsPlaceStateAndLook) {
     // The table's order as the skin names it.
     EXPECT_EQ(imageName(VoiceRowRenderer::image(0, 0, 0)), u"np_list_first_item_play_sound.png");
