@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/mapscreen/services/DeviceModules.h"
 #include "screens/testing/FakeVoiceServices.h"
 #include "screens/testing/PageFixture.h"
 #include "screens/voice/SoundPage.h"
@@ -39,6 +40,13 @@ constexpr std::int32_t kLookHeight = 480;
 constexpr graphics::Color kLookBlank = 0xFF00FF00u;
 
 std::int32_t answerYes(const ui::UnseenQuestion&) { return 1; }
+
+// A device with every output.
+class LookModules final : public DeviceModules {
+public:
+    bool hasFmTransmitter() override { return true; }
+    bool hasBluetooth() override { return true; }
+};
 
 class LookStep final : public os::Functor {
 public:
@@ -105,11 +113,19 @@ protected:
 TEST_F(VoiceLook, TheSoundPageShowsItsOptionsAndTheSlider) {
     settings::Settings::instance().SoundDontChange.set(false);
     services_.deviceVolume = 40000;
+    LookModules modules;
+    DeviceModules::install(&modules);
+    services_.streams = {{1, u"Media", u"Speaker"}, {2, u"Navigation", u"Line out"}};
     SoundPageDlg page(services_);
+    DeviceModules::install(nullptr);
     page.setScreenSize(kLookWidth, kLookHeight);
     const graphics::Painter picture = draw(page, "sound_page");
     EXPECT_GT(drawnIn(picture, page.block()->optionsRow()), 0);
     EXPECT_GT(drawnIn(picture, page.block()->volumeRow()), 0);
+    ASSERT_NE(page.block()->audioOutputRow(), nullptr);
+    EXPECT_GT(drawnIn(picture, page.block()->audioOutputRow()), 0);
+    ASSERT_NE(page.block()->soundStreamRow(), nullptr);
+    EXPECT_GT(drawnIn(picture, page.block()->soundStreamRow()), 0);
     EXPECT_FALSE(page.block()->volumeRow()->isHidden());
 }
 
