@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/sound/SoundItem.h"
 #include "base/collections/StringHashMap.h"
@@ -42,6 +43,20 @@ public:
 
 class VoiceRules {
 public:
+    // The rule objects (VoiceRuleObjects.h).
+    class Block;
+    class RuleBlock;
+    class ThresholdBlock;
+    class Line;
+    class RuleLine;
+    class ThresholdLine;
+    class Condition;
+    class Action;
+    class PlaySound;
+    class CallBlock;
+    class BlockMap;
+    using LineList = std::vector<std::unique_ptr<RuleLine>>;
+
     virtual ~VoiceRules();
 
     // Never fail: what the file holds up to an error, then the built-in
@@ -77,6 +92,10 @@ public:
     // The sound names the rules produce for a message, in order (for tests
     // and the log).
     void namesFor(const app::VoiceMessage& message, os::Vector<os::String>& out) const;
+    // The first top-level line whose test holds for message, or null.
+    const RuleLine* matchTopLevel(const app::VoiceMessage& message) const;
+    // Runs line's actions, appending the names they produce to out.
+    static void runLine(const Line& line, const app::VoiceMessage& message, os::Vector<os::String>& out);
 
     struct Data;
     Data& data() { return *data_; }

@@ -1,0 +1,20 @@
+# A pack that lacks one of the sounds its rules name fails the tool's check,
+# and the check names the sound.
+#   cmake -DTOOL=make_voice_pack -DPACK=<pack folder> -DSOUND=<name> -DSCRATCH=<folder> -P MissingSound.cmake
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}")
+file(COPY "${PACK}/" DESTINATION "${SCRATCH}/pack")
+execute_process(COMMAND "${TOOL}" --check "${SCRATCH}/pack" RESULT_VARIABLE whole ERROR_VARIABLE whole_error)
+if(NOT whole EQUAL 0)
+  message(FATAL_ERROR "the complete pack fails its check: ${whole_error}")
+endif()
+file(REMOVE "${SCRATCH}/pack/${SOUND}.wav")
+execute_process(COMMAND "${TOOL}" --check "${SCRATCH}/pack" RESULT_VARIABLE result ERROR_VARIABLE error)
+file(REMOVE_RECURSE "${SCRATCH}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "a pack without \"${SOUND}\" passes the check")
+endif()
+string(FIND "${error}" "\"${SOUND}\"" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the check does not name \"${SOUND}\": ${error}")
+endif()
