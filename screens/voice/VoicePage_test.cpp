@@ -201,6 +201,16 @@ TEST_F(VoicePageTest, AFailedDownloadReturnsToThePackOfBefore) {
     EXPECT_EQ(page.currentRow(), 2);
     EXPECT_TRUE(services_.sounds.empty());
     EXPECT_EQ(pageStatus(), nullptr);
+
+    // The update of the current pack lets it go first; its failure brings it back.
+    services_.current = 3;
+    page.tapRow(3);
+    EXPECT_EQ(services_.currentPack(), -1);
+    services_.task->failed = true;
+    app_.postMessage(page.download().messageId(), 0);
+    takeCommands();
+    EXPECT_EQ(services_.currentPack(), 3);
+    EXPECT_EQ(PageBoxes::messages.size(), 2u);
 }
 
 TEST_F(VoicePageTest, AnUpdatableRowOffersItsUpdate) {
