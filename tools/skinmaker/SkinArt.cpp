@@ -926,7 +926,18 @@ bool isPickerRow(const std::string& base) {
     const auto endsWith = [&](const std::string& tail) {
         return base.size() >= tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
     };
-    return startsWith(base, "np_list_") && (endsWith("_select_folder") || endsWith("_create_atlas"));
+    return startsWith(base, "np_list_") &&
+           (endsWith("_select_folder") || endsWith("_create_atlas") || endsWith("_play_sound") ||
+            endsWith("_download_sound") || endsWith("_update_sound"));
+}
+
+// The action glyph of a row with an action part.
+const char* pickerRowGlyph(const std::string& base) {
+    if (contains(base, "create_atlas")) return "create_new_folder";
+    if (contains(base, "play_sound")) return "volume_up";
+    if (contains(base, "download_sound")) return "file_download";
+    if (contains(base, "update_sound")) return "system_update";
+    return "check_circle";
 }
 
 void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::string& name,
@@ -943,8 +954,10 @@ void drawPickerRow(graphics::Bitmap& bmp, const IconFont& font, const std::strin
     const int glyph = 24;
     Argb ink = palette.accent;
     if (stem.pressed) ink = darker(ink, 30);
+    // A row drawn while a sample plays takes no tap: its glyph is greyed.
+    if (stem.disabled) ink = greyed(ink);
     font.draw(bmp, 1 + kPickerRowPart + (kPickerActionPart - glyph) / 2, 1 + (h - glyph) / 2, glyph,
-              contains(stem.base, "create_atlas") ? "create_new_folder" : "check_circle", ink);
+              pickerRowGlyph(stem.base), ink);
     const Argb marker = 0xFF000000;
     // Columns stretch inside the row part only; rows above and below the glyph.
     for (int x = 3; x <= kPickerRowPart - 2; ++x) put(bmp, x, 0, marker);

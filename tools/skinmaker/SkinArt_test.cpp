@@ -342,12 +342,12 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
 }
 
 TEST_F(SkinArtTest, PickerRowsKeepTheirActionInAFixedRightPartOutsideTheContent) {
-    const char* const names[] = {"np_list_item_select_folder.png",
-                                 "np_list_first_item_select_folder_p.png",
-                                 "np_list_last_item_select_folder.png",
-                                 "np_list_single_item_select_folder.png",
-                                 "np_list_item_create_atlas.png",
-                                 "np_list_single_item_create_atlas_p.png"};
+    const char* const names[] = {
+        "np_list_item_select_folder.png",       "np_list_first_item_select_folder_p.png",
+        "np_list_last_item_select_folder.png",  "np_list_single_item_select_folder.png",
+        "np_list_item_create_atlas.png",        "np_list_single_item_create_atlas_p.png",
+        "np_list_first_item_play_sound.png",    "np_list_item_download_sound_p.png",
+        "np_list_last_item_update_sound_d.png", "np_list_single_item_play_sound_d.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Picture p = draw(name);
@@ -374,6 +374,20 @@ TEST_F(SkinArtTest, PickerRowsKeepTheirActionInAFixedRightPartOutsideTheContent)
     for (int y = 1; y + 1 < folder.height(); ++y)
         for (int x = 1; x + 1 < folder.width(); ++x) differs = differs || folder.at(x, y) != atlas.at(x, y);
     EXPECT_TRUE(differs);
+
+    // The voice rows: play, download and update each have their glyph, and
+    // a row drawn while a sample plays has its own.
+    const auto pixelsApart = [&](const char* a, const char* b) {
+        const Picture one = draw(a);
+        const Picture two = draw(b);
+        int n = 0;
+        for (int y = 1; y + 1 < one.height(); ++y)
+            for (int x = 1; x + 1 < one.width(); ++x) n += one.at(x, y) != two.at(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(pixelsApart("np_list_item_play_sound.png", "np_list_item_download_sound.png"), 0);
+    EXPECT_GT(pixelsApart("np_list_item_download_sound.png", "np_list_item_update_sound.png"), 0);
+    EXPECT_GT(pixelsApart("np_list_item_play_sound.png", "np_list_item_play_sound_d.png"), 0);
 }
 
 TEST_F(SkinArtTest, FoldTogglesPointTheirWayAndKeepTheirWidthAndMiddle) {
