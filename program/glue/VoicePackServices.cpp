@@ -23,7 +23,8 @@ void VoicePacksService::refresh(const voice::VoicePackList* list) {
 }
 
 VoicePackSetupService::VoicePackSetupService(const voice::VoicePackRegistry* registry)
-    : list_(std::make_unique<voice::VoicePackList>(registry != nullptr ? registry->downloadFolder() : os::Path())) {}
+    : list_(std::make_unique<voice::VoicePackList>(registry != nullptr ? registry->downloadFolder()
+                                                                       : os::Path())) {}
 
 VoicePackSetupService::~VoicePackSetupService() = default;
 

@@ -24,6 +24,7 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
 #include "render/draw/GLMapRenderer.h"
@@ -197,6 +198,12 @@ void installProgramSeams() {
     screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
     screens::addProgramPages(pages);
     screens::addGpsPages(pages, &liveGpsSettings);
+    // The sound menu's "Settings" opens the Sound page over the navigator's
+    // sound output.
+    pages.add(screens::MenuCommand::kSoundSettings, [] {
+        Navigator* navigator = Navigator::instance();
+        return navigator != nullptr && openSoundPage(*navigator);
+    });
     // The Settings menu's "User maps" opens the Atlases screen; the menu
     // offers it while the developer switch is on.
     pages.add(screens::MainMenu::kUserMaps, [] {

@@ -30,9 +30,9 @@
 #include "program/glue/OnlineIdentity.h"
 #include "program/root/CommandLine.h"
 #include "program/root/DemoAtlasInstall.h"
-#include "program/root/VoicePackInstall.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
+#include "program/root/VoicePackInstall.h"
 
 namespace program {
 
@@ -210,7 +210,8 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
         std::vector<std::string> failures;
         if (installBuiltInVoicePacks(folderOf(executable) + "/" + kVoicePackFolder,
                                      programFolder + "/" + kVoicePackFolder, failures) < 0)
-            for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+            for (const std::string& failure : failures)
+                std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
     }
 
     // The desktop starts this program for the links it serves.  A run on a

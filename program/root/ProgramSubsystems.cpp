@@ -17,6 +17,7 @@
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
 #include "base/log/Log.h"
+#include "base/text/Translate.h"
 #include "device/network/ConnectivityService.h"
 #include "device/power/PowerMonitor.h"
 #include "device/radio/RadioInterface.h"
@@ -38,12 +39,11 @@
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PositionTracker.h"
-#include "base/text/Translate.h"
 #include "program/glue/SoundService.h"
-#include "program/glue/VoicePackServices.h"
-#include "voice/packs/VoicePackRegistry.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
+#include "program/glue/VoicePackServices.h"
+#include "program/glue/VoiceScreensWiring.h"
 #include "program/root/Navigator.h"
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
@@ -58,6 +58,7 @@
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/menus/MenuStack.h"
+#include "voice/packs/VoicePackRegistry.h"
 
 namespace program {
 
@@ -269,10 +270,11 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
 
 bool ProgramSubsystems::runSoundStep(Step step) {
     SoundService* sound = soundNavigator_ != nullptr ? soundNavigator_->sound() : nullptr;
-    auto* packs =
-        soundNavigator_ != nullptr ? dynamic_cast<VoicePacksService*>(soundNavigator_->voicePacks()) : nullptr;
-    auto* setup =
-        soundNavigator_ != nullptr ? dynamic_cast<VoicePackSetupService*>(soundNavigator_->voicePackSetup()) : nullptr;
+    auto* packs = soundNavigator_ != nullptr ? dynamic_cast<VoicePacksService*>(soundNavigator_->voicePacks())
+                                             : nullptr;
+    auto* setup = soundNavigator_ != nullptr
+                      ? dynamic_cast<VoicePackSetupService*>(soundNavigator_->voicePackSetup())
+                      : nullptr;
     switch (step) {
     case Step::TakeInstalledVoicePacks:
         if (packs != nullptr && setup != nullptr) packs->registry().mergeList(setup->list());
@@ -283,6 +285,7 @@ bool ProgramSubsystems::runSoundStep(Step step) {
     case Step::CheckVoicePack:
         if (packs != nullptr && packs->registry().currentNeedsUpdate()) {
             ui::showInfoBox(u"%ls", os::tr(voice::VoicePackRegistry::kIncompatibleNotice));
+            openVoicePage(*soundNavigator_);
         }
         return true;
     case Step::PreparePlayer:

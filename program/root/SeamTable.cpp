@@ -5,6 +5,7 @@
 #include "app/fixdispatch/FixFacts.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/modules/ComPorts.h"
+#include "app/sound/VoicePack.h"
 #include "base/memory/Memory.h"
 #include "base/settingsfile/BaseSettingsView.h"
 #include "base/system/ApplicationBaseSeam.h"
@@ -109,6 +110,8 @@ constexpr SeamRow kRows[] = {
      "its own constructor", [] { return app::ApplicationBase::instance() != nullptr; }, kEmptiedAtEnd},
     {"app::ComPorts::install", "app/modules/ComPorts.h", "gps::DeviceComPorts", "program/root/ProgramSeams",
      [] { return app::ComPorts::installed() != nullptr; }, kEmptiedAtEnd},
+    {"app::installVoicePackSource", "app/sound/VoicePack.h", "voice::VoicePackRegistry",
+     "program/glue/VoicePackServices", [] { return app::voicePackSource() != nullptr; }, kEmptiedAtEnd},
     {"app::MapButtons::setAvailability", "app/mapbuttons/MapButtons.h", "program::MapButtonOffers",
      "the program::Navigator constructor", [] { return app::MapButtons::installedAvailability() != nullptr; },
      kEmptiedAtEnd},

@@ -36,8 +36,8 @@ int installBuiltInVoicePacks(const std::string& shippedFolder, const std::string
             continue;
         }
         const int n = platform::installFiles(
-            shippedFolder + "/" + pack, target, [](const std::string& name) { return !name.empty() && name[0] != '.'; },
-            failures);
+            shippedFolder + "/" + pack, target,
+            [](const std::string& name) { return !name.empty() && name[0] != '.'; }, failures);
         if (n < 0)
             failed = true;
         else

@@ -413,7 +413,8 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         invert(s.CloudServiceEnabled);
         break;
     case MenuCommand::kGpsSettings:
-        SettingsPageRegistry::instance().open(MenuCommand::kGpsSettings);
+    case MenuCommand::kSoundSettings:
+        SettingsPageRegistry::instance().open(id);
         break;
     case MenuCommand::kToggleGps:
         if (app::GpsControllerSeam* gps = gpsController()) gps->toggle();

@@ -1,0 +1,41 @@
+#include "program/glue/VoiceScreensWiring.h"
+
+#include <optional>
+
+#include "program/glue/SoundService.h"
+#include "program/glue/VoicePackServices.h"
+#include "program/root/Navigator.h"
+#include "screens/voice/SoundPage.h"
+#include "screens/voice/VoicePage.h"
+#include "screens/voice/VoiceSideServices.h"
+
+namespace program {
+
+namespace {
+
+std::optional<screens::VoiceSideServices> voiceSide(Navigator& navigator) {
+    SoundService* sound = navigator.sound();
+    auto* packs = dynamic_cast<VoicePacksService*>(navigator.voicePacks());
+    auto* setup = dynamic_cast<VoicePackSetupService*>(navigator.voicePackSetup());
+    if (sound == nullptr || packs == nullptr || setup == nullptr) return std::nullopt;
+    return std::optional<screens::VoiceSideServices>(std::in_place, sound->output(), packs->registry(),
+                                                     setup->list());
+}
+
+}  // namespace
+
+bool openSoundPage(Navigator& navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSide(navigator);
+    if (!services) return false;
+    screens::openSoundPage(*services);
+    return true;
+}
+
+bool openVoicePage(Navigator& navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSide(navigator);
+    if (!services) return false;
+    screens::openVoicePage(*services);
+    return true;
+}
+
+}  // namespace program

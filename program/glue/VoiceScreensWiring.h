@@ -1,0 +1,15 @@
+// The Sound and Voice pages over the navigator's sound output and voice
+// packs: the map screen's sound menu opens the first, the start-up's notice
+// of an outdated pack the second.
+#pragma once
+
+namespace program {
+
+class Navigator;
+
+// Each runs its page; false, and nothing opens, while the navigator's sound
+// output or voice packs are not built.
+bool openSoundPage(Navigator& navigator);
+bool openVoicePage(Navigator& navigator);
+
+}  // namespace program
