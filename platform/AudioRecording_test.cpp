@@ -185,5 +185,27 @@ TEST(RecordingWaveOutput, TheSelectionRecordsOnlyWhenAFileIsNamed) {
     EXPECT_EQ(recording->deviceCount(), 1u);
 }
 
+TEST(RecordingWaveOutputDeathTest, TheProgramsOutputRecordsWhenTheVariableNamesAFile) {
+    // The output is chosen once per process: a fresh start of the test
+    // program, which inherits the variable, makes the choice.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const testing::ScratchFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.path() + "/program.wav";
+    if (!std::getenv("ORVALIS_AUDIO_RECORD")) setenv("ORVALIS_AUDIO_RECORD", path.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            WaveOutput* output = waveOutput();
+            if (dynamic_cast<RecordingWaveOutput*>(output) == nullptr) _exit(3);
+            playThrough(*output, 8000, 16, 1, ramp(320));
+            // The child's own scratch folder; the file goes to the parent's.
+            std::filesystem::remove(dir.path());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("ORVALIS_AUDIO_RECORD");
+    EXPECT_EQ(readRiff(path).data, ramp(320));
+}
+
 }  // namespace
 }  // namespace platform
