@@ -15,6 +15,7 @@
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case screens-small
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-detour --exports DIR --path-drive TOOL
+    orvalis_e2e.py EXECUTABLE SHOTS_DIR --case drive-damaged-voice --exports DIR --path-drive TOOL
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --case lanes-gauge --exports DIR
     orvalis_e2e.py EXECUTABLE SHOTS_DIR --timing RUNS
 
@@ -44,6 +45,7 @@ import ctypes
 import ctypes.util
 import math
 import os
+import random
 import re
 import shutil
 import signal
@@ -1565,7 +1567,7 @@ def case_screens_small(executable, shots):
 # own times.  A sanitizer build sharing one core with other tests keeps up with that; at 16 times it fell
 # behind, the GPS source skipped fixes, and a jump of three fixes over a junction left the vehicle matched on
 # the road before it.
-DRIVE_CASES = ("drive", "drive-detour")
+DRIVE_CASES = ("drive", "drive-detour", "drive-damaged-voice")
 DRIVE_SPEED_KMH = 50
 DRIVE_SENTENCE_DELAY = 0.015
 # The most a replay may take.
@@ -2175,6 +2177,22 @@ def check_route_store_empty(store):
 
 SAYS_LINE = re.compile(r"sound: says (.*)$")
 ENGLISH_PACK = os.path.join("Program", "wav", "0409~English (WAV)")
+# A pack of the user's: the English sounds, a rule file broken after its header and one sound damaged.
+DAMAGED_PACK = os.path.join("OrvalisContent", "Voices", "0409~Damaged (WAV)")
+DAMAGED_RULES = ('header {\n  name = "Damaged";\n  voice_id = "damaged-0409";\n  version = "1";\n'
+                 '  format = "wav";\n  langid = "0409";\n}\nmsg = left -> "Left" then;\n')
+DAMAGED_SOUND = "Left"
+
+
+def write_damaged_pack(executable, root):
+    """The damaged pack, made the current one."""
+    shipped = os.path.join(os.path.dirname(executable), "wav", "0409~English (WAV)")
+    pack = os.path.join(root, DAMAGED_PACK)
+    shutil.copytree(shipped, pack)
+    with open(os.path.join(pack, "vmconfig.cfg"), "w", encoding="utf-8") as out:
+        out.write(DAMAGED_RULES)
+    with open(os.path.join(pack, DAMAGED_SOUND + ".wav"), "wb") as out:
+        out.write(b"RIFF" + bytes(random.Random(5).randrange(256) for _ in range(4000)))
 
 
 def wav_seconds(path):
@@ -2184,21 +2202,22 @@ def wav_seconds(path):
     return float(result.stdout.strip())
 
 
-def check_recording(root, recording, log_lines):
+def check_recording(root, recording, log_lines, pack=ENGLISH_PACK, skipped=()):
     """What ORVALIS_AUDIO_RECORD kept is as long as the sounds the log says were played, each turn's words among
     them: the program played the pack's sounds, nothing else and nothing less.  Only the chain taken last may be
     cut short, by the end of the run."""
     said = [m.group(1).split() for m in map(SAYS_LINE.search, log_lines) if m]
     check(said, "the log says no sound was played")
-    pack = os.path.join(root, ENGLISH_PACK)
-    check(os.path.isdir(pack), f"the first start installed no English voice pack into {pack}")
+    pack = os.path.join(root, pack)
+    check(os.path.isdir(pack), f"no voice pack in {pack}")
     durations = {}
     lengths = []
     for words in said:
         print("said: " + " ".join(words))
         for name in words:
             if name not in durations:
-                durations[name] = wav_seconds(os.path.join(pack, name + ".wav"))
+                # A damaged sound counts as there, and is skipped when played.
+                durations[name] = 0.0 if name in skipped else wav_seconds(os.path.join(pack, name + ".wav"))
         lengths.append(sum(durations[name] for name in words))
     turns = [words for words in said if any(w in TURN_WORDS for w in words)]
     check(turns, "no chain the player took says a turn")
@@ -2214,7 +2233,7 @@ TURN_WORDS = {"Left", "Right", "KeepLeft", "KeepRight", "LeftHi", "RightHi", "UT
               "Roundabout"}
 
 
-def case_drive(executable, exports, tool, detour):
+def case_drive(executable, exports, tool, detour, damaged_voice=False):
     """The program drives a route across the demo town on replayed fixes: the route it calculates is the one
     worked out here, it announces the route's turns in order, and arrival at the destination ends the route.  With
     detour the drive leaves the route at one junction: the program says so, calculates a detour and still arrives."""
@@ -2236,7 +2255,11 @@ def case_drive(executable, exports, tool, detour):
 
     settings = accepted_settings()
     settings["LoadActiveRoute"] = 1
+    if damaged_voice:
+        settings["VoicePack"] = "\\" + DAMAGED_PACK.replace(os.sep, "\\")
     root = make_root(settings)
+    if damaged_voice:
+        write_damaged_pack(executable, root)
     log_path, sentences = write_drive_log(tool, town, driven, begin, stop, root)
     check(sentences * DRIVE_SENTENCE_DELAY <= DRIVE_REPLAY_SECONDS,
           f"the drive's {sentences} sentences take more than {DRIVE_REPLAY_SECONDS} s to replay")
@@ -2267,7 +2290,16 @@ def case_drive(executable, exports, tool, detour):
             check_ended(drive_lines)
             stop_cleanly(program, "the program")
             check_route_store_empty(store)
-            check_recording(root, recording, log.text().splitlines())
+            if damaged_voice:
+                lines = log.text().splitlines()
+                check(any(DAMAGED_SOUND in m.group(1).split() for m in map(SAYS_LINE.search, lines) if m),
+                      "the built-in rules never said the damaged sound's name")
+                check_recording(root, recording, lines, DAMAGED_PACK, skipped=(DAMAGED_SOUND,))
+                current = stored_value(root, "VoicePack")
+                check(current is not None and current.endswith("0409~Damaged (WAV)"),
+                      f"the pack the drive spoke with is {current!r}, not the damaged one")
+            else:
+                check_recording(root, recording, log.text().splitlines())
     finally:
         program.stop()
     shutil.rmtree(root, ignore_errors=True)
@@ -2285,7 +2317,7 @@ def drive_main(executable, options):
     if missing:
         return fail(f"no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas")
     return reported(lambda: case_drive(executable, exports, os.path.abspath(options.path_drive),
-                                       options.case == "drive-detour"))
+                                       options.case == "drive-detour", options.case == "drive-damaged-voice"))
 
 
 def lanes_main(executable, options):
