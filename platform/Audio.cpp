@@ -402,7 +402,7 @@ private:
 
 NullWaveOutput::NullWaveOutput(std::uint32_t devices, Clock clock) : devices_(devices), clock_(clock) {}
 
-NullWaveOutput::~NullWaveOutput() { delete stream_; }
+NullWaveOutput::~NullWaveOutput() { stream_.reset(); }
 
 std::uint32_t NullWaveOutput::open(WaveStream** stream, int device, const WaveFormat& format,
                                    WaveCallback callback, void* instance) {
@@ -415,23 +415,27 @@ std::uint32_t NullWaveOutput::open(WaveStream** stream, int device, const WaveFo
         return kWaveBadFormat;
     std::lock_guard<std::mutex> lock(recordMutex_);
     if (stream_) return kWaveBadDeviceId;  // one stream at a time, as the program uses it
-    stream_ = new Stream(*this, format, callback, instance);
+    stream_.reset(new Stream(*this, format, callback, instance));
     lastFormat_ = format;
     ++opens_;
-    *stream = stream_;
+    *stream = stream_.get();
     return kWaveNoError;
 }
 
 void NullWaveOutput::destroy(WaveStream* stream) {
+    // An advance on another thread may still hold the stream: the last of
+    // the two lets it go.  The device resets a stream before it closes it,
+    // so nothing of it is due any more.
+    std::shared_ptr<Stream> closing;
     {
         std::lock_guard<std::mutex> lock(recordMutex_);
-        if (stream == stream_) stream_ = nullptr;
+        if (stream == stream_.get()) closing = std::move(stream_);
     }
-    delete stream;
+    if (!closing) delete stream;
 }
 
 void NullWaveOutput::advance(std::uint32_t milliseconds) {
-    Stream* stream;
+    std::shared_ptr<Stream> stream;
     {
         std::lock_guard<std::mutex> lock(recordMutex_);
         stream = stream_;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,8 +174,8 @@ public:
                        void* instance) override;
 
     // Moves the manual clock on and returns once every header due by then
-    // has played and its message has been handled.  Not to be called while
-    // another thread closes the stream.
+    // has played and its message has been handled.  A stream that another
+    // thread closes meanwhile stays until the advance is over.
     void advance(std::uint32_t milliseconds);
     // Makes writes fail (as a device that refuses), or succeed again.
     void setRefuseWrites(bool refuse);
@@ -202,7 +203,7 @@ private:
     std::uint32_t opens_ = 0;
     bool refuseWrites_ = false;
     WaveFormat lastFormat_;
-    Stream* stream_ = nullptr;
+    std::shared_ptr<Stream> stream_;
 };
 
 // Plays on the real clock without a sound card and keeps what was played as
