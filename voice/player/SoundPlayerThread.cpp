@@ -51,7 +51,7 @@ void SoundModule::playerRun() {
                 dispatcher_.dispatch(ended);
             }
             setRemaining(0);
-            idleEvent_.set();
+            markIdle();
             return;
         }
         setRemaining(element->remainingMs);
@@ -60,7 +60,7 @@ void SoundModule::playerRun() {
             device_.notifyBegin();
             if (calls_->isCallActive()) {
                 delete element;
-                idleEvent_.set();
+                markIdle();
                 pack.release();
                 stop(-1);
                 return;
@@ -79,7 +79,7 @@ void SoundModule::playerRun() {
         }
         stream.reset();
         delete element;
-        idleEvent_.set();
+        markIdle();
     }
 }
 

@@ -217,7 +217,7 @@ TEST_F(PlayerThread, StopEndsALongFileWithinABlock) {
     EXPECT_EQ(module.playingKind(), app::kRouteSound);
     // Returns once the player let go of the file.
     module.stop(-1);
-    EXPECT_TRUE(module.idleEvent().isSet());
+    EXPECT_EQ(module.playingKind(), -2);
     EXPECT_LE(output.writeCount(), 3u);
     playUntilEnded(1);
     EXPECT_LE(output.played().size(), 4096u);

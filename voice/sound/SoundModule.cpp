@@ -184,20 +184,38 @@ app::SoundFile* SoundModule::nextElement() {
 
 void SoundModule::stop(std::int32_t kind) {
     bool wait = false;
+    std::uint64_t idleBefore = 0;
     {
         os::MutexLock lock(lock_);
         removeKind(kind);
         dropChain(kind);
         if (kind == -1 || playingKind_ == kind) {
             // The player itself stops every kind only with its idle event
-            // set, so this wait never holds it up against itself.
-            wait = true;
+            // set, so this wait never holds it up against itself.  A player
+            // that holds an element has cleared the event before it took it.
+            {
+                std::lock_guard<std::mutex> idle(idleMutex_);
+                wait = !idleEvent_.isSet();
+                idleBefore = idleCount_;
+            }
             playingKind_ = -2;
             stopEvent_.set();
             device_.stop();
         }
     }
-    if (wait) idleEvent_.wait(-1);
+    if (!wait) return;
+    std::unique_lock<std::mutex> idle(idleMutex_);
+    idleChanged_.wait(idle, [&] { return idleCount_ != idleBefore; });
+}
+
+void SoundModule::markIdle() {
+    {
+        // The count and the event change together for a stop that reads both.
+        std::lock_guard<std::mutex> idle(idleMutex_);
+        ++idleCount_;
+        idleEvent_.set();
+    }
+    idleChanged_.notify_all();
 }
 
 std::uint32_t SoundModule::remainingMs() {

@@ -8,8 +8,10 @@
 // for the player's idle event only after letting the lock go.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "app/modules/PlaybackEvents.h"
 #include "app/sound/SoundModuleSeam.h"
@@ -89,6 +91,10 @@ public:
 
     // The remaining milliseconds of the element the player started last.
     void setRemaining(std::uint32_t ms);
+    // The player is done with an element (or found none): sets the idle
+    // event and tells a waiting stop, which may miss the event when the
+    // player clears it again at once for the next element.
+    void markIdle();
 
     // The message the module posts when it wants the player woken; tests
     // replace the poster.
@@ -112,6 +118,9 @@ private:
     os::EventDispatcher dispatcher_;
     os::Event stopEvent_;
     os::Event idleEvent_;
+    std::mutex idleMutex_;
+    std::condition_variable idleChanged_;
+    std::uint64_t idleCount_ = 0;
     const void* owner_ = nullptr;
     std::uint32_t remaining_ = 0;
     WakePoster poster_ = nullptr;

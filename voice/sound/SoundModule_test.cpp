@@ -179,7 +179,7 @@ TEST_F(SoundQueue, StopWaitsForThePlayerOnlyWhenItsKindPlays) {
     EXPECT_FALSE(returned);
     EXPECT_EQ(module.playingKind(), -2);
     EXPECT_EQ(module.queuedCount(), 0u);
-    module.idleEvent().set();
+    module.markIdle();
     stopper.join();
     EXPECT_TRUE(returned);
 }
