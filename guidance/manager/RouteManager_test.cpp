@@ -263,7 +263,13 @@ protected:
                 return ::testing::AssertionFailure() << "the worker handed back no request";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        pump();
+        // An item is queued before its message is posted: pump until they ran.
+        while (manager->completions().pendingCount() > 0) {
+            if (std::chrono::steady_clock::now() > until)
+                return ::testing::AssertionFailure() << "a handed-back request never ran";
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return ::testing::AssertionSuccess();
     }
     void script(BuildStep::Kind kind, bool marked = false) {

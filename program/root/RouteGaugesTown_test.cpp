@@ -144,7 +144,13 @@ protected:
                 return ::testing::AssertionFailure() << "the worker handed back no request";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        pump();
+        // The item is queued before its message is posted: pump until it ran.
+        while (manager_->completions().pendingCount() > 0) {
+            if (std::chrono::steady_clock::now() > until)
+                return ::testing::AssertionFailure() << "the handed-back request never ran";
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return ::testing::AssertionSuccess();
     }
 
