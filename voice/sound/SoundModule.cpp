@@ -39,7 +39,7 @@ void logQueued(const app::SoundItem& item, bool force) {
     const char16_t* const suffix = force ? u" (forced)" : u"";
     switch (item.kind) {
     case app::kManeuverSound:
-        for (auto* m = static_cast<const app::ManeuverSoundItem*>(&item); m != nullptr; m = m->followUp())
+        for (auto* m = dynamic_cast<const app::ManeuverSoundItem*>(&item); m != nullptr; m = m->followUp())
             os::Log::printf(u"sound: voice %d stage %d distance %d%ls",
                             static_cast<std::int32_t>(m->message.kind),
                             static_cast<std::int32_t>(m->message.type), m->message.distance, suffix);
@@ -53,8 +53,11 @@ void logQueued(const app::SoundItem& item, bool force) {
         }
         break;
     case app::kBeepSound:
-        os::Log::printf(u"sound: %ls%ls", static_cast<const app::BeepSoundItem&>(item).name.c_str(), suffix);
-        return;
+        if (const auto* beep = dynamic_cast<const app::BeepSoundItem*>(&item)) {
+            os::Log::printf(u"sound: %ls%ls", beep->name.c_str(), suffix);
+            return;
+        }
+        break;
     default:
         break;
     }
