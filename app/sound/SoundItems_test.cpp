@@ -129,7 +129,9 @@ TEST(SoundFamilies, EventValuesNameTheirSounds) {
         EXPECT_EQ(namesOf(chain.get()), c.names) << label;
         EXPECT_EQ(c.item->kind, c.kind) << label;
         EXPECT_EQ(c.item->priority, c.priority) << label;
-        if (chain) EXPECT_EQ(chain->kind, c.kind) << label;
+        if (chain) {
+            EXPECT_EQ(chain->kind, c.kind) << label;
+        }
     }
     EXPECT_EQ(RouteSoundItem::soundDuration(RouteSoundItem::kEnd), 900);
     EXPECT_EQ(RouteSoundItem::soundDuration(7), 0);

@@ -225,7 +225,9 @@ TEST(SoundFileReaderSpeex, EveryModeDecodesEveryFrame) {
         for (std::size_t i = 0; i < samples.size(); ++i)
             (c.shape.channels == 2 && i % 2 ? right : left) += std::abs(static_cast<double>(samples[i]));
         EXPECT_GT(left / samples.size(), 500.0);
-        if (c.shape.channels == 2) EXPECT_GT(left, right * 1.5);
+        if (c.shape.channels == 2) {
+            EXPECT_GT(left, right * 1.5);
+        }
 
         EXPECT_EQ(durationOf(file.bytes),
                   static_cast<std::int32_t>(static_cast<std::int64_t>(file.packets) *
