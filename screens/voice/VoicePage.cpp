@@ -11,6 +11,7 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
