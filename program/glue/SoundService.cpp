@@ -23,6 +23,8 @@ SoundService::~SoundService() {
 
 voice::SoundModule& SoundService::module() { return output_->module(); }
 
+app::SoundModuleSeam& SoundService::seam() { return output_->module(); }
+
 voice::SoundVolume& SoundService::volume() { return output_->volume(); }
 
 void SoundService::playLaunchSound() {

@@ -8,6 +8,10 @@
 
 #include "app/core/Services.h"
 
+namespace app {
+class SoundModuleSeam;
+}  // namespace app
+
 namespace voice {
 class SoundModule;
 class SoundOutput;
@@ -26,6 +30,8 @@ public:
 
     voice::SoundOutput& output() { return *output_; }
     voice::SoundModule& module();
+    // The module as the areas below play on it.
+    app::SoundModuleSeam& seam();
     voice::SoundVolume& volume();
 
     // Start and quit: "onLaunch" queued; "onQuit" said before the program

@@ -59,6 +59,7 @@
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/menus/MenuStack.h"
 #include "voice/packs/VoicePackRegistry.h"
+#include "voice/sound/SoundModule.h"
 
 namespace program {
 

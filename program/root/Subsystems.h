@@ -371,7 +371,7 @@ private:
         if constexpr (std::is_base_of_v<app::BatteryMonitor, T>) seams.batteryMonitor = made;
         if constexpr (std::is_base_of_v<app::LastFixTime, T>) seams.lastFixTime = made;
         if constexpr (std::is_base_of_v<app::RouteManagerSeam, T>) seams.routeManager = made;
-        if constexpr (std::is_base_of_v<SoundService, T>) seams.soundModule = &made->module();
+        if constexpr (std::is_base_of_v<SoundService, T>) seams.soundModule = &made->seam();
         if constexpr (std::is_base_of_v<app::TrafficCounters, T>) seams.trafficCounters = made;
         if constexpr (std::is_base_of_v<guidance::RouteManager, T>) seams.routes = made;
         if constexpr (std::is_base_of_v<guidance::RoadMatcher, T>) seams.roadMatcher = made;

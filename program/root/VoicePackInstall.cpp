@@ -6,6 +6,7 @@
 
 #include "base/log/Log.h"
 #include "base/text/Encoding.h"
+#include "base/text/String.h"
 #include "platform/ProgramFolder.h"
 
 namespace program {
