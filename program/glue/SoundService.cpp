@@ -4,6 +4,7 @@
 
 #include "app/modules/PlaybackEvents.h"
 #include "app/sound/SoundItems.h"
+#include "app/sound/VoicePack.h"
 #include "base/system/WaveOut.h"
 #include "base/threads/Event.h"
 #include "base/threads/EventHandlers.h"
@@ -43,7 +44,13 @@ void SoundService::playQuitSound() {
                                                     });
     sounds.enqueue(new (std::nothrow) app::LifecycleSoundItem(app::LifecycleSoundItem::kQuit), false);
     sounds.wakePlayer();
-    if (sounds.playerRunning()) ended.wait(kQuitSoundWaitMs);
+    // Without a voice pack the player drops the sound and tells no end.
+    bool speaks = false;
+    {
+        app::VoicePackLock pack;
+        speaks = static_cast<bool>(pack);
+    }
+    if (speaks && sounds.playerRunning()) ended.wait(kQuitSoundWaitMs);
     sounds.device().close();
     connections.clear();
 }

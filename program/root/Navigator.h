@@ -328,7 +328,6 @@ public:
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();
-    // The output part and the event-player part of the sound module.
     // The sound output (null while it is not built), its volume and its
     // module, whose dispatcher tells when prompts start and end.
     SoundService* sound() const;
