@@ -22,17 +22,12 @@
 #include "voice/player/SoundFileReader.h"
 #include "voice/sound/SoundModule.h"
 #include "voice/testing/SoundFixtures.h"
+#include "voice/testing/TestPhone.h"
 
 namespace voice {
 namespace {
 
 using testing::Bytes;
-
-class SwitchedCalls final : public CallState {
-public:
-    bool isCallActive() override { return active; }
-    std::atomic<bool> active{false};
-};
 
 // A pack of WAV sounds in memory, installed as the current pack.
 class MemoryPack final : public app::VoicePack, public app::VoicePackSource {
@@ -129,7 +124,7 @@ protected:
     os::testing::TempDeviceRoot root;
     platform::NullWaveOutput output;
     os::SoundDevice device;
-    SwitchedCalls calls;
+    testing::TestPhone calls;
     SoundModule module;
     RunEvents events;
 };
@@ -178,7 +173,7 @@ TEST_F(PlayerThread, ARingingPhoneDropsTheQueueAndPlaysNothing) {
     pack = std::make_unique<MemoryPack>(
         std::map<std::u16string, Bytes>{{u"RouteEnd", testing::makeWav(samplesOf(800, 1))},
                                         {u"GPSConnected", testing::makeWav(samplesOf(800, 2))}});
-    calls.active = true;
+    calls.ringing = true;
     module.enqueue(new app::RouteSoundItem(app::RouteSoundItem::kEnd), false);
     module.enqueue(new app::GpsSoundItem(app::GpsSoundItem::kConnected), false);
     module.startPlayer();

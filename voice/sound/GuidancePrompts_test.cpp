@@ -22,14 +22,10 @@
 #include "platform/Audio.h"
 #include "voice/rules/VoiceRules.h"
 #include "voice/sound/SoundModule.h"
+#include "voice/testing/TestPhone.h"
 
 namespace voice {
 namespace {
-
-class NoPhone final : public CallState {
-public:
-    bool isCallActive() override { return false; }
-};
 
 // The built-in rules over sounds that each last 100 ms per letter of their
 // name, installed as the current pack.
@@ -69,7 +65,7 @@ TEST(GuidancePrompts, TwoCloseTurnsAreOneChainEndingThenAndTheSecondTurn) {
     BuiltInPack pack;
     platform::NullWaveOutput output;
     os::SoundDevice device(&output);
-    NoPhone phone;
+    testing::TestPhone phone;
     SoundModule module(device, &phone);
     module.setWakePoster(nullptr, nullptr);
 

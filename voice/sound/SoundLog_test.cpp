@@ -18,14 +18,10 @@
 #include "platform/Audio.h"
 #include "settings/Settings.h"
 #include "voice/sound/SoundModule.h"
+#include "voice/testing/TestPhone.h"
 
 namespace voice {
 namespace {
-
-class NoCall final : public CallState {
-public:
-    bool isCallActive() override { return false; }
-};
 
 class SoundLog : public ::testing::Test {
 protected:
@@ -54,7 +50,7 @@ protected:
     os::testing::TempDeviceRoot root;
     platform::NullWaveOutput output;
     os::SoundDevice device;
-    NoCall calls;
+    testing::TestPhone calls;
     SoundModule module;
 };
 

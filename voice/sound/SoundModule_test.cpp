@@ -17,14 +17,10 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "platform/Audio.h"
 #include "settings/Settings.h"
+#include "voice/testing/TestPhone.h"
 
 namespace voice {
 namespace {
-
-class NoCalls final : public CallState {
-public:
-    bool isCallActive() override { return false; }
-};
 
 class SoundQueue : public ::testing::Test {
 protected:
@@ -56,7 +52,7 @@ protected:
     os::testing::TempDeviceRoot root;
     platform::NullWaveOutput output;
     os::SoundDevice device;
-    NoCalls calls;
+    testing::TestPhone calls;
     SoundModule module;
     int wakes = 0;
 };

@@ -13,15 +13,10 @@
 #include "platform/Audio.h"
 #include "settings/Settings.h"
 #include "voice/sound/SoundModule.h"
+#include "voice/testing/TestPhone.h"
 
 namespace voice {
 namespace {
-
-class Phone final : public CallState {
-public:
-    bool isCallActive() override { return ringing; }
-    bool ringing = false;
-};
 
 // Settings over a store, with an application that delivers their change
 // notices when told.
@@ -44,7 +39,7 @@ protected:
     os::testing::FakeApplication app;
     platform::NullWaveOutput wave;
     os::SoundDevice device{&wave};
-    Phone phone;
+    testing::TestPhone phone;
     std::unique_ptr<SoundOutput> output;
 };
 
