@@ -364,6 +364,30 @@ Path Path::toBackslashes(const String& text) {
     return Path(s);
 }
 
+bool Path::isPlainName(const String& name, std::uint32_t maxLength) {
+    const std::uint32_t n = name.length();
+    if (n == 0 || n > maxLength) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char16_t c = *name.charAt(i);
+        if (c < 0x20 || c == 0x7F) return false;
+        switch (c) {
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            return false;
+        default:
+            break;
+        }
+    }
+    return !name.equals(String(u".")) && name.findString(String(u"..")) < 0;
+}
+
 String Path::withTrailingBackslash(const String& text) {
     return endsWithSeparator(text) ? text : text.concatChar(kSeparator);
 }

@@ -80,6 +80,10 @@ public:
     static Path toBackslashes(const String& text);
     // The text with one "\" at its end.
     static String withTrailingBackslash(const String& text);
+    // Whether a name from outside (a profile, a downloaded pack) may become
+    // one component of a path: 1 to maxLength units, no control character,
+    // separator, drive colon or wildcard (\ / : * ? " < > |), and no "..".
+    static bool isPlainName(const String& name, std::uint32_t maxLength);
 
     // --- Folders of the program -----------------------------------------------
 

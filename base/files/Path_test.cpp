@@ -361,5 +361,36 @@ TEST_F(PathFiles, MountedVolumes) {
     EXPECT_FALSE(Path::sameVolume(u"\\Data\\a", u"\\Data\\b"));
 }
 
+// Names from outside become one path component only when nothing in them
+// can reach another folder or match other files.
+TEST(Path, PlainNames) {
+    const struct {
+        const char16_t* name;
+        bool plain;
+    } cases[] = {
+        {u"0409~English (WAV)", true},
+        {u"a.b", true},
+        {u".hidden", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"a..b", false},
+        {u"a\\b", false},
+        {u"a/b", false},
+        {u"C:", false},
+        {u"a*", false},
+        {u"a?", false},
+        {u"a\"b", false},
+        {u"<a>", false},
+        {u"a|b", false},
+        {u"a\tb", false},
+        {u"a\x7F", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Path::isPlainName(String(c.name), 32), c.plain) << String(c.name).length();
+    EXPECT_TRUE(Path::isPlainName(String(u"abcd"), 4));
+    EXPECT_FALSE(Path::isPlainName(String(u"abcde"), 4));
+}
+
 }  // namespace
 }  // namespace os

@@ -723,30 +723,11 @@ String SettingsFile::reasonOf(const IOException& e) { return errorReason(e); }
 String SettingsFile::hostNameOf(const Path& path) { return hostName(path); }
 
 bool SettingsFile::isValidProfileName(const String& name) {
-    const std::uint32_t n = name.length();
-    if (n == 0 || n > MaxProfileNameLength) return false;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const char16_t c = *name.charAt(i);
-        if (c < 0x20 || c == 0x7F) return false;
-        switch (c) {
-        case u'\\':
-        case u'/':
-        case u':':
-        case u'*':
-        case u'?':
-        case u'"':
-        case u'<':
-        case u'>':
-        case u'|':
-            return false;
-        default:
-            break;
-        }
-    }
+    if (!Path::isPlainName(name, MaxProfileNameLength)) return false;
+    // Neither a space nor a dot at either end: the file name would change.
     const char16_t first = *name.charAt(0);
-    const char16_t last = *name.charAt(n - 1);
-    if (first == u' ' || last == u' ' || first == u'.' || last == u'.') return false;
-    return name.findString(String(u"..")) < 0;
+    const char16_t last = *name.charAt(name.length() - 1);
+    return first != u' ' && last != u' ' && first != u'.' && last != u'.';
 }
 
 // --- Opening ----------------------------------------------------------------

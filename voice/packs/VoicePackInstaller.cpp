@@ -74,14 +74,8 @@ VoicePackInstaller::VoicePackInstaller(const os::String& url, const os::Path& vo
 VoicePackInstaller::~VoicePackInstaller() { stopWorker(); }
 
 bool VoicePackInstaller::isSafeName(const os::String& name) {
-    if (name.isEmpty() || name.length() > kMaxPackNameLength) return false;
-    if (name.equals(os::String(u".")) || name.equals(os::String(u".."))) return false;
-    if (name.findString(os::String(u"..")) >= 0) return false;
-    static const os::String kRefused(u"/\\:*?\"<>|[]");
-    if (name.findAnyOf(kRefused) >= 0) return false;
-    for (std::uint32_t i = 0; i < name.length(); ++i)
-        if (*name.charAt(i) < 0x20 || *name.charAt(i) == 0x7F) return false;
-    return true;
+    // Brackets too: some patterns read them as wildcards.
+    return os::Path::isPlainName(name, kMaxPackNameLength) && name.findAnyOf(os::String(u"[]")) < 0;
 }
 
 os::String VoicePackInstaller::packNameOf(const os::String& url) {
