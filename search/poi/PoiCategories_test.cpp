@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
@@ -58,6 +59,21 @@ private:
 std::unique_ptr<map::ObjectKindCursor> types(Keys keys) {
     return std::make_unique<ListedTypes>(std::move(keys));
 }
+
+// A type table that breaks before its last key, as a damaged index does.
+class BrokenTypes final : public map::ObjectKindCursor {
+public:
+    explicit BrokenTypes(Keys keys) : keys_(sorted(std::move(keys))) {}
+    const ObjectKey* current() override { return at_ < keys_.size() ? &keys_[at_] : nullptr; }
+    const ObjectKey* next() override {
+        if (++at_ + 1 >= keys_.size()) throw os::FormatException(u"damaged type table");
+        return current();
+    }
+
+private:
+    Keys keys_;
+    std::size_t at_ = 0;
+};
 
 class NamedSubtypes final : public PoiSubtypeSource {
 public:
@@ -504,6 +520,16 @@ TEST(PoiCategories, NumbersUserCategoriesByBaseRowValueAndName) {
     // An update starts over.
     categories.updateUserCategories(1033, &subtypes, types({}));
     EXPECT_EQ(categories.userCategoryCount(), 0);
+
+    // A table that breaks keeps what it told before, in order.
+    categories.updateUserCategories(1033, &subtypes,
+                                    std::make_unique<BrokenTypes>(
+                                        Keys{{0, 0x2A02, 5}, {0, 0x2A01, 4}, {0, 0x2B02, 7}}));
+    ASSERT_EQ(categories.userCategoryCount(), 2);
+    EXPECT_EQ(text(categories.categoryName(539)), u"Grill");
+    EXPECT_EQ(text(categories.categoryName(540)), u"Sushi");
+    EXPECT_EQ(categories.presentTypeCount(), 2);
+    EXPECT_FALSE(categories.isTypePresent(0, 0x2B02));
 }
 
 TEST(PoiCategories, PutsAllFirstUnderTheHotelsThenTheBookingServiceThenTheAtlas) {
