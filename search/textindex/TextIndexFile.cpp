@@ -1,10 +1,14 @@
 #include "search/textindex/TextIndexFile.h"
 
+#include <algorithm>
+
 #include "base/streams/BitReader.h"
 #include "base/streams/CrcFile.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
 #include "base/text/SearchPattern.h"
+#include "search/nameindex/NameSearchIndex.h"
+#include "search/textindex/ShortTextQuery.h"
 
 namespace search {
 
@@ -101,6 +105,78 @@ void TextIndexFile::loadRecord(IndexResultItem& item) {
         if (record.kind & field.flag) record.texts[field.text] = characters_.readText(reader);
     if (record.kind & SearchQuery::kHasExtra) record.extra = reader.read(kExtraBits);
     item.setQuery(record);
+}
+
+std::unique_ptr<IndexItemIterator> TextIndexFile::query(const os::SearchPattern& pattern,
+                                                        std::vector<char16_t>& nextChars) {
+    if (!isOpen()) return nullptr;
+    if (pattern.cellCount() < 3) {
+        auto shortQuery =
+            std::make_unique<ShortTextQuery>(*source_, sectionPosition_, pattern, nullptr, nextChars);
+        return std::make_unique<IndexResultCursor>(ShortTextQuery::makeCursor(std::move(shortQuery)), *this);
+    }
+
+    auto list = std::make_unique<IndexResultList>();
+    std::vector<NameIndexEntry> results;
+    {
+        NameSearchIndex index;
+        index.open(*source_, sectionPosition_, 0);
+        index.find(pattern, nullptr, results, &nextChars, nullptr, 1, 0);
+    }
+    // Entries found through an anchor carry negative indices, which sort
+    // last as unsigned numbers; an entry found twice is listed once.
+    std::stable_sort(results.begin(), results.end(), [](const NameIndexEntry& a, const NameIndexEntry& b) {
+        return std::uint32_t(a.index) < std::uint32_t(b.index);
+    });
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (i > 0 && results[i].index == results[i - 1].index) continue;
+        IndexResultItem* item = IndexItemPool::instance().allocate();
+        if (item == nullptr || !list->append(item)) break;
+        item->assign(results[i].id, this);
+    }
+    return list;
+}
+
+bool TextIndexFile::findFirst(const os::String& text, SearchQuery& out) {
+    const os::SearchPattern pattern(text, true);
+    std::vector<char16_t> nextChars;
+    std::unique_ptr<IndexItemIterator> results = query(pattern, nextChars);
+    if (results == nullptr) return false;
+    IndexResultItem* item = results->current();
+    if (item == nullptr) return false;
+    out = item->query();
+    return true;
+}
+
+// --- IndexResultCursor -----------------------------------------------------------------
+
+IndexResultCursor::IndexResultCursor(std::unique_ptr<CursorChain> chain, TextIndexFile& file)
+    : chain_(std::move(chain)), file_(file) {
+    IndexItemPool::instance().addUser();
+}
+
+IndexResultCursor::~IndexResultCursor() {
+    // The items go with the pool; the chain does not hold them.
+    IndexItemPool::instance().removeUser();
+}
+
+IndexResultItem* IndexResultCursor::wrap(std::uint32_t recordNumber) {
+    IndexResultItem* item = IndexItemPool::instance().allocate();
+    if (item != nullptr) item->assign(recordNumber, &file_);
+    return item;
+}
+
+IndexResultItem* IndexResultCursor::current() {
+    if (item_ != nullptr) return item_;
+    NameIndexEntry entry;
+    if (chain_->current(entry)) item_ = wrap(entry.id);
+    return item_;
+}
+
+IndexResultItem* IndexResultCursor::next() {
+    NameIndexEntry entry;
+    item_ = chain_->next(entry) ? wrap(entry.id) : nullptr;
+    return item_;
 }
 
 }  // namespace search

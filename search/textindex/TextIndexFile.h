@@ -23,9 +23,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/core/Services.h"
-#include "base/collections/Vector.h"
 #include "base/text/String.h"
 #include "search/textindex/IndexItems.h"
 #include "search/textindex/PackedValueTable.h"
@@ -37,6 +37,8 @@ class SearchPattern;
 }  // namespace os
 
 namespace search {
+
+class CursorChain;
 
 class TextIndexFile final : public app::Service {
 public:
@@ -58,7 +60,7 @@ public:
     // characters that can follow.  Null when no file is open.  Fewer than
     // three positions go through the short query engine.  Stream failures
     // of the section propagate.
-    std::unique_ptr<IndexItemIterator> query(const os::SearchPattern& pattern, os::Vector<char16_t>& nextChars);
+    std::unique_ptr<IndexItemIterator> query(const os::SearchPattern& pattern, std::vector<char16_t>& nextChars);
     // The first record that the text (either case of each letter) finds.
     bool findFirst(const os::String& text, SearchQuery& out);
     // Reads the item's record into it; nothing when no file is open or the
@@ -81,6 +83,28 @@ private:
     std::uint32_t sectionPosition_ = 0;
     std::uint32_t directoryPosition_ = 0;
     PackedValueTable characters_;
+};
+
+}  // namespace search
+
+namespace search {
+
+// The lazy results of a short query: each entry the cursors reach becomes a
+// pool item when it is first asked for.
+class IndexResultCursor final : public IndexItemIterator {
+public:
+    IndexResultCursor(std::unique_ptr<CursorChain> chain, TextIndexFile& file);
+    ~IndexResultCursor() override;
+
+    IndexResultItem* current() override;
+    IndexResultItem* next() override;
+
+private:
+    IndexResultItem* wrap(std::uint32_t recordNumber);
+
+    std::unique_ptr<CursorChain> chain_;
+    TextIndexFile& file_;
+    IndexResultItem* item_ = nullptr;
 };
 
 }  // namespace search
