@@ -25,7 +25,8 @@ std::string le32(std::uint32_t v) { return std::string{char(v), char(v >> 8), ch
 // The smallest index that opens: a character table holding only 0 at the
 // payload's start, which S and R both name.
 std::string smallestIndex() {
-    const std::string payload = std::string("\x01\x00", 2) + le32(0) + std::string(2, '\0') + le32(0) + le32(0);
+    const std::string payload =
+        std::string("\x01\x00", 2) + le32(0) + std::string(2, '\0') + le32(0) + le32(0);
     const std::string tagged = "CRC2" + payload;
     return tagged + le32(os::crc32(tagged.data(), tagged.size()));
 }
@@ -34,7 +35,9 @@ class IndexFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { os::Cache::instance().purge(); }
 
-    search::TextIndexFile* contacts() { return dynamic_cast<search::TextIndexFile*>(navigator_.indexFiles()); }
+    search::TextIndexFile* contacts() {
+        return dynamic_cast<search::TextIndexFile*>(navigator_.indexFiles());
+    }
 
     os::testing::TempDeviceRoot root_;
     app::testing::FakeNativeWindow nativeWindow_{800, 480};

@@ -50,6 +50,7 @@ ContactsPayload writeContactsPayload(const std::vector<ContactRecord>& records,
 
     ContactsPayload payload;
     payload.bytes = section.bytes;
+    for (std::size_t input : section.entryOrder) payload.entryRecords.push_back(names[input].entry.objectId);
     payload.section = section.header;
     while (payload.bytes.size() % 4 != 0) payload.bytes.push_back(0);
 

@@ -26,6 +26,8 @@ struct ContactsPayload {
     std::uint32_t table = 0;
     std::uint32_t directory = 0;
     std::vector<std::uint32_t> records;
+    // The record number of each entry of the section, in entry order.
+    std::vector<std::uint32_t> entryRecords;
 };
 
 // The flags of the texts that are not empty (and bit 4 when extra is not 0).
@@ -38,6 +40,7 @@ ContactsPayload writeContactsPayload(const std::vector<ContactRecord>& records,
 
 // "CRC1" (check over the payload) or "CRC2" (over tag and payload), the
 // payload and the complemented CRC-32; an empty tag gives the bare payload.
-std::vector<std::uint8_t> frameContacts(const std::vector<std::uint8_t>& payload, const std::string& tag = "CRC2");
+std::vector<std::uint8_t> frameContacts(const std::vector<std::uint8_t>& payload,
+                                        const std::string& tag = "CRC2");
 
 }  // namespace search::testing

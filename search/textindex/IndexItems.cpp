@@ -73,7 +73,9 @@ IndexResultList::IndexResultList() { IndexItemPool::instance().addUser(); }
 
 IndexResultList::~IndexResultList() { IndexItemPool::instance().removeUser(); }
 
-IndexResultItem* IndexResultList::current() { return position_ < items_.size() ? items_[position_] : nullptr; }
+IndexResultItem* IndexResultList::current() {
+    return position_ < items_.size() ? items_[position_] : nullptr;
+}
 
 IndexResultItem* IndexResultList::next() {
     if (position_ >= items_.size()) return nullptr;

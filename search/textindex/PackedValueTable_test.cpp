@@ -167,7 +167,8 @@ TEST(PackedValueTable, TheOtherModeMisreadsTheTable) {
 
 TEST(PackedValueTable, RefusesAWidthFieldAboveThirtyTwo) {
     // w = 40, count 2: no table stores values wider than 32 bits.
-    const std::uint8_t bytes[] = {40 | (2 << 6), 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t bytes[] = {40 | (2 << 6), 0x00, 0x00, 0x00, 0xFF, 0xFF,
+                                  0xFF,          0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     os::CMemoryInputStream in(bytes, sizeof(bytes));
     PackedValueTable table = tableOf({5});
     EXPECT_FALSE(table.readFromAt(in, 0, PackedValueTable::kWithWidth));

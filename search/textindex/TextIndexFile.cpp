@@ -91,10 +91,11 @@ void TextIndexFile::loadRecord(IndexResultItem& item) {
     if (item.recordNumber() >= count) return;
     const std::uint32_t width = directory.read(5);
     // A count from a damaged file may promise more positions than it holds.
-    const std::uint64_t at =
-        std::uint64_t(directoryPosition_) * 8 + kDirectoryHeadBits + std::uint64_t(item.recordNumber()) * width;
+    const std::uint64_t at = std::uint64_t(directoryPosition_) * 8 + kDirectoryHeadBits +
+                             std::uint64_t(item.recordNumber()) * width;
     if (at + width > payloadBits) return;
-    os::BitReader positionReader = os::BitReader::BitReaderAt(*payload_, std::uint32_t(at / 8), std::uint32_t(at % 8));
+    os::BitReader positionReader =
+        os::BitReader::BitReaderAt(*payload_, std::uint32_t(at / 8), std::uint32_t(at % 8));
     const std::uint32_t position = positionReader.read(width);
     if (position >= payloadSize_) return;
 

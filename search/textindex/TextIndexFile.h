@@ -60,7 +60,8 @@ public:
     // characters that can follow.  Null when no file is open.  Fewer than
     // three positions go through the short query engine.  Stream failures
     // of the section propagate.
-    std::unique_ptr<IndexItemIterator> query(const os::SearchPattern& pattern, std::vector<char16_t>& nextChars);
+    std::unique_ptr<IndexItemIterator> query(const os::SearchPattern& pattern,
+                                             std::vector<char16_t>& nextChars);
     // The first record that the text (either case of each letter) finds.
     bool findFirst(const os::String& text, SearchQuery& out);
     // Reads the item's record into it; nothing when no file is open or the
