@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text/SearchPattern.h"
 #include "search/nameindex/NameIndexCursor.h"
 
 namespace search {
@@ -26,7 +27,7 @@ std::int32_t charIndexOf(const std::vector<char16_t>& table, char16_t c) {
 ShortTextQuery::ShortTextQuery(os::StreamSource& source, std::uint64_t sectionPosition,
                                const os::SearchPattern& pattern, NameEntryFilter* filter,
                                std::vector<char16_t>& nextChars)
-    : pattern_(pattern), filter_(filter) {
+    : filter_(filter) {
     index_.open(source, sectionPosition, 0);
     positions_ = std::min<std::uint32_t>(pattern.cellCount(), 2);
     charCount_ = static_cast<std::uint32_t>(index_.charTable().size());

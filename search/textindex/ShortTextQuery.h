@@ -14,17 +14,16 @@
 #include <memory>
 #include <vector>
 
-#include "base/text/SearchPattern.h"
+#include "search/nameindex/NameIndexCursor.h"
 #include "search/nameindex/NameSearchIndex.h"
 
 namespace os {
+class SearchPattern;
 class StreamSource;
 }  // namespace os
 
 namespace search {
 
-class NameIndexCursor;
-class PostingIterator;
 class CursorChain;
 
 class ShortTextQuery {
@@ -81,7 +80,6 @@ private:
     bool accepts(const NameIndexEntry& entry) const;
 
     NameSearchIndex index_;
-    os::SearchPattern pattern_;
     NameEntryFilter* filter_;
     std::uint32_t positions_ = 0;
     std::uint32_t charCount_ = 0;
