@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,6 +400,60 @@ TEST_F(TextIndexFileTest, ShortQueriesGiveAnchorSubtreesFirstThenTheOtherPosting
         ASSERT_GE(found.size(), first.size()) << label;
         EXPECT_EQ(asSet({found.begin(), found.begin() + std::ptrdiff_t(first.size())}), first) << label;
         EXPECT_EQ(next, followersOf(matcher.names(), typed, c.version)) << label;
+    }
+}
+
+// Random name sets of every layout: one and two typed characters find each
+// name with a matching posted trigram once, those beginning with the text
+// first, and offer what the posted trigrams hold after the text.
+TEST_F(TextIndexFileTest, ShortQueriesOverRandomNamesAgreeWithTheWordStarts) {
+    const std::u16string alphabet = u"aBc -";
+    std::mt19937 random(111);
+    std::vector<std::u16string> patterns;
+    for (char16_t a : alphabet) {
+        patterns.push_back(std::u16string(1, a));
+        for (char16_t b : alphabet) patterns.push_back(std::u16string{a, b});
+    }
+    for (const std::uint32_t version : {8u, 7u, 5u, 4u, 1u, 0u}) {
+        for (int set = 0; set < 6; ++set) {
+            std::vector<ContactRecord> records(30);
+            std::vector<std::u16string> names;
+            for (ContactRecord& record : records) {
+                std::u16string name(1 + random() % 12, u'a');
+                for (char16_t& c : name) c = alphabet[random() % alphabet.size()];
+                // A name needs a character that is no separator.
+                name[random() % name.size()] = alphabet[random() % 3];
+                record.texts[0] = name;
+                record.flags = testing::presenceFlags(record);
+                names.push_back(name);
+            }
+            map::writer::NameSearchOptions options;
+            options.version = version;
+            writeContacts(records, options);
+            const testing::NameSearchMatcher matcher(names, version);
+            TextIndexFile file{os::String(u"\\contacts")};
+            ASSERT_TRUE(file.isOpen());
+            for (const std::u16string& text : patterns) {
+                const os::SearchPattern pattern(os::String(text.c_str()), true);
+                const std::u16string typed = lower(text);
+                std::multiset<std::uint32_t> all, first;
+                for (std::size_t n : matcher.find(pattern).names) all.insert(std::uint32_t(n));
+                for (std::size_t n = 0; n < names.size(); ++n)
+                    if (matcher.names()[n].compare(0, typed.size(), typed) == 0)
+                        first.insert(std::uint32_t(n));
+                std::vector<char16_t> next;
+                std::unique_ptr<IndexItemIterator> results = file.query(pattern, next);
+                ASSERT_NE(results, nullptr);
+                const std::vector<std::uint32_t> found = drain(*results);
+                const std::string label = "v" + std::to_string(version) + " set " + std::to_string(set) +
+                                          " \"" + std::string(typed.begin(), typed.end()) + "\"";
+                EXPECT_EQ(asSet(found), all) << label;
+                if (found.size() >= first.size())
+                    EXPECT_EQ(asSet({found.begin(), found.begin() + std::ptrdiff_t(first.size())}), first)
+                        << label;
+                EXPECT_EQ(next, followersOf(matcher.names(), typed, version)) << label;
+            }
+        }
     }
 }
 
