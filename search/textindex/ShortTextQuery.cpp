@@ -29,6 +29,9 @@ ShortTextQuery::ShortTextQuery(os::StreamSource& source, std::uint64_t sectionPo
                                std::vector<char16_t>& nextChars)
     : filter_(filter) {
     index_.open(source, sectionPosition, 0);
+    // A node stands for its own character and at most 15 of its run.
+    positionsLeft_ = std::uint64_t(index_.nodeLimit()) * 16;
+    entriesLeft_ = index_.entryCount();
     positions_ = std::min<std::uint32_t>(pattern.cellCount(), 2);
     charCount_ = static_cast<std::uint32_t>(index_.charTable().size());
     if (positions_ == 0) {
@@ -238,14 +241,22 @@ bool SubtreeEntryCursor::refill() {
     records_.clear();
     position_ = 0;
     for (;;) {
+        if (query_.spent()) {
+            cursor_.reset();
+            return false;
+        }
         if (cursor_ == nullptr) {
             cursor_ = produce();
             if (cursor_ == nullptr) return false;
         }
+        --query_.positionsLeft_;
         here_.clear();
         cursor_->entriesHere(here_);
-        for (const NameIndexEntry& entry : here_)
+        for (const NameIndexEntry& entry : here_) {
+            if (query_.entriesLeft_ == 0) break;
+            --query_.entriesLeft_;
             if (query_.accepts(entry)) records_.push_back(entry);
+        }
         advance();
         if (!records_.empty()) return true;
     }

@@ -78,6 +78,11 @@ private:
     // Moves the front iterator to its next posting and back into the order.
     void advanceFront();
     bool accepts(const NameIndexEntry& entry) const;
+    // The walks of one query visit each trie position and read each entry
+    // at most once in a sound section; a damaged one whose child offsets
+    // make nodes shared by many parents would be walked exponentially often,
+    // so the walks end when they have done that much.
+    bool spent() const { return positionsLeft_ == 0 || entriesLeft_ == 0; }
 
     NameSearchIndex index_;
     NameEntryFilter* filter_;
@@ -94,6 +99,8 @@ private:
     bool candidatesPrepared_ = false;
     bool postingsSorted_ = false;
     bool candidatesExhausted_ = false;
+    std::uint64_t positionsLeft_ = 0;
+    std::uint64_t entriesLeft_ = 0;
 };
 
 // What the two result cursors share: a subtree walk from each trie cursor

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "base/streams/BlockCache.h"
+#include "base/system/Exception.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/SearchPattern.h"
 #include "search/testing/ContactsIndexWriter.h"
@@ -513,6 +517,33 @@ TEST_F(TextIndexFileTest, ShortQueriesWalkAtMost63CharactersBelowTheTrigram) {
     std::unique_ptr<IndexItemIterator> results =
         file.query(os::SearchPattern(os::String(u"abd"), true), next);
     EXPECT_EQ(drain(*results), (std::vector<std::uint32_t>{1}));
+}
+
+// A damaged section (found by the fuzzer) whose child offsets make trie
+// nodes shared by many parents: walked position by position, its subtrees
+// would take exponentially long.  The walks stop once they have visited as
+// many positions and read as many entries as a sound section can hold.
+TEST_F(TextIndexFileTest, SharedChildrenEndTheWalk) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "testdata" / "shared_children.yci",
+                     std::ios::binary);
+    ASSERT_TRUE(in) << "testdata/shared_children.yci";
+    writeIndex(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    TextIndexFile file{os::String(u"\\contacts")};
+    ASSERT_TRUE(file.isOpen());
+    for (const char16_t* typed : {u"", u"a", u"an", u"ann", u"+49", u"1", u"e s"}) {
+        std::vector<char16_t> next;
+        std::size_t count = 0;
+        try {
+            std::unique_ptr<IndexItemIterator> results =
+                file.query(os::SearchPattern(os::String(typed), true), next);
+            for (IndexResultItem* item = results ? results->current() : nullptr; item != nullptr;
+                 item = results->next())
+                ++count;
+        } catch (const os::Exception&) {
+            // The damage may also show as the section's format error.
+        }
+        EXPECT_LT(count, 1000u) << std::u16string(typed).size();
+    }
 }
 
 TEST_F(TextIndexFileTest, TheBlankTrigramOffersNoCharacter) {

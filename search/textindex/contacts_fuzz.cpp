@@ -22,6 +22,7 @@
 #include "base/system/Exception.h"
 #include "base/testing/FuzzScratch.h"
 #include "base/text/SearchPattern.h"
+#include "search/nameindex/NameSearchIndex.h"
 #include "search/textindex/TextIndexFile.h"
 
 namespace {
@@ -94,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    // Every input is another section with a posting cache entry of its own,
+    // which the program would drop when its search screens close.
+    search::TrigramPostingCache::instance().clearAll();
     // The next input is written over this one in place: drop what the block
     // cache holds of this one first.
     os::File::remove(os::Path(os::fromSystemName(host.c_str())), false);
