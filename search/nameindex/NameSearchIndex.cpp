@@ -85,6 +85,14 @@ std::size_t TrigramPostingCache::size() {
     return entries_.size();
 }
 
+std::uint32_t TrigramPostingCache::createdLength(std::uint32_t key) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& e : entries_) {
+        if (e->key == key) return e->createdLength;
+    }
+    return 0;
+}
+
 // --- Query state -----------------------------------------------------------
 
 struct NameSearchIndex::Query {
@@ -122,7 +130,10 @@ void NameSearchIndex::clear() {
 
 os::InputStream& NameSearchIndex::stream() {
     if (!source_) throw os::IOException(u"Name-search index section not open");
-    if (!stream_) stream_.reset(source_->openStream(0, 0));
+    if (!stream_) {
+        stream_.reset(source_->openStream(0, 0));
+        if (!stream_) throw os::IOException(u"Name-search index section not readable");
+    }
     return *stream_;
 }
 

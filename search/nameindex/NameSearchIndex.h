@@ -145,6 +145,9 @@ public:
     void clearAll();
     // Entries held (one per section at most).
     std::size_t size();
+    // The pattern length the entry of a section was built for; 0 without
+    // an entry.
+    std::uint32_t createdLength(std::uint32_t key);
 
     ~TrigramPostingCache();
 
