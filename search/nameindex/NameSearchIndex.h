@@ -275,6 +275,7 @@ public:
 
 private:
     struct Query;
+    class WorkMeter;
 
     os::InputStream& stream();
     // A bit reader at bit bitOffset after byte bytePosition; throws when the
@@ -377,10 +378,14 @@ private:
     };
 
     void readNodeRaw(std::uint32_t n, NameNode& node);
+    void spend(std::uint64_t units);
 
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
     Layout l_;
+    // The work a long-pattern query may still do (see WorkMeter).
+    std::uint64_t workLeft_ = 0;
+    bool metered_ = false;
 };
 
 }  // namespace search
