@@ -816,30 +816,35 @@ void NameSearchIndex::scanShortPattern(Query& q) {
         return c < charCount && set[c] != 0;
     };
     const bool firstOnly = l_.version >= 8;
-    std::vector<std::uint32_t> nodes;
+    // The trigrams first, the posting lists after: bit readers share the
+    // table stream, so one may not be read while another is under way.
+    std::vector<std::uint32_t> accepted;
     if (l_.trigramCount > 0) {
         const std::uint32_t t = l_.trigramWidth;
         os::BitReader r = readerAt(l_.trigramTable, l_.trigramBits);
         for (std::uint32_t i = 0; i < l_.trigramCount; ++i) {
             if (q.cancelled()) return;
             const std::uint32_t c1 = r.read(t), c2 = r.read(t), c3 = r.read(t);
-            bool accepted;
+            bool hit;
             if (q.p == 1) {
-                accepted = in(first, c1) || (!firstOnly && (in(first, c2) || in(first, c3)));
+                hit = in(first, c1) || (!firstOnly && (in(first, c2) || in(first, c3)));
             } else {
-                accepted =
-                    (in(first, c1) && in(second, c2)) || (!firstOnly && in(first, c2) && in(second, c3));
+                hit = (in(first, c1) && in(second, c2)) || (!firstOnly && in(first, c2) && in(second, c3));
             }
-            if (!accepted) continue;
-            std::uint64_t list;
-            std::uint32_t count;
-            postingList(i, list, count);
-            const std::uint32_t width = l_.postingNodeWidth + (l_.version >= 1 ? 4 : 0);
-            os::BitReader pr = readerAt(list, l_.postingCountWidth);
-            for (std::uint32_t k = 0; k < count; ++k) {
-                nodes.push_back(pr.read(l_.postingNodeWidth));
-                pr.skip(width - l_.postingNodeWidth);
-            }
+            if (hit) accepted.push_back(i);
+        }
+    }
+    std::vector<std::uint32_t> nodes;
+    const std::uint32_t width = l_.postingNodeWidth + (l_.version >= 1 ? 4 : 0);
+    for (const std::uint32_t i : accepted) {
+        if (q.cancelled()) return;
+        std::uint64_t list;
+        std::uint32_t count;
+        postingList(i, list, count);
+        os::BitReader pr = readerAt(list, l_.postingCountWidth);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            nodes.push_back(pr.read(l_.postingNodeWidth));
+            pr.skip(width - l_.postingNodeWidth);
         }
     }
     std::sort(nodes.begin(), nodes.end());
@@ -852,9 +857,21 @@ void NameSearchIndex::scanShortPattern(Query& q) {
         if (node.entryCount == 0) continue;
         if (node.firstEntry > l_.entryCount || node.entryCount > l_.entryCount - node.firstEntry)
             damagedSection();
-        if (taken[node.firstEntry]) continue;
-        readEntries(node.firstEntry, node.entryCount, q.filter, *q.result);
-        for (std::uint32_t i = 0; i < node.entryCount; ++i) taken[node.firstEntry + i] = true;
+        // Every entry of the range not given yet, in runs.  Skipping a whole
+        // range because its first entry was given would lose names: from
+        // version 5 a descendant (whose range starts where its ancestor's
+        // does) comes first in node order.
+        const std::uint32_t end = node.firstEntry + node.entryCount;
+        for (std::uint32_t i = node.firstEntry; i < end;) {
+            if (taken[i]) {
+                ++i;
+                continue;
+            }
+            std::uint32_t j = i;
+            while (j < end && !taken[j]) taken[j++] = true;
+            readEntries(i, j - i, q.filter, *q.result);
+            i = j;
+        }
     }
 }
 

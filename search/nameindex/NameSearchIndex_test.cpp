@@ -249,11 +249,11 @@ TEST(NameSearchIndex, OnePositionAndTwoPositionRulesByVersion) {
     }
 }
 
-TEST(NameSearchIndex, ShortPatternSkipsARangeWhoseFirstEntryWasTaken) {
+TEST(NameSearchIndex, ShortPatternsGiveEachEntryOnceThoughRangesNest) {
     // Version 5: "abcd" and "abce" below root "c"; a second trigram "bcd"
     // posts the "d" node.  One position "b" accepts both trigrams; the "d"
-    // node (index 0, range [0, 1)) comes first, so the root, whose wider
-    // range starts at the same entry, is skipped.
+    // node (index 0, range [0, 1)) comes first, and the root's wider range,
+    // which starts at the same entry, still gives "abce" (and "abcd" once).
     HandSection s;
     s.version = 5;
     s.chars = u"abcde";
@@ -266,7 +266,7 @@ TEST(NameSearchIndex, ShortPatternSkipsARangeWhoseFirstEntryWasTaken) {
     OpenedSection o(s);
     std::vector<NameIndexEntry> found;
     o.index.find(typed(u"b"), nullptr, found, nullptr, nullptr, 0, 0);
-    EXPECT_EQ(names(found), std::vector<std::u16string>{u"abcd"});
+    EXPECT_EQ(names(found), (std::vector<std::u16string>{u"abcd", u"abce"}));
     found.clear();
     o.index.find(typed(u"ab"), nullptr, found, nullptr, nullptr, 0, 0);
     EXPECT_EQ(names(found), (std::vector<std::u16string>{u"abcd", u"abce"}));
