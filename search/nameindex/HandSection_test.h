@@ -271,4 +271,37 @@ inline std::vector<std::uint8_t> buildHandSection(const HandSection& s, std::uin
     return file;
 }
 
+struct SummaryList {
+    bool negative = false;
+    std::vector<std::uint32_t> types;
+};
+
+// Appends a node type summary (offset width 22) to file and returns the position of its length word.
+inline std::uint32_t appendHandSummary(std::vector<std::uint8_t>& file, const std::vector<SummaryList>& nodes,
+                                       std::uint32_t typeIndexWidth, std::uint32_t countWidth) {
+    HandBits lists;
+    std::vector<std::uint32_t> positions;
+    std::uint32_t next = 0;
+    for (const SummaryList& n : nodes) {
+        positions.push_back(next);
+        for (const std::uint32_t t : n.types) lists.put(t, typeIndexWidth);
+        next += std::uint32_t(n.types.size());
+    }
+    const std::uint32_t start = std::uint32_t(file.size());
+    file.insert(file.end(), lists.bytes.begin(), lists.bytes.end());
+    const std::uint32_t q = std::uint32_t(file.size());
+    HandBits tail;
+    tail.put(q - start, 32);
+    tail.put(22, 5);
+    tail.put(countWidth, 5);
+    tail.put(typeIndexWidth, 5);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        tail.put(nodes[i].negative ? 1 : 0, 1);
+        tail.put(positions[i], 22);
+        tail.put(nodes[i].types.size(), countWidth);
+    }
+    file.insert(file.end(), tail.bytes.begin(), tail.bytes.end());
+    return q;
+}
+
 }  // namespace search::testing

@@ -12,6 +12,8 @@
 #include "base/system/Exception.h"
 #include "base/text/SearchPattern.h"
 #include "map/testing/BorrowedSource.h"
+#include "map/testing/FuzzSeeds.h"
+#include "mapwriter/NameSearchSectionWriter.h"
 #include "search/nameindex/HandSection_test.h"
 #include "search/nameindex/NameIndexCursor.h"
 
@@ -686,6 +688,59 @@ TEST(NameSearchIndex, DamagedSectionsThrowInsteadOfReadingWild) {
     NameSearchIndex index;
     EXPECT_THROW(index.open(cut, header, 0), os::Exception);
     EXPECT_FALSE(index.isOpen());
+}
+
+// The nameindex_fuzz corpus: sections of the writer in the layouts that
+// differ, the hand-made ones above (runs, a name posted twice, a summary
+// behind the section), each with a pattern that walks it.
+std::vector<std::uint8_t> fuzzInput(std::uint32_t header, std::uint32_t summary,
+                                    const std::u16string& pattern, const std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t> out;
+    for (const std::uint32_t v : {header, summary}) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    }
+    out.push_back(std::uint8_t(pattern.size()));
+    for (const char16_t c : pattern) {
+        out.push_back(std::uint8_t(c));
+        out.push_back(std::uint8_t(c >> 8));
+    }
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+}
+
+map::testing::FuzzSeeds nameIndexFuzzSeeds() {
+    map::testing::FuzzSeeds seeds;
+    std::vector<map::writer::NameSearchName> names;
+    for (const char16_t* n : {u"Lindenstra\u00dfe", u"Alte Linde", u"Am Lindenhof 2", u"B-Weg", u"ab"}) {
+        map::writer::NameSearchName name;
+        name.name = n;
+        name.entry.objectId = std::uint32_t(names.size());
+        name.entry.typeGroup = std::uint32_t(names.size() % 2);
+        names.push_back(name);
+    }
+    for (const std::uint32_t version : {0u, 1u, 5u, 8u}) {
+        map::writer::NameSearchOptions options;
+        options.version = version;
+        const auto section = map::writer::writeNameSearchSection(names, options);
+        seeds.emplace_back("writer_v" + std::to_string(version),
+                           fuzzInput(section.header, 0, u"lind", section.bytes));
+    }
+    std::uint32_t header = 0;
+    const std::vector<std::uint8_t> runs = testing::buildHandSection(runSection(1), header);
+    seeds.emplace_back("runs_v1", fuzzInput(header, 0, u"abcdef", runs));
+    std::vector<std::uint8_t> twice = testing::buildHandSection(twicePostedSection(), header);
+    seeds.emplace_back("posted_twice", fuzzInput(header, 0, u"abc a", twice));
+    std::vector<std::uint8_t> family = testing::buildHandSection(familySection(8), header);
+    const std::uint32_t summary =
+        testing::appendHandSummary(family, {{false, {0}}, {false, {1}}, {true, {}}}, 2, 2);
+    seeds.emplace_back("summary", fuzzInput(header, summary, u"abc", family));
+    const std::vector<std::uint8_t> old = testing::buildHandSection(familySection(0), header);
+    seeds.emplace_back("version0_short", fuzzInput(header, 0, u"b", old));
+    return seeds;
+}
+
+TEST(NameSearchIndex, FuzzSeedCorpusIsWrittenByTheTests) {
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "nameindex_fuzz", nameIndexFuzzSeeds());
 }
 
 }  // namespace

@@ -18,39 +18,7 @@ namespace search {
 namespace {
 
 using testing::HandBits;
-
-struct SummaryList {
-    bool negative = false;
-    std::vector<std::uint32_t> types;
-};
-
-// Appends a summary to file and returns the position of its length word.
-std::uint32_t appendSummary(std::vector<std::uint8_t>& file, const std::vector<SummaryList>& nodes,
-                            std::uint32_t typeIndexWidth, std::uint32_t countWidth) {
-    HandBits lists;
-    std::vector<std::uint32_t> positions;
-    std::uint32_t next = 0;
-    for (const SummaryList& n : nodes) {
-        positions.push_back(next);
-        for (const std::uint32_t t : n.types) lists.put(t, typeIndexWidth);
-        next += std::uint32_t(n.types.size());
-    }
-    const std::uint32_t start = std::uint32_t(file.size());
-    file.insert(file.end(), lists.bytes.begin(), lists.bytes.end());
-    const std::uint32_t q = std::uint32_t(file.size());
-    HandBits tail;
-    tail.put(q - start, 32);
-    tail.put(22, 5);
-    tail.put(countWidth, 5);
-    tail.put(typeIndexWidth, 5);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        tail.put(nodes[i].negative ? 1 : 0, 1);
-        tail.put(positions[i], 22);
-        tail.put(nodes[i].types.size(), countWidth);
-    }
-    file.insert(file.end(), tail.bytes.begin(), tail.bytes.end());
-    return q;
-}
+using testing::SummaryList;
 
 struct GroupFilter : NameEntryFilter {
     std::vector<std::uint32_t> groups;
@@ -67,9 +35,8 @@ struct GroupFilter : NameEntryFilter {
 TEST(NodeTypeSummaryReader, ListsDecideWhichNodesHoldWantedTypes) {
     const std::vector<std::uint32_t> types = {(1u << 24) + 10, (2u << 24) + 20, (3u << 24) + 30};
     std::vector<std::uint8_t> file(5, 0xAA);
-    const std::uint32_t q =
-        appendSummary(file, {{false, {0}}, {false, {1, 2}}, {false, {}}, {true, {0}}, {true, {0, 1, 2}}}, 2,
-                      2);
+    const std::uint32_t q = testing::appendHandSummary(
+        file, {{false, {0}}, {false, {1, 2}}, {false, {}}, {true, {0}}, {true, {0, 1, 2}}}, 2, 2);
     map::testing::BorrowedSource source(file.data(), file.size());
     NodeTypeSummaryReader reader;
     reader.open(source, q);
@@ -141,7 +108,8 @@ TEST(NodeTypeSummaryReader, TheNodeFilterSkipsSubtreesOfUnwantedTypes) {
     s.anchors = {{0, 2}};
     std::uint32_t header = 0;
     std::vector<std::uint8_t> file = testing::buildHandSection(s, header);
-    const std::uint32_t q = appendSummary(file, {{false, {0}}, {false, {1}}, {false, {0, 1}}}, 2, 2);
+    const std::uint32_t q =
+        testing::appendHandSummary(file, {{false, {0}}, {false, {1}}, {false, {0, 1}}}, 2, 2);
     map::testing::BorrowedSource source(file.data(), file.size());
     NameSearchIndex index;
     index.open(source, header, 0);
