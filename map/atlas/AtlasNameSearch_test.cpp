@@ -320,8 +320,8 @@ TEST(AtlasSearchFuzzSeeds, CorpusIsTheWritersIndexes) {
 }
 
 TEST(SearchServices, NoCategoriesUntilInstalledAndTheScoreEstimate) {
-    EXPECT_EQ(PoiCategories::instance().count(), 0u);
-    EXPECT_EQ(PoiCategories::instance().categoryOf(0, 0x2A00), -1);
+    EXPECT_EQ(PoiCategoriesSeam::instance().count(), 0u);
+    EXPECT_EQ(PoiCategoriesSeam::instance().categoryOf(0, 0x2A00), -1);
     EXPECT_EQ(GroupIndexReaders::installed(), nullptr);
     EXPECT_EQ(kUnlimitedSearchScore, 40075016.0f);
     const os::Rect bounds(1000, 1000, 2000, 2000);

@@ -55,16 +55,16 @@ std::unique_ptr<GroupCategoryIndexReader> AtlasSearchHost::makeCategoryIndexRead
     return readers != nullptr ? readers->makeCategoryIndexReader() : nullptr;
 }
 
-std::uint32_t AtlasSearchHost::categoryCount() { return PoiCategories::instance().count(); }
+std::uint32_t AtlasSearchHost::categoryCount() { return PoiCategoriesSeam::instance().count(); }
 
 std::uint32_t AtlasSearchHost::namedCategories(const ObjectTypeSet* selection) {
     if (selection == nullptr) return 0;
-    return PoiCategories::instance().namedCategories(const_cast<ObjectTypeSet&>(*selection));
+    return PoiCategoriesSeam::instance().namedCategories(const_cast<ObjectTypeSet&>(*selection));
 }
 
 bool AtlasSearchHost::categoryTypeSetEmpty(const ObjectTypeSet* selection) {
     if (selection == nullptr) return false;
-    return PoiCategories::instance().generalTypeSetEmpty(const_cast<ObjectTypeSet&>(*selection));
+    return PoiCategoriesSeam::instance().generalTypeSetEmpty(const_cast<ObjectTypeSet&>(*selection));
 }
 
 bool AtlasSearchHost::acceptsEveryType(const ObjectTypeSet* selection) {

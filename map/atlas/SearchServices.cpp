@@ -12,7 +12,7 @@ namespace map {
 namespace {
 
 // The table until the search code installs its own.
-class NoCategories final : public PoiCategories {
+class NoCategories final : public PoiCategoriesSeam {
 public:
     std::uint32_t count() const override { return 0; }
     std::int32_t categoryOf(std::int32_t, std::uint16_t) const override { return -1; }
@@ -20,20 +20,21 @@ public:
     bool generalTypeSetEmpty(ObjectTypeSet&) const override { return true; }
 };
 
-std::atomic<PoiCategories*> g_categories{nullptr};
+std::atomic<PoiCategoriesSeam*> g_categories{nullptr};
 std::atomic<GroupIndexReaders*> g_readers{nullptr};
 
 }  // namespace
 
-PoiCategories& PoiCategories::instance() {
+PoiCategoriesSeam& PoiCategoriesSeam::instance() {
     static NoCategories none;
-    PoiCategories* installed = g_categories.load();
+    PoiCategoriesSeam* installed = g_categories.load();
     return installed != nullptr ? *installed : none;
 }
 
-void PoiCategories::install(PoiCategories* categories) { g_categories.store(categories); }
+void PoiCategoriesSeam::install(PoiCategoriesSeam* categories) { g_categories.store(categories); }
+PoiCategoriesSeam* PoiCategoriesSeam::installed() { return g_categories.load(); }
 
-std::uint32_t PoiCategories::namedCategories(ObjectTypeSet& selection) const {
+std::uint32_t PoiCategoriesSeam::namedCategories(ObjectTypeSet& selection) const {
     if (count() == 0) return 0;
     std::set<std::pair<std::int32_t, std::uint32_t>> named;
     ObjectKey low, high;

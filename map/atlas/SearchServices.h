@@ -48,14 +48,16 @@ struct UserPoiCategory {
     }
 };
 
-class PoiCategories {
+class PoiCategoriesSeam {
 public:
-    virtual ~PoiCategories() = default;
+    virtual ~PoiCategoriesSeam() = default;
 
     // The installed table, else one without categories.
-    static PoiCategories& instance();
+    static PoiCategoriesSeam& instance();
     // Not owned; null puts the empty table back.
-    static void install(PoiCategories* categories);
+    static void install(PoiCategoriesSeam* categories);
+    // The installed table; null while the empty one serves.
+    static PoiCategoriesSeam* installed();
 
     virtual std::uint32_t count() const = 0;
     // The category of a type; -1 for a type no category holds.
@@ -70,7 +72,7 @@ public:
     std::uint32_t namedCategories(ObjectTypeSet& selection) const;
 
 protected:
-    PoiCategories() = default;
+    PoiCategoriesSeam() = default;
 };
 
 // Makes the readers of a group's name and category indexes, whose layout

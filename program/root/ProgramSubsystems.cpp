@@ -39,6 +39,7 @@
 #include "program/glue/LinkServices.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
+#include "program/glue/PoiServices.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/UnitPreferences.h"
@@ -201,6 +202,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
             handRouteManager(navigator, routes.get());
             return routes;
         }
+    case ServiceId::PoiCategoryListener:
+        return std::make_unique<PoiCategoryListener>(navigator);
     case ServiceId::IndexFiles:
         return makeIndexFiles();
     case ServiceId::BatteryMonitor:
@@ -320,7 +323,7 @@ bool ProgramSubsystems::runSoundStep(Step step) {
 }
 
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step)) return;
+    if (runSoundStep(step) || runPoiStep(step)) return;
     switch (step) {
     case Step::ConnectGps:
         if (gpsNavigator_ != nullptr) connectGps(*gpsNavigator_);
