@@ -53,7 +53,9 @@ ui::ImageButton* groupButton(const os::String& caption, const graphics::ImageSpe
 }
 
 // True when the widget's visibility changed.
-bool showPoiFilterPart(ui::Widget* widget, bool shown) { return widget != nullptr && widget->setHidden(!shown); }
+bool showPoiFilterPart(ui::Widget* widget, bool shown) {
+    return widget != nullptr && widget->setHidden(!shown);
+}
 
 }  // namespace
 

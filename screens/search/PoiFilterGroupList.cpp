@@ -119,8 +119,8 @@ void PoiFilterGroupAdapter::recompute() {
 const graphics::ImageSpec* PoiFilterGroupAdapter::leadingImage() {
     const std::int32_t category = categoryAt(currentIndex());
     if (category <= 0) return nullptr;
+    // The rows stand indented by their level; the top-level groups not at all.
     switch (PoiCategories::rows()[category].level) {
-    case 0:
     case 1:
         return &img::kPoiGroupSpace1;
     case 2:
