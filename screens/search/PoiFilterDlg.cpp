@@ -77,14 +77,16 @@ POIFilterDlg::POIFilterDlg(std::int32_t category, search::PoiFilterCategories& f
     auto* scroll = new ui::ScrollView(nullptr, false, false);
     scroll->setFlags(ui::Widget::kFillBoth);
     frame->addWidget(scroll, 0, 0);
-    auto* body = new ui::GridLayout(nullptr, 0, 0, ui::Widget::kFillWidth);
+    const std::int32_t gap = 2 * ui::skinLogPixel();
+    auto* body = new ui::GridLayout(nullptr, 0, gap, ui::Widget::kFillWidth);
 
     std::uint32_t row = 0;
     if (isGroup_) {
         onOffButton_ = groupButton(os::String(), img::kSmAutoReg, img::kSmAutoRegP);
         editButton_ = groupButton(os::String(), img::kSmAllPoiSettings, img::kSmAllPoiSettingsP);
         body->addWidget(onOffButton_, 0, row++);
-        body->addWidget(editButton_, 0, row++);
+        // Rows that hide give their room to the others.
+        body->addWidget(editButton_, 0, row++, 1, 1, 1);
     } else {
         onOffList_ = new ui::SettingOptionList(nullptr, os::String(), false);
         onOffList_->addOption(os::tr(u"Turn On/Off"), 0, 0);
@@ -93,21 +95,20 @@ POIFilterDlg::POIFilterDlg(std::int32_t category, search::PoiFilterCategories& f
                         row++);
     }
 
-    const std::int32_t gap = 2 * ui::skinLogPixel();
     auto* scales = new ui::GridLayout(nullptr, gap, gap, ui::Widget::kFillWidth);
     rangeSlider_ = scaleSlider(true);
     scales->addWidget(rangeSlider_, 0, 0);
     scalesRow_ = new ui::LabeledRow(nullptr, os::String(), scales, true, 1, kCaptionFont);
-    body->addWidget(scalesRow_, 0, row++);
+    body->addWidget(scalesRow_, 0, row++, 1, 1, 1);
 
     auto* labels = new ui::GridLayout(nullptr, gap, gap, ui::Widget::kFillWidth);
     namesCheck_ = new ui::CheckButton(nullptr, os::tr(u"Show POI names"), 0, kOptionFont);
     namesCheck_->setFlags(ui::Widget::kFillWidth);
     labelsSlider_ = scaleSlider(false);
     labels->addWidget(namesCheck_, 0, 0);
-    labels->addWidget(labelsSlider_, 0, 1);
+    labels->addWidget(labelsSlider_, 0, 1, 1, 1, 1);
     labelsRow_ = new ui::LabeledRow(nullptr, os::String(), labels, true, 1, kCaptionFont);
-    body->addWidget(labelsRow_, 0, row++);
+    body->addWidget(labelsRow_, 0, row++, 1, 1, 1);
 
     restoreButton_ = groupButton(os::tr(u"Restore defaults"), img::kSmPoiGroupReset, img::kSmPoiGroupResetP);
     body->addWidget(restoreButton_, 0, row++);

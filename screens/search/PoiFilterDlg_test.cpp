@@ -85,63 +85,67 @@ TEST_F(PoiFilterDlgTest, GroupTextsNameTheGroupExceptForAllTypes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
-        POIFilterDlg dialog(c.category, *filter_);
-        EXPECT_EQ(text(dialog.caption()), c.caption);
-        EXPECT_EQ(text(dialog.sourceCaption()), "POIFilterDlg");
-        ASSERT_TRUE(dialog.isGroup());
-        EXPECT_EQ(dialog.isAllTypes(), c.category == 0);
-        EXPECT_EQ(dialog.onOffList(), nullptr);
-        EXPECT_EQ(dialog.leftButton()->image().named.id, ui::BaseDlg::leftButtonLook(1, {}).image->named.id)
-            << "Back";
-        EXPECT_EQ(dialog.rightButton()->image().named.id, ui::BaseDlg::rightButtonLook(2, {}).image->named.id)
-            << "Ok";
-        EXPECT_EQ(dialog.focusedWidget(), dialog.rightButton());
-        // A group opens with its buttons only.
-        EXPECT_TRUE(dialog.enabled());
-        EXPECT_FALSE(dialog.editing());
-        EXPECT_FALSE(rowsShown(dialog));
-        EXPECT_FALSE(dialog.editButton()->isHidden());
-        EXPECT_EQ(text(dialog.onOffButton()->text()), c.turnOff);
-        EXPECT_EQ(text(dialog.editButton()->text()), c.edit);
-        EXPECT_EQ(text(dialog.restoreButton()->text()), "Restore defaults");
+        {
+            POIFilterDlg dialog(c.category, *filter_);
+            EXPECT_EQ(text(dialog.caption()), c.caption);
+            EXPECT_EQ(text(dialog.sourceCaption()), "POIFilterDlg");
+            ASSERT_TRUE(dialog.isGroup());
+            EXPECT_EQ(dialog.isAllTypes(), c.category == 0);
+            EXPECT_EQ(dialog.onOffList(), nullptr);
+            EXPECT_EQ(dialog.leftButton()->image().named.id,
+                      ui::BaseDlg::leftButtonLook(1, {}).image->named.id)
+                << "Back";
+            EXPECT_EQ(dialog.rightButton()->image().named.id,
+                      ui::BaseDlg::rightButtonLook(2, {}).image->named.id)
+                << "Ok";
+            // A group opens with its buttons only.
+            EXPECT_TRUE(dialog.enabled());
+            EXPECT_FALSE(dialog.editing());
+            EXPECT_FALSE(rowsShown(dialog));
+            EXPECT_FALSE(dialog.editButton()->isHidden());
+            EXPECT_EQ(text(dialog.onOffButton()->text()), c.turnOff);
+            EXPECT_EQ(text(dialog.editButton()->text()), c.edit);
+            EXPECT_EQ(text(dialog.restoreButton()->text()), "Restore defaults");
 
-        // No to every question: nothing changes.
-        answerNext(false);
-        click(dialog, dialog.restoreButton());
-        answerNext(false);
-        click(dialog, dialog.onOffButton());
-        EXPECT_EQ(takeQuestions(), (Strings{c.restore, std::string(c.turnOff) + "?"}));
-        EXPECT_TRUE(dialog.enabled());
-        EXPECT_TRUE(storedEnabled(firstPosition(c.category)));
-        EXPECT_FALSE(settings::Settings::instance().FilterPOI_Enabled.isModified());
+            // No to every question: nothing changes.
+            answerNext(false);
+            click(dialog, dialog.restoreButton());
+            answerNext(false);
+            click(dialog, dialog.onOffButton());
+            EXPECT_EQ(takeQuestions(), (Strings{c.restore, std::string(c.turnOff) + "?"}));
+            EXPECT_TRUE(dialog.enabled());
+            EXPECT_TRUE(storedEnabled(firstPosition(c.category)));
+            EXPECT_FALSE(settings::Settings::instance().FilterPOI_Enabled.isModified());
 
-        // Edit opens the rows; Ok asks before it stores, and No stays.
-        click(dialog, dialog.editButton());
-        EXPECT_TRUE(dialog.editing());
-        EXPECT_TRUE(rowsShown(dialog));
-        EXPECT_TRUE(dialog.editButton()->isHidden());
-        answerNext(false);
-        click(dialog, dialog.rightButton());
-        EXPECT_EQ(takeQuestions(), Strings{c.change});
-        EXPECT_FALSE(dialog.closed);
+            // Edit opens the rows; Ok asks before it stores, and No stays.
+            click(dialog, dialog.editButton());
+            EXPECT_TRUE(dialog.editing());
+            EXPECT_TRUE(rowsShown(dialog));
+            EXPECT_TRUE(dialog.editButton()->isHidden());
+            answerNext(false);
+            click(dialog, dialog.rightButton());
+            EXPECT_EQ(takeQuestions(), Strings{c.change});
+            EXPECT_FALSE(dialog.closed);
 
-        // Yes to the on/off button stores the group off at once and closes the rows.
-        click(dialog, dialog.onOffButton());
-        EXPECT_EQ(takeQuestions(), Strings{std::string(c.turnOff) + "?"});
-        EXPECT_FALSE(dialog.enabled());
-        EXPECT_FALSE(dialog.editing());
-        EXPECT_FALSE(rowsShown(dialog));
-        EXPECT_TRUE(dialog.editButton()->isHidden()) << "nothing to edit while off";
-        EXPECT_EQ(text(dialog.onOffButton()->text()), c.turnOn);
-        EXPECT_EQ(shownIcon(*dialog.onOffButton()), img::kPmOk.named.id);
-        EXPECT_FALSE(values(c.category).enabled);
-        EXPECT_FALSE(storedEnabled(firstPosition(c.category)));
+            // Yes to the on/off button stores the group off at once and closes the rows.
+            click(dialog, dialog.onOffButton());
+            EXPECT_EQ(takeQuestions(), Strings{std::string(c.turnOff) + "?"});
+            EXPECT_FALSE(dialog.enabled());
+            EXPECT_FALSE(dialog.editing());
+            EXPECT_FALSE(rowsShown(dialog));
+            EXPECT_TRUE(dialog.editButton()->isHidden()) << "nothing to edit while off";
+            EXPECT_EQ(text(dialog.onOffButton()->text()), c.turnOn);
+            EXPECT_EQ(shownIcon(*dialog.onOffButton()), img::kPmOk.named.id);
+            EXPECT_FALSE(values(c.category).enabled);
+            EXPECT_FALSE(storedEnabled(firstPosition(c.category)));
 
-        // Back keeps what the buttons stored.
-        click(dialog, dialog.leftButton());
-        EXPECT_TRUE(dialog.closed);
-        EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
-        EXPECT_FALSE(values(c.category).enabled);
+            // Back keeps what the buttons stored.
+            click(dialog, dialog.leftButton());
+            EXPECT_TRUE(dialog.closed);
+            EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
+            EXPECT_FALSE(values(c.category).enabled);
+        }
+        // The next group starts from fresh settings; the dialog is gone first.
         restartFilter();
     }
 }

@@ -87,14 +87,16 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
     EXPECT_EQ(list.leftButton()->image().named.id, ui::BaseDlg::leftButtonLook(1, {}).image->named.id);
     EXPECT_EQ(list.rightButton()->image().named.id, ui::BaseDlg::rightButtonLook(1, {}).image->named.id);
     Adapter& adapter = list.adapter();
-    // "All types" and the top-level groups, in table order.
+    // "All types" and the top-level groups, in table order, with the one
+    // top-level category ("Hotels/Lodgings").
     EXPECT_EQ(rowCategories(adapter),
-              (std::vector<std::int32_t>{0, 1, 19, 42, 68, 90, 262, 269, 296, 322, 337, 346, 357, 368}));
+              (std::vector<std::int32_t>{0, 1, 19, 42, 68, 90, 262, 265, 269, 296, 322, 337, 346, 357, 368}));
     // A group opens to its categories; rows 21 to 23 belong to "Dining/Fast
     // foods" and make no row of their own.
     expand(adapter, kFood);
-    EXPECT_EQ(rowCategories(adapter), (std::vector<std::int32_t>{0, 1, 19, 20, 24, 25, 39, 40, 42, 68, 90,
-                                                                 262, 269, 296, 322, 337, 346, 357, 368}));
+    EXPECT_EQ(rowCategories(adapter),
+              (std::vector<std::int32_t>{0,  1,   19,  20,  24,  25,  39,  40,  42,  68,
+                                         90, 262, 265, 269, 296, 322, 337, 346, 357, 368}));
     expand(adapter, 1);
     const std::vector<std::int32_t> auto_ = rowCategories(adapter);
     ASSERT_GE(auto_.size(), 5u);
@@ -105,6 +107,9 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
     const graphics::ImageSpec& foodPicture = *lookOf(adapter, kFood).icon;
     EXPECT_EQ(foodPicture.named.id,
               graphics::skinImageBlockFirst(graphics::SkinImageBlock::PoiGroup) + 15037 - 15000);
+    // "Shopping" carries key 15000, the first picture.
+    const graphics::ImageSpec shoppingPicture(
+        nullptr, graphics::skinImageBlockFirst(graphics::SkinImageBlock::PoiGroup), 0, 0, 0, 1, nullptr);
     const struct {
         std::int32_t category;
         RowLook look;
@@ -116,7 +121,7 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
          {nullptr, &img::kPoiGroupTreeUnfold, &img::kPoiFilterBgCut, &foodPicture, &img::kPoiGroupEdit,
           &img::kPoiGroupSelectCutOn}},
         {42,
-         {nullptr, &img::kPoiGroupTreeFold, &img::kPoiFilterBgCut, nullptr, &img::kPoiGroupEdit,
+         {nullptr, &img::kPoiGroupTreeFold, &img::kPoiFilterBgCut, &shoppingPicture, &img::kPoiGroupEdit,
           &img::kPoiGroupSelectCutOn}},
         {kCafes,
          {&img::kPoiGroupSpace1, nullptr, &img::kPoiFilterBgRound, nullptr, &img::kPoiGroupEdit,
@@ -182,6 +187,8 @@ TEST_F(PoiFilterGroupListTest, OnlyTheFilterClosedWithOkMarksTheListModified) {
     } cases[] = {{"Back after storing with the on/off button", false, false}, {"Ok", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case from fresh settings, once the list before is gone.
+        if (&c != cases) restartFilter();
         PoiFilterGroupList list(*filter_);
         std::int32_t opened = -1;
         runInside([&] {
@@ -198,7 +205,6 @@ TEST_F(PoiFilterGroupListTest, OnlyTheFilterClosedWithOkMarksTheListModified) {
         // The on/off button stored at once either way, and the list shows it.
         EXPECT_EQ(filter_->shown(kFood), PoiFilterCategories::Shown::None);
         EXPECT_EQ(list.adapter().stateAt(rowOf(list.adapter(), kFood)), Adapter::kHidden);
-        restartFilter();
     }
 }
 

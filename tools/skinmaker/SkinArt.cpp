@@ -169,6 +169,7 @@ const IconGlyph kIconGlyphs[] = {
     {"auto_reg", "power_settings_new", 0},
     {"all_poi_settings", "tune", 0},
     {"poi_group_reset", "restart_alt", 0},
+    {"group_edit", "edit", 0},
     {"arr", "navigation", 0},
     {"zoom_in", "zoom_in", 0},
     {"zoomin", "zoom_in", 0},
@@ -583,6 +584,11 @@ int iconSize(const std::string& name) {
     // The satellites page's sky: the globe the satellite icons are laid over.
     if (contains(name, "satelities_earth")) return 200;
     if (startsWith(name, "mb_sattelite")) return 24;
+    // The POI filter's group buttons carry their icon on a dialog button's
+    // face, beside the caption: the caption's height, not a menu tile's.
+    if (startsWith(name, "sm_auto_reg") || startsWith(name, "sm_all_poi_settings") ||
+        startsWith(name, "sm_poi_group_reset"))
+        return 32;
     if (startsWith(name, "sm_")) return 64;
     if (startsWith(name, "splash_")) return 96;
     if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") ||

@@ -616,6 +616,7 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"sm_auto_reg.png", "power_settings_new"},
         {"sm_all_poi_settings_p.png", "tune"},
         {"sm_poi_group_reset.png", "restart_alt"},
+        {"poi_group_edit_p.png", "edit"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
