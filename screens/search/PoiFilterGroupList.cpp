@@ -117,10 +117,15 @@ void PoiFilterGroupAdapter::recompute() {
 }
 
 const graphics::ImageSpec* PoiFilterGroupAdapter::leadingImage() {
-    const std::int32_t category = categoryAt(currentIndex());
+    const std::int32_t row = currentIndex();
+    const std::int32_t category = categoryAt(row);
     if (category <= 0) return nullptr;
-    // The rows stand indented by their level; the top-level groups not at all.
+    // The rows stand indented by their level; the top-level groups not at
+    // all, but a top-level category without a fold toggle takes the
+    // toggle's room, so that its picture and name line up with the groups'.
     switch (PoiCategories::rows()[category].level) {
+    case 0:
+        return hasChildren(row) ? nullptr : &img::kPoiGroupSpace1;
     case 1:
         return &img::kPoiGroupSpace1;
     case 2:

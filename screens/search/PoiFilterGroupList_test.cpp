@@ -126,6 +126,10 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
         {kCafes,
          {&img::kPoiGroupSpace1, nullptr, &img::kPoiFilterBgRound, nullptr, &img::kPoiGroupEdit,
           &img::kPoiGroupSelectRoundOn}},
+        // "Hotels/Lodgings", a top-level category, stands where the groups' names do.
+        {265,
+         {&img::kPoiGroupSpace1, nullptr, &img::kPoiFilterBgRound, nullptr, &img::kPoiGroupEdit,
+          &img::kPoiGroupSelectRoundOn}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.category);
