@@ -59,7 +59,8 @@ def case_poi_filter(executable, shots):
         for station in FILLING_STATIONS:
             e2e.check(e2e.changed_near(shown, back, station, radius=6),
                       f"the map still shows the filling station at {station}")
-        # The start with a damaged search history is checked here too.
+        # A damaged search history in the root belongs to this run as well: its check goes here, before the
+        # program ends.
         e2e.stop_cleanly(program, "the program")
 
     stored = e2e.stored_value(root, "FilterPOI_Enabled")
