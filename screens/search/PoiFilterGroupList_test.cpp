@@ -11,11 +11,13 @@
 
 #include "app/testing/QuietMapWindow.h"
 #include "app/window/Window.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/search/PoiFilterDlg.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/PoiFilterFixture.h"
+#include "ui/core/Toolkit.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
@@ -267,6 +269,19 @@ TEST_F(PoiFilterGroupListTest, TheListIsDrawnWithItsStates) {
         ++rows;
     }
     EXPECT_GE(rows, 5);
+    // The default skin holds a picture for every group row shown.
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    ASSERT_NE(cache, nullptr);
+    for (std::int32_t category : {1, kFood, 42, 68, 90, 262, 269, 296, 322, 337, 346, 357, 368}) {
+        const graphics::ImageSpec* picture = lookOf(list.adapter(), category).icon;
+        ASSERT_NE(picture, nullptr) << category;
+        EXPECT_GT(cache->imageSize(*picture).x, 0) << category;
+    }
+    // Key 15001 names no group, and the skin has no picture for it.
+    const graphics::ImageSpec none(nullptr,
+                                   graphics::skinImageBlockFirst(graphics::SkinImageBlock::PoiGroup) + 1, 0,
+                                   0, 0, 1, nullptr);
+    EXPECT_EQ(cache->imageSize(none).x, 0);
 }
 
 }  // namespace
