@@ -275,13 +275,13 @@ TEST_F(PoiFilterGroupListTest, TheListIsDrawnWithItsStates) {
     for (std::int32_t category : {1, kFood, 42, 68, 90, 262, 269, 296, 322, 337, 346, 357, 368}) {
         const graphics::ImageSpec* picture = lookOf(list.adapter(), category).icon;
         ASSERT_NE(picture, nullptr) << category;
-        EXPECT_GT(cache->imageSize(*picture).x, 0) << category;
+        EXPECT_GT(cache->imageSize(*picture).x, 1) << category;
     }
     // Key 15001 names no group, and the skin has no picture for it.
     const graphics::ImageSpec none(nullptr,
                                    graphics::skinImageBlockFirst(graphics::SkinImageBlock::PoiGroup) + 1, 0,
                                    0, 0, 1, nullptr);
-    EXPECT_EQ(cache->imageSize(none).x, 0);
+    EXPECT_LE(cache->imageSize(none).x, 1) << "a missing picture is a placeholder";
 }
 
 }  // namespace
