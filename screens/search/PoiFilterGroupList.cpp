@@ -9,6 +9,7 @@
 #include "app/window/Window.h"
 #include "base/text/Locale.h"
 #include "base/text/String.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/TextLayout.h"
@@ -18,6 +19,7 @@
 #include "screens/settings/SettingsPageRegistry.h"
 #include "search/poi/PoiCategories.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/lists/ListView.h"
@@ -30,6 +32,8 @@ using search::PoiFilterCategories;
 
 namespace {
 
+// The side of the all-types picture while no group picture gives one.
+constexpr std::int32_t kAllTypesSide = 32;
 // Group keys from this one on name a picture among the category pictures.
 constexpr std::int32_t kFirstPictureKey = 15000;
 
@@ -151,7 +155,22 @@ const graphics::ImageSpec* PoiFilterGroupAdapter::rowFrame(bool pressed) {
 
 const graphics::ImageSpec* PoiFilterGroupAdapter::icon() {
     const std::int32_t category = categoryAt(currentIndex());
-    if (category == 0) return &img::kPoiGroupAllVgpb;
+    if (category == 0) {
+        // The vector picture of all types, at the size of the groups' own
+        // pictures so that the first row lines up with the others.
+        graphics::Point side{kAllTypesSide, kAllTypesSide};
+        graphics::ImageCache* cache = ui::Toolkit::imageCache();
+        for (const graphics::ImageSpec& picture : pictures_) {
+            if (picture.kind == 0 || cache == nullptr) continue;
+            const graphics::Point size = cache->imageSize(picture);
+            if (size.x > 1 && size.y > 1) side = size;
+            break;
+        }
+        allTypes_ =
+            graphics::ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(img::kPoiGroupAllVgpb.named.id),
+                                                   side);
+        return &allTypes_;
+    }
     if (category < 0 || category >= static_cast<std::int32_t>(pictures_.size())) return nullptr;
     const graphics::ImageSpec& picture = pictures_[static_cast<std::size_t>(category)];
     return picture.kind != 0 ? &picture : nullptr;

@@ -70,6 +70,7 @@ private:
     // for a category without one).
     std::vector<std::int32_t> states_;
     std::vector<graphics::ImageSpec> pictures_;
+    graphics::ImageSpec allTypes_;
 };
 
 class PoiFilterGroupList : public ui::ListPageDlg {

@@ -117,8 +117,8 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
         RowLook look;
     } cases[] = {
         {0,
-         {nullptr, &img::kPoiGroupTreeUnfold, &img::kPoiFilterBgCut, &img::kPoiGroupAllVgpb,
-          &img::kPoiGroupEdit, &img::kPoiGroupSelectCutOn}},
+         {nullptr, &img::kPoiGroupTreeUnfold, &img::kPoiFilterBgCut, nullptr, &img::kPoiGroupEdit,
+          &img::kPoiGroupSelectCutOn}},
         {kFood,
          {nullptr, &img::kPoiGroupTreeUnfold, &img::kPoiFilterBgCut, &foodPicture, &img::kPoiGroupEdit,
           &img::kPoiGroupSelectCutOn}},
@@ -141,7 +141,13 @@ TEST_F(PoiFilterGroupListTest, RowsAreTheCategoryTreeUnderAllTypes) {
         EXPECT_EQ(idOf(look.frame), idOf(c.look.frame));
         EXPECT_EQ(idOf(look.edit), idOf(c.look.edit));
         EXPECT_EQ(idOf(look.state), idOf(c.look.state));
-        if (c.look.icon == nullptr) {
+        if (c.category == 0) {
+            // The vector picture of all types, as large as the groups' pictures.
+            ASSERT_NE(look.icon, nullptr);
+            EXPECT_EQ(look.icon->kind, 12);
+            EXPECT_EQ(look.icon->vector.contentId, img::kPoiGroupAllVgpb.named.id);
+            EXPECT_GT(look.icon->vector.width, 1);
+        } else if (c.look.icon == nullptr) {
             EXPECT_EQ(look.icon, nullptr);
         } else {
             EXPECT_EQ(idOf(look.icon), idOf(c.look.icon));
