@@ -32,6 +32,7 @@ PoiCategoriesSeam& PoiCategoriesSeam::instance() {
 }
 
 void PoiCategoriesSeam::install(PoiCategoriesSeam* categories) { g_categories.store(categories); }
+PoiCategoriesSeam* PoiCategoriesSeam::installed() { return g_categories.load(); }
 
 std::uint32_t PoiCategoriesSeam::namedCategories(ObjectTypeSet& selection) const {
     if (count() == 0) return 0;

@@ -56,6 +56,8 @@ public:
     static PoiCategoriesSeam& instance();
     // Not owned; null puts the empty table back.
     static void install(PoiCategoriesSeam* categories);
+    // The installed table; null while the empty one serves.
+    static PoiCategoriesSeam* installed();
 
     virtual std::uint32_t count() const = 0;
     // The category of a type; -1 for a type no category holds.

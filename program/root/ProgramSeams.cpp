@@ -23,6 +23,7 @@
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/PoiServices.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
@@ -230,6 +231,9 @@ void installProgramSeams() {
     // voice prompt begins and ends; each output makes its notifier when it
     // is built, so before the voice plays.
     os::VoicePromptNotifier::setFactory(&device::makeVoicePromptNotifier);
+    // The atlas's searches take their categories from the search's table,
+    // and the map view draws what the POI filter allows.
+    installPoiSeams();
     // The key click: the sound module plays it while it is built; before
     // and after no click sounds, as when the key sound is off.
     ui::Toolkit::setKeyClick([] {
@@ -245,6 +249,7 @@ void installProgramSeams() {
 
 void uninstallProgramSeams() {
     ui::Toolkit::setKeyClick(nullptr);
+    uninstallPoiSeams();
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
     screens::KeyActionServices::install(nullptr);

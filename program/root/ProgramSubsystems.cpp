@@ -38,6 +38,7 @@
 #include "program/glue/LinkServices.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
+#include "program/glue/PoiServices.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/UnitPreferences.h"
@@ -200,6 +201,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
             handRouteManager(navigator, routes.get());
             return routes;
         }
+    case ServiceId::PoiCategoryListener:
+        return std::make_unique<PoiCategoryListener>(navigator);
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {
@@ -317,7 +320,7 @@ bool ProgramSubsystems::runSoundStep(Step step) {
 }
 
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step)) return;
+    if (runSoundStep(step) || runPoiStep(step)) return;
     switch (step) {
     case Step::ConnectGps:
         if (gpsNavigator_ != nullptr) connectGps(*gpsNavigator_);

@@ -20,6 +20,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
 #include "map/atlas/AtlasRouteHook.h"
+#include "map/atlas/SearchServices.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/MapJamsReader.h"
@@ -30,12 +31,14 @@
 #include "platform/FileSystem.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
+#include "program/glue/PoiServices.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "search/poi/PoiCategories.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -170,6 +173,9 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSeams", [] { return map::RoutingJams::installed() != nullptr; }, kEmptiedAtEnd},
     {"map::TileSpatialIndex::setFactory", "map/sections/RoutingTileData.h", "routing::TileGridIndex::make",
      "program/root/ProgramSeams", [] { return map::TileSpatialIndex::factory() != nullptr; }, kEmptiedAtEnd},
+    {"map::PoiCategoriesSeam::install", "map/atlas/SearchServices.h", "search::PoiCategories",
+     "program/root/ProgramSeams, through program::installPoiSeams",
+     [] { return map::PoiCategoriesSeam::installed() == &search::PoiCategories::instance(); }, kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
      "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },
@@ -177,6 +183,10 @@ constexpr SeamRow kRows[] = {
     {"render::RoutePainters::install", "render/frame/FrameSeams.h", "the map window's route painters",
      "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
      kEmptiedAtEnd},
+    {"render::MapViewFilters::install", "render/frame/FrameSeams.h",
+     "program::PoiViewFilters, the POI filter's types at the view's level",
+     "program/root/ProgramSeams, through program::installPoiSeams",
+     [] { return render::MapViewFilters::installed() == &PoiViewFilters::instance(); }, kEmptiedAtEnd},
     // --- screens ---
     {"screens::AtlasScreenServices::install", "screens/dialogs/atlasscreens/AtlasScreenServices.h",
      "program::NavigatorAtlasServices", "program/root/ProgramSeams",

@@ -52,6 +52,7 @@ struct NavigatorServicesAccess {
     static std::vector<std::unique_ptr<app::Service>>& ownedObjects(Navigator& n) { return n.ownedObjects_; }
     static bool languageNotChosen(const Navigator& n) { return n.languageNotChosen_; }
     static app::Service* talkConnection(Navigator& n) { return n.talkConnection_.get(); }
+    static app::Service* poiCategoryListener(Navigator& n) { return n.poiCategoryListener_.get(); }
     static const os::String& openedMapPath(const Navigator& n) { return n.openedMapPath_; }
     static void setMissingInstallationText(Navigator& n, const os::String& text) {
         n.missingInstallationText_ = text;

@@ -174,10 +174,10 @@ public:
 class MapViewFilters {
 public:
     virtual ~MapViewFilters() = default;
-    // The type sets of the current level: the shown types and the named
-    // ones; null for "no selection", which shows every type.
-    virtual void mapAtCurrentLevel(const map::ObjectTypeSet*& primary,
-                                   const map::ObjectTypeSet*& secondary) = 0;
+    // The type sets of the view's scale level: the shown types and the
+    // named ones; null for "no selection", which shows every type.
+    virtual void typesAtLevel(std::uint32_t level, const map::ObjectTypeSet*& primary,
+                              const map::ObjectTypeSet*& secondary) = 0;
 
     static MapViewFilters* installed();
     static void install(MapViewFilters* filters);

@@ -436,7 +436,8 @@ void MapFrame::drawOnlinePoiLabels(MapRenderContext& ctx, const os::Rect* rects,
     FlatDrawScope flat(ctx, flatScreen, ctx.labelMode());
     const map::ObjectTypeSet* primary = nullptr;
     const map::ObjectTypeSet* secondary = nullptr;
-    if (MapViewFilters* filters = MapViewFilters::installed()) filters->mapAtCurrentLevel(primary, secondary);
+    if (MapViewFilters* filters = MapViewFilters::installed())
+        filters->typesAtLevel(ctx.view().level, primary, secondary);
     const std::uint8_t shift = onlinePoiShift();
     os::Vector<OnlinePoiCard>& cards = poiCards();
     for (std::uint32_t r = 0; r < rectCount; ++r) {

@@ -510,14 +510,16 @@ TEST_F(MapFrameTest, WithoutAnAtlasOnlyOnlinePointsAreQueued) {
 TEST_F(MapFrameTest, OnlinePointsFollowTheViewsTypeFilters) {
     class Filters final : public MapViewFilters {
     public:
-        void mapAtCurrentLevel(const map::ObjectTypeSet*& primary,
-                               const map::ObjectTypeSet*& secondary) override {
+        void typesAtLevel(std::uint32_t level, const map::ObjectTypeSet*& primary,
+                          const map::ObjectTypeSet*& secondary) override {
+            levels.push_back(level);
             primary = &shown;
             secondary = withNames ? &named : nullptr;
         }
         map::ObjectTypeSet shown;
         map::ObjectTypeSet named;
         bool withNames = true;
+        std::vector<std::uint32_t> levels;
     };
     Filters filters;
     ASSERT_TRUE(filters.shown.add(0, 0x2F01, 0));
@@ -526,8 +528,10 @@ TEST_F(MapFrameTest, OnlinePointsFollowTheViewsTypeFilters) {
     SpyPois pois;
     OnlinePoiService::install(&pois);
     frame_.open();
+    frame_.ctx.view().level = 5;
     const os::Rect area(0, 0, 100, 100);
     MapFrame::drawOnlinePoiLabels(frame_.ctx, &area, 1, false);
+    EXPECT_EQ(filters.levels, std::vector<std::uint32_t>{5});
     ASSERT_EQ(layout_->points.size(), 1u);
     EXPECT_EQ(layout_->points[0].typeCode, 0x2F01);
     EXPECT_EQ(layout_->points[0].showText, 0);

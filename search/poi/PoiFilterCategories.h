@@ -65,6 +65,7 @@ public:
     // Stops listening to the settings (shut-down).
     void unregister();
     bool isLoaded() const { return loaded_; }
+    bool isListening() const { return listening_; }
 
     // The last scale level, as taken by load.
     std::int32_t maxScaleLevel() const { return maxLevel_; }

@@ -7,6 +7,7 @@
 
 #include "base/collections/List.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "search/poi/PoiFilterTypes.h"
 #include "settings/Settings.h"
 
 namespace search {
@@ -235,6 +236,46 @@ TEST_F(FilterTest, TellsItsListenersInOrderWhileTheyLive) {
     filter_.setValues(104, off, PoiFilterCategories::kApplyEnabled);
     filter_.resetToDefaults(104);
     EXPECT_EQ(heard.size(), 5u);
+}
+
+// A user's copy of the sets: its own types beside the filter's, the drawn
+// set kept to settlements and states where it asks so, made again once the
+// filter changes.
+TEST_F(FilterTest, UsersWidenTheFiltersSetsWithTheirOwnTypes) {
+    const map::ObjectTypeSet* labelled = nullptr;
+    PoiFilterPointTypes washes(filter_, PoiFilterTypes::Fill::kCopy, 0x2F0E, 0);
+    const map::ObjectTypeSet& atEight = washes.types(8, labelled);
+    EXPECT_TRUE(atEight.contains(0, 0x2F0E));
+    EXPECT_TRUE(labelled->contains(0, 0x2F0E));
+    EXPECT_TRUE(atEight.contains(0, 0x2800));
+    EXPECT_TRUE(atEight.contains(0, 0x100));
+    EXPECT_FALSE(atEight.contains(0, 0x2A00));
+
+    map::ObjectTypeSet roads;
+    ASSERT_TRUE(roads.add(1, 0x1, 0));
+    PoiFilterSetTypes places(filter_, PoiFilterTypes::Fill::kGroupedPoints, roads);
+    const struct {
+        std::int32_t kind;
+        std::uint16_t code;
+        bool shown, named;
+    } cases[] = {
+        {0, 0x100, true, true},    // a settlement: a grouped code
+        {0, 0x1400, true, true},   // a state
+        {0, 0x2A00, false, true},  // dining is named but not drawn here
+        {1, 0x1, true, true},      // the user's own road
+        {1, 0x0, false, true},     // the filter names streets; they are no points
+        {0, 0x2800, true, true},
+    };
+    const map::ObjectTypeSet& atThree = places.types(3, labelled);
+    for (const auto& c : cases) {
+        EXPECT_EQ(atThree.contains(c.kind, c.code), c.shown) << c.kind << ":" << std::hex << c.code;
+        EXPECT_EQ(labelled->contains(c.kind, c.code), c.named) << c.kind << ":" << std::hex << c.code;
+    }
+
+    PoiFilterState off;
+    ASSERT_TRUE(filter_.setValues(373, off, PoiFilterCategories::kApplyEnabled));
+    EXPECT_FALSE(places.types(3, labelled).contains(0, 0x100));
+    EXPECT_TRUE(places.types(3, labelled).contains(0, 0x1400));
 }
 
 TEST(PoiFilterCategories, DrawsNothingOfItsOwnBeforeItIsLoaded) {
