@@ -13,6 +13,7 @@ poi-filter-<n>-...
 """
 
 import os
+import re
 import shutil
 import sys
 
@@ -33,6 +34,14 @@ CAPTION = (400, 18)
 FILLING_STATIONS = ((362, 117), (457, 116), (465, 142))
 # "Auto" holds the first eleven positions of the filter list: the blocks of its rows 3 to 18.
 AUTO_POSITIONS = range(0, 11)
+
+
+def stored_items(root, key):
+    """The items of a list setting as the settings file keeps them, one line each: {position: value}."""
+    with open(e2e.settings_file(root), encoding="utf-8", errors="replace") as source:
+        text = source.read()
+    pattern = r"^" + re.escape(key) + r"\s*=\s*\[(\d+)\]\s*(.*?)\s*$"
+    return {int(position): value for position, value in re.findall(pattern, text, re.MULTILINE)}
 
 
 def case_poi_filter(executable, shots):
@@ -63,12 +72,10 @@ def case_poi_filter(executable, shots):
         # program ends.
         e2e.stop_cleanly(program, "the program")
 
-    stored = e2e.stored_value(root, "FilterPOI_Enabled")
-    e2e.check(stored is not None, "FilterPOI_Enabled is not stored")
-    items = stored.split("|")
-    off = [i for i, item in enumerate(items) if item.strip() in ("0", "false")]
+    stored = stored_items(root, "FilterPOI_Enabled")
+    off = sorted(position for position, value in stored.items() if value == "0")
     e2e.check(off == list(AUTO_POSITIONS),
-              f"FilterPOI_Enabled = {stored!r} holds positions {off} off, not the Auto group's {list(AUTO_POSITIONS)}")
+              f"FilterPOI_Enabled holds positions {off} off, not the Auto group's {list(AUTO_POSITIONS)}: {stored}")
     shutil.rmtree(root, ignore_errors=True)
 
 
