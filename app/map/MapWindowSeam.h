@@ -53,6 +53,9 @@ public:
     // Drops the drawing the map view keeps, so that the next redraw builds
     // it anew (names in another language, for one).
     virtual void flushMapView() = 0;
+    // The map is drawn anew at the next screen update, which it requests:
+    // what it shows changed (a filter, the skin), not the view.
+    virtual void markMapDirty() = 0;
     // What the cursor card would say of a map point in the present view (a
     // pending route start without a name of its own takes it); empty when
     // there is nothing to say.

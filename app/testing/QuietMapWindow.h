@@ -26,6 +26,7 @@ public:
     void showObjectAt(os::Point) override {}
     void showDispatchVehicle(const os::String&) override {}
     void flushMapView() override {}
+    void markMapDirty() override {}
     void onMapChanged() override {}
     void unitsChanged(bool, bool) override {}
 };

@@ -77,6 +77,10 @@ void LiveMapWindow::flushMapView() {
     if (app::MapWindowSeam* w = window()) w->flushMapView();
 }
 
+void LiveMapWindow::markMapDirty() {
+    if (app::MapWindowSeam* w = window()) w->markMapDirty();
+}
+
 os::String LiveMapWindow::describePoint(os::Point position) {
     app::MapWindowSeam* w = window();
     return w != nullptr ? w->describePoint(position) : os::String();

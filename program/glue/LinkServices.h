@@ -39,6 +39,7 @@ public:
     void showObjectAt(os::Point position) override;
     void showDispatchVehicle(const os::String& identifier) override;
     void flushMapView() override;
+    void markMapDirty() override;
     os::String describePoint(os::Point position) override;
     void closeCursorCard() override;
     void fitRoute() override;

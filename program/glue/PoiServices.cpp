@@ -47,10 +47,10 @@ public:
         value1 = value2 = -1;
         os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         if (skin == nullptr) return;
-        render::IconSpec spec;
-        skin->poiIconForward(code, key, spec);
-        value1 = spec.iconA;
-        value2 = spec.iconB;
+        render::IconSpec icon;
+        skin->poiIconForward(code, key, icon);
+        value1 = icon.iconA;
+        value2 = icon.iconB;
     }
 };
 

@@ -30,7 +30,7 @@ using search::PoiFilterCategories;
 
 constexpr std::int32_t kCafes = 24;
 
-std::u16string text(const os::String& s) { return std::u16string(s.c_str()); }
+std::u16string categoryText(const os::String& s) { return std::u16string(s.c_str()); }
 
 // The program's answers: the seams, the three steps and the listener, over
 // an atlas open in the navigator.
@@ -88,7 +88,7 @@ TEST(PoiServices, TheProgramInstallsTheCategoriesAndRunsTheFilterSteps) {
         std::vector<std::u16string> names;
         for (std::int32_t c = categories.firstChild(true, categories.hotelCategory()); c >= 0;
              c = categories.nextSibling(c))
-            names.push_back(text(categories.categoryName(c)));
+            names.push_back(categoryText(categories.categoryName(c)));
         return names;
     };
     std::vector<std::u16string> hotels = hotelEntries();

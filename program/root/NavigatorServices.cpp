@@ -129,7 +129,10 @@ void Navigator::stopPoiCategoryListener() { poiCategoryListener_.reset(); }
 // --- Other operations ----------------------------------------------------------------------
 
 void Navigator::redrawMap() {
-    if (mapWindow() != nullptr) requestUpdate();
+    if (app::MapWindowSeam* window = mapWindow()) {
+        window->markMapDirty();
+        requestUpdate();
+    }
 }
 
 void Navigator::setContinuousRedraw(bool continuous) {

@@ -274,7 +274,7 @@ public:
     // Drops what the 3D scene kept from earlier frames (after the maps, the
     // skin, the jams or the route changed).
     void refreshScene3D();
-    void markMapDirty();
+    void markMapDirty() override;
     void clearMapBuffer();
     void invalidateMap(bool dirty, bool rescale);
 

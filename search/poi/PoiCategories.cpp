@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/collections/Vector.h"
+#include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/Translate.h"
 #include "map/formats/indexes/ObjectKindIndex.h"
@@ -396,7 +397,27 @@ void PoiCategories::updateUserCategories(std::uint16_t language, const PoiSubtyp
     nextSubtype_ = static_cast<std::uint16_t>(subtypes != nullptr ? subtypes->subtypeCount() + 1 : 1);
     for (TypeIndexEntry& e : types_) e.present = 0;
     if (types == nullptr) return;
-    for (const map::ObjectKey* key = types->current(); key != nullptr; key = types->next()) {
+    try {
+        walkAtlasTypes(language, subtypes, *types);
+    } catch (const os::Exception&) {
+        // A damaged type table ends the walk; what it gave so far stays, so
+        // that the categories answer as far as the atlas could tell.
+    }
+    sortUsers();
+    // Maps that name one sub-type alike give it once.
+    std::vector<UserPoiCategory> kept;
+    kept.reserve(users_.size());
+    for (UserPoiCategory& user : users_) {
+        if (!kept.empty() && kept.back().baseRow == user.baseRow && kept.back().name.equals(user.name))
+            continue;
+        kept.push_back(std::move(user));
+    }
+    users_ = std::move(kept);
+}
+
+void PoiCategories::walkAtlasTypes(std::uint16_t language, const PoiSubtypeSource* subtypes,
+                                   map::ObjectKindCursor& types) {
+    for (const map::ObjectKey* key = types.current(); key != nullptr; key = types.next()) {
         auto* e = const_cast<TypeIndexEntry*>(findType(key->kind, key->typeCode));
         if (e == nullptr) continue;
         if (e->present == 0) {
@@ -418,16 +439,6 @@ void PoiCategories::updateUserCategories(std::uint16_t language, const PoiSubtyp
         if (user.skinValue2 == 0) user.skinValue2 = rowAt(user.baseRow).groupKey;
         users_.push_back(std::move(user));
     }
-    sortUsers();
-    // Maps that name one sub-type alike give it once.
-    std::vector<UserPoiCategory> kept;
-    kept.reserve(users_.size());
-    for (UserPoiCategory& user : users_) {
-        if (!kept.empty() && kept.back().baseRow == user.baseRow && kept.back().name.equals(user.name))
-            continue;
-        kept.push_back(std::move(user));
-    }
-    users_ = std::move(kept);
 }
 
 void PoiCategories::addUserCategory(std::int32_t baseRow, const os::String& name, const os::String& key,

@@ -214,6 +214,9 @@ private:
     std::int32_t positionOf(std::int32_t row) const;
     bool typePresent(const PoiCategoryRow& row) const;
     void sortUsers();
+    // Marks the types the atlas holds and adds its named sub-types.
+    void walkAtlasTypes(std::uint16_t language, const PoiSubtypeSource* subtypes,
+                        map::ObjectKindCursor& types);
     std::int32_t nextSiblingRow(std::int32_t row) const;
 
     std::vector<std::int32_t> blockStarts_;

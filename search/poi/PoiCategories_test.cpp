@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
 #include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
@@ -19,23 +20,23 @@ namespace {
 using map::ObjectKey;
 using Keys = std::vector<ObjectKey>;
 
-std::u16string text(const os::String& s) { return std::u16string(s.c_str()); }
+std::u16string poiText(const os::String& s) { return std::u16string(s.c_str()); }
 
 // The members of a set, whole codes as subtype 0.
-Keys membersOf(map::ObjectTypeSet& set) {
+Keys keysOf(map::ObjectTypeSet& set) {
     Keys out;
     ObjectKey key;
     for (bool more = set.first(key); more; more = set.next(key)) out.push_back(key);
     return out;
 }
 
-Keys points(std::initializer_list<std::uint16_t> codes) {
+Keys pointKeys(std::initializer_list<std::uint16_t> codes) {
     Keys out;
     for (std::uint16_t c : codes) out.push_back({0, c, 0});
     return out;
 }
 
-Keys sorted(Keys keys) {
+Keys sortedKeys(Keys keys) {
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -43,7 +44,7 @@ Keys sorted(Keys keys) {
 // The atlas's types in ascending order, as its type iterator hands them.
 class ListedTypes final : public map::ObjectKindCursor {
 public:
-    explicit ListedTypes(Keys keys) : keys_(sorted(std::move(keys))) {}
+    explicit ListedTypes(Keys keys) : keys_(sortedKeys(std::move(keys))) {}
     const ObjectKey* current() override { return at_ < keys_.size() ? &keys_[at_] : nullptr; }
     const ObjectKey* next() override {
         if (at_ < keys_.size()) ++at_;
@@ -55,9 +56,24 @@ private:
     std::size_t at_ = 0;
 };
 
-std::unique_ptr<map::ObjectKindCursor> types(Keys keys) {
+std::unique_ptr<map::ObjectKindCursor> atlasTypes(Keys keys) {
     return std::make_unique<ListedTypes>(std::move(keys));
 }
+
+// A type table that breaks before its last key, as a damaged index does.
+class BrokenTypes final : public map::ObjectKindCursor {
+public:
+    explicit BrokenTypes(Keys keys) : keys_(sortedKeys(std::move(keys))) {}
+    const ObjectKey* current() override { return at_ < keys_.size() ? &keys_[at_] : nullptr; }
+    const ObjectKey* next() override {
+        if (++at_ + 1 >= keys_.size()) throw os::FormatException(u"damaged type table");
+        return current();
+    }
+
+private:
+    Keys keys_;
+    std::size_t at_ = 0;
+};
 
 class NamedSubtypes final : public PoiSubtypeSource {
 public:
@@ -90,7 +106,7 @@ public:
         if (key.isEmpty()) {
             value1 = code & 0xFF;
             value2 = -1;
-        } else if (text(key) == u"hotelbooking") {
+        } else if (poiText(key) == u"hotelbooking") {
             value1 = 7;
             value2 = 8;
         } else {
@@ -103,8 +119,8 @@ public:
 // The point types of the rows of "Food" (rows 20 to 41), from the table as
 // the category list gives it.
 const Keys kFoodTypes =
-    points({0x2A07, 0x2A0D, 0x2A00, 0x2A12, 0x2A0E, 0x2A01, 0x2A02, 0x2A03, 0x2A04, 0x2A05, 0x2A06,
-            0x2A08, 0x2A09, 0x2A0B, 0x2A0C, 0x2A0F, 0x2A10, 0x2A11, 0x4500, 0x2A0A, 0x4600, 0x2C0A});
+    pointKeys({0x2A07, 0x2A0D, 0x2A00, 0x2A12, 0x2A0E, 0x2A01, 0x2A02, 0x2A03, 0x2A04, 0x2A05, 0x2A06,
+               0x2A08, 0x2A09, 0x2A0B, 0x2A0C, 0x2A0F, 0x2A10, 0x2A11, 0x4500, 0x2A0A, 0x4600, 0x2C0A});
 
 }  // namespace
 
@@ -231,27 +247,27 @@ TEST(PoiCategories, FillsTypeSetsOfCategoriesAndGroups) {
         bool filled;
         Keys members;
     } cases[] = {
-        {19, true, sorted(kFoodTypes)},
-        {8, true, sorted({{0, 0x4D00, 0}, {0, 0x2F0B, 0}, {0, 0x2F16, 0}, {2, 0x5, 0}})},
-        {1, true, sorted(auto_)},
-        {103, true, sorted(points({0xF007, 0xF006, 0xF008}))},
+        {19, true, sortedKeys(kFoodTypes)},
+        {8, true, sortedKeys({{0, 0x4D00, 0}, {0, 0x2F0B, 0}, {0, 0x2F16, 0}, {2, 0x5, 0}})},
+        {1, true, sortedKeys(auto_)},
+        {103, true, sortedKeys(pointKeys({0xF007, 0xF006, 0xF008}))},
         // The railway group is its one block.
-        {102, true, sorted(points({0xF007, 0xF006, 0xF008}))},
+        {102, true, sortedKeys(pointKeys({0xF007, 0xF006, 0xF008}))},
         {104, false, {}},
         {4, false, {}},
-        {101, true, points({0xF005})},
-        {2, true, sorted(points({0x2F01, 0x4400, 0xF208, 0xF20D}))},
+        {101, true, pointKeys({0xF005})},
+        {2, true, sortedKeys(pointKeys({0x2F01, 0x4400, 0xF208, 0xF20D}))},
         {600, false, {}},
     };
     for (const auto& c : cases) {
         map::ObjectTypeSet set;
         EXPECT_EQ(categories.fillTypeSet(c.category, set), c.filled) << c.category;
-        EXPECT_EQ(membersOf(set), c.members) << c.category;
+        EXPECT_EQ(keysOf(set), c.members) << c.category;
     }
     // A group two levels deep: the rivers and the other water objects.
     map::ObjectTypeSet water;
     EXPECT_TRUE(categories.fillTypeSet(416, water));
-    EXPECT_EQ(membersOf(water).size(), 21u + 29u);
+    EXPECT_EQ(keysOf(water).size(), 21u + 29u);
     map::ObjectTypeSet all;
     EXPECT_TRUE(categories.fillTypeSet(0, all));
     EXPECT_TRUE(all.isAll());
@@ -261,13 +277,13 @@ TEST(PoiCategories, FillsTypeSetsOfCategoriesAndGroups) {
     ASSERT_TRUE(mixed.add(1, 0x5, 0));
     categories.fillTypeSet(8, mixed);
     categories.removeTypes(8, mixed);
-    EXPECT_EQ(membersOf(mixed), (Keys{{1, 0x5, 0}}));
+    EXPECT_EQ(keysOf(mixed), (Keys{{1, 0x5, 0}}));
     categories.removeTypes(0, mixed);
-    EXPECT_TRUE(membersOf(mixed).empty());
+    EXPECT_TRUE(keysOf(mixed).empty());
 
     map::ObjectTypeSet listed;
     EXPECT_TRUE(categories.fillTypeSetFromList({8, 103}, listed));
-    EXPECT_EQ(membersOf(listed).size(), 7u);
+    EXPECT_EQ(keysOf(listed).size(), 7u);
     EXPECT_TRUE(categories.fillTypeSetFromList({8, 0}, listed));
     EXPECT_TRUE(listed.isAll());
 }
@@ -337,7 +353,7 @@ TEST(PoiCategories, AnswersNamesLevelsAndDefaultsOfRowsAndUserCategories) {
     PoiCategories categories;
     NamedSubtypes subtypes;
     subtypes.name(3, u"Motel");
-    categories.updateUserCategories(1033, &subtypes, types({{0, 0x2B01, 3}}));
+    categories.updateUserCategories(1033, &subtypes, atlasTypes({{0, 0x2B01, 3}}));
     ASSERT_EQ(categories.userCategoryCount(), 1);
     const struct {
         std::int32_t category;
@@ -358,7 +374,7 @@ TEST(PoiCategories, AnswersNamesLevelsAndDefaultsOfRowsAndUserCategories) {
         {-1, u"", 0, false, {0, 26, 1, 1, 3}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text(categories.categoryName(c.category)), c.name) << c.category;
+        EXPECT_EQ(poiText(categories.categoryName(c.category)), c.name) << c.category;
         EXPECT_EQ(categories.level(c.category), c.level) << c.category;
         EXPECT_EQ(categories.isGroup(c.category), c.group) << c.category;
         EXPECT_EQ(categories.entry(c.category), c.display) << c.category;
@@ -401,7 +417,8 @@ TEST(PoiCategories, WalksSiblingsAndVisibleChildren) {
     // With it, a category none of whose types the atlas holds stays out,
     // and so does the street category, whatever it holds.
     categories.updateUserCategories(1033, nullptr,
-                                    types({{0, 0x2A0E, 0}, {0, 0x4600, 0}, {1, 0x0, 0}, {0, 0x1400, 0}}));
+                                    atlasTypes(
+                                        {{0, 0x2A0E, 0}, {0, 0x4600, 0}, {1, 0x0, 0}, {0, 0x1400, 0}}));
     EXPECT_EQ(walk(true, 19), (Walk{{24, 0}, {40, 0}}));
     EXPECT_EQ(walk(true, 368), (Walk{{369, 0}}));
     EXPECT_EQ(walk(true, 42), Walk{});
@@ -421,7 +438,8 @@ TEST(PoiCategories, AsksTheAtlasTypeByTypeUntilTheFirstUpdate) {
     EXPECT_FALSE(categories.hasObjects(24));
     EXPECT_FALSE(categories.hasObjects(104));
 
-    categories.updateUserCategories(1033, nullptr, types({{0, 0x2A0E, 0}, {0, 0x2A0E, 2}, {0, 0x9999, 0}}));
+    categories.updateUserCategories(1033, nullptr,
+                                    atlasTypes({{0, 0x2A0E, 0}, {0, 0x2A0E, 2}, {0, 0x9999, 0}}));
     EXPECT_EQ(categories.presentTypeCount(), 1);
     asked.clear();
     EXPECT_TRUE(categories.hasObjects(24));
@@ -448,13 +466,13 @@ TEST(PoiCategories, NumbersUserCategoriesByBaseRowValueAndName) {
     subtypes.name(7, u"Hostel", u"hostel");
     subtypes.name(9, u"grill", u"grill");  // case counts
     categories.updateUserCategories(1033, &subtypes,
-                                    types({{0, 0x2A01, 4},
-                                           {0, 0x2A02, 5},
-                                           {0, 0x2A03, 6},
-                                           {0, 0x2B02, 7},
-                                           {0, 0x2A03, 9},
-                                           {0, 0x2A03, 8},
-                                           {0, 0x2A03, 0xFFFF}}));
+                                    atlasTypes({{0, 0x2A01, 4},
+                                                {0, 0x2A02, 5},
+                                                {0, 0x2A03, 6},
+                                                {0, 0x2B02, 7},
+                                                {0, 0x2A03, 9},
+                                                {0, 0x2A03, 8},
+                                                {0, 0x2A03, 0xFFFF}}));
     const struct {
         std::int32_t category;
         std::int32_t baseRow;
@@ -471,13 +489,13 @@ TEST(PoiCategories, NumbersUserCategoriesByBaseRowValueAndName) {
     for (const auto& c : cases) {
         const UserPoiCategory& user = categories.userCategories()[static_cast<std::size_t>(c.category - 539)];
         EXPECT_EQ(user.baseRow, c.baseRow) << c.category;
-        EXPECT_EQ(text(categories.categoryName(c.category)), c.name) << c.category;
+        EXPECT_EQ(poiText(categories.categoryName(c.category)), c.name) << c.category;
         EXPECT_EQ(user.subtype, c.subtype) << c.category;
         EXPECT_EQ(categories.skinValue1(c.category), c.skin1) << c.category;
         EXPECT_EQ(categories.skinValue2(c.category), c.skin2) << c.category;
         EXPECT_EQ(categories.level(c.category), c.level) << c.category;
     }
-    EXPECT_EQ(text(categories.categoryName(543)), u"");
+    EXPECT_EQ(poiText(categories.categoryName(543)), u"");
     EXPECT_EQ(categories.level(543), 0);
     // A row's own values come from the skin, -1 as 65535.
     EXPECT_EQ(categories.skinValue1(25), 0x01);
@@ -488,7 +506,7 @@ TEST(PoiCategories, NumbersUserCategoriesByBaseRowValueAndName) {
     EXPECT_TRUE(categories.fillTypeSet(539, grill));
     EXPECT_TRUE(grill.containsRange({0, 0x2A01, 5}));
     EXPECT_FALSE(grill.containsRange({0, 0x2A01, 0}));
-    EXPECT_EQ(membersOf(grill).size(), 14u);
+    EXPECT_EQ(keysOf(grill).size(), 14u);
 
     // Children of a row with user categories, when they are asked for.
     EXPECT_EQ(categories.firstChild(true, 25), 539);
@@ -502,8 +520,18 @@ TEST(PoiCategories, NumbersUserCategoriesByBaseRowValueAndName) {
     EXPECT_FALSE(categories.hasObjects(543));
 
     // An update starts over.
-    categories.updateUserCategories(1033, &subtypes, types({}));
+    categories.updateUserCategories(1033, &subtypes, atlasTypes({}));
     EXPECT_EQ(categories.userCategoryCount(), 0);
+
+    // A table that breaks keeps what it told before, in order.
+    categories.updateUserCategories(1033, &subtypes,
+                                    std::make_unique<BrokenTypes>(
+                                        Keys{{0, 0x2A02, 5}, {0, 0x2A01, 4}, {0, 0x2B02, 7}}));
+    ASSERT_EQ(categories.userCategoryCount(), 2);
+    EXPECT_EQ(poiText(categories.categoryName(539)), u"Grill");
+    EXPECT_EQ(poiText(categories.categoryName(540)), u"Sushi");
+    EXPECT_EQ(categories.presentTypeCount(), 2);
+    EXPECT_FALSE(categories.isTypePresent(0, 0x2B02));
 }
 
 TEST(PoiCategories, PutsAllFirstUnderTheHotelsThenTheBookingServiceThenTheAtlas) {
@@ -514,11 +542,12 @@ TEST(PoiCategories, PutsAllFirstUnderTheHotelsThenTheBookingServiceThenTheAtlas)
     subtypes.name(2, u"Motel");
     subtypes.name(3, u"Apartments");
     const HotelBookingEntry booking{os::String(u"Hotel booking"), os::String(u"hotelbooking")};
-    refreshHotelTypeFilter(categories, 1033, &subtypes, types({{0, 0x2B01, 2}, {0, 0x2B00, 3}}), &booking);
+    refreshHotelTypeFilter(categories, 1033, &subtypes, atlasTypes({{0, 0x2B01, 2}, {0, 0x2B00, 3}}),
+                           &booking);
     std::vector<std::u16string> names;
     std::vector<std::uint16_t> values;
     for (std::int32_t c = categories.firstChild(true, 265); c >= 0; c = categories.nextSibling(c)) {
-        names.push_back(text(categories.categoryName(c)));
+        names.push_back(poiText(categories.categoryName(c)));
         values.push_back(categories.userCategories()[static_cast<std::size_t>(c - 539)].value);
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"All", u"Hotel booking", u"Apartments", u"Motel"}));
@@ -533,7 +562,7 @@ TEST(PoiCategories, PutsAllFirstUnderTheHotelsThenTheBookingServiceThenTheAtlas)
     EXPECT_EQ(categories.userCategories()[0].skinValue2, 0);
 
     // Without the service and without hotel sub-types there is no "All".
-    refreshHotelTypeFilter(categories, 1033, &subtypes, types({{0, 0x2A01, 2}}), nullptr);
+    refreshHotelTypeFilter(categories, 1033, &subtypes, atlasTypes({{0, 0x2A01, 2}}), nullptr);
     EXPECT_FALSE(categories.hasUserCategories(265));
     refreshHotelTypeFilter(categories, 1033, nullptr, nullptr, &booking);
     EXPECT_EQ(categories.userCategoryCount(), 2);
@@ -547,10 +576,10 @@ TEST(PoiCategories, TellsWhetherASelectionMeetsTheGeographicObjects) {
         Keys selection;
         bool empty;
     } cases[] = {
-        {points({0x2A00, 0x2F01}), true},
+        {pointKeys({0x2A00, 0x2F01}), true},
         {{{1, 0x0, 0}}, false},
-        {points({0x1400}), false},
-        {points({0x6504}), false},  // rivers lie under the group too
+        {pointKeys({0x1400}), false},
+        {pointKeys({0x6504}), false},  // rivers lie under the group too
         {{}, true},
     };
     for (const auto& c : cases) {
