@@ -289,6 +289,10 @@ void writePackage(const Options& options) {
         const std::string name = "poi" + std::to_string(n) + ".png";
         day[name] = art.poiIcon(n);
     }
+    for (int i = 0; i < skin::maker::kPoiGroupPictureCount; ++i) {
+        const int key = skin::maker::kPoiGroupPictures[i].key;
+        day["poi_group-" + std::to_string(key) + ".png"] = art.poiGroupIcon(key);
+    }
     for (int t : kTextures) {
         const std::string name = "tex" + std::to_string(t) + ".png";
         day[name] = art.texture(t);

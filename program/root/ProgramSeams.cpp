@@ -42,6 +42,7 @@
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/search/PoiFilterGroupList.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
@@ -199,6 +200,8 @@ void installProgramSeams() {
     screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
     screens::addProgramPages(pages);
     screens::addGpsPages(pages, &liveGpsSettings);
+    // The main menu's "POI filter" opens the filter's group list.
+    screens::addPoiFilterPage(pages);
     // The sound menu's "Settings" opens the Sound page over the navigator's
     // sound output.
     pages.add(screens::MenuCommand::kSoundSettings, [] {

@@ -9,6 +9,7 @@
 #include "base/system/Clock.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/raster/core/Painter.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "render/context/MapDrawState.h"
 #include "render/context/MapObjectFilter.h"
 #include "render/context/RenderCounters.h"
@@ -630,6 +631,26 @@ const map::PointStyle* MapRenderContext::pointStyle(std::uint16_t type, const os
 bool MapRenderContext::fontUsable(const map::PointStyle& style) {
     const auto& band = reinterpret_cast<const PointStyleBand&>(style);
     return skin_ && skin_->font(band.label.font) != nullptr;
+}
+
+map::ObjectTypeSet* MapRenderContext::typeSelections(map::ObjectTypeSet*& second) {
+    second = namedTypes_.get();
+    return shownTypes_.get();
+}
+
+void MapRenderContext::setTypeSelections(const map::ObjectTypeSet* shown, const map::ObjectTypeSet* named) {
+    // The maps' queries narrow the sets they are handed; the filter keeps its own.
+    const auto copy = [](std::unique_ptr<map::ObjectTypeSet>& kept, const map::ObjectTypeSet* from) {
+        if (from == nullptr) {
+            kept.reset();
+        } else if (kept) {
+            *kept = *from;
+        } else {
+            kept = std::make_unique<map::ObjectTypeSet>(*from);
+        }
+    };
+    copy(shownTypes_, shown);
+    copy(namedTypes_, named);
 }
 
 bool MapRenderContext::hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t) {

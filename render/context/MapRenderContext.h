@@ -517,6 +517,11 @@ public:
     const map::PointStyle* pointStyle(std::uint16_t type, const os::String& brand) override;
     bool fontUsable(const map::PointStyle& style) override;
     bool hasPointIcon(std::uint16_t type, const os::String& brand, std::uint8_t alpha) override;
+    // The point types the maps draw, and those of them that get their names
+    // (the POI filter at the view's level); null for "every type".
+    map::ObjectTypeSet* typeSelections(map::ObjectTypeSet*& second) override;
+    // Copied for the frame; null takes a selection out.
+    void setTypeSelections(const map::ObjectTypeSet* shown, const map::ObjectTypeSet* named);
     // A frame collects the maps' point labels in its label passes, which
     // decode each tile that lacks them; handed over in the frame's drawing
     // pass too, a label would be laid out twice in a tile not yet decoded
@@ -711,6 +716,9 @@ private:
     bool selected_ = false;
     os::Vector<WeatherPlace> weatherPlaces_;
     std::unique_ptr<FrameOwner> owner_;
+    // The frame's copies of the type selections; null while there is none.
+    std::unique_ptr<map::ObjectTypeSet> shownTypes_;
+    std::unique_ptr<map::ObjectTypeSet> namedTypes_;
     std::int32_t currentMap_ = -1;
     os::PtrArray<os::Vector<os::Point>> pointLists_{true};
     // The point lines of earlier frames, kept for their storage.

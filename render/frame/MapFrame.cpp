@@ -467,6 +467,12 @@ bool MapFrame::runFrame(MapRenderContext& ctx, const FrameRequest& request) {
     ctx.begin(request.painter, request.drawRect, *request.view, request.skin, request.screen,
               request.drawState, request.isMain, true);
     ctx.setVehicle(request.vehicle);
+    // The POI filter decides which of the maps' points this frame draws and names.
+    const map::ObjectTypeSet* shownPoints = nullptr;
+    const map::ObjectTypeSet* namedPoints = nullptr;
+    if (MapViewFilters* filters = MapViewFilters::installed())
+        filters->typesAtLevel(ctx.view().level, shownPoints, namedPoints);
+    ctx.setTypeSelections(shownPoints, namedPoints);
     RenderCounters::at(RenderCounters::k3DRenderingTrianglesCount) = 0;
     RenderCounters::at(RenderCounters::k3DBuildingsOutlineTime) = 0;
     ctx.beginDraw();

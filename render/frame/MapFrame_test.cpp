@@ -545,6 +545,46 @@ TEST_F(MapFrameTest, OnlinePointsFollowTheViewsTypeFilters) {
     MapViewFilters::install(nullptr);
 }
 
+// The maps' own points follow the same filters: each frame hands the maps
+// its copies of the level's sets, and none while no filter is installed.
+TEST_F(MapFrameTest, TheMapsPointsFollowTheViewsTypeFiltersOfTheFrame) {
+    class Filters final : public MapViewFilters {
+    public:
+        void typesAtLevel(std::uint32_t level, const map::ObjectTypeSet*& primary,
+                          const map::ObjectTypeSet*& secondary) override {
+            levels.push_back(level);
+            primary = &shown;
+            secondary = &named;
+        }
+        map::ObjectTypeSet shown;
+        map::ObjectTypeSet named;
+        std::vector<std::uint32_t> levels;
+    };
+    Filters filters;
+    ASSERT_TRUE(filters.shown.add(0, 0x2F01, 0));
+    ASSERT_TRUE(filters.named.add(0, 0x2A02, 0));
+    MapViewFilters::install(&filters);
+    SpyMap atlas(log_, u"\\maps\\town.ym2");
+    CurrentMapScope current(&atlas);
+    FrameRequest r = request(SkinnedFrame::halfView());
+    MapFrame::runFrame(frame_.ctx, r);
+    EXPECT_EQ(filters.levels, std::vector<std::uint32_t>{frame_.ctx.view().level});
+    map::ObjectTypeSet* named = nullptr;
+    map::ObjectTypeSet* shown = frame_.ctx.typeSelections(named);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(named, nullptr);
+    EXPECT_NE(shown, &filters.shown) << "the maps narrow a copy, not the filter's set";
+    EXPECT_TRUE(shown->contains(0, 0x2F01));
+    EXPECT_FALSE(shown->contains(0, 0x2A02));
+    EXPECT_TRUE(named->contains(0, 0x2A02));
+    EXPECT_FALSE(named->contains(0, 0x2F01));
+
+    MapViewFilters::install(nullptr);
+    MapFrame::runFrame(frame_.ctx, r);
+    EXPECT_EQ(frame_.ctx.typeSelections(named), nullptr);
+    EXPECT_EQ(named, nullptr);
+}
+
 // The dirty-tile pass queues the online points of every dirty tile as
 // pending labels and decodes no map; at levels above 7 none is queued.
 TEST_F(MapFrameTest, OnlinePointsArePendingForDirtyTilesAndAbsentAboveLevel7) {

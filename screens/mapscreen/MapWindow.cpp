@@ -611,6 +611,9 @@ void MapWindow::refreshJams() {
 
 void MapWindow::flushMapView() {
     if (render::LabelLayout* labels = ctx_->labelLayout()) labels->reset();
+    // The tiles keep the points and names they were decoded with (the POI
+    // filter's types, the names' language): they are decoded anew.
+    ctx_->detachLabels();
     markMapDirty();
 }
 

@@ -37,6 +37,7 @@
 #include "render/gl/MapDrawStateGL.h"
 #include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
+#include "render/testing/RecordingFrameParts.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
@@ -97,6 +98,21 @@ TEST_F(MapWindowOnTown, TheFirstPaintShowsTheBackgroundAndTheNextTheTown) {
         << "the town's streets and blocks are missing";
     // Nothing changed: no frame is needed.
     EXPECT_FALSE(window_->needsRepaint(os::Rect(0, 0, kWidth, kHeight)));
+}
+
+// Dropping the view's drawing (a new POI filter, names in another
+// language) drops every label tile too, so that the next frame decodes the
+// points anew, and asks for that frame.
+TEST_F(MapWindowOnTown, FlushingTheViewDropsItsLabelTilesAndRedraws) {
+    paint();
+    paint();
+    auto layout = std::make_unique<render::testing::RecordingLabelLayout>();
+    render::testing::RecordingLabelLayout& labels = *layout;
+    window_->renderContext().setLabelLayout(std::move(layout));
+    EXPECT_FALSE(window_->needsRepaint(os::Rect(0, 0, kWidth, kHeight)));
+    window_->flushMapView();
+    EXPECT_NE(std::find(labels.calls.begin(), labels.calls.end(), "detach"), labels.calls.end());
+    EXPECT_TRUE(window_->needsRepaint(os::Rect(0, 0, kWidth, kHeight)));
 }
 
 TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {

@@ -164,6 +164,12 @@ const IconGlyph kIconGlyphs[] = {
     {"poi14", "hotel", 0xFF8E44AD},
     {"poi15", "hotel", 0xFF8E44AD},
     {"poi16", "hotel", 0xFF8E44AD},
+    // The POI filter's group buttons: switch the group, open its scales,
+    // give it its defaults back.
+    {"auto_reg", "power_settings_new", 0},
+    {"all_poi_settings", "tune", 0},
+    {"poi_group_reset", "restart_alt", 0},
+    {"group_edit", "edit", 0},
     {"arr", "navigation", 0},
     {"zoom_in", "zoom_in", 0},
     {"zoomin", "zoom_in", 0},
@@ -578,6 +584,11 @@ int iconSize(const std::string& name) {
     // The satellites page's sky: the globe the satellite icons are laid over.
     if (contains(name, "satelities_earth")) return 200;
     if (startsWith(name, "mb_sattelite")) return 24;
+    // The POI filter's group buttons carry their icon on a dialog button's
+    // face, beside the caption: the caption's height, not a menu tile's.
+    if (startsWith(name, "sm_auto_reg") || startsWith(name, "sm_all_poi_settings") ||
+        startsWith(name, "sm_poi_group_reset"))
+        return 32;
     if (startsWith(name, "sm_")) return 64;
     if (startsWith(name, "splash_")) return 96;
     if (startsWith(name, "pm_") || startsWith(name, "bm_") || startsWith(name, "cm_") ||
@@ -888,7 +899,10 @@ void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::str
 // caption in a transparent stretching part and the box in a fixed part on the
 // right; "cut" goes with the square-bottomed rows of a group, "round" with
 // the rounded ones.
-bool isSelectFrame(const std::string& base) { return startsWith(base, "interface_select_"); }
+// The POI filter's group list shows its groups' states in the same look.
+bool isSelectFrame(const std::string& base) {
+    return startsWith(base, "interface_select_") || startsWith(base, "poi_group_select_");
+}
 
 void drawSelectFrame(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
@@ -1472,6 +1486,53 @@ std::string ArtWriter::poiIcon(int number) {
                     hex(entry.ink) + "'/>"),
         side, side);
     icons_.draw(*bmp, 5, 5, 14, entry.glyph, 0xFFFFFFFF);
+    return Staged::png(*this, *bmp);
+}
+
+const PoiGroupPicture kPoiGroupPictures[] = {
+    {15191, "directions_car", 0xFF1E64C8},          // Auto
+    {15188, "local_gas_station", 0xFFC0392B},       // Filling stations
+    {15037, "restaurant", 0xFFD35400},              // Food
+    {15000, "shopping_cart", 0xFFAD1457},           // Shopping
+    {15071, "theaters", 0xFF8E44AD},                // Entertainments
+    {15192, "directions_bus", 0xFF16808A},          // Transport
+    {15103, "flight", 0xFF16808A},                  // Aviation
+    {15100, "subway", 0xFF16808A},                  // Metro stations
+    {15189, "train", 0xFF16808A},                   // Railway transportation
+    {15109, "directions_boat", 0xFF16808A},         // Water transport
+    {15064, "account_balance", 0xFF2C3E50},         // Banks/Financial
+    {15193, "miscellaneous_services", 0xFF607D8B},  // Services
+    {15115, "gavel", 0xFF5D4037},                   // Public institutions
+    {15183, "local_hospital", 0xFFD32F2F},          // Med. aid
+    {15135, "museum", 0xFF7F6000},                  // Culture, religion
+    {15116, "school", 0xFF3949AB},                  // Education
+    {15194, "sports_soccer", 0xFF2E8B57},           // Sport
+    {15150, "attractions", 0xFFF57C00},             // Tourist attractions
+    {15195, "public", 0xFF558B2F},                  // Geograph. objects
+    {15164, "flag", 0xFF558B2F},                    // States
+    {15166, "location_city", 0xFF558B2F},           // Cities/Settlements
+    {15200, "add_road", 0xFF757575},                // Streets/Roads/Highways
+    {15172, "alt_route", 0xFF757575},               // Bridges/Crossings/Passings
+    {15177, "water", 0xFF1565C0},                   // Water objects
+    {15190, "more_horiz", 0xFF757575},              // Other objects
+};
+const int kPoiGroupPictureCount = static_cast<int>(sizeof kPoiGroupPictures / sizeof kPoiGroupPictures[0]);
+
+std::string ArtWriter::poiGroupIcon(int key) {
+    const PoiGroupPicture* picture = nullptr;
+    for (const PoiGroupPicture& p : kPoiGroupPictures)
+        if (p.key == key) picture = &p;
+    if (picture == nullptr)
+        throw std::invalid_argument("no picture for POI group key " + std::to_string(key));
+    // The group's glyph in white on a rounded tile of its colour: the rows
+    // of the lists stand on light grounds, and the tile tells the groups
+    // apart at a glance.
+    const int side = 32;
+    std::unique_ptr<graphics::Bitmap> bmp =
+        renderSvg(svgDocument("<rect x='1' y='1' width='22' height='22' rx='5' fill='" + hex(picture->ink) +
+                              "'/>"),
+                  side, side);
+    icons_.draw(*bmp, 6, 6, side - 12, picture->glyph, 0xFFFFFFFF);
     return Staged::png(*this, *bmp);
 }
 

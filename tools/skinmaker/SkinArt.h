@@ -29,6 +29,16 @@ std::string vectorImageSvg(const IconFont& font, const std::string& name);
 // extension allowed); empty for a name the glyph table does not cover.
 std::string iconGlyph(const std::string& name);
 
+// The category pictures of the point-of-interest lists, "poi_group-<key>.png":
+// one for each group key of the category table that names a picture.
+struct PoiGroupPicture {
+    int key;
+    const char* glyph;
+    std::uint32_t ink;  // 0xAARRGGBB
+};
+extern const PoiGroupPicture kPoiGroupPictures[];
+extern const int kPoiGroupPictureCount;
+
 class ArtWriter {
 public:
     // PNGs are staged in this host folder (the writer takes a path).
@@ -38,6 +48,9 @@ public:
     // vertically (an animation strip).
     std::string image(const std::string& name, int frames, bool night);
     std::string poiIcon(int number);
+    // The list picture of a group key; a key without a picture is refused
+    // with std::invalid_argument.
+    std::string poiGroupIcon(int key);
     // The inks of the lanes gauge's pictures: a lane's directions, the
     // direction the route takes (drawn over the lane's picture), and a
     // lane's directions while there is no route.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -291,9 +292,17 @@ TEST_F(SkinArtTest, StateFramesKeepTheCaptionClearAndTheBoxInAFixedRightPart) {
     const struct {
         const char* name;
         Mark mark;
-    } cases[] = {{"interface_select_cut_on.png", kCheck},  {"interface_select_round_on.png", kCheck},
-                 {"interface_select_cut_off.png", kNone},  {"interface_select_round_off.png", kNone},
-                 {"interface_select_cut_part.png", kDash}, {"interface_select_round_part.png", kDash}};
+    } cases[] = {{"interface_select_cut_on.png", kCheck},
+                 {"interface_select_round_on.png", kCheck},
+                 {"interface_select_cut_off.png", kNone},
+                 {"interface_select_round_off.png", kNone},
+                 {"interface_select_cut_part.png", kDash},
+                 {"interface_select_round_part.png", kDash},
+                 // The POI filter's group states take the same look.
+                 {"poi_group_select_cut_on.png", kCheck},
+                 {"poi_group_select_round_off.png", kNone},
+                 {"poi_group_select_cut_part.png", kDash},
+                 {"poi_group_select_round_part_p.png", kDash}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture p = draw(c.name);
@@ -603,10 +612,52 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"bm_folder_create_p.png", "create_new_folder"},
         {"bm_folder_up_d.png", "drive_folder_upload"},
         {"ds_track_file.png", "insert_drive_file"},
+        // The POI filter's group buttons say what they do, not "a POI".
+        {"sm_auto_reg.png", "power_settings_new"},
+        {"sm_all_poi_settings_p.png", "tune"},
+        {"sm_poi_group_reset.png", "restart_alt"},
+        {"poi_group_edit_p.png", "edit"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
     EXPECT_THROW((void)icons().codepoint("no_such_glyph_name"), std::runtime_error);
+}
+
+// Each category picture of the POI lists shows its own glyph in white on a
+// tile of its group's colour; a key that names no picture is refused.
+TEST_F(SkinArtTest, PoiGroupPicturesAreWhiteGlyphsOnTheirGroupsTile) {
+    ArtWriter writer(folder_.string(), icons());
+    ASSERT_GE(kPoiGroupPictureCount, 25);
+    std::vector<int> keys;
+    for (int i = 0; i < kPoiGroupPictureCount; ++i) {
+        const PoiGroupPicture& entry = kPoiGroupPictures[i];
+        SCOPED_TRACE(entry.key);
+        EXPECT_TRUE(icons().has(entry.glyph)) << entry.glyph;
+        keys.push_back(entry.key);
+        const Picture p(writer.poiGroupIcon(entry.key));
+        ASSERT_TRUE(p.loaded());
+        EXPECT_EQ(p.width(), p.height());
+        // Near the tile's edge, beside the glyph: the group's colour, within
+        // the rasteriser's rounding (the picture reads back with red in the
+        // low byte).
+        const graphics::Color tile = p.at(p.width() / 6, p.height() / 2);
+        EXPECT_GE(tile >> 24, 0xF0u);
+        for (int shift : {0, 8, 16}) {
+            const int read = static_cast<int>((tile >> shift) & 0xFFu);
+            const int wanted = static_cast<int>((entry.ink >> (16 - shift)) & 0xFFu);
+            EXPECT_NEAR(read, wanted, 12) << shift;
+        }
+        int white = 0;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) white += p.at(x, y) == 0xFFFFFFFFu ? 1 : 0;
+        EXPECT_GT(white, 10) << "the glyph is drawn";
+        EXPECT_TRUE(p.clear(0, 0));
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "one picture per key";
+    EXPECT_EQ(keys.front(), 15000);
+    EXPECT_EQ(keys.back(), 15200);
+    EXPECT_THROW((void)writer.poiGroupIcon(15001), std::invalid_argument);
 }
 
 // The picker's bar buttons carry their caption beside the icon on the button
