@@ -135,10 +135,9 @@ def case_atlases(executable, shots):
         count = int(log.wait_for(OPENED_COPY, program).split(" with ")[1].split()[0])
         e2e.check(count == 5, f"the new atlas opened with {count} maps, not the demo atlas's 5")
 
-        # Opened again, the screen lists the new atlas below the default one.
-        on_map = step(BACK_BUTTON, after, "9-map", "the screen's Back")
-        menu = step(e2e.MENU_BUTTON, on_map, "10-main-menu", "the menu button")
-        settings_menu = step(e2e.MENU_SETTINGS_TILE, menu, "11-settings-menu", "the Settings tile")
+        # Opened again, the screen lists the new atlas below the default one.  Its Back leads to the
+        # Settings menu it was opened from, not to the map.
+        settings_menu = step(BACK_BUTTON, after, "9-settings-menu", "the screen's Back")
         atlases = step(USER_MAPS_TILE, settings_menu, "12-atlases", "the User maps tile")
         e2e.check(rows_drawn(atlases) == [True, True], "the Atlases screen does not list the new atlas")
 
