@@ -119,16 +119,16 @@ protected:
         return testing::openSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
     }
 
-    static std::unique_ptr<FoundObjectStream> search(Atlas& atlas, const char16_t* text,
+    static std::unique_ptr<FoundObjectIterator> search(Atlas& atlas, const char16_t* text,
                                                      os::String* hints = nullptr) {
         const os::Rect everywhere;
-        return std::unique_ptr<FoundObjectStream>(
+        return std::unique_ptr<FoundObjectIterator>(
             atlas.searchByText(kCentre, everywhere, nullptr, os::SearchPattern(os::String(text), true), hints,
                                0));
     }
 
     // Names of every result in the order handed out, with their map.
-    static std::vector<std::string> drain(FoundObjectStream& cursor) {
+    static std::vector<std::string> drain(FoundObjectIterator& cursor) {
         std::vector<std::string> out;
         for (FoundObject* f = cursor.current(); f != nullptr; f = cursor.next())
             out.push_back(ascii(FoundObject::info(*f).displayName) + "@" + std::to_string(f->mapNumber));

@@ -609,12 +609,12 @@ public:
         return all;
     }
 
-    void searchHouses(const MapObject& object, SubObjectFilter&, std::int32_t, FoundObjectStream*& listA,
-                      FoundObjectStream*& listB, StreamHolder* holder) override {
+    void searchHouses(const MapObject& object, SubObjectFilter&, std::int32_t, FoundObjectIterator*& listA,
+                      FoundObjectIterator*& listB, StreamHolder* holder) override {
         record(object, holder);
         const auto& [whole, partial] = answers()[object.mapNumber];
         for (int i = 0; i < 2; ++i) {
-            FoundObjectStream*& list = i == 0 ? listA : listB;
+            FoundObjectIterator*& list = i == 0 ? listA : listB;
             for (std::uint32_t group : i == 0 ? whole : partial) {
                 if (list == nullptr) list = new SortedFoundObjectStream(0, TextOrder::plain());
                 FoundObject* f = FoundObject::acquire();
@@ -696,9 +696,9 @@ protected:
         return street;
     }
 
-    static std::vector<std::uint32_t> groups(FoundObjectStream* stream) {
+    static std::vector<std::uint32_t> groups(FoundObjectIterator* stream) {
         std::vector<std::uint32_t> out;
-        std::unique_ptr<FoundObjectStream> owned(stream);
+        std::unique_ptr<FoundObjectIterator> owned(stream);
         if (!owned) return out;
         for (FoundObject* f = owned->current(); f != nullptr; f = owned->next()) out.push_back(f->group);
         return out;
@@ -737,7 +737,7 @@ TEST_F(ChildSearchTest, AOneEntryTableTakesTheObjectsOwnMapAndIdAndWholeMatchesK
     auto atlas = openWithStreet({{0, 0, 0x444}}, {0});
     ASSERT_NE(atlas, nullptr);
     RecordingMap::answers()[0] = {{7}, {}};
-    std::unique_ptr<FoundObjectStream> found(
+    std::unique_ptr<FoundObjectIterator> found(
         atlas->findAddressObjects(*street(childTable_), os::SearchPattern(os::String(u"1"), true), nullptr,
                                   0));
     ASSERT_NE(found, nullptr);

@@ -22,7 +22,7 @@
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
@@ -113,15 +113,15 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
     const Case cases[] = {{0x02, false}, {0x03, false}, {0x06, true}, {0x00, true}, {0xFFFFFFFF, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        SearchItem info;
+        ObjectInfo info;
         info.center = sentinel;
         info.typeCode = 0x1234;
         info.categoryText = os::String(u"untouched");
         ASSERT_TRUE(map.decodeObjects(cafe, info, os::Point(), 0, c.flags));
         EXPECT_EQ(info.typeCode, 0x2A00);
-        EXPECT_EQ(info.recordOffset, cafe);
-        EXPECT_EQ(text(info.displayName), (c.flags & 0x02) ? u"Cafe Luna" : u"");
-        EXPECT_EQ(text(info.keyText), text(info.displayName));
+        EXPECT_EQ(info.read.recordOffset, cafe);
+        EXPECT_EQ(text(info.name), (c.flags & 0x02) ? u"Cafe Luna" : u"");
+        EXPECT_EQ(text(info.read.keyText), text(info.name));
         if (!c.positioned) {
             EXPECT_EQ(info.center.x, sentinel.x);
             EXPECT_EQ(text(info.categoryText), u"untouched");
@@ -132,38 +132,38 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
         // The table is sorted: Bank, Cafe, Viewpoint.
         EXPECT_EQ(info.categoryIndex, 1);
         EXPECT_EQ(text(info.categoryText), u"Cafe");
-        EXPECT_EQ(text(info.addressText), (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
+        EXPECT_EQ(text(info.read.addressText), (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
         EXPECT_EQ(text(info.detail.thirdText), (c.flags & 0x10) ? u"Main Street" : u"");
         EXPECT_EQ(text(info.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
         EXPECT_EQ(info.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
-        EXPECT_EQ(info.hasBounds, (c.flags & 0x180) != 0);
+        EXPECT_EQ(info.read.hasBounds, (c.flags & 0x180) != 0);
         if (c.flags & 0x180) {
-            EXPECT_EQ(info.boundsCorner.y, 2012);
+            EXPECT_EQ(info.read.boundsCorner.y, 2012);
         }
-        EXPECT_NE(info.additionalInfo.byte, 0u);
+        EXPECT_NE(info.read.additionalInfo.byte, 0u);
         if (c.flags & 0x8000) {
-            EXPECT_GT(info.recordEnd, cafe);
-            EXPECT_LT(info.recordEnd, town.written.poiRecords[1]);
-            EXPECT_EQ(info.recordsAreaEnd, town.written.file.objectRecords + map.objectDataSize());
+            EXPECT_GT(info.read.recordEnd, cafe);
+            EXPECT_LT(info.read.recordEnd, town.written.poiRecords[1]);
+            EXPECT_EQ(info.read.recordsAreaEnd, town.written.file.objectRecords + map.objectDataSize());
         } else {
-            EXPECT_EQ(info.recordEnd, 0u);
+            EXPECT_EQ(info.read.recordEnd, 0u);
         }
     }
 
-    SearchItem info;
+    ObjectInfo info;
     EXPECT_FALSE(map.decodeObjects(static_cast<std::uint32_t>(patched.size()), info, os::Point(), 0, 0x02));
 }
 
 TEST_F(ClassicObjectsTest, ANamedPointRecordDecodesToFalseWithItsNamesKept) {
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
-    SearchItem cafe;
+    ObjectInfo cafe;
     ASSERT_TRUE(town.classic->decodeObjects(town.written.poiRecords[0], cafe, os::Point(), 0, 0x8000));
-    ASSERT_NE(cafe.recordEnd, 0u);
+    ASSERT_NE(cafe.read.recordEnd, 0u);
 
-    SearchItem point;
+    ObjectInfo point;
     point.typeCode = 0x1234;
-    EXPECT_FALSE(town.classic->decodeObjects(cafe.recordEnd, point, os::Point(), 0, 0xFFFFFFFF));
+    EXPECT_FALSE(town.classic->decodeObjects(cafe.read.recordEnd, point, os::Point(), 0, 0xFFFFFFFF));
     EXPECT_EQ(point.typeCode, 0x1234);
     EXPECT_EQ(text(point.names.get(1033)), u"Terrace");
 }
@@ -172,7 +172,7 @@ TEST_F(ClassicObjectsTest, ContactsAreReadUntilTheBlockEndsAndEmptyOnesAreLeftOu
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
     const auto contactsOf = [&town](std::uint32_t poi) {
-        SearchItem info;
+        ObjectInfo info;
         EXPECT_TRUE(town.classic->decodeObjects(town.written.poiRecords[poi], info, os::Point(), 0, 0));
         return std::unique_ptr<os::StringMap>(town.classic->readContacts(info));
     };
@@ -209,7 +209,7 @@ TEST_F(ClassicObjectsTest, NamedPointsFollowTheirRecordToTheNextRecordOrTheAreaE
     for (const w::SmallMapDescription& d : {::map::town(), lone}) {
         OpenedMap opened = open(d);
         ASSERT_TRUE(opened.classic);
-        SearchItem info;
+        ObjectInfo info;
         ASSERT_TRUE(
             opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0x8000));
         std::vector<os::Point> points;
@@ -223,7 +223,7 @@ TEST_F(ClassicObjectsTest, NamedPointsFollowTheirRecordToTheNextRecordOrTheAreaE
     }
     // Without 0x8000 there is no record end and so no list.
     OpenedMap opened = open(::map::town());
-    SearchItem info;
+    ObjectInfo info;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0));
     std::vector<os::Point> points;
     std::vector<os::String> names;
@@ -249,15 +249,15 @@ TEST_F(ClassicObjectsTest, TheUnusedAddressBitFollowsFlags17And20WithOneTypeReco
         ASSERT_TRUE(opened.classic);
         EXPECT_EQ(opened.classic->typeRecordCount(), c.typeRecords);
         for (std::uint32_t poi : {0u, 1u}) {
-            SearchItem info;
+            ObjectInfo info;
             ASSERT_TRUE(
                 opened.classic->decodeObjects(opened.written.poiRecords[poi], info, os::Point(), 0, 0x14));
             EXPECT_EQ(text(info.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
-            EXPECT_EQ(text(info.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
+            EXPECT_EQ(text(info.read.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
                                                        : u"Shelbyville, North Province, Freedonia");
         }
         // After the address block the contacts must still be found.
-        SearchItem info;
+        ObjectInfo info;
         ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0));
         std::unique_ptr<os::StringMap> contacts(opened.classic->readContacts(info));
         ASSERT_TRUE(contacts);
@@ -311,11 +311,11 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
         SCOPED_TRACE(c.flags);
         FoundObject* found = FoundObject::acquire();
         found->recordPosition = town.written.poiRecords[0];
-        found->requestValue = c.flags;
+        found->setPartsMask(c.flags);
         ASSERT_TRUE(town.classic->resolveObjectInfo(*found));
         EXPECT_TRUE(found->isResolved());
-        EXPECT_EQ(text(FoundObject::info(*found).displayName), u"Cafe Luna");
-        auto* extras = dynamic_cast<ObjectInfoExtras*>(found->extras());
+        EXPECT_EQ(text(FoundObject::info(*found).name), u"Cafe Luna");
+        auto* extras = dynamic_cast<ObjectInfoExtras*>(found->handleObject());
         EXPECT_EQ(extras != nullptr, c.extras);
         if (extras) {
             EXPECT_EQ(extras->contacts() != nullptr, c.contacts);
@@ -333,10 +333,10 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
     // A position past the file: false, and the object stays as it was.
     FoundObject* found = FoundObject::acquire();
     found->recordPosition = static_cast<std::uint32_t>(town.written.file.bytes.size());
-    found->requestValue = FoundObject::kWantContacts;
+    found->setPartsMask(FoundObject::kWantContacts);
     EXPECT_FALSE(town.classic->resolveObjectInfo(*found));
     EXPECT_FALSE(found->isResolved());
-    EXPECT_EQ(found->extras(), nullptr);
+    EXPECT_EQ(found->handleObject(), nullptr);
     FoundObject::release(found);
     SharedObjectList::instance().removeHolder();
     SharedObjectList::instance().clear();
@@ -389,27 +389,27 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
     std::vector<std::u16string> further;
     for (int i = 0; i < 10; ++i)
         further.push_back(u"Alias " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
-    d.furtherNames[0] = further;
+    d.read.furtherNames[0] = further;
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
 
-    SearchItem cafe;
+    ObjectInfo cafe;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], cafe, os::Point(), 0, 0x02));
-    EXPECT_EQ(text(cafe.displayName), u"Cafe Luna");
-    EXPECT_NE(cafe.furtherNames.byte, 0u);
+    EXPECT_EQ(text(cafe.name), u"Cafe Luna");
+    EXPECT_NE(cafe.read.furtherNames.byte, 0u);
     std::vector<os::LocalizedNames> out(1);
     opened.map->readObjectCodes(cafe, out);
     ASSERT_EQ(out.size(), 9u);  // appended to the one there
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(text(out[i + 1].get(1033)), further[i]);
 
     // The bank has none: the list stays as it is.
-    SearchItem bank;
+    ObjectInfo bank;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[1], bank, os::Point(), 0, 0x02));
-    EXPECT_EQ(bank.furtherNames.byte, 0u);
+    EXPECT_EQ(bank.read.furtherNames.byte, 0u);
     opened.map->readObjectCodes(bank, out);
     EXPECT_EQ(out.size(), 9u);
     // And the record after the long name still decodes.
-    EXPECT_EQ(text(bank.displayName), u"Town Bank");
+    EXPECT_EQ(text(bank.name), u"Town Bank");
 }
 
 // Address references go to the category their second reference names.
@@ -419,7 +419,7 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
 TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
     const auto enumerate = [](std::uint32_t flags, std::uint32_t typeRecords) {
         w::SmallMapDescription d = ::map::town();
-        d.coordinateBits = 24;
+        d.read.coordinateBits = 24;
         d.indexes = true;
         d.extraFlags = flags;
         d.typeRecordCount = typeRecords;
@@ -459,7 +459,7 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
     // Through the additional index's callback: the same categories.
     {
         w::SmallMapDescription d = ::map::town();
-        d.coordinateBits = 24;
+        d.read.coordinateBits = 24;
         d.indexes = true;
         d.secondRefs = {{0, 1}, {1, 2}};
         OpenedMap opened = open(d);
@@ -486,7 +486,7 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
 // is the type table number; a selection marks its records' ids.
 TEST_F(ClassicObjectsTest, TheKindIndexCarriesTheTypeTableNumbersAsSubtypes) {
     w::SmallMapDescription d = ::map::town();
-    d.coordinateBits = 24;
+    d.read.coordinateBits = 24;
     d.indexes = true;
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
@@ -558,7 +558,7 @@ TEST_F(ClassicObjectsTest, TheObjectTableHeaderSetsWidthsAndRecordOffsets) {
         for (std::uint32_t id = 0; id < 3; ++id) EXPECT_EQ(classic->recordOffset(id), c.width ? 2 * id : 0);
         // The point comes back whatever the offsets say.
         if (c.width) {
-            SearchItem info;
+            ObjectInfo info;
             ASSERT_TRUE(classic->decodeObjects(classic->objectIdBase() + 4, info, os::Point(), 0, 0));
             EXPECT_EQ(info.center.x, 102);
             EXPECT_EQ(info.center.y, 207);
@@ -573,7 +573,7 @@ TEST_F(ClassicObjectsTest, PointsAreShiftedByTheCoordinateBits) {
     std::unique_ptr<Map> map = openBytes(tableMap(6, 1000, 24));
     auto& classic = dynamic_cast<ClassicVectorMap&>(*map);
     EXPECT_EQ(classic.coordinateBits(), 24);
-    SearchItem info;
+    ObjectInfo info;
     ASSERT_TRUE(classic.decodeObjects(classic.objectIdBase() + 2, info, os::Point(), 0, 0));
     EXPECT_EQ(info.center.x, 101 << 7);
     EXPECT_EQ(info.center.y, 207 << 7);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/collections/BitSet.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 namespace {
@@ -42,7 +42,7 @@ public:
         readArguments[position] = {level, shift, flag};
         out = nodes.at(position);
     }
-    bool describe(std::uint32_t id, SearchItem& out, const os::Point&, std::uint32_t flags) override {
+    bool describe(std::uint32_t id, ObjectInfo& out, const os::Point&, std::uint32_t flags) override {
         EXPECT_EQ(flags, 0x100u);
         const auto it = places.find(id);
         if (it == places.end()) return false;

@@ -13,7 +13,7 @@
 #include "map/formats/RoadSearchIterator.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/sections/RoutingProfileSection.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestRingWalker.h"
@@ -76,7 +76,7 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
         e.length = 100;
         e.flagField = r.classValue;
         e.nameA = r.name;
-        e.extra = r.furtherNames;
+        e.extra = r.read.furtherNames;
         n.edges.push_back(e);
     }
     d.network = n;
@@ -108,7 +108,7 @@ std::vector<std::uint32_t> drain(RoadSearchIterator& it, std::vector<float>* dis
     std::vector<std::uint32_t> edges;
     for (FoundObject* f = it.current(); f != nullptr; f = it.next()) {
         edges.push_back(f->objectId[0]);
-        if (distances) distances->push_back(f->distance());
+        if (distances) distances->push_back(f->priority());
     }
     EXPECT_EQ(it.next(), nullptr);
     EXPECT_EQ(it.current(), nullptr);
@@ -144,12 +144,12 @@ TEST(RoadSearchTest, YieldsRoadsNearestFirstEqualDistancesByEdgeIdThenNullTwice)
     EXPECT_EQ(first->position, at(1000, 1010));
     EXPECT_EQ(first->center, at(1000, 1000));
     EXPECT_EQ(first->dataReference, 0u);
-    const SearchItem& info = FoundObject::info(*first);
+    const ObjectInfo& info = FoundObject::info(*first);
     EXPECT_EQ(info.center, at(1000, 1010));
-    EXPECT_EQ(info.firstPoint, at(990, 1010));
+    EXPECT_EQ(info.read.firstPoint, at(990, 1010));
     EXPECT_EQ(info.pointCount, 2u);
-    ASSERT_NE(first->extras(), nullptr);
-    EXPECT_EQ(first->extras()->pointData()->pointCount(), 2u);
+    ASSERT_NE(first->handleObject(), nullptr);
+    EXPECT_EQ(first->handleObject()->pointData()->pointCount(), 2u);
 
     std::vector<float> distances;
     EXPECT_EQ(drain(*it, &distances), (std::vector<std::uint32_t>{0, 1, 2}));
@@ -170,7 +170,7 @@ TEST(RoadSearchTest, TheLastRoadCarriesItsCategoryAndName) {
     ASSERT_NE(it->current(), nullptr);
     EXPECT_EQ(it->current()->objectId[0], 2u);
     EXPECT_EQ(it->current()->typeCode, 22);
-    EXPECT_EQ(FoundObject::info(*it->current()).displayName, os::String(u"River Road"));
+    EXPECT_EQ(FoundObject::info(*it->current()).name, os::String(u"River Road"));
     // Its details have further names: their offset comes along.
     EdgeRecord edge;
     net.routing().roadSection()->readEdge(2, edge);
@@ -230,10 +230,10 @@ TEST(RoadSearchTest, ServesOnlyWhatTheMapAndTheRequestAllow) {
         testing::ScopedTestRingWalker walker(net.entries());
         ObjectTypeSet types = c.allTypes ? testing::allTypes() : testing::typeCodes(c.types);
         SearchRequest request = requestAt(at(1000, 1000));
-        request.typeSelection = &types;
+        request.types = &types;
         if (c.withText) request.matcher.reset(os::SearchPattern(os::String(u"main"), true), false);
         // Through the map interface.
-        std::unique_ptr<FoundObjectStream> found(net.map->searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(net.map->searchObjects(request));
         if (c.found.empty()) {
             EXPECT_EQ(found, nullptr);
             continue;
@@ -274,7 +274,7 @@ TEST(RoadSearchTest, AnEmptyIndexEndsTheSearchAtOnce) {
 
 std::vector<std::uint32_t> listed(MapObjectList& list) {
     std::vector<std::uint32_t> edges;
-    SearchItem item;
+    ObjectInfo item;
     for (std::uint32_t i = 0; i < list.count(); ++i) {
         EXPECT_TRUE(list.get(i, item, 0));
         edges.push_back(item.objectId[0]);
@@ -333,7 +333,7 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
     std::unique_ptr<MapObjectList> list(net.map->findObjectsNear({}, p.x, p.y, 60, nullptr));
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(section.isRawMode());
-    SearchItem item;
+    ObjectInfo item;
     bool sawRoad2 = false;
     for (std::uint32_t i = 0; i < list->count(); ++i) {
         ASSERT_TRUE(list->get(i, item, 0));
@@ -345,9 +345,9 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
         }
         sawRoad2 = true;
         EXPECT_EQ(item.typeCode, 22);
-        EXPECT_EQ(item.firstPoint, at(1020, 980));
+        EXPECT_EQ(item.read.firstPoint, at(1020, 980));
         EXPECT_EQ(item.center, at(1020, 1000));
-        EXPECT_EQ(item.displayName, os::String(u"River Road"));
+        EXPECT_EQ(item.name, os::String(u"River Road"));
         EdgeRecord edge;
         section.readEdge(2, edge);
         EXPECT_NE(item.dataReference, 0u);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
@@ -21,7 +22,7 @@ class ObjectTypeSet;
 // from the search center as its priority.
 class SearchSource : public PriorityItem {
 public:
-    explicit SearchSource(const os::Rect& bounds) : bounds_(bounds) {}
+    explicit SearchSource(const os::Rect& bounds) : bounds_(bounds) { request_.emplace(); }
     ~SearchSource() override;
     SearchSource(const SearchSource&) = delete;
     SearchSource& operator=(const SearchSource&) = delete;
@@ -32,7 +33,7 @@ public:
     virtual FoundObject* advance() = 0;
     virtual const os::Rect& bounds() const { return bounds_; }
     // The source's own copy of the request it was activated with.
-    virtual SearchRequest& request() { return request_; }
+    virtual SearchRequest& request() { return *request_; }
     virtual os::Point center() const { return center_; }
     virtual void deactivate() { active_ = false; }
     // The base form keeps the center and a copy of the request (whose
@@ -46,7 +47,8 @@ public:
 private:
     os::Rect bounds_;
     bool active_ = false;
-    SearchRequest request_;
+    // Requests copy but do not assign.
+    std::optional<SearchRequest> request_;
     os::Point center_;
 };
 
@@ -54,7 +56,7 @@ private:
 // pass wakes the ones within reach.
 class SearchCursor {
 public:
-    SearchCursor() = default;
+    SearchCursor() { request_.emplace(); }
     virtual ~SearchCursor();
     SearchCursor(const SearchCursor&) = delete;
     SearchCursor& operator=(const SearchCursor&) = delete;
@@ -71,7 +73,7 @@ public:
     void addSource(std::unique_ptr<SearchSource> source);
 
     float reach() const { return reach_; }
-    SearchRequest& request() { return request_; }
+    SearchRequest& request() { return *request_; }
     std::size_t sourceCount() const { return sources_.size(); }
     // In the cursor's order: woken sources before waiting() ones.
     SearchSource& source(std::size_t i) { return *sources_[i]; }
@@ -83,7 +85,7 @@ private:
     float limit_ = 0.0f;
     std::vector<std::unique_ptr<SearchSource>> sources_;
     std::size_t position_ = 0;
-    SearchRequest request_;
+    std::optional<SearchRequest> request_;
 };
 
 // The merged result stream of a search over a cursor's sources.

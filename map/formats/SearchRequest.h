@@ -72,6 +72,7 @@ struct SearchRequest {
     bool stopped() const { return stop != nullptr && *stop != 0; }
 
     SearchRequest() = default;
+    explicit SearchRequest(const os::PatternMatcher& query) : matcher(query) {}
     ~SearchRequest() = default;
     SearchRequest(const SearchRequest& other)
         : types(other.types),

@@ -9,7 +9,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map::testing {
 
@@ -31,9 +31,9 @@ inline std::vector<std::uint32_t> searchWalk(MapPainter& painter, TinsDataBlock&
     return out;
 }
 
-inline SearchItem identifyWalk(MapPainter& painter, TinsDataBlock& data, std::uint32_t id,
+inline ObjectInfo identifyWalk(MapPainter& painter, TinsDataBlock& data, std::uint32_t id,
                                std::uint32_t flags, os::Point at = {0, 0}) {
-    SearchItem target;
+    ObjectInfo target;
     target.objectId[0] = id;
     MapDrawParams params = callerWalk(data);
     params.identifyTarget = &target;

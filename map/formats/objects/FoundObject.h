@@ -60,8 +60,8 @@ public:
     std::int32_t mapNumber = 0;
     // The object's index in its map, and the further words of its identity
     // that the map's lookup takes with it.
-    std::int32_t objectIndex = 0;
-    std::int32_t objectKey[2] = {0, 0};
+    std::uint32_t objectIndex = 0;
+    std::uint32_t objectKey[2] = {0, 0};
     std::int32_t kind = 0;
     std::uint16_t typeCode = 0;
     // Producer-defined; the result mergers order by it before anything else.

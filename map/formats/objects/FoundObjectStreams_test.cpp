@@ -33,7 +33,7 @@ public:
 };
 
 // Hands out the objects it is given, in that order, and counts its end.
-class ListStream final : public FoundObjectStream {
+class ListStream final : public FoundObjectIterator {
 public:
     ListStream(std::vector<FoundObject*> objects, int* destroyed)
         : objects_(std::move(objects)), destroyed_(destroyed) {}
@@ -68,10 +68,10 @@ protected:
     static FoundObject* found(const char16_t* key, os::Point at, std::uint8_t priority = 0,
                               std::uint32_t group = 0, const char16_t* second = u"") {
         FoundObject* object = FoundObject::acquire();
-        SearchItem item;
-        item.keyText = key;
+        ObjectInfo item;
+        item.read.keyText = key;
         item.center = at;
-        item.boundsCorner = at;
+        item.read.boundsCorner = at;
         item.priority = priority;
         item.detail.secondText = second;
         FoundObject::setInfo(*object, item);
@@ -80,11 +80,11 @@ protected:
         return object;
     }
 
-    static std::vector<std::string> keys(FoundObjectStream& stream) {
+    static std::vector<std::string> keys(FoundObjectIterator& stream) {
         std::vector<std::string> out;
         for (FoundObject* o = stream.current(); o != nullptr; o = stream.next()) {
             std::string key;
-            for (char16_t c : std::u16string(FoundObject::info(*o).keyText.c_str()))
+            for (char16_t c : std::u16string(FoundObject::info(*o).read.keyText.c_str()))
                 key += static_cast<char>(c);
             out.push_back(key + "/" + std::to_string(FoundObject::info(*o).priority));
         }
@@ -123,7 +123,7 @@ TEST_F(FoundObjectStreamsTest, ResultsOfOneTextUnder200MetresApartAreOneAndOther
         if (c.expected.size() == 1) {
             // The survivor covers both: centred between them, reaching the
             // lower one; the other is back in the pool.
-            const SearchItem& kept = FoundObject::info(*upper);
+            const ObjectInfo& kept = FoundObject::info(*upper);
             EXPECT_EQ(upper->position, (os::Point{1000, c.gap / 2}));
             EXPECT_EQ(kept.center, upper->position);
             const os::Rect bounds = foundObjectBounds(kept);
@@ -143,12 +143,12 @@ TEST_F(FoundObjectStreamsTest, DistanceOfBoundsIsRoundedToWholeMetres) {
     }
     // The corner below and left of the centre spans a rectangle centred on
     // it; a hostile corner far away must not overflow.
-    SearchItem item;
+    ObjectInfo item;
     item.center = os::Point{100, 200};
-    item.boundsCorner = os::Point{90, 150};
+    item.read.boundsCorner = os::Point{90, 150};
     EXPECT_EQ(foundObjectBounds(item), (os::Rect{90, 150, 110, 250}));
     item.center = os::Point{INT32_MAX - 5, INT32_MIN + 5};
-    item.boundsCorner = os::Point{INT32_MAX - 1005, INT32_MIN + 5};
+    item.read.boundsCorner = os::Point{INT32_MAX - 1005, INT32_MIN + 5};
     EXPECT_EQ(foundObjectBounds(item), (os::Rect{INT32_MAX - 1005, INT32_MIN + 5, INT32_MAX, INT32_MIN + 5}));
 }
 
@@ -326,7 +326,7 @@ TEST_F(FoundObjectStreamsTest, TheLastStreamToGoEmptiesThePool) {
         joined.add(new SortedFoundObjectStream(0, TextOrder::plain()));
     }
     // Still held by the outer stream: its object is alive.
-    EXPECT_EQ(FoundObject::info(*outer->current()).keyText, os::String(u"kept"));
+    EXPECT_EQ(FoundObject::info(*outer->current()).read.keyText, os::String(u"kept"));
     outer.reset();
     EXPECT_EQ(SharedObjectList::instance().size(), 0u);
     EXPECT_EQ(SharedObjectList::instance().holderCount(), 0u);

@@ -11,7 +11,7 @@
 namespace map {
 namespace {
 
-class VectorStream : public FoundObjectStream {
+class VectorStream : public FoundObjectIterator {
 public:
     FoundObject* current() override { return index_ < items_.size() ? items_[index_] : nullptr; }
     FoundObject* next() override {
@@ -33,9 +33,9 @@ TEST(FoundObjectPool, ReusesReleasedObjectsResetAndEmptiesWithTheLastStream) {
         FoundObject* a = FoundObject::acquire();
         a->requestId = 7;
         a->group = 3;
-        a->setDistance(12.5f);
-        SearchItem item;
-        item.keyText = u"12";
+        a->setPriority(12.5f);
+        ObjectInfo item;
+        item.read.keyText = u"12";
         FoundObject::setInfo(*a, item);
         FoundObject::setHandle(*a, new ObjectInfoExtras());
         FoundObject::release(a);
@@ -48,9 +48,9 @@ TEST(FoundObjectPool, ReusesReleasedObjectsResetAndEmptiesWithTheLastStream) {
         EXPECT_EQ(b, a);
         EXPECT_EQ(b->requestId, -1);
         EXPECT_EQ(b->group, 0u);
-        EXPECT_EQ(b->distance(), 0.0f);
+        EXPECT_EQ(b->priority(), 0.0f);
         EXPECT_FALSE(b->isResolved());
-        EXPECT_EQ(b->extras(), nullptr);
+        EXPECT_EQ(b->handleObject(), nullptr);
         FoundObject* c = FoundObject::acquire();
         EXPECT_NE(c, b);
         outer->push(b);
@@ -77,8 +77,8 @@ public:
     bool resolveObjectInfo(FoundObject& found) override {
         ++calls;
         if (!answer) return false;
-        SearchItem item;
-        item.keyText = u"resolved";
+        ObjectInfo item;
+        item.read.keyText = u"resolved";
         item.typeCode = static_cast<std::uint16_t>(found.recordPosition);
         FoundObject::setInfo(found, item);
         return true;
@@ -97,12 +97,12 @@ TEST(FoundObjectInfo, ResolvesThroughTheCurrentMapOnceItCan) {
 
     // No current map: an empty record, and nothing is remembered.
     Map::setCurrentMap(nullptr);
-    EXPECT_TRUE(FoundObject::info(*found).keyText.isEmpty());
+    EXPECT_TRUE(FoundObject::info(*found).read.keyText.isEmpty());
 
     Map::setCurrentMap(&map);
-    EXPECT_TRUE(FoundObject::info(*found).keyText.isEmpty());
+    EXPECT_TRUE(FoundObject::info(*found).read.keyText.isEmpty());
     map.answer = true;
-    EXPECT_EQ(FoundObject::info(*found).keyText, os::String(u"resolved"));
+    EXPECT_EQ(FoundObject::info(*found).read.keyText, os::String(u"resolved"));
     EXPECT_EQ(FoundObject::info(*found).typeCode, 0x1234);
     EXPECT_EQ(map.calls, 2);
     Map::setCurrentMap(nullptr);
