@@ -374,8 +374,8 @@ AtlasSearchHost& Atlas::searchHost() {
 }
 
 FoundObjectIterator* Atlas::searchByText(const os::Point& center, const os::Rect& area,
-                                       ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                       os::String* hints, std::uint32_t value) {
+                                         ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                         os::String* hints, std::uint32_t value) {
     AtlasSearchHost& host = searchHost();
     std::vector<AtlasGroup>& groups = this->groups().groups();
     // Admissions are counted from here on, so that the maps admitted before

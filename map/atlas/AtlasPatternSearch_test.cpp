@@ -619,7 +619,7 @@ public:
                 if (list == nullptr) list = new SortedFoundObjectStream(0, TextOrder::plain());
                 FoundObject* f = FoundObject::acquire();
                 f->mapNumber = object.mapNumber;
-                f->group = group;
+                f->tag = group;
                 static_cast<SortedFoundObjectStream*>(list)->push(f);
             }
         }
@@ -648,10 +648,10 @@ protected:
         RecordingMap::calls().clear();
         RecordingMap::answers().clear();
         RecordingMap::resolves().clear();
-        SharedObjectList::instance().addHolder();
+        SharedObjectList::instance().addUser();
     }
     void TearDown() override {
-        SharedObjectList::instance().removeHolder();
+        SharedObjectList::instance().removeUser();
         MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, saved_);
         AtlasPatternSearchTest::TearDown();
     }
@@ -700,7 +700,7 @@ protected:
         std::vector<std::uint32_t> out;
         std::unique_ptr<FoundObjectIterator> owned(stream);
         if (!owned) return out;
-        for (FoundObject* f = owned->current(); f != nullptr; f = owned->next()) out.push_back(f->group);
+        for (FoundObject* f = owned->current(); f != nullptr; f = owned->next()) out.push_back(f->tag);
         return out;
     }
 

@@ -381,7 +381,7 @@ TEST(MapPainterAreasTest, SearchSinkAndIdentifyOfAreas) {
     EXPECT_EQ(sink.triangles, (std::vector<std::uint32_t>{6, 6}));
 
     ObjectInfo target;
-    target.objectId[0] = map.offset(0);
+    target.objectRef[2] = map.offset(0);
     params = map.callerWalk();
     params.identifyTarget = &target;
     params.identifyFlags = 0x2 | 0x80 | 0x1000;
@@ -389,8 +389,8 @@ TEST(MapPainterAreasTest, SearchSinkAndIdentifyOfAreas) {
     EXPECT_EQ(target.kind, 2);
     EXPECT_EQ(target.typeCode, 60);
     EXPECT_EQ(testing::utf16(target.name), u"n3");
-    EXPECT_EQ(target.center, (os::Point{500, 500}));
-    EXPECT_EQ(target.pointCount, 4u);
+    EXPECT_EQ(target.position, (os::Point{500, 500}));
+    EXPECT_EQ(target.read.pointCount, 4u);
 }
 
 TEST(MapPainterAreasTest, PlainPolygonsEraseTheBackground) {

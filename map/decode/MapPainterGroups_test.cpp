@@ -402,7 +402,7 @@ TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
             EXPECT_EQ(item.kind, c.kind);
             EXPECT_EQ(item.typeCode, c.type);
             EXPECT_EQ(testing::text16(item.name), std::u16string(c.name));
-            EXPECT_EQ(item.pointCount, c.points);
+            EXPECT_EQ(item.read.pointCount, c.points);
             if (c.type != kRoad) {
                 EXPECT_EQ(item.read.firstPoint, c.first);
             }

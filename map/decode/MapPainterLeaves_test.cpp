@@ -219,7 +219,7 @@ TEST(MapPainterLeavesTest, IdentifiedPointKnowsWhereItsNamedPointsStart) {
     EXPECT_EQ(hit.typeCode, 0x302);
     EXPECT_EQ(testing::utf16(hit.name), u"n22");
     EXPECT_EQ(hit.read.firstPoint, (os::Point{30, 5}));
-    EXPECT_EQ(hit.pointCount, 1u);
+    EXPECT_EQ(hit.read.pointCount, 1u);
     // Only the sub-entries of points 0 and 1 lie before the position: read
     // from there, the three entries are point 2's own.
     ASSERT_EQ(hit.read.namedPointCount, 3u);
@@ -255,9 +255,9 @@ TEST(MapPainterLeavesTest, IdentifyFillsTheTextsTheAttributesName) {
     const ObjectInfo none = map.identify(offset, 0x2);
     EXPECT_TRUE(none.street.isEmpty());
     const ObjectInfo all = map.identify(offset, 0x2 | 0x8 | 0x10 | 0x20);
-    EXPECT_EQ(testing::utf16(all.detail.secondText), u"n8");
+    EXPECT_EQ(testing::utf16(all.read.detail.secondText), u"n8");
     EXPECT_EQ(testing::utf16(all.street), u"n7");
-    EXPECT_EQ(testing::utf16(all.detail.fourthText), u"n9");
+    EXPECT_EQ(testing::utf16(all.read.detail.fourthText), u"n9");
     os::String text;
     ASSERT_TRUE(map.painter().lastAttributeText(map.block(), text));
     EXPECT_EQ(testing::utf16(text), u"n9");
@@ -418,14 +418,14 @@ TEST(MapPainterLeavesTest, IdentifiedLineGivesItsMiddleNearestAndPoints) {
     map.open();
     const ObjectInfo two = map.identify(map.offset(0), 0x2 | 0x80 | 0x1000);
     EXPECT_EQ(two.kind, 1);
-    EXPECT_EQ(two.center, (os::Point{200, 300}));
-    EXPECT_EQ(two.pointCount, 2u);
+    EXPECT_EQ(two.position, (os::Point{200, 300}));
+    EXPECT_EQ(two.read.pointCount, 2u);
     EXPECT_EQ(two.read.firstPoint, (os::Point{100, 100}));
     EXPECT_EQ(testing::utf16(two.name), u"n12");
 
     // Four points: between points 1 and 2; the nearest point wins over it.
-    EXPECT_EQ(map.identify(map.offset(1), 0x80).center, (os::Point{1000, 500}));
-    EXPECT_EQ(map.identify(map.offset(1), 0x180, {400, 900}).center, (os::Point{400, 1000}));
+    EXPECT_EQ(map.identify(map.offset(1), 0x80).position, (os::Point{1000, 500}));
+    EXPECT_EQ(map.identify(map.offset(1), 0x180, {400, 900}).position, (os::Point{400, 1000}));
 
     std::vector<os::Point> points;
     MapDrawParams params = map.callerWalk();

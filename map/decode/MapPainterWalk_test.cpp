@@ -366,7 +366,7 @@ TEST(MapPainterWalkTest, IdentifyVisitsOnlyTheChildWhoseRangeHoldsTheTarget) {
         SCOPED_TRACE(c.target);
         std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
         ObjectInfo target;
-        target.objectId[0] = (5u << 27) | sample.leaves[c.target];
+        target.objectRef[2] = (5u << 27) | sample.leaves[c.target];
         KindLog sink;
         walkInto(*data, sink, &target);
         EXPECT_EQ(sink.kinds, std::vector<std::uint8_t>{c.kind});
@@ -513,7 +513,7 @@ TEST(MapPainterWalkTest, SinksAndIdentifyReachTheAlternativeRange) {
     for (const auto& c : targets) {
         SCOPED_TRACE(c.line);
         ObjectInfo target;
-        target.objectId[0] = (5u << 27) | tree.lines[c.line];
+        target.objectRef[2] = (5u << 27) | tree.lines[c.line];
         LineLog sink;
         walkInto(*tree.data, sink, &target);
         EXPECT_EQ(sink.types, std::vector<std::uint16_t>{c.type});

@@ -19,10 +19,10 @@
 #include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
-#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
@@ -114,28 +114,29 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         ObjectInfo info;
-        info.center = sentinel;
+        info.position = sentinel;
         info.typeCode = 0x1234;
-        info.categoryText = os::String(u"untouched");
+        info.brandName = os::String(u"untouched");
         ASSERT_TRUE(map.decodeObjects(cafe, info, os::Point(), 0, c.flags));
         EXPECT_EQ(info.typeCode, 0x2A00);
         EXPECT_EQ(info.read.recordOffset, cafe);
         EXPECT_EQ(text(info.name), (c.flags & 0x02) ? u"Cafe Luna" : u"");
         EXPECT_EQ(text(info.read.keyText), text(info.name));
         if (!c.positioned) {
-            EXPECT_EQ(info.center.x, sentinel.x);
-            EXPECT_EQ(text(info.categoryText), u"untouched");
+            EXPECT_EQ(info.position.x, sentinel.x);
+            EXPECT_EQ(text(info.brandName), u"untouched");
             continue;
         }
-        EXPECT_EQ(info.center.x, 1011);
-        EXPECT_EQ(info.center.y, 2012);
+        EXPECT_EQ(info.position.x, 1011);
+        EXPECT_EQ(info.position.y, 2012);
         // The table is sorted: Bank, Cafe, Viewpoint.
-        EXPECT_EQ(info.categoryIndex, 1);
-        EXPECT_EQ(text(info.categoryText), u"Cafe");
-        EXPECT_EQ(text(info.read.addressText), (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
-        EXPECT_EQ(text(info.detail.thirdText), (c.flags & 0x10) ? u"Main Street" : u"");
-        EXPECT_EQ(text(info.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
-        EXPECT_EQ(info.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
+        EXPECT_EQ(info.brandNumber, 1);
+        EXPECT_EQ(text(info.brandName), u"Cafe");
+        EXPECT_EQ(text(info.read.addressText),
+                  (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
+        EXPECT_EQ(text(info.read.detail.thirdText), (c.flags & 0x10) ? u"Main Street" : u"");
+        EXPECT_EQ(text(info.read.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
+        EXPECT_EQ(info.read.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
         EXPECT_EQ(info.read.hasBounds, (c.flags & 0x180) != 0);
         if (c.flags & 0x180) {
             EXPECT_EQ(info.read.boundsCorner.y, 2012);
@@ -252,9 +253,9 @@ TEST_F(ClassicObjectsTest, TheUnusedAddressBitFollowsFlags17And20WithOneTypeReco
             ObjectInfo info;
             ASSERT_TRUE(
                 opened.classic->decodeObjects(opened.written.poiRecords[poi], info, os::Point(), 0, 0x14));
-            EXPECT_EQ(text(info.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
+            EXPECT_EQ(text(info.read.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
             EXPECT_EQ(text(info.read.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
-                                                       : u"Shelbyville, North Province, Freedonia");
+                                                            : u"Shelbyville, North Province, Freedonia");
         }
         // After the address block the contacts must still be found.
         ObjectInfo info;
@@ -296,7 +297,7 @@ TEST_F(ClassicObjectsTest, PointRecordsGiveTheCategoryOnlyWithATypeTable) {
 TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor) {
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
-    SharedObjectList::instance().addHolder();
+    SharedObjectList::instance().addUser();
     const struct {
         std::uint32_t flags;
         bool extras;
@@ -310,7 +311,7 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         FoundObject* found = FoundObject::acquire();
-        found->recordPosition = town.written.poiRecords[0];
+        found->objectIndex = town.written.poiRecords[0];
         found->setPartsMask(c.flags);
         ASSERT_TRUE(town.classic->resolveObjectInfo(*found));
         EXPECT_TRUE(found->isResolved());
@@ -332,13 +333,13 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
     }
     // A position past the file: false, and the object stays as it was.
     FoundObject* found = FoundObject::acquire();
-    found->recordPosition = static_cast<std::uint32_t>(town.written.file.bytes.size());
+    found->objectIndex = static_cast<std::uint32_t>(town.written.file.bytes.size());
     found->setPartsMask(FoundObject::kWantContacts);
     EXPECT_FALSE(town.classic->resolveObjectInfo(*found));
     EXPECT_FALSE(found->isResolved());
     EXPECT_EQ(found->handleObject(), nullptr);
     FoundObject::release(found);
-    SharedObjectList::instance().removeHolder();
+    SharedObjectList::instance().removeUser();
     SharedObjectList::instance().clear();
 }
 
@@ -389,7 +390,7 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
     std::vector<std::u16string> further;
     for (int i = 0; i < 10; ++i)
         further.push_back(u"Alias " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
-    d.read.furtherNames[0] = further;
+    d.furtherNames[0] = further;
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
 
@@ -419,7 +420,7 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
 TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
     const auto enumerate = [](std::uint32_t flags, std::uint32_t typeRecords) {
         w::SmallMapDescription d = ::map::town();
-        d.read.coordinateBits = 24;
+        d.coordinateBits = 24;
         d.indexes = true;
         d.extraFlags = flags;
         d.typeRecordCount = typeRecords;
@@ -459,7 +460,7 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
     // Through the additional index's callback: the same categories.
     {
         w::SmallMapDescription d = ::map::town();
-        d.read.coordinateBits = 24;
+        d.coordinateBits = 24;
         d.indexes = true;
         d.secondRefs = {{0, 1}, {1, 2}};
         OpenedMap opened = open(d);
@@ -486,7 +487,7 @@ TEST_F(ClassicObjectsTest, AddressReferencesGoToTheirCategoriesInRecordOrder) {
 // is the type table number; a selection marks its records' ids.
 TEST_F(ClassicObjectsTest, TheKindIndexCarriesTheTypeTableNumbersAsSubtypes) {
     w::SmallMapDescription d = ::map::town();
-    d.read.coordinateBits = 24;
+    d.coordinateBits = 24;
     d.indexes = true;
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
@@ -560,8 +561,8 @@ TEST_F(ClassicObjectsTest, TheObjectTableHeaderSetsWidthsAndRecordOffsets) {
         if (c.width) {
             ObjectInfo info;
             ASSERT_TRUE(classic->decodeObjects(classic->objectIdBase() + 4, info, os::Point(), 0, 0));
-            EXPECT_EQ(info.center.x, 102);
-            EXPECT_EQ(info.center.y, 207);
+            EXPECT_EQ(info.position.x, 102);
+            EXPECT_EQ(info.position.y, 207);
         }
     }
     // A range of 0 takes no bits.
@@ -575,8 +576,8 @@ TEST_F(ClassicObjectsTest, PointsAreShiftedByTheCoordinateBits) {
     EXPECT_EQ(classic.coordinateBits(), 24);
     ObjectInfo info;
     ASSERT_TRUE(classic.decodeObjects(classic.objectIdBase() + 2, info, os::Point(), 0, 0));
-    EXPECT_EQ(info.center.x, 101 << 7);
-    EXPECT_EQ(info.center.y, 207 << 7);
+    EXPECT_EQ(info.position.x, 101 << 7);
+    EXPECT_EQ(info.position.y, 207 << 7);
 }
 
 TEST_F(ClassicObjectsTest, OnlyTheFirstTypeRecordIsKept) {

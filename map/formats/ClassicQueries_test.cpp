@@ -52,7 +52,7 @@ os::Point units(std::int32_t x, std::int32_t y) { return {x * kUnit, y * kUnit};
 
 w::SmallMapDescription town() {
     w::SmallMapDescription d;
-    d.read.coordinateBits = kBits;
+    d.coordinateBits = kBits;
     d.indexes = true;
     d.country = u"Freedonia";
     d.region = u"North Province";
@@ -74,7 +74,7 @@ w::SmallMapDescription town() {
 // 10,000 points of one type on a 100 x 100 grid, two stored units apart.
 w::SmallMapDescription grid() {
     w::SmallMapDescription d;
-    d.read.coordinateBits = kBits;
+    d.coordinateBits = kBits;
     d.indexes = true;
     d.country = u"Freedonia";
     d.region = u"North Province";
@@ -244,7 +244,7 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
     // A holder of its own keeps the pool from being emptied when the list,
     // else its last holder, goes: what the list gives back is then counted
     // whatever earlier tests left handed out.
-    pool.addHolder();
+    pool.addUser();
     std::vector<FoundObject*> objects = {FoundObject::acquire(), FoundObject::acquire()};
     const std::size_t handedOut = pool.size() - pool.freeCount();
     {
@@ -260,7 +260,7 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
     }
     // The list gave its objects back to the pool.
     EXPECT_EQ(pool.size() - pool.freeCount(), handedOut - 2);
-    pool.removeHolder();
+    pool.removeUser();
 
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
@@ -327,7 +327,7 @@ TEST_F(GridTest, SmallCandidateCountsAreSortedAtOnceLargerOnesComeNearestFirst) 
         for (FoundObject* f = found->current(); f; f = found->next(), ++n) {
             EXPECT_GE(f->priority(), last);
             last = f->priority();
-            EXPECT_TRUE(positions.insert(f->recordPosition).second);
+            EXPECT_TRUE(positions.insert(f->objectIndex).second);
         }
         EXPECT_EQ(n, c.candidates);
     }
@@ -371,7 +371,7 @@ TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
         std::unique_ptr<FoundObjectIterator> found(map_->searchObjects(request));
         ASSERT_TRUE(found);
         ASSERT_TRUE(found->current());
-        EXPECT_EQ(found->current()->recordPosition, gridFile_->poiRecords[0]);
+        EXPECT_EQ(found->current()->objectIndex, gridFile_->poiRecords[0]);
         EXPECT_EQ(request.radius, radius);
     }
 }
@@ -397,7 +397,7 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     std::vector<std::uint32_t> positions;
     std::vector<float> distances;
     for (FoundObject* f = found->current(); f; f = found->next()) {
-        positions.push_back(f->recordPosition);
+        positions.push_back(f->objectIndex);
         distances.push_back(f->priority());
     }
     ASSERT_EQ(distances.size(), 151u);
@@ -426,7 +426,7 @@ TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
         if (!found) return positions;
         EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
         for (FoundObject* f = found->current(); f && positions.size() < limit; f = found->next())
-            positions.push_back(f->recordPosition);
+            positions.push_back(f->objectIndex);
         return positions;
     };
     const os::Point west = units(1000, 2000), east = units(1700, 2700);
@@ -451,9 +451,9 @@ TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
     ASSERT_TRUE(first && second);
     std::vector<std::uint32_t> gotWest, gotEast;
     for (FoundObject* f = first->current(); f; f = first->next()) {
-        gotWest.push_back(f->recordPosition);
+        gotWest.push_back(f->objectIndex);
         if (FoundObject* g = second->current()) {
-            gotEast.push_back(g->recordPosition);
+            gotEast.push_back(g->objectIndex);
             second->next();
         }
     }
@@ -495,9 +495,9 @@ TEST_F(ClassicQueriesTest, ObjectsHandedOutAreTheSameWhenTheirTextsAreReadLate) 
             const std::string digits = std::to_string(n);
             add(std::u16string(digits.begin(), digits.end()));
         };
-        number(f.recordPosition);
-        number(f.objectId[0]);
-        number(f.objectId[1]);
+        number(f.objectIndex);
+        number(f.objectKey[0]);
+        number(f.objectKey[1]);
         number(f.dataReference);
         number(static_cast<std::int64_t>(f.priority() * 1000.0f));
         for (const os::LocalizedName& name : item.names) {
@@ -506,13 +506,13 @@ TEST_F(ClassicQueriesTest, ObjectsHandedOutAreTheSameWhenTheirTextsAreReadLate) 
         }
         add(text(item.name));
         add(text(item.read.keyText));
-        add(text(item.categoryText));
-        number(item.categoryIndex);
+        add(text(item.brandName));
+        number(item.brandNumber);
         number(item.typeCode);
-        add(text(item.detail.fileName));
+        add(text(item.read.detail.fileName));
         add(text(item.read.addressText));
-        number(item.center.x);
-        number(item.center.y);
+        number(item.position.x);
+        number(item.position.y);
         return s;
     };
     const auto read = [&](Map& map, SearchRequest& request, std::size_t limit, bool small) {

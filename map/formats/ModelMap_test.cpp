@@ -301,7 +301,7 @@ TEST_F(ModelMapTest, PointsAreDeltasShiftedByTheResolution) {
         ObjectInfo info;
         info.kind = c.kind;
         info.read.resolutionBits = c.resolution;
-        info.pointCount = c.count;
+        info.read.pointCount = c.count;
         info.read.firstPoint = os::Point{1000, 2000};
         info.read.geometryBits = c.kind == 1 ? g.kind1Bits : g.kind2Bits;
         std::vector<os::Point> out(8, os::Point{-7, -7});
@@ -492,11 +492,11 @@ TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
         ObjectInfo info;
         EXPECT_EQ(model(map).decodeObjects(c.id, info, os::Point{7, 8}, 0, 0x40), c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(info.objectId[0], 0u);
+            EXPECT_EQ(info.objectRef[2], 0u);
             continue;
         }
-        EXPECT_EQ(info.objectId[0], c.id);
-        EXPECT_EQ(std::u16string(info.detail.fileName.c_str()), u"town.y3d");
+        EXPECT_EQ(info.objectRef[2], c.id);
+        EXPECT_EQ(std::u16string(info.read.detail.fileName.c_str()), u"town.y3d");
     }
 }
 
@@ -517,7 +517,7 @@ TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
         ASSERT_TRUE(list->get(0, info, 0x1000));
         EXPECT_EQ(info.kind, 0);
         EXPECT_EQ(info.typeCode, c.type);
-        EXPECT_EQ(info.center, c.at);
+        EXPECT_EQ(info.position, c.at);
         EXPECT_FALSE(list->get(1, info, 0));
     }
     EXPECT_EQ(map->findObjectsNear({}, 9000, 9000, 0, nullptr), nullptr);
@@ -553,7 +553,7 @@ TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
     std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, kSampleHalf + 30, 40, 0, nullptr));
     ASSERT_NE(list, nullptr);
     FoundObject found;
-    found.objectId[0] = dynamic_cast<ModelObjectList&>(*list).ids()[0];
+    found.objectKey[0] = dynamic_cast<ModelObjectList&>(*list).ids()[0];
     found.setPartsMask(FoundObject::kWantPoints);
     ASSERT_TRUE(map->resolveObjectInfo(found));
     ASSERT_NE(found.handleObject(), nullptr);
@@ -572,7 +572,7 @@ TEST_F(ModelMapDrawingTest, ALinesPointsAreDecodedAgainFromItsDescription) {
         model(map).decodeObjects(leaf(testing::SampleDrawing::kSplitLine), info, os::Point{0, 0}, 0, 0x1002));
     EXPECT_EQ(info.kind, 1);
     EXPECT_EQ(info.typeCode, 20);
-    ASSERT_EQ(info.pointCount, 3u);
+    ASSERT_EQ(info.read.pointCount, 3u);
     std::vector<os::Point> points(3);
     EXPECT_EQ(model(map).readPoints(info, points.data(), 3), 3u);
     EXPECT_EQ(points, (std::vector<os::Point>{{kSampleHalf + 100, 100},
@@ -741,7 +741,7 @@ TEST_F(ModelMapTest, DataWithoutATreeDescribesListsAndDrawsNothing) {
     ObjectInfo info;
     EXPECT_TRUE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0x1002));
     EXPECT_EQ(info.typeCode, 0);
-    EXPECT_EQ(info.pointCount, 0u);
+    EXPECT_EQ(info.read.pointCount, 0u);
     EXPECT_EQ(map->findObjectsNear({}, 150, 250, 100, nullptr), nullptr);
     testing::PointDrawingContext context;
     map->draw(context, 0);
@@ -814,7 +814,7 @@ protected:
         if (cursor) *cursor = found != nullptr;
         std::vector<std::uint32_t> out;
         if (!found) return out;
-        for (FoundObject* f = found->current(); f; f = found->next()) out.push_back(f->objectId[0]);
+        for (FoundObject* f = found->current(); f; f = found->next()) out.push_back(f->objectKey[0]);
         return out;
     }
 
@@ -924,7 +924,7 @@ TEST_F(ModelMapDrawingTest, TheExtendedClassFilesItsObjectsThroughThePaintersLis
     // No object id, and an object without a code list: no further names.
     EXPECT_FALSE(ext.readObjectCodesChecked(ObjectInfo(), names));
     ObjectInfo item;
-    item.objectId[0] = ext.block()->rootA() != 0 ? static_cast<std::uint32_t>(d.write().nodeAt[1]) : 0;
+    item.objectRef[2] = ext.block()->rootA() != 0 ? static_cast<std::uint32_t>(d.write().nodeAt[1]) : 0;
     EXPECT_FALSE(ext.readObjectCodesChecked(item, names));
     EXPECT_TRUE(names.empty());
     AdditionalIndex index(0, {os::String(u"Cafe")}, &ext);

@@ -611,16 +611,16 @@ TEST(RoutingEdgeQueries, FoundObjectsGetTheirIdsAndOnRequestTheirPoints) {
     const os::Point second{(30 << kShift) - 1000, (5 << kShift) + 500};
 
     FoundObject plain;
-    plain.objectId[0] = base + objects.bitOffsets[0];
-    plain.objectId[1] = 77;
+    plain.objectKey[0] = base + objects.bitOffsets[0];
+    plain.objectKey[1] = 77;
     ASSERT_EQ(m.routing->completeFoundObject(plain, nullptr), 1);
     ASSERT_TRUE(plain.isResolved());
-    EXPECT_EQ(FoundObject::info(plain).objectId[0], plain.objectId[0]);
-    EXPECT_EQ(FoundObject::info(plain).objectId[1], 77u);
+    EXPECT_EQ(FoundObject::info(plain).objectRef[2], plain.objectKey[0]);
+    EXPECT_EQ(FoundObject::info(plain).objectRef[3], 77u);
     EXPECT_EQ(plain.handleObject(), nullptr);
 
     FoundObject shaped;
-    shaped.objectId[0] = base + objects.bitOffsets[0];
+    shaped.objectKey[0] = base + objects.bitOffsets[0];
     shaped.setPartsMask(FoundObject::kWantNamedPoints);
     ASSERT_EQ(m.routing->completeFoundObject(shaped, nullptr), 1);
     ASSERT_NE(shaped.handleObject(), nullptr);
@@ -641,7 +641,7 @@ TEST(RoutingEdgeQueries, FoundObjectsGetTheirIdsAndOnRequestTheirPoints) {
     const std::vector<std::uint8_t> own = objects.bytes;
     os::CMemoryInputStream in(own.data(), static_cast<std::uint32_t>(own.size()));
     FoundObject empty;
-    empty.objectId[0] = objects.bitOffsets[1];
+    empty.objectKey[0] = objects.bitOffsets[1];
     empty.setPartsMask(FoundObject::kWantNamedPoints);
     ASSERT_EQ(m.routing->completeFoundObject(empty, &in), 1);
     ASSERT_NE(empty.handleObject(), nullptr);
@@ -676,7 +676,7 @@ TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
     };
     for (const Case& c : cases) {
         FoundObject found;
-        found.objectId[0] = base + chains.bitOffsets[c.object];
+        found.objectKey[0] = base + chains.bitOffsets[c.object];
         found.position = c.position;
         found.setPartsMask(FoundObject::kWantNamedPoints);
         ASSERT_EQ(m.routing->completeFoundObject(found, nullptr), 1);
@@ -690,7 +690,7 @@ TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
     const w::WrittenObjects far = w::writeObjectNodeChains(3, {{1, 6}}, 8);
     os::CMemoryInputStream in(far.bytes.data(), static_cast<std::uint32_t>(far.bytes.size()));
     FoundObject found;
-    found.objectId[0] = far.bitOffsets[0];
+    found.objectKey[0] = far.bitOffsets[0];
     found.setPartsMask(FoundObject::kWantNamedPoints);
     EXPECT_THROW(m.routing->completeFoundObject(found, &in), MapFormatException);
 }

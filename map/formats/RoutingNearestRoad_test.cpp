@@ -76,7 +76,7 @@ w::RoutingMapDescription roadsMap(const std::vector<Road>& roads, std::uint32_t 
         e.length = 100;
         e.flagField = r.classValue;
         e.nameA = r.name;
-        e.extra = r.read.furtherNames;
+        e.extra = r.furtherNames;
         n.edges.push_back(e);
     }
     d.network = n;
@@ -107,7 +107,7 @@ SearchRequest requestAt(const os::Point& center) {
 std::vector<std::uint32_t> drain(RoadSearchIterator& it, std::vector<float>* distances = nullptr) {
     std::vector<std::uint32_t> edges;
     for (FoundObject* f = it.current(); f != nullptr; f = it.next()) {
-        edges.push_back(f->objectId[0]);
+        edges.push_back(f->objectKey[0]);
         if (distances) distances->push_back(f->priority());
     }
     EXPECT_EQ(it.next(), nullptr);
@@ -145,9 +145,9 @@ TEST(RoadSearchTest, YieldsRoadsNearestFirstEqualDistancesByEdgeIdThenNullTwice)
     EXPECT_EQ(first->center, at(1000, 1000));
     EXPECT_EQ(first->dataReference, 0u);
     const ObjectInfo& info = FoundObject::info(*first);
-    EXPECT_EQ(info.center, at(1000, 1010));
+    EXPECT_EQ(info.position, at(1000, 1010));
     EXPECT_EQ(info.read.firstPoint, at(990, 1010));
-    EXPECT_EQ(info.pointCount, 2u);
+    EXPECT_EQ(info.read.pointCount, 2u);
     ASSERT_NE(first->handleObject(), nullptr);
     EXPECT_EQ(first->handleObject()->pointData()->pointCount(), 2u);
 
@@ -168,7 +168,7 @@ TEST(RoadSearchTest, TheLastRoadCarriesItsCategoryAndName) {
     std::unique_ptr<RoadSearchIterator> it(net.routing().searchNear(request));
     ASSERT_TRUE(it);
     ASSERT_NE(it->current(), nullptr);
-    EXPECT_EQ(it->current()->objectId[0], 2u);
+    EXPECT_EQ(it->current()->objectKey[0], 2u);
     EXPECT_EQ(it->current()->typeCode, 22);
     EXPECT_EQ(FoundObject::info(*it->current()).name, os::String(u"River Road"));
     // Its details have further names: their offset comes along.
@@ -192,7 +192,7 @@ TEST(RoadSearchTest, ACandidateBeyondTheSearchedRadiusWaitsForTheNextRing) {
     ASSERT_NE(testing::ScopedTestRingWalker::lastWalker(), nullptr);
     EXPECT_EQ(testing::ScopedTestRingWalker::lastWalker()->rings(), 2u);
     ASSERT_NE(it->current(), nullptr);
-    EXPECT_EQ(it->current()->objectId[0], 1u);
+    EXPECT_EQ(it->current()->objectKey[0], 1u);
     // One ring of 128 map units searched, and one unit more.
     EXPECT_EQ(it->nextRadius(), 129.0f);
     EXPECT_EQ(drain(*it), (std::vector<std::uint32_t>{1, 0}));
@@ -277,7 +277,7 @@ std::vector<std::uint32_t> listed(MapObjectList& list) {
     ObjectInfo item;
     for (std::uint32_t i = 0; i < list.count(); ++i) {
         EXPECT_TRUE(list.get(i, item, 0));
-        edges.push_back(item.objectId[0]);
+        edges.push_back(item.objectRef[2]);
     }
     EXPECT_FALSE(list.get(list.count(), item, 0));
     std::sort(edges.begin(), edges.end());
@@ -338,20 +338,20 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
     for (std::uint32_t i = 0; i < list->count(); ++i) {
         ASSERT_TRUE(list->get(i, item, 0));
         EXPECT_EQ(item.kind, 1);
-        if (item.objectId[0] != 2) {
+        if (item.objectRef[2] != 2) {
             // Details without further names: no offset is kept.
-            EXPECT_EQ(item.dataReference, 0u);
+            EXPECT_EQ(item.read.dataReference, 0u);
             continue;
         }
         sawRoad2 = true;
         EXPECT_EQ(item.typeCode, 22);
         EXPECT_EQ(item.read.firstPoint, at(1020, 980));
-        EXPECT_EQ(item.center, at(1020, 1000));
+        EXPECT_EQ(item.position, at(1020, 1000));
         EXPECT_EQ(item.name, os::String(u"River Road"));
         EdgeRecord edge;
         section.readEdge(2, edge);
-        EXPECT_NE(item.dataReference, 0u);
-        EXPECT_EQ(item.dataReference, section.edgeGeometryOffset(edge));
+        EXPECT_NE(item.read.dataReference, 0u);
+        EXPECT_EQ(item.read.dataReference, section.edgeGeometryOffset(edge));
         os::Point points[4];
         EXPECT_EQ(list->readPoints(item, points, 4), 2u);
         EXPECT_EQ(points[1], at(1020, 1020));

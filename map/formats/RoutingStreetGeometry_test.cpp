@@ -467,19 +467,19 @@ TEST(RoutingStreetGeometry, AddressesMatchWholeOrInPart) {
     EXPECT_EQ(all.other, nullptr);
     ASSERT_EQ(keys(found), (std::vector<std::u16string>{u"12", u"14", u"Rear 21"}));
     const ObjectInfo& twelve = found.at(u"12");
-    EXPECT_EQ(twelve.center, town.node(1));
+    EXPECT_EQ(twelve.position, town.node(1));
     EXPECT_EQ(twelve.street, os::String(u"Mill Lane"));
     EXPECT_EQ(twelve.address, os::String(u"Northby"));
     EXPECT_EQ(twelve.names.get(kEnglish), os::String(u"12"));
     EXPECT_EQ(twelve.read.coordinateBits, 24);
-    EXPECT_EQ(twelve.dataReference, MapObject::kNoDataReference);
-    EXPECT_EQ(found.at(u"14").center, town.node(2));
+    EXPECT_EQ(twelve.read.dataReference, MapObject::kNoDataReference);
+    EXPECT_EQ(found.at(u"14").position, town.node(2));
     // The inline list starts at the byte after the item's bits: the entry's
     // second byte at the earliest, and before the next item.
-    EXPECT_GT(found.at(u"14").dataReference, town.entry(0));
-    EXPECT_LT(found.at(u"14").dataReference, town.entry(0) + 8);
-    EXPECT_EQ(found.at(u"Rear 21").dataReference, town.referencesAt + town.references.sharedLists[0]);
-    EXPECT_EQ(found.at(u"Rear 21").center, town.node(0));
+    EXPECT_GT(found.at(u"14").read.dataReference, town.entry(0));
+    EXPECT_LT(found.at(u"14").read.dataReference, town.entry(0) + 8);
+    EXPECT_EQ(found.at(u"Rear 21").read.dataReference, town.referencesAt + town.references.sharedLists[0]);
+    EXPECT_EQ(found.at(u"Rear 21").position, town.node(0));
 
     // A match at the start of the text is whole, one further in partial;
     // each list is made only when it gets an item.

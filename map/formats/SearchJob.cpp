@@ -87,7 +87,8 @@ float SearchCursor::fetch(float step, std::vector<SearchSource*>& out) {
 }
 
 SearchJob::SearchJob(std::int32_t x, std::int32_t y, ObjectTypeSet* types, const os::PatternMatcher& query,
-                     os::String* collector, SearchCursor* cursor, const std::uint8_t* stop, bool cursorNotOwned)
+                     os::String* collector, SearchCursor* cursor, const std::uint8_t* stop,
+                     bool cursorNotOwned)
     : center_{x, y}, request_(query), cursor_(cursor), cursorNotOwned_(cursorNotOwned) {
     request_.types = types;
     request_.hints = collector;

@@ -350,7 +350,7 @@ TEST_F(SmallMapTest, BoundsCoverThePointsAtEveryCoordinatePrecision) {
     for (std::uint8_t bits : {31, 24, 16}) {
         SCOPED_TRACE("coordinate bits " + std::to_string(bits));
         w::SmallMapDescription d = townDescription();
-        d.read.coordinateBits = bits;
+        d.coordinateBits = bits;
         std::unique_ptr<Map> map = openMap(w::writeSmallMap(d).file.bytes);
         ASSERT_TRUE(map);
         // The description's extremes, in map units.
@@ -365,7 +365,7 @@ TEST_F(SmallMapTest, BoundsCoverThePointsAtEveryCoordinatePrecision) {
 
 TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     w::SmallMapDescription d = townDescription();
-    d.read.coordinateBits = 24;
+    d.coordinateBits = 24;
     d.indexes = true;
     const w::SmallMapFile file = w::writeSmallMap(d);
     std::unique_ptr<Map> map = openMap(file.file.bytes);
@@ -405,8 +405,8 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     const auto byText = [&](const char16_t* text, ObjectTypeSet* types) {
         std::vector<std::u16string> out;
         std::unique_ptr<FoundObjectIterator> hits(map->searchByText(at(1000, 2600), area, types,
-                                                                  os::SearchPattern(os::String(text), true),
-                                                                  nullptr, 0));
+                                                                    os::SearchPattern(os::String(text), true),
+                                                                    nullptr, 0));
         for (FoundObject* f = hits ? hits->current() : nullptr; f; f = hits->next())
             out.push_back(::map::text(FoundObject::info(*f).name));
         return out;
@@ -423,7 +423,7 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
 // numbers, not as settlements.
 TEST_F(SmallMapTest, BuildingsReadBackAsHouseNumbers) {
     w::SmallMapDescription d = townDescription();
-    d.read.coordinateBits = 24;
+    d.coordinateBits = 24;
     d.indexes = true;
     const w::SmallMapFile file = w::writeSmallMap(d);
     std::unique_ptr<Map> map = openMap(file.file.bytes);

@@ -57,10 +57,10 @@ ObjectInfo building(const char16_t* number, const char16_t* subArea = u"") {
     item.read.keyText = number;
     item.read.baseName = number;
     item.name = number;
-    item.detail.fourthText = number;
-    item.detail.secondText = subArea;
-    item.center = os::Point{0x100000, 0x200000};
-    item.read.boundsCorner = item.center;
+    item.read.detail.fourthText = number;
+    item.read.detail.secondText = subArea;
+    item.position = os::Point{0x100000, 0x200000};
+    item.read.boundsCorner = item.position;
     return item;
 }
 
@@ -144,7 +144,7 @@ w::VectorMapDescription townDescription(const TownPlan& plan, const w::StreetSec
     d.header.minY = 0;
     d.header.maxX = 0x400000;
     d.header.maxY = 0x400000;
-    d.header.level = plan.read.coordinateBits;
+    d.header.level = plan.coordinateBits;
     d.header.language = kEnglish;
     d.header.titleRef = 0;
     d.header.descriptionRef = 1;
@@ -170,7 +170,7 @@ w::VectorMapDescription townDescription(const TownPlan& plan, const w::StreetSec
     info.b = header.countWidth;
     info.c = header.extraWidth;
     info.widths = header.widths;
-    d.read.additionalInfo = info;
+    d.additionalInfo = info;
     return d;
 }
 
@@ -191,13 +191,13 @@ Town writeTown(const TownPlan& plan) {
     w::VectorMapFile file = w::writeVectorMap(townDescription(plan, town.header));
     town.referenceWidth = referenceWidthProbe(file.bytes)->strings().referenceWidth();
     town.bytes = file.bytes;
-    const int shift = 31 - plan.read.coordinateBits;
+    const int shift = 31 - plan.coordinateBits;
     w::StreetCrossingLayout layout;
     layout.referenceWidth = town.referenceWidth;
     layout.xBits = w::bitWidth(static_cast<std::uint32_t>(kStreetBounds.width()) >> shift);
     layout.yBits = w::bitWidth(static_cast<std::uint32_t>(kStreetBounds.height()) >> shift);
     layout.outlineCountBits = 3;
-    layout.read.coordinateBits = plan.read.coordinateBits;
+    layout.coordinateBits = plan.coordinateBits;
     const w::StreetLayout kind = plan.version >= 22 ? w::StreetLayout::Traffic : w::StreetLayout::Classic;
     for (const w::StreetEntry& e : plan.entries) {
         town.references.push_back(static_cast<std::uint32_t>(town.bytes.size()));
@@ -207,7 +207,7 @@ Town writeTown(const TownPlan& plan) {
         std::vector<std::uint32_t> outlines;
         std::size_t end = town.bytes.size() + entry.size();
         for (auto c = e.crossings.rbegin(); c != e.crossings.rend(); ++c) {
-            const std::size_t bits = 3 + c->outline.size() * 2 * plan.read.coordinateBits;
+            const std::size_t bits = 3 + c->outline.size() * 2 * plan.coordinateBits;
             end -= (bits + 7) / 8;
             outlines.insert(outlines.begin(), static_cast<std::uint32_t>(end));
         }
@@ -361,7 +361,7 @@ TEST(VectorMapStreets, SubDataIsAnsweredFromTheEntry) {
     noGeometry.street.flags &= static_cast<std::uint8_t>(~MapObject::kGeometrySet);
     EXPECT_FALSE(map->hasObjectSubData(noGeometry.street, 0));
     w::VectorMapDescription bare = townDescription(plan, town.header);
-    bare.read.additionalInfo.reset();
+    bare.additionalInfo.reset();
     bare.additionalSections.reset();
     Bytes bareBytes = w::writeVectorMap(bare).bytes;
     bareBytes.resize(town.bytes.size());
@@ -428,8 +428,9 @@ TEST(VectorMapStreets, CrossingsBecomeFoundObjects) {
     EXPECT_EQ(order, (std::vector<std::u16string>{u"Church Road", u"Station Street"}));
     const ObjectInfo& church = found[u"Church Road"];
     // Stored values are shifted by 31 - 24 = 7 from the street's origin.
-    EXPECT_EQ(church.center, (os::Point{kStreetBounds.x0 + (10 << 7), kStreetBounds.y0 + (20 << 7)}));
-    EXPECT_EQ(church.read.boundsCorner, (os::Point{kStreetBounds.x0 + (100 << 7), kStreetBounds.y0 + (50 << 7)}));
+    EXPECT_EQ(church.position, (os::Point{kStreetBounds.x0 + (10 << 7), kStreetBounds.y0 + (20 << 7)}));
+    EXPECT_EQ(church.read.boundsCorner,
+              (os::Point{kStreetBounds.x0 + (100 << 7), kStreetBounds.y0 + (50 << 7)}));
     EXPECT_EQ(church.read.outlinePosition, town.outlines[0][0]);
     EXPECT_EQ(found[u"Station Street"].read.outlinePosition, town.outlines[0][1]);
     EXPECT_EQ(church.names.get(kGerman), os::String(u"Kirchweg"));
@@ -471,8 +472,8 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
     // A record without a house number is no building.
     map->records[map->objectIdBase() + 0x40] = building(u"");
     ObjectInfo three = building(u"3");
-    three.center = os::Point{kStreetBounds.x0 + 525, kStreetBounds.y0};
-    three.read.boundsCorner = three.center;
+    three.position = os::Point{kStreetBounds.x0 + 525, kStreetBounds.y0};
+    three.read.boundsCorner = three.position;
     map->records[map->objectIdBase() + 0x50] = three;
     Objects o(town.references[0]);
 
@@ -502,8 +503,8 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
         EXPECT_EQ(item.street, os::String(u"Mill Lane"));
         if (item.typeCode == 0x2800) {
             numbers.push_back(key);
-            EXPECT_EQ(item.dataReference, MapObject::kNoDataReference);
-            EXPECT_EQ(item.center.y, kStreetBounds.y0);
+            EXPECT_EQ(item.read.dataReference, MapObject::kNoDataReference);
+            EXPECT_EQ(item.position.y, kStreetBounds.y0);
         }
     }
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"1", u"3", u"5", u"7", u"9", u"12", u"Annex 1"}));

@@ -34,7 +34,7 @@ inline std::vector<std::uint32_t> searchWalk(MapPainter& painter, TinsDataBlock&
 inline ObjectInfo identifyWalk(MapPainter& painter, TinsDataBlock& data, std::uint32_t id,
                                std::uint32_t flags, os::Point at = {0, 0}) {
     ObjectInfo target;
-    target.objectId[0] = id;
+    target.objectRef[2] = static_cast<std::int32_t>(id);
     MapDrawParams params = callerWalk(data);
     params.identifyTarget = &target;
     params.identifyFlags = flags;

@@ -154,6 +154,8 @@ public:
     std::uint32_t userCount() const { return users_; }
 
     std::size_t blockCount() const { return blocks_.size(); }
+    // Objects alive, free and handed out.
+    std::size_t size() const { return blocks_.size() * kBlockSize; }
     std::size_t freeCount() const { return free_.size(); }
 
 private:

@@ -19,7 +19,7 @@ namespace {
 ObjectInfo building(const char16_t* key, std::uint8_t level, const char16_t* address) {
     ObjectInfo item;
     item.read.keyText = key;
-    item.levelIndex = level;
+    item.read.levelIndex = level;
     item.read.addressText = address;
     return item;
 }
@@ -170,18 +170,18 @@ TEST(SubObjectFilter, AnAcceptedItemBecomesAFoundObjectInTheList) {
     SharedObjectList::instance().clear();
     SortedFoundObjectStream list(1, TextOrder::natural());
     ObjectInfo item = building(u"12", 0, u"");
-    item.objectId[0] = 0x11;
-    item.objectId[1] = 0x22;
-    item.dataReference = 0x33;
+    item.objectRef[2] = 0x11;
+    item.objectRef[3] = 0x22;
+    item.read.dataReference = 0x33;
     item.kind = 9;
     item.typeCode = 0x4401;
-    item.categoryIndex = 17;
+    item.brandNumber = 17;
     addFoundItem(item, 4, &list, 2);
     FoundObject* found = list.current();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->mapNumber, 4);
-    EXPECT_EQ(found->objectId[0], 0x11u);
-    EXPECT_EQ(found->objectId[1], 0x22u);
+    EXPECT_EQ(found->objectKey[0], 0x11u);
+    EXPECT_EQ(found->objectKey[1], 0x22u);
     EXPECT_EQ(found->dataReference, 0x33u);
     EXPECT_EQ(found->kind, 9);
     EXPECT_EQ(found->typeCode, 0x4401);
@@ -191,7 +191,7 @@ TEST(SubObjectFilter, AnAcceptedItemBecomesAFoundObjectInTheList) {
     EXPECT_EQ(FoundObject::info(*found).read.keyText, os::String(u"12"));
     // Without a list the object stays with the pool until it empties.
     addFoundItem(item, 4, nullptr, 0);
-    EXPECT_EQ(SharedObjectList::instance().size(), 2u);
+    EXPECT_EQ(SharedObjectList::instance().size() - SharedObjectList::instance().freeCount(), 2u);
 }
 
 TEST(SubObjectFilter, FoundBuildingsStandWhereTheirRecordsPutThem) {
@@ -204,19 +204,19 @@ TEST(SubObjectFilter, FoundBuildingsStandWhereTheirRecordsPutThem) {
         SharedObjectList::instance().clear();
         SortedFoundObjectStream list(1, TextOrder::natural());
         ObjectInfo nearItem = building(u"5", 0, u"");
-        nearItem.center = os::Point{degree / 10, 0};
-        nearItem.read.boundsCorner = nearItem.center;
+        nearItem.position = os::Point{degree / 10, 0};
+        nearItem.read.boundsCorner = nearItem.position;
         ObjectInfo farItem = building(u"5", 0, u"");
-        farItem.center = os::Point{degree, 0};
-        farItem.read.boundsCorner = farItem.center;
+        farItem.position = os::Point{degree, 0};
+        farItem.read.boundsCorner = farItem.position;
         addFoundItem(nearFirst ? nearItem : farItem, 1, &list, 0);
         addFoundItem(nearFirst ? farItem : nearItem, 1, &list, 0);
         FoundObject* first = list.current();
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(first->position, nearItem.center);
+        EXPECT_EQ(first->position, nearItem.position);
         FoundObject* second = list.next();
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second->position, farItem.center);
+        EXPECT_EQ(second->position, farItem.position);
     }
 }
 
