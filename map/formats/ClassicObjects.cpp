@@ -18,9 +18,9 @@
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -310,7 +310,8 @@ bool ClassicVectorMap::decodeRecord(std::uint32_t offset, ObjectInfo& info, std:
             }
             if ((flags & kFourthText) && d != 0) {
                 std::uint16_t language = 0xFFFF;
-                info.read.detail.fourthText = directory->extraName(static_cast<std::int32_t>(d - 1), language);
+                info.read.detail.fourthText =
+                    directory->extraName(static_cast<std::int32_t>(d - 1), language);
                 info.read.detail.fourthLanguage = language;
             }
         }
@@ -376,6 +377,9 @@ bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
     ObjectInfo* item = &record;
     const bool resolved = found.isResolved();
     std::unique_ptr<ObjectInfo> fresh;
+    // A pooled object keeps the record of its previous use: what this
+    // record does not have must not show through.
+    if (!resolved && !found.textsPending()) record = ObjectInfo{};
     if (resolved) {
         // Resolved again: the record it holds stays until the new one is read.
         fresh = std::make_unique<ObjectInfo>();
@@ -411,6 +415,7 @@ bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
 
 bool ClassicVectorMap::placeFoundObject(FoundObject& found) {
     ObjectInfo& record = FoundObject::recordToFill(found);
+    record = ObjectInfo{};
     try {
         if (!decodeRecord(found.objectIndex, record, 0xFFFFFFFFu, true)) {
             record = ObjectInfo{};

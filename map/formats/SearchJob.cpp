@@ -126,6 +126,15 @@ void SearchJob::refill(const FoundObject* candidate) {
 }
 
 FoundObject* SearchJob::next() {
+    if (handedOut_ != nullptr) {
+        SearchSource* source = handedOut_;
+        handedOut_ = nullptr;
+        source->advance();
+        if (source->peek() == nullptr) {
+            const auto at = std::find(active_.begin(), active_.end(), source);
+            if (at != active_.end()) drop(static_cast<std::size_t>(at - active_.begin()));
+        }
+    }
     for (;;) {
         current_ = nullptr;
         while (active_.empty()) {
@@ -153,11 +162,10 @@ FoundObject* SearchJob::next() {
         refill(current_);
         // A source nearer than the candidate has woken: it may offer better.
         if (active_.size() > before) continue;
-        best->advance();
-        if (best->peek() == nullptr) {
-            const auto at = std::find(active_.begin(), active_.end(), best);
-            if (at != active_.end()) drop(static_cast<std::size_t>(at - active_.begin()));
-        }
+        // The source moves past it on the next call: a map's stream may give
+        // an object back to the pool as it moves on, and this one is the
+        // caller's until then.
+        handedOut_ = best;
         return current_;
     }
 }

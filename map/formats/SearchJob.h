@@ -120,6 +120,8 @@ private:
     std::vector<SearchSource*> active_;
     SearchCursor* cursor_;
     bool cursorNotOwned_;
+    // The source of the current result, still to move past it.
+    SearchSource* handedOut_ = nullptr;
 };
 
 }  // namespace map

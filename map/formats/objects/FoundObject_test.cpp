@@ -113,6 +113,9 @@ public:
         item.read.keyText = u"resolved";
         item.typeCode = static_cast<std::uint16_t>(found.objectIndex);
         FoundObject::setInfo(found, item);
+        if ((found.partsMask() & FoundObject::kHandleParts) != 0 && withHandle)
+            FoundObject::setHandle(found, new ObjectInfoExtras());
+        masks.push_back(found.partsMask());
         return true;
     }
     bool answer = false;
