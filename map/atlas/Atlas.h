@@ -130,6 +130,10 @@ public:
     // hasObjectTypeIndex.
     bool hasSearchIndex() override;
     FoundObjectIterator* searchObjects(SearchRequest& request) override;
+    // A found object of one of the atlas's maps is resolved by the map its
+    // map number names, opened for the time it takes; false when that map
+    // is not available.
+    bool resolveObjectInfo(FoundObject& found) override;
     std::uint16_t getObjectLanguage(const MapObject& object) override;
     // objectTypes: owned by the caller, null without types.
     TypeCursor* createTypeCursor() override;

@@ -469,6 +469,21 @@ private:
     bool finished_ = false;
 };
 
+bool Atlas::resolveObjectInfo(FoundObject& found) {
+    if (found.mapNumber < 0 || static_cast<std::uint32_t>(found.mapNumber) >= mapCount()) return false;
+    const auto m = static_cast<std::uint32_t>(found.mapNumber);
+    Map* map = getMap(m, AtlasMapTable::kUse, kAnyMap, kAllSections);
+    if (map == nullptr) return false;
+    struct GiveBack {
+        Atlas& atlas;
+        std::uint32_t m;
+        ~GiveBack() { atlas.releaseMap(m, AtlasMapTable::kUse); }
+    } giveBack{*this, m};
+    // The map's readers find their own map as the current one.
+    CurrentMapScope scope(map);
+    return map->resolveObjectInfo(found);
+}
+
 std::unique_ptr<SearchJob> Atlas::findNearest(std::int32_t x, std::int32_t y, ObjectTypeSet* types,
                                               const os::SearchPattern& pattern, os::String* hints,
                                               const std::uint8_t* stop) {

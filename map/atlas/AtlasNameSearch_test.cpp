@@ -274,6 +274,40 @@ TEST_F(AtlasNameSearchTest, NearestSearchAsksEachMapOnlyOnceTheResultsReachIt) {
     for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) EXPECT_EQ(atlas->mapState(n).useCount(), 0) << n;
 }
 
+TEST_F(AtlasNameSearchTest, ObjectsOfANearestSearchResolveThroughTheAtlasByTheirMapNumber) {
+    auto atlas = open({
+        mapAt(9000, east(6000), {{u"Cafe Alpha", east(1000), 10000}}),
+        mapAt(9500, east(3000), {{u"Bar Bravo", east(2000), 10000}}),
+    });
+    ASSERT_TRUE(atlas);
+    // The program's current map is the atlas; no text means every object.
+    Map::setCurrentMap(atlas.get());
+    std::unique_ptr<SearchJob> job =
+        atlas->findNearest(kCentre.x, kCentre.y, nullptr, os::SearchPattern(), nullptr, nullptr);
+    ASSERT_NE(job->current(), nullptr);
+    ASSERT_NE(job->next(), nullptr);
+    // The same object named again, as a list that kept only its identity
+    // does: the atlas hands it to map 1.
+    const FoundObject& bravo = *job->current();
+    FoundObject* again = FoundObject::acquire();
+    again->mapNumber = bravo.mapNumber;
+    again->objectIndex = bravo.objectIndex;
+    again->objectKey[0] = bravo.objectKey[0];
+    again->objectKey[1] = bravo.objectKey[1];
+    again->dataReference = bravo.dataReference;
+    again->requestId = bravo.requestId;
+    again->context[0] = bravo.context[0];
+    again->context[1] = bravo.context[1];
+    ASSERT_EQ(again->mapNumber, 1);
+    EXPECT_EQ(ascii(FoundObject::info(*again).name), "Bar Bravo");
+    EXPECT_EQ(FoundObject::info(*again).mapNumber, 1u);
+    EXPECT_EQ(drain(*job), (std::vector<std::string>{"Bar Bravo@1"}));
+    FoundObject* lost = FoundObject::acquire();
+    lost->mapNumber = 7;
+    EXPECT_TRUE(FoundObject::info(*lost).name.isEmpty());
+    Map::setCurrentMap(nullptr);
+}
+
 TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {
     // One area in German and in English; the atlas speaks English.  The
     // German map comes first, so it is admitted before its key loses.
