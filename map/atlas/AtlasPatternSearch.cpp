@@ -251,7 +251,7 @@ public:
     MapObjectSource* findObjects(const Atlas::NameQuery& query, const std::vector<std::uint16_t>& codes,
                                  MapObject* parent, std::uint32_t mode);
     FoundObjectIterator* findChildren(const MapObject& object, const os::SearchPattern& pattern,
-                                    CharacterIndex* hints, std::int32_t query);
+                                      CharacterIndex* hints, std::int32_t query);
     bool resolve(const MapObject& object, std::int32_t query);
 
 private:
@@ -691,8 +691,9 @@ bool AtlasPatternSearch::forEachChildEntry(const MapObject& object, std::uint32_
     return false;
 }
 
-FoundObjectIterator* AtlasPatternSearch::findChildren(const MapObject& object, const os::SearchPattern& pattern,
-                                                    CharacterIndex* hints, std::int32_t query) {
+FoundObjectIterator* AtlasPatternSearch::findChildren(const MapObject& object,
+                                                      const os::SearchPattern& pattern, CharacterIndex* hints,
+                                                      std::int32_t query) {
     if (hints != nullptr) {
         hints->characters = os::String();
         hints->nextCharacters = os::String();
@@ -751,7 +752,7 @@ void Atlas::endSearchRestriction() {
 }
 
 FoundObjectIterator* Atlas::findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                             CharacterIndex* hints, std::int32_t query) {
+                                               CharacterIndex* hints, std::int32_t query) {
     AtlasPatternSearch search(*this);
     return search.findChildren(object, pattern, hints, query);
 }

@@ -13,8 +13,8 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
-#include "map/formats/SearchRequest.h"
 #include "map/formats/SearchJob.h"
+#include "map/formats/SearchRequest.h"
 #include "map/formats/objects/FoundObject.h"
 
 namespace map {

@@ -378,7 +378,7 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
         target->read.contactsBits = static_cast<std::uint32_t>(record.bytePosition * 8 + record.bit);
     if ((flags & kIdentifyNameList) && record.alternativeNames != 0)
         target->read.furtherNames = {static_cast<std::uint32_t>(record.alternativeNames / 8),
-                                static_cast<std::uint8_t>(record.alternativeNames % 8)};
+                                     static_cast<std::uint8_t>(record.alternativeNames % 8)};
 
     if (kind == 0) {
         if (flags & kIdentifyGeometry) {

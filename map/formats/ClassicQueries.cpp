@@ -243,9 +243,8 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
                                                  request.id, entry.flags, &reader, callback);
     indexA_.finish();
     if (indexC_.isOpen()) {
-        const std::uint64_t third =
-            indexC_.forEachRecord(area, coordinateBits_, request.types, groups, filter, request.id,
-                                  entry.flags, &reader, callback);
+        const std::uint64_t third = indexC_.forEachRecord(area, coordinateBits_, request.types, groups,
+                                                          filter, request.id, entry.flags, &reader, callback);
         indexC_.finish();
         result = std::min(result, third);
     }

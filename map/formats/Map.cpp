@@ -185,8 +185,8 @@ void Map::setRecordFilterValid(bool) {}
 os::BitSet* Map::getRecordFilter() { return nullptr; }
 
 FoundObjectIterator* Map::searchByText(const os::Point& center, const os::Rect& area,
-                                     ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                     os::String* hints, std::uint32_t value) {
+                                       ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                       os::String* hints, std::uint32_t value) {
     SearchRequest request;
     request.types = typeSelection;
     request.matcher.reset(pattern, true);
@@ -200,7 +200,7 @@ FoundObjectIterator* Map::searchByText(const os::Point& center, const os::Rect& 
 }
 MapObjectList* Map::collectAddressParts(const MapObject&, std::int32_t) { return nullptr; }
 FoundObjectIterator* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
-                                           std::int32_t) {
+                                             std::int32_t) {
     return nullptr;
 }
 

@@ -144,12 +144,12 @@ public:
 
     // --- slots 41 to 50 ---
     virtual FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
-                                            ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                            os::String* hints, std::uint32_t value);
+                                              ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                              os::String* hints, std::uint32_t value);
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
     virtual FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                                  CharacterIndex* hints, std::int32_t query);
+                                                    CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     // The route a stored route part gives; null when the map cannot read
     // one.

@@ -22,9 +22,9 @@
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/NameCodes.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -180,7 +180,8 @@ os::StringMap* ModelMap::readContacts(const ObjectInfo& info) {
 }
 
 ObjectPointList* ModelMap::readNamedPoints(const ObjectInfo& info) {
-    if (info.read.namedPointsBits == 0 || info.read.namedPointCount == 0 || !block_ || !stream()) return nullptr;
+    if (info.read.namedPointsBits == 0 || info.read.namedPointCount == 0 || !block_ || !stream())
+        return nullptr;
     os::BitReader r = readerAtBit(*stream(), info.read.namedPointsBits);
     TinsLevelRecord& level = block_->levelRecord(info.read.namedPointsLevel);
     std::vector<os::Point> points;
@@ -195,8 +196,9 @@ ObjectPointList* ModelMap::readNamedPoints(const ObjectInfo& info) {
         os::String text;
         nameText(readNameRef(r), text, nullptr);
         const auto d = level.w35.decode(r);
-        points.push_back(os::Point{wrapAdd(shifted(d[0], info.read.namedPointsShift), info.read.basePoint.x),
-                                   wrapAdd(shifted(d[1], info.read.namedPointsShift), info.read.basePoint.y)});
+        points.push_back(
+            os::Point{wrapAdd(shifted(d[0], info.read.namedPointsShift), info.read.basePoint.x),
+                      wrapAdd(shifted(d[1], info.read.namedPointsShift), info.read.basePoint.y)});
         texts.push_back(std::move(text));
     }
     return new ObjectPointList(std::move(points), std::move(texts));

@@ -95,8 +95,7 @@ protected:
         for (FoundObject* f = found->current(); f != nullptr; f = found->next()) {
             const ObjectInfo& item = FoundObject::info(*f);
             out.emplace_back(item.read.keyText.c_str(), item.read.keyText.length());
-            if (street != nullptr)
-                *street = std::u16string(item.street.c_str(), item.street.length());
+            if (street != nullptr) *street = std::u16string(item.street.c_str(), item.street.length());
         }
         return out;
     }

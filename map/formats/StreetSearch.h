@@ -60,7 +60,7 @@ struct StreetLists {
 
 // Both taken: a list and none stay as they are; two become one merged list.
 std::unique_ptr<FoundObjectIterator> mergeLists(std::unique_ptr<FoundObjectIterator> a,
-                                              std::unique_ptr<FoundObjectIterator> b);
+                                                std::unique_ptr<FoundObjectIterator> b);
 
 // The texts every building and house number item of a street carries.
 struct StreetTexts {

@@ -13,8 +13,8 @@
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/PoiContactKeys.h"
 #include "map/formats/objects/ObjectInfo.h"
+#include "map/formats/objects/PoiContactKeys.h"
 
 namespace map {
 

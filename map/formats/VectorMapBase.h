@@ -114,11 +114,12 @@ public:
     // in the map's additional information (VectorMapStreets.cpp): query 1
     // lists the crossings, any other the buildings and house numbers.
     void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                      FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) override;
+                      FoundObjectIterator*& listA, FoundObjectIterator*& listB,
+                      StreamHolder* holder) override;
     // The whole matches, then the partial ones, tagged with the object's
     // language; null when there is neither.
     FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                          CharacterIndex* hints, std::int32_t query) override;
+                                            CharacterIndex* hints, std::int32_t query) override;
     // Answered from the street's entry without a search.
     bool hasObjectSubData(const MapObject& object, std::int32_t query) override;
     // The further names of a decoded record (at most kMaxObjectCodes),

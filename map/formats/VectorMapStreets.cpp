@@ -79,7 +79,7 @@ void StreetLists::add(SubObjectFilter& filter, ObjectInfo& item, std::uint16_t m
 }
 
 std::unique_ptr<FoundObjectIterator> mergeLists(std::unique_ptr<FoundObjectIterator> a,
-                                              std::unique_ptr<FoundObjectIterator> b) {
+                                                std::unique_ptr<FoundObjectIterator> b) {
     if (a == nullptr) return b;
     if (b == nullptr) return a;
     auto merged = std::make_unique<MergedFoundObjectStream>(TextOrder::natural(), 1);
@@ -270,7 +270,8 @@ bool VectorMapBase::hasObjectSubData(const MapObject& constObject, std::int32_t 
 }
 
 void VectorMapBase::searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                                 FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) {
+                                 FoundObjectIterator*& listA, FoundObjectIterator*& listB,
+                                 StreamHolder* holder) {
     if (query == 1) {
         searchHousesByNumber(object, filter, listA, listB, holder);
     } else {
@@ -420,8 +421,8 @@ void VectorMapBase::readRoutingBlock(std::uint32_t count, std::uint32_t width, o
 }
 
 FoundObjectIterator* VectorMapBase::findAddressObjects(const MapObject& constObject,
-                                                     const os::SearchPattern& pattern, CharacterIndex* hints,
-                                                     std::int32_t query) {
+                                                       const os::SearchPattern& pattern,
+                                                       CharacterIndex* hints, std::int32_t query) {
     MapObject& object = const_cast<MapObject&>(constObject);
     if (hints != nullptr) {
         hints->characters = os::String();

@@ -98,7 +98,7 @@ void TestMap::draw(MapRenderContextSeam& context, std::int32_t value) {
 MapInfoReader* TestMap::createInfoReader() { return withInfoReader ? new TestInfoReader(*this) : nullptr; }
 
 FoundObjectIterator* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
-                                               CharacterIndex*, std::int32_t query) {
+                                                 CharacterIndex*, std::int32_t query) {
     subObjectQueries.push_back(query);
     subObjectPatternEmpty.push_back(pattern.cellCount() == 0);
     return withSubObjects ? new TestFoundList : nullptr;

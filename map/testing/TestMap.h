@@ -52,7 +52,7 @@ public:
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     MapInfoReader* createInfoReader() override;
     FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                          CharacterIndex* hints, std::int32_t query) override;
+                                            CharacterIndex* hints, std::int32_t query) override;
     bool hasModelContent() override;
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     bool isModelLayerHidden() override;
