@@ -274,9 +274,9 @@ TEST_F(AtlasNameSearchTest, NearestSearchAsksEachMapOnlyOnceTheResultsReachIt) {
     for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) EXPECT_EQ(atlas->mapState(n).useCount(), 0) << n;
 }
 
-TEST_F(AtlasNameSearchTest, ObjectsOfANearestSearchResolveThroughTheAtlasByTheirMapNumber) {
+TEST_F(AtlasNameSearchTest, NearestResultsResolveThroughTheAtlasAndEveryMapOffersNextCharacters) {
     auto atlas = open({
-        mapAt(9000, east(6000), {{u"Cafe Alpha", east(1000), 10000}}),
+        mapAt(9000, east(6000), {{u"Cafe Bistro", east(1000), 10000}}),
         mapAt(9500, east(3000), {{u"Bar Bravo", east(2000), 10000}}),
     });
     ASSERT_TRUE(atlas);
@@ -306,6 +306,14 @@ TEST_F(AtlasNameSearchTest, ObjectsOfANearestSearchResolveThroughTheAtlasByTheir
     lost->mapNumber = 7;
     EXPECT_TRUE(FoundObject::info(*lost).name.isEmpty());
     Map::setCurrentMap(nullptr);
+
+    // Each map adds the characters that may follow the text to what the
+    // others offered.
+    os::String hints = u"x";
+    job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, os::SearchPattern(os::String(u"b"), true), &hints,
+                             nullptr);
+    EXPECT_EQ(drain(*job), (std::vector<std::string>{"Cafe Bistro@0", "Bar Bravo@1"}));
+    EXPECT_EQ(ascii(hints), "IAR");
 }
 
 TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {

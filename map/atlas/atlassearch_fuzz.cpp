@@ -24,6 +24,7 @@
 #include "map/atlas/AtlasGroupIndexMatch.h"
 #include "map/atlas/SearchServices.h"
 #include "map/formats/Map.h"
+#include "map/formats/SearchJob.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
@@ -123,6 +124,23 @@ void searchAround(map::Atlas& atlas) {
          f = cursor->next())
         ++n;
     cursor.reset();
+
+    // The nearest search over one source per map, with and without text;
+    // its results resolve through the atlas.
+    struct CurrentAtlas {
+        explicit CurrentAtlas(map::Map* m) { map::Map::setCurrentMap(m); }
+        ~CurrentAtlas() { map::Map::setCurrentMap(nullptr); }
+    } current(&atlas);
+    for (const char16_t* text : {u"cafe", u""}) {
+        std::unique_ptr<map::SearchJob> job =
+            atlas.findNearest(centre.x, centre.y, nullptr, os::SearchPattern(os::String(text), true), &hints,
+                              nullptr);
+        n = 0;
+        for (map::FoundObject* f = job->current(); f != nullptr && n < 30; f = job->next()) {
+            map::FoundObject::info(*f);
+            ++n;
+        }
+    }
 
     Store store;
     std::vector<std::uint32_t> maps;
