@@ -354,12 +354,12 @@ public:
                                      ObjectSelection* selection, os::ProgressBase* progress);
 
     // --- name and category search ---
-    // startNameSearch: a cursor (owned by the caller) that merges one result
-    // source per map group by score; with several groups the atlas's own
+    // startNameSearch: a search job (owned by the caller) that merges one
+    // source per map group by distance; with several groups the atlas's own
     // group 0 has none.  Maps are opened only while their best possible
-    // score can still compete.  The search starts, and hints receives the
-    // characters that may follow the text, on the cursor's first current or
-    // next.
+    // score can still compete.  hints is emptied at once; the search starts,
+    // and hints receives the characters that may follow the text, on the
+    // job's first current or next.
     FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
                                       ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
                                       os::String* hints, std::uint32_t value) override;
