@@ -71,6 +71,8 @@ TEST(FoundObjectPool, HandsOutBlocksFromTheTopAndReusesTheLastReleasedFirst) {
         taken.push_back(FoundObject::acquire());
     EXPECT_EQ(pool.freeCount(), 0u);
     EXPECT_EQ(pool.blockCount(), 1u);
+    // Down to the block's first object.
+    EXPECT_EQ(taken.back(), a - (SharedObjectList::kBlockSize - 1));
     FoundObject::acquire();
     EXPECT_EQ(pool.blockCount(), 2u);
     EXPECT_EQ(pool.freeCount(), SharedObjectList::kBlockSize - 1);
