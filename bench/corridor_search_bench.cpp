@@ -105,7 +105,7 @@ std::vector<std::uint32_t> corridorFirst(World& w) {
     std::vector<std::uint32_t> out;
     for (const guidance::CorridorResult* r = search->current(); r != nullptr && out.size() < kFirst;
          r = search->next())
-        out.push_back(r->object->objectId[0]);
+        out.push_back(r->object->objectKey[0]);
     return out;
 }
 

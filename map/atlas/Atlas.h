@@ -37,6 +37,7 @@ namespace map {
 
 class AtlasResultList;
 class AtlasSearchHost;
+class SearchJob;
 class MapObjectSource;
 class GraphTableReader;
 class SubtypeTable;
@@ -114,7 +115,8 @@ public:
     AdditionalIndex* getAdditionalIndex() override;
     void getModelRecords(ModelRecordList& out, std::int32_t value) override;
     void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                      FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) override;
+                      FoundObjectIterator*& listA, FoundObjectIterator*& listB,
+                      StreamHolder* holder) override;
     MapInfoReader* createInfoReader() override;
 
     // --- slots 21 to 40 ---
@@ -127,7 +129,11 @@ public:
     bool hasAdditionalIndexData() override;
     // hasObjectTypeIndex.
     bool hasSearchIndex() override;
-    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    FoundObjectIterator* searchObjects(SearchRequest& request) override;
+    // A found object of one of the atlas's maps is resolved by the map its
+    // map number names, opened for the time it takes; false when that map
+    // is not available.
+    bool resolveObjectInfo(FoundObject& found) override;
     std::uint16_t getObjectLanguage(const MapObject& object) override;
     // objectTypes: owned by the caller, null without types.
     TypeCursor* createTypeCursor() override;
@@ -348,17 +354,24 @@ public:
                                      ObjectSelection* selection, os::ProgressBase* progress);
 
     // --- name and category search ---
-    // startNameSearch: a cursor (owned by the caller) that merges one result
-    // source per map group by score; with several groups the atlas's own
+    // startNameSearch: a search job (owned by the caller) that merges one
+    // source per map group by distance; with several groups the atlas's own
     // group 0 has none.  Maps are opened only while their best possible
-    // score can still compete.  The search starts, and hints receives the
-    // characters that may follow the text, on the cursor's first current or
-    // next.
-    FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
-                                    ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                    os::String* hints, std::uint32_t value) override;
+    // score can still compete.  hints is emptied at once; the search starts,
+    // and hints receives the characters that may follow the text, on the
+    // job's first current or next.
+    FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
+                                      ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                      os::String* hints, std::uint32_t value) override;
     // What the group index match asks of this atlas.
     AtlasSearchHost& searchHost();
+    // The objects of types (null: all) around (x, y) whose names match
+    // pattern, nearest first over every map of the atlas: each map is
+    // searched once the results reach its area.  hints, when given, receives the characters that may follow
+    // the typed text; a non-zero *stop ends the search.
+    std::unique_ptr<SearchJob> findNearest(std::int32_t x, std::int32_t y, ObjectTypeSet* types,
+                                           const os::SearchPattern& pattern, os::String* hints,
+                                           const std::uint8_t* stop);
 
     // --- nearest object ---
     // findNearest: the smallest distance from rect to an object the request
@@ -433,8 +446,8 @@ public:
     // The whole matches and the partial ones, ordered by their found
     // objects' group value; tagged with the object's language when only
     // whole matches came.  Owned by the caller; null when nothing matched.
-    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                          CharacterIndex* hints, std::int32_t query) override;
+    FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+                                            CharacterIndex* hints, std::int32_t query) override;
     // Whether a map that holds a member of the object's chain resolves it
     // (has the sub-data the query asks for).
     bool hasObjectSubData(const MapObject& object, std::int32_t query) override;

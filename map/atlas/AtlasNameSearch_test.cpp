@@ -119,19 +119,19 @@ protected:
         return testing::openSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
     }
 
-    static std::unique_ptr<FoundObjectStream> search(Atlas& atlas, const char16_t* text,
-                                                     os::String* hints = nullptr) {
+    static std::unique_ptr<FoundObjectIterator> search(Atlas& atlas, const char16_t* text,
+                                                       os::String* hints = nullptr) {
         const os::Rect everywhere;
-        return std::unique_ptr<FoundObjectStream>(
+        return std::unique_ptr<FoundObjectIterator>(
             atlas.searchByText(kCentre, everywhere, nullptr, os::SearchPattern(os::String(text), true), hints,
                                0));
     }
 
     // Names of every result in the order handed out, with their map.
-    static std::vector<std::string> drain(FoundObjectStream& cursor) {
+    static std::vector<std::string> drain(FoundObjectIterator& cursor) {
         std::vector<std::string> out;
         for (FoundObject* f = cursor.current(); f != nullptr; f = cursor.next())
-            out.push_back(ascii(FoundObject::info(*f).displayName) + "@" + std::to_string(f->mapNumber));
+            out.push_back(ascii(FoundObject::info(*f).name) + "@" + std::to_string(f->mapNumber));
         return out;
     }
 
@@ -160,13 +160,13 @@ TEST_F(AtlasNameSearchTest, MapsOpenOnlyWhileTheirEstimateCanCompeteAndResultsMe
 
     // The first result: only the map that holds the centre was opened.
     ASSERT_NE(cursor->current(), nullptr);
-    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).displayName), "Cafe Alpha");
+    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).name), "Cafe Alpha");
     EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, false, false, false}));
 
     // At 5000 m the best result lies beyond map 1's estimate: maps up to
     // 1.5 x 5000 m are asked (1 and 2), map 3 at 8000 m is not.
     ASSERT_NE(cursor->next(), nullptr);
-    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).displayName), "Cafe Amber");
+    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).name), "Cafe Amber");
     EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, true, false}));
 
     std::vector<std::string> rest = drain(*cursor);
@@ -230,11 +230,90 @@ TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) 
         auto atlas = open(maps, c.groups);
         ASSERT_TRUE(atlas);
         auto cursor = search(*atlas, u"Cafe");
-        auto* merging = dynamic_cast<MergingSearchCursor*>(cursor.get());
+        auto* merging = dynamic_cast<SearchJob*>(cursor.get());
         ASSERT_NE(merging, nullptr);
-        EXPECT_EQ(merging->sourceCount(), c.sources);
+        EXPECT_EQ(merging->cursor().sourceCount(), c.sources);
         EXPECT_EQ(drain(*cursor), c.found) << c.groups.size();
     }
+}
+
+TEST_F(AtlasNameSearchTest, NearestSearchAsksEachMapOnlyOnceTheResultsReachIt) {
+    // Maps 0 and 1 hold the centre; map 2 begins 8000 m east of it.
+    auto atlas = open({
+        mapAt(9000, east(10000),
+              {{u"Cafe Alpha", east(1000), 10000},
+               {u"Bar Amber", east(3000), 10000},
+               {u"Cafe Cedar", east(9500), 10000}}),
+        mapAt(9500, east(3000), {{u"Cafe Bravo", east(2000), 10000}}),
+        mapAt(east(8000), east(12000), {{u"Cafe Delta", east(8500), 10000}}),
+    });
+    ASSERT_TRUE(atlas);
+    const os::SearchPattern cafe(os::String(u"Cafe"), true);
+
+    // Stopped before it starts: nothing, and no map is opened.
+    const std::uint8_t stop = 1;
+    std::unique_ptr<SearchJob> job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, cafe, nullptr, &stop);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->current(), nullptr);
+    EXPECT_EQ(job->next(), nullptr);
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{false, false, false}));
+
+    os::String hints;
+    job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, cafe, &hints, nullptr);
+    ASSERT_NE(job->current(), nullptr);
+    EXPECT_EQ(ascii(FoundObject::info(*job->current()).name), "Cafe Alpha");
+    // Both maps around the centre were asked at once, the far one not yet.
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, false}));
+    // Once a result beyond the far map's edge is in view, that map is asked
+    // and its nearer result comes first.
+    EXPECT_EQ(drain(*job),
+              (std::vector<std::string>{"Cafe Alpha@0", "Cafe Bravo@1", "Cafe Delta@2", "Cafe Cedar@0"}));
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, true}));
+    job.reset();
+    // The job gave every map back.
+    for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) EXPECT_EQ(atlas->mapState(n).useCount(), 0) << n;
+}
+
+TEST_F(AtlasNameSearchTest, NearestResultsResolveThroughTheAtlasAndEveryMapOffersNextCharacters) {
+    auto atlas = open({
+        mapAt(9000, east(6000), {{u"Cafe Bistro", east(1000), 10000}}),
+        mapAt(9500, east(3000), {{u"Bar Bravo", east(2000), 10000}}),
+    });
+    ASSERT_TRUE(atlas);
+    // The program's current map is the atlas; no text means every object.
+    Map::setCurrentMap(atlas.get());
+    std::unique_ptr<SearchJob> job =
+        atlas->findNearest(kCentre.x, kCentre.y, nullptr, os::SearchPattern(), nullptr, nullptr);
+    ASSERT_NE(job->current(), nullptr);
+    ASSERT_NE(job->next(), nullptr);
+    // The same object named again, as a list that kept only its identity
+    // does: the atlas hands it to map 1.
+    const FoundObject& bravo = *job->current();
+    FoundObject* again = FoundObject::acquire();
+    again->mapNumber = bravo.mapNumber;
+    again->objectIndex = bravo.objectIndex;
+    again->objectKey[0] = bravo.objectKey[0];
+    again->objectKey[1] = bravo.objectKey[1];
+    again->dataReference = bravo.dataReference;
+    again->requestId = bravo.requestId;
+    again->context[0] = bravo.context[0];
+    again->context[1] = bravo.context[1];
+    ASSERT_EQ(again->mapNumber, 1);
+    EXPECT_EQ(ascii(FoundObject::info(*again).name), "Bar Bravo");
+    EXPECT_EQ(FoundObject::info(*again).mapNumber, 1u);
+    EXPECT_EQ(drain(*job), (std::vector<std::string>{"Bar Bravo@1"}));
+    FoundObject* lost = FoundObject::acquire();
+    lost->mapNumber = 7;
+    EXPECT_TRUE(FoundObject::info(*lost).name.isEmpty());
+    Map::setCurrentMap(nullptr);
+
+    // Each map adds the characters that may follow the text to what the
+    // others offered.
+    os::String hints = u"x";
+    job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, os::SearchPattern(os::String(u"b"), true), &hints,
+                             nullptr);
+    EXPECT_EQ(drain(*job), (std::vector<std::string>{"Cafe Bistro@0", "Bar Bravo@1"}));
+    EXPECT_EQ(ascii(hints), "IAR");
 }
 
 TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {

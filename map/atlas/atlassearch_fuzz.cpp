@@ -24,6 +24,7 @@
 #include "map/atlas/AtlasGroupIndexMatch.h"
 #include "map/atlas/SearchServices.h"
 #include "map/formats/Map.h"
+#include "map/formats/SearchJob.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
@@ -115,7 +116,7 @@ void searchAround(map::Atlas& atlas) {
     const os::Point centre{10000 * map::testing::kSearchUnit, 10000 * map::testing::kSearchUnit};
     const os::Rect everywhere;
     os::String hints;
-    std::unique_ptr<map::FoundObjectStream> cursor(
+    std::unique_ptr<map::FoundObjectIterator> cursor(
         atlas.searchByText(centre, everywhere, nullptr, os::SearchPattern(os::String(u"cafe"), true), &hints,
                            0));
     int n = 0;
@@ -124,11 +125,28 @@ void searchAround(map::Atlas& atlas) {
         ++n;
     cursor.reset();
 
+    // The nearest search over one source per map, with and without text;
+    // its results resolve through the atlas.
+    struct CurrentAtlas {
+        explicit CurrentAtlas(map::Map* m) { map::Map::setCurrentMap(m); }
+        ~CurrentAtlas() { map::Map::setCurrentMap(nullptr); }
+    } current(&atlas);
+    for (const char16_t* text : {u"cafe", u""}) {
+        std::unique_ptr<map::SearchJob> job =
+            atlas.findNearest(centre.x, centre.y, nullptr, os::SearchPattern(os::String(text), true), &hints,
+                              nullptr);
+        n = 0;
+        for (map::FoundObject* f = job->current(); f != nullptr && n < 30; f = job->next()) {
+            map::FoundObject::info(*f);
+            ++n;
+        }
+    }
+
     Store store;
     std::vector<std::uint32_t> maps;
     map::SearchRequest request;
     request.matcher.reset(os::SearchPattern(os::String(u"cafe"), true), true);
-    request.objectProvider = &store;
+    request.provider = &store;
     request.mapNumbers = &maps;
     Ignore ignore;
     const os::Rect query(centre.x - 5000, centre.y - 5000, centre.x + 5000, centre.y + 5000);
