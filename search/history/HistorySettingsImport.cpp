@@ -2,8 +2,12 @@
 // into the history file once, and the keys go.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "base/files/File.h"
+#include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/threads/Mutex.h"
@@ -17,43 +21,70 @@ namespace {
 
 constexpr const char16_t* kKeyPrefix = u"historyItem_";
 
-std::int32_t storedInt(os::SettingsStorage& storage, const os::String& key, std::int32_t fallback) {
-    std::int32_t value = fallback;
-    return storage.readInt32(key, value) ? value : fallback;
-}
+// The settings under one item's old keys.  They live only for the import:
+// while registered, the store hands each its entry; marked not persisted,
+// the keys leave the store at its next save.  All items' settings are made
+// before the first is read, so that one pass over the store serves them.
+struct OldItemKeys {
+    OldItemKeys(os::SettingsRegistry& registry, std::int32_t index)
+        : prefix(os::String::format(u"%ls%d", kKeyPrefix, index)),
+          name(registry, key(u"_name").c_str(), u"", false),
+          kind(registry, key(u"_rgn").c_str(), kHistoryKindPoint, false),
+          type(registry, key(u"_type").c_str(), 0, false),
+          x(registry, key(u"_pos_x").c_str(), -1, false),
+          y(registry, key(u"_pos_y").c_str(), -1, false),
+          scale(registry, key(u"_scale").c_str(), -1, false) {}
+    ~OldItemKeys() {
+        for (os::Setting* setting : std::initializer_list<os::Setting*>{&name, &kind, &type, &x, &y, &scale})
+            setting->setNotPersisted(true);
+    }
 
-std::unique_ptr<HistoryItem> storedItem(os::SettingsStorage& storage, std::int32_t index) {
-    const os::String prefix = os::String::format(u"%ls%d", kKeyPrefix, index);
-    const auto key = [&prefix](const char16_t* suffix) { return prefix.concat(os::String(suffix)); };
-    auto item = std::make_unique<HistoryItem>();
-    os::String name;
-    storage.readString(key(u"_name"), name);
-    item->name = composedOf(name);
-    item->kind = storedInt(storage, key(u"_rgn"), kHistoryKindPoint);
-    item->type = storedInt(storage, key(u"_type"), 0);
-    item->x = storedInt(storage, key(u"_pos_x"), -1);
-    item->y = storedInt(storage, key(u"_pos_y"), -1);
-    item->scale = storedInt(storage, key(u"_scale"), -1);
-    if (item->kind == kHistoryKindPoint && item->type == 0) item->kind = kHistoryKindUntypedPoint;
-    return item;
-}
+    os::String key(const char16_t* suffix) const { return prefix.concat(os::String(suffix)); }
+
+    std::unique_ptr<HistoryItem> item() {
+        auto made = std::make_unique<HistoryItem>();
+        made->name = composedOf(name.get());
+        made->kind = kind.get();
+        made->type = type.get();
+        made->x = x.get();
+        made->y = y.get();
+        made->scale = scale.get();
+        if (made->kind == kHistoryKindPoint && made->type == 0) made->kind = kHistoryKindUntypedPoint;
+        return made;
+    }
+
+    os::String prefix;
+    os::StringSetting name;
+    os::EnumSetting kind, type, x, y, scale;
+};
 
 }  // namespace
 
 void SearchHistory::importFromSettings(settings::Settings& settings) {
-    os::SettingsStorage* storage = settings.registry().storage();
+    os::SettingsRegistry& registry = settings.registry();
+    os::SettingsStorage* storage = registry.storage();
     if (!storage) return;
     std::int32_t length = 0;
-    if (!storage->readInt32(os::String(u"HistoryLength"), length)) return;
+    {
+        os::EnumSetting old(registry, u"HistoryLength", 0, false);
+        const bool stored = old.loadStored();
+        length = old.get();
+        old.setNotPersisted(true);
+        if (!stored) return;
+    }
 
     const os::Path current = filePath(kHistoryFileVersion);
     if (!os::File::exists(current) || os::File::size(current) == 0) {
         {
             os::MutexLock hold(lock());
             const std::int32_t count = std::clamp<std::int32_t>(length, 0, kFavouritesLimit);
+            std::vector<std::unique_ptr<OldItemKeys>> keys;
+            keys.reserve(static_cast<std::size_t>(count));
+            for (std::int32_t i = 0; i < count; ++i)
+                keys.push_back(std::make_unique<OldItemKeys>(registry, i));
             HistoryList history, favourites;
-            for (std::int32_t i = 0; i < count; ++i) {
-                history.push_back(storedItem(*storage, i));
+            for (auto& old : keys) {
+                history.push_back(old->item());
                 favourites.push_back(history.back()->clone());
             }
             history_store::saveLocked(history, favourites, false);
