@@ -23,6 +23,7 @@
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
@@ -223,6 +224,8 @@ void installProgramSeams() {
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
+    // The settings start-up moves an old search history into its file.
+    installSearchHistoryHooks();
     // The sound output tells the programs that share the loudspeaker when a
     // voice prompt begins and ends; each output makes its notifier when it
     // is built, so before the voice plays.
@@ -241,6 +244,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    uninstallSearchHistoryHooks();
     ui::Toolkit::setKeyClick(nullptr);
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);

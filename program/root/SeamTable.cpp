@@ -36,6 +36,8 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "search/history/ObjectDisplayTexts.h"
+#include "settings/SearchHistoryImport.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -103,6 +105,10 @@ constexpr SeamRow kRows[] = {
     {"graphics::setMarkupParser", "graphics/text/RichTextDocument.h", "ui::parseRichTextDocument",
      "program/root/SkinLoading, at each skin load",
      [] { return graphics::installedMarkupParser() != nullptr; }, kStays},
+    // --- settings ---
+    {"settings::setSearchHistoryImporter", "settings/SearchHistoryImport.h",
+     "search::SearchHistory::importFromSettings", "program/glue/SearchHistoryWiring",
+     [] { return settings::installedSearchHistoryImporter() != nullptr; }, kEmptiedAtEnd},
     // --- app ---
     {"app::Application::instance", "app/core/Application.h", "program::Navigator", "its own constructor",
      [] { return app::Application::instance() != nullptr; }, kEmptiedAtEnd},
@@ -177,6 +183,10 @@ constexpr SeamRow kRows[] = {
     {"render::RoutePainters::install", "render/frame/FrameSeams.h", "the map window's route painters",
      "the map window, while it lives", [] { return render::RoutePainters::installed() != nullptr; },
      kEmptiedAtEnd},
+    // --- search ---
+    {"search::setHistoryTypeNames", "search/history/ObjectDisplayTexts.h",
+     "the object cards' type names (screens::ObjectTypeTexts)", "program/glue/SearchHistoryWiring",
+     [] { return search::installedHistoryTypeNames() != nullptr; }, kEmptiedAtEnd},
     // --- screens ---
     {"screens::AtlasScreenServices::install", "screens/dialogs/atlasscreens/AtlasScreenServices.h",
      "program::NavigatorAtlasServices", "program/root/ProgramSeams",
