@@ -210,7 +210,7 @@ void BM_AtlasNameSearch(benchmark::State& state) {
         found = 0;
         for (const std::string& prefix : d.prefixes) {
             const std::u16string text(prefix.begin(), prefix.end());
-            std::unique_ptr<map::FoundObjectStream> cursor(d.atlas->searchByText(
+            std::unique_ptr<map::FoundObjectIterator> cursor(d.atlas->searchByText(
                 centre(), everywhere, nullptr,
                 os::SearchPattern(os::String(text.data(), static_cast<std::uint32_t>(text.size())), true),
                 nullptr, 0));

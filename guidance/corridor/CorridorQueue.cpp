@@ -305,7 +305,7 @@ void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObj
     r->squared = nearest(source.shape(), object->position, r->objectPoint, r->roadPoint, r->piece, heapKey);
     r->segment = segment_;
     r->distanceField = static_cast<float>(segment_.a() - segment_.b());
-    object->setDistance(r->distanceField);
+    object->setPriority(r->distanceField);
     candidates_[k] = r->number;
     heapPush(r->number, heapKey);
 }
@@ -327,7 +327,7 @@ bool CorridorQueue::popReady(CorridorWalker* walker, const CorridorSegment& curr
             heapRemoveTop();
             continue;
         }
-        r.result.object->setDistance(static_cast<float>(d + r.segment.a()));
+        r.result.object->setPriority(static_cast<float>(d + r.segment.a()));
         r.result.routeDistance = static_cast<std::uint16_t>(d + r.segment.c());
         completePath(r, walker);
         return true;
@@ -385,7 +385,7 @@ void CorridorQueue::completePath(Record& r, CorridorWalker* walker) {
     r.distanceField += fieldCorrection;
 
     const std::int32_t c = metresTo(own.shape, piece, onRoad) - own.length;
-    object.setDistance(object.distance() + static_cast<float>(c));
+    object.setPriority(object.priority() + static_cast<float>(c));
     if (r.segment.b() != 0) {
         std::int32_t toRoute = c;
         if ((own.classWord & 0x7F) == 7) toRoute = c / 5;

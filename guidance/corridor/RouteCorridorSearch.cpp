@@ -57,16 +57,14 @@ RouteCorridorSearch::RouteCorridorSearch(CorridorAtlas& atlas, const app::RouteO
     }
     if (!routeElements_.empty()) currentElement_ = routeElements_.front();
 
-    map::SharedObjectList::instance().addHolder();
+    map::SharedObjectList::instance().addUser();
     queue_ = std::make_unique<CorridorQueue>(atlas_, options_, request, inflated, origin, originElement_);
     step();
 }
 
 RouteCorridorSearch::~RouteCorridorSearch() {
     queue_.reset();
-    map::SharedObjectList& list = map::SharedObjectList::instance();
-    if (list.holderCount() < 2) list.clear();
-    list.removeHolder();
+    map::SharedObjectList::instance().removeUser();
     walker_.reset();
 }
 

@@ -280,7 +280,7 @@ protected:
         const CorridorResult* r = search.current();
         for (int guard = 0; guard < 10000; ++guard) {
             if (r != nullptr) {
-                out.push_back({network.objects[r->object->objectId[0]].name, r->object->distance(), r->path,
+                out.push_back({network.objects[r->object->objectId[0]].name, r->object->priority(), r->path,
                                r->bearing});
                 r = search.next();
             } else if (search.timedOut()) {
@@ -408,7 +408,7 @@ TEST(CorridorQueueTest, KeyGrowsAlongTheWalk) {
     EXPECT_FALSE(queue.popReady(nullptr, ahead, 1000));
     ahead.words[5] = 1700 + 1000 + 11;
     ASSERT_TRUE(queue.popReady(nullptr, ahead, 1000));
-    EXPECT_NEAR(queue.top()->object->distance(), 1200 + 200 + 10, 2.0);
+    EXPECT_NEAR(queue.top()->object->priority(), 1200 + 200 + 10, 2.0);
     EXPECT_EQ(network.accessQuestions, 1);
 }
 

@@ -477,12 +477,12 @@ void Atlas::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day)
 std::uint32_t Atlas::getStamp() { return header_.stamp; }
 AdditionalIndex* Atlas::getAdditionalIndex() { return nullptr; }
 void Atlas::getModelRecords(ModelRecordList&, std::int32_t) {}
-void Atlas::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&,
-                         FoundObjectStream*&, StreamHolder*) {}
+void Atlas::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectIterator*&,
+                         FoundObjectIterator*&, StreamHolder*) {}
 MapInfoReader* Atlas::createInfoReader() { return new AtlasInfoReader(*this); }
 
 std::uint32_t Atlas::getHeaderWord268() { return 0; }
-FoundObjectStream* Atlas::searchObjects(SearchRequest&) { return nullptr; }
+FoundObjectIterator* Atlas::searchObjects(SearchRequest&) { return nullptr; }
 
 os::StreamSource* Atlas::getIndexSection(std::int32_t& offset) {
     offset = 0;

@@ -114,7 +114,7 @@ public:
     AdditionalIndex* getAdditionalIndex() override;
     void getModelRecords(ModelRecordList& out, std::int32_t value) override;
     void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                      FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) override;
+                      FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) override;
     MapInfoReader* createInfoReader() override;
 
     // --- slots 21 to 40 ---
@@ -127,7 +127,7 @@ public:
     bool hasAdditionalIndexData() override;
     // hasObjectTypeIndex.
     bool hasSearchIndex() override;
-    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    FoundObjectIterator* searchObjects(SearchRequest& request) override;
     std::uint16_t getObjectLanguage(const MapObject& object) override;
     // objectTypes: owned by the caller, null without types.
     TypeCursor* createTypeCursor() override;
@@ -354,7 +354,7 @@ public:
     // score can still compete.  The search starts, and hints receives the
     // characters that may follow the text, on the cursor's first current or
     // next.
-    FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
+    FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
                                     ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
                                     os::String* hints, std::uint32_t value) override;
     // What the group index match asks of this atlas.
@@ -433,7 +433,7 @@ public:
     // The whole matches and the partial ones, ordered by their found
     // objects' group value; tagged with the object's language when only
     // whole matches came.  Owned by the caller; null when nothing matched.
-    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                           CharacterIndex* hints, std::int32_t query) override;
     // Whether a map that holds a member of the object's chain resolves it
     // (has the sub-data the query asks for).

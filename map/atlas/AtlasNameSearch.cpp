@@ -3,6 +3,8 @@
 // then asks the maps one by one, the best estimate first, and opens a map
 // only when its best possible score can still compete with the results in
 // hand.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,7 +18,7 @@
 #include "map/atlas/AtlasConstants.h"
 #include "map/atlas/AtlasSearchHost.h"
 #include "map/atlas/SearchServices.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 namespace {
@@ -36,11 +38,11 @@ private:
 
 // Wraps a map's result cursor when the query has text: only the results
 // whose names the pattern matches are handed on.
-class PatternFilterCursor final : public FoundObjectStream {
+class PatternFilterCursor final : public FoundObjectIterator {
 public:
     enum class Advance { kPositioned, kStopped, kExhausted };
 
-    PatternFilterCursor(FoundObjectStream* inner, os::PatternMatcher& matcher, Map& map)
+    PatternFilterCursor(FoundObjectIterator* inner, os::PatternMatcher& matcher, Map& map)
         : inner_(inner), matcher_(matcher), map_(map) {}
     ~PatternFilterCursor() override = default;
 
@@ -82,16 +84,16 @@ private:
     }
 
     bool accepts(FoundObject& found) {
-        const SearchItem& info = FoundObject::info(found);
+        const ObjectInfo& info = FoundObject::info(found);
         further_.clear();
         map_.readObjectCodes(info, further_);
         os::TextMatch match;
         // The record's own list is matched as it is when nothing joins it.
-        if (further_.empty() && !(info.names.isEmpty() && !info.displayName.isEmpty()))
+        if (further_.empty() && !(info.names.isEmpty() && !info.name.isEmpty()))
             return matcher_.matchRanges(map_.languageId(), os::LocalizedNames::kCurrentLanguage, info.names,
                                         0, nullptr, &match, nullptr) != 0;
         os::LocalizedNames names = info.names;
-        if (names.isEmpty() && !info.displayName.isEmpty()) names.add(info.nameLanguage, info.displayName);
+        if (names.isEmpty() && !info.name.isEmpty()) names.add(info.read.nameLanguage, info.name);
         for (const os::LocalizedNames& list : further_) {
             for (const os::LocalizedName& name : list) names.add(name.language, name.name);
         }
@@ -99,7 +101,7 @@ private:
                                     nullptr, &match, nullptr) != 0;
     }
 
-    std::unique_ptr<FoundObjectStream> inner_;
+    std::unique_ptr<FoundObjectIterator> inner_;
     os::PatternMatcher& matcher_;
     Map& map_;
     // Kept from record to record: most records have no further names.
@@ -132,10 +134,12 @@ void appendMissing(os::String& to, const os::String& from) {
 
 }  // namespace
 
-class AtlasGroupSearchSource final : public SearchResultSource {
+class AtlasGroupSearchSource final : public SearchSource {
 public:
-    AtlasGroupSearchSource(AtlasSearchHost& host, AtlasGroup& group, const os::SearchPattern& query)
-        : SearchResultSource(os::Rect(group.x0 >> 1, group.y0 >> 1, group.x1 >> 1, group.y1 >> 1)),
+    AtlasGroupSearchSource(AtlasSearchHost& host, AtlasGroup& group, const os::SearchPattern& query,
+                           const os::Rect& area)
+        : SearchSource(os::Rect(group.x0 >> 1, group.y0 >> 1, group.x1 >> 1, group.y1 >> 1)),
+          area_(area),
           host_(host),
           query_(query),
           matcher_(&query_, true),
@@ -150,15 +154,19 @@ public:
 
     GroupSearchState<MapSearchRecord>& state() { return state_; }
 
-    bool start(std::uint32_t a, std::uint32_t b, const SearchRequest& request) override {
-        SearchResultSource::start(a, b, request);
+    // Opens the maps within the pass's limit; true when one of them offers a
+    // result below it, else the caller's limit learns where more will be.
+    bool activate(std::int32_t x, std::int32_t y, SearchRequest& caller) override {
+        SearchSource::activate(x, y, caller);
+        this->request().area = &area_;
+        const SearchRequest& request = this->request();
         clear(ready_);
         clear(pending_);
         if (!prepared_) {
             prepared_ = true;
             GroupSearchQuery q;
             q.words = queryWords(matcher_);
-            q.selection = request.typeSelection;
+            q.selection = request.types;
             // Each group and map collects into a list of its own; the
             // caller's list gets the union, so that no group or map
             // overwrites what another offered.
@@ -184,16 +192,26 @@ public:
             pending_.insert(&r);
         }
         SearchRequest& own = this->request();
-        if (own.scoreLimit < 0.0f) own.scoreLimit = kUnlimitedSearchScore;
-        float limit = own.scoreLimit;
+        if (own.distanceLimit < 0.0f) own.distanceLimit = kUnlimitedSearchScore;
+        const float passLimit = own.distanceLimit;
+        float limit = passLimit;
         pull(limit);
+        RecordTree::Node* best = ready_.first();
         // The limit never stays below the best result in hand.
-        if (ready_.first() != nullptr && ready_.first()->key->score >= own.scoreLimit)
-            own.scoreLimit = ready_.first()->key->score;
-        return true;
+        if (best != nullptr && best->key->score >= own.distanceLimit) own.distanceLimit = best->key->score;
+        if (best != nullptr && best->key->score < passLimit) return true;
+        float more = SearchRequest::kNothingLeft;
+        if (best != nullptr) more = best->key->score;
+        if (pending_.first() != nullptr) more = std::min(more, bestPending());
+        // Never at or below the pass's limit while something is left, or the
+        // cursor would take the source for finished.
+        if (more <= passLimit && (best != nullptr || pending_.first() != nullptr))
+            more = std::nextafter(passLimit, SearchRequest::kNothingLeft * 2.0f);
+        caller.distanceLimit = more;
+        return false;
     }
 
-    FoundObject* current() override {
+    FoundObject* peek() override {
         RecordTree::Node* best = ready_.first();
         if (best == nullptr) return nullptr;
         MapSearchRecord& r = *best->key;
@@ -203,7 +221,7 @@ public:
         return found;
     }
 
-    FoundObject* next() override {
+    FoundObject* advance() override {
         RecordTree::Node* best = ready_.first();
         if (best != nullptr) {
             MapSearchRecord* r = best->key;
@@ -226,7 +244,7 @@ public:
             float limit = ready != nullptr ? 1.5f * ready->key->score : kUnlimitedSearchScore;
             pull(limit);
         }
-        return current();
+        return peek();
     }
 
     // The filter the maps of records with candidates read: the record's
@@ -245,8 +263,8 @@ public:
     };
 
 private:
-    static FoundObjectStream* cursorOf(MapSearchRecord& r) {
-        return static_cast<FoundObjectStream*>(r.cursor);
+    static FoundObjectIterator* cursorOf(MapSearchRecord& r) {
+        return static_cast<FoundObjectIterator*>(r.cursor);
     }
 
     const os::BitSet* filterFor(SearchRequest& request) {
@@ -278,7 +296,7 @@ private:
             MapSearchRecord* r = first->key;
             if (r->score > limit) break;
             RecordTree::freeNode(pending_.erase(r));
-            request.scoreLimit = bestPending();
+            request.distanceLimit = bestPending();
             if (r->openMap == nullptr) {
                 r->openMap =
                     host_.atlas().getMap(r->map, AtlasMapTable::kUse, Atlas::kAnyMap, Atlas::kAllSections);
@@ -287,12 +305,12 @@ private:
             CurrentMapScope scope(r->openMap);
             if (r->cursor == nullptr) {
                 request.id = static_cast<std::int32_t>(r->map);
-                request.filterProvider = r->candidates.hasSet ? &filter_ : nullptr;
+                request.filter = r->candidates.hasSet ? &filter_ : nullptr;
                 if (callerHints_ != nullptr) {
                     mapHints_ = os::String();
                     request.hints = &mapHints_;
                 }
-                FoundObjectStream* found = nullptr;
+                FoundObjectIterator* found = nullptr;
                 try {
                     found = r->openMap->searchObjects(request);
                 } catch (...) {
@@ -314,7 +332,7 @@ private:
             bool exhausted = false;
             if (matcher_.hasQuery()) {
                 const auto advance =
-                    static_cast<PatternFilterCursor*>(cursorOf(*r))->advanceBelow(request.scoreLimit);
+                    static_cast<PatternFilterCursor*>(cursorOf(*r))->advanceBelow(request.distanceLimit);
                 positioned = advance == PatternFilterCursor::Advance::kPositioned;
                 exhausted = advance == PatternFilterCursor::Advance::kExhausted;
             } else {
@@ -326,8 +344,8 @@ private:
                 r->score = searchScore(*cursorOf(*r)->current());
                 ready_.insert(r);
                 if (r->score < limit) limit = r->score;
-            } else if (!exhausted && request.scoreLimit >= bestPending()) {
-                r->score = request.scoreLimit;
+            } else if (!exhausted && request.distanceLimit >= bestPending()) {
+                r->score = request.distanceLimit;
                 pending_.insert(r);
             } else {
                 host_.releaseRecord(*r);
@@ -335,6 +353,8 @@ private:
         }
     }
 
+    // What the maps are asked within; their requests point here.
+    os::Rect area_;
     AtlasSearchHost& host_;
     os::SearchPattern query_;
     os::PatternMatcher matcher_;
@@ -353,21 +373,21 @@ AtlasSearchHost& Atlas::searchHost() {
     return *searchHost_;
 }
 
-FoundObjectStream* Atlas::searchByText(const os::Point& center, const os::Rect& area,
-                                       ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                       os::String* hints, std::uint32_t value) {
+FoundObjectIterator* Atlas::searchByText(const os::Point& center, const os::Rect& area,
+                                         ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                         os::String* hints, std::uint32_t value) {
     AtlasSearchHost& host = searchHost();
     std::vector<AtlasGroup>& groups = this->groups().groups();
     // Admissions are counted from here on, so that the maps admitted before
     // their key lost can be told apart.
     conflicts().reset();
-    std::vector<std::unique_ptr<SearchResultSource>> sources;
+    auto cursor = std::make_unique<SearchCursor>();
     std::vector<AtlasGroupSearchSource*> byGroup(groups.size(), nullptr);
     for (std::size_t g = groups.size() > 1 ? 1 : 0; g < groups.size(); ++g) {
         try {
-            auto source = std::make_unique<AtlasGroupSearchSource>(host, groups[g], pattern);
+            auto source = std::make_unique<AtlasGroupSearchSource>(host, groups[g], pattern, area);
             byGroup[g] = source.get();
-            sources.push_back(std::move(source));
+            cursor->addSource(std::move(source));
         } catch (const std::bad_alloc&) {
             // The group goes without a source.
         }
@@ -379,7 +399,13 @@ FoundObjectStream* Atlas::searchByText(const os::Point& center, const os::Rect& 
         if (g < byGroup.size() && byGroup[g] != nullptr && entry != nullptr)
             byGroup[g]->state().exclude(entry);
     }
-    return new MergingSearchCursor(std::move(sources), center, area, typeSelection, pattern, hints, value);
+    os::PatternMatcher query(&pattern, true);
+    // The sources add to the caller's list of next characters.
+    if (hints != nullptr) *hints = os::String();
+    auto job = std::make_unique<SearchJob>(center.x, center.y, typeSelection, query, hints, cursor.release(),
+                                           nullptr, false);
+    job->cursor().request().value = value;
+    return job.release();
 }
 
 }  // namespace map

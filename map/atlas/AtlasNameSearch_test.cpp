@@ -119,19 +119,19 @@ protected:
         return testing::openSearchAtlas(root_, "atlas" + std::to_string(++atlases_), maps, groups);
     }
 
-    static std::unique_ptr<FoundObjectStream> search(Atlas& atlas, const char16_t* text,
-                                                     os::String* hints = nullptr) {
+    static std::unique_ptr<FoundObjectIterator> search(Atlas& atlas, const char16_t* text,
+                                                       os::String* hints = nullptr) {
         const os::Rect everywhere;
-        return std::unique_ptr<FoundObjectStream>(
+        return std::unique_ptr<FoundObjectIterator>(
             atlas.searchByText(kCentre, everywhere, nullptr, os::SearchPattern(os::String(text), true), hints,
                                0));
     }
 
     // Names of every result in the order handed out, with their map.
-    static std::vector<std::string> drain(FoundObjectStream& cursor) {
+    static std::vector<std::string> drain(FoundObjectIterator& cursor) {
         std::vector<std::string> out;
         for (FoundObject* f = cursor.current(); f != nullptr; f = cursor.next())
-            out.push_back(ascii(FoundObject::info(*f).displayName) + "@" + std::to_string(f->mapNumber));
+            out.push_back(ascii(FoundObject::info(*f).name) + "@" + std::to_string(f->mapNumber));
         return out;
     }
 
@@ -160,13 +160,13 @@ TEST_F(AtlasNameSearchTest, MapsOpenOnlyWhileTheirEstimateCanCompeteAndResultsMe
 
     // The first result: only the map that holds the centre was opened.
     ASSERT_NE(cursor->current(), nullptr);
-    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).displayName), "Cafe Alpha");
+    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).name), "Cafe Alpha");
     EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, false, false, false}));
 
     // At 5000 m the best result lies beyond map 1's estimate: maps up to
     // 1.5 x 5000 m are asked (1 and 2), map 3 at 8000 m is not.
     ASSERT_NE(cursor->next(), nullptr);
-    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).displayName), "Cafe Amber");
+    EXPECT_EQ(ascii(FoundObject::info(*cursor->current()).name), "Cafe Amber");
     EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, true, false}));
 
     std::vector<std::string> rest = drain(*cursor);
@@ -230,9 +230,9 @@ TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) 
         auto atlas = open(maps, c.groups);
         ASSERT_TRUE(atlas);
         auto cursor = search(*atlas, u"Cafe");
-        auto* merging = dynamic_cast<MergingSearchCursor*>(cursor.get());
+        auto* merging = dynamic_cast<SearchJob*>(cursor.get());
         ASSERT_NE(merging, nullptr);
-        EXPECT_EQ(merging->sourceCount(), c.sources);
+        EXPECT_EQ(merging->cursor().sourceCount(), c.sources);
         EXPECT_EQ(drain(*cursor), c.found) << c.groups.size();
     }
 }

@@ -14,7 +14,7 @@
 #include "map/atlas/AtlasConstants.h"
 #include "map/atlas/AtlasResultList.h"
 #include "map/formats/indexes/ObjectSelection.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 

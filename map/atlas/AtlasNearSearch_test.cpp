@@ -16,7 +16,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasResultList.h"
 #include "map/formats/VectorMapClasses.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/TownAtlas.h"
 #include "map/testing/TypeCodeRanges.h"
 
@@ -106,9 +106,9 @@ protected:
     static std::vector<std::u16string> names(MapObjectList& list) {
         std::vector<std::u16string> out;
         for (std::uint32_t i = 0; i < list.count(); ++i) {
-            SearchItem item;
+            ObjectInfo item;
             EXPECT_TRUE(list.get(i, item, 0x02));
-            out.push_back(text(item.displayName));
+            out.push_back(text(item.name));
         }
         return out;
     }
@@ -364,15 +364,15 @@ TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
     std::vector<std::u16string> all = names(*near);
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::u16string>{u"P0.0", u"P0.1", u"P1.0", u"P1.1", u"P2.0", u"P2.1"}));
-    SearchItem item;
+    ObjectInfo item;
     EXPECT_FALSE(near->get(6, item, 0x02));
-    SearchItem withContacts;
+    ObjectInfo withContacts;
     for (std::uint32_t i = 0; i < 6; ++i) {
         ASSERT_TRUE(near->get(i, item, 0x02));
         EXPECT_EQ(item.mapNumber, i / 2) << i;
-        EXPECT_EQ(text(item.displayName).substr(0, 2), u"P" + std::u16string(1, u'0' + i / 2)) << i;
+        EXPECT_EQ(text(item.name).substr(0, 2), u"P" + std::u16string(1, u'0' + i / 2)) << i;
         // Names only end the decoding before the record's contact block.
-        if (text(item.displayName) == u"P1.1") {
+        if (text(item.name) == u"P1.1") {
             EXPECT_TRUE(near->get(i, withContacts, 0));
         }
     }
@@ -381,7 +381,7 @@ TEST_F(AtlasNearSearchTest, TheListDecodesEachMapsItemsAndHoldsItsMaps) {
     std::unique_ptr<os::StringMap> contacts(near->readContacts(withContacts));
     ASSERT_TRUE(contacts);
     EXPECT_EQ(contacts->count(), 1u);
-    SearchItem stranger = withContacts;
+    ObjectInfo stranger = withContacts;
     stranger.mapNumber = 7;
     EXPECT_EQ(near->readContacts(stranger), nullptr);
     near->setReference(center_);

@@ -35,7 +35,7 @@ std::int64_t Atlas::searchObjectsWithCallback(const os::Rect& rect, const Search
     // A caller without a list of its own gets one for this query only.
     std::vector<std::uint32_t> ownList;
     std::vector<std::uint32_t>& maps = asked.mapNumbers != nullptr ? *asked.mapNumbers : ownList;
-    SearchObjectProvider* store = asked.objectProvider;
+    SearchObjectProvider* store = asked.provider;
 
     if (maps.empty()) {
         std::vector<const AtlasIndexEntry*> usable;
@@ -73,7 +73,7 @@ std::int64_t Atlas::searchObjectsWithCallback(const os::Rect& rect, const Search
             GroupSearchState<MapFilterRecord> state(searchHost(), groups[g]);
             GroupSearchQuery query;
             query.words = queryWords(asked.matcher);
-            query.selection = asked.typeSelection;
+            query.selection = asked.types;
             state.prepare(query);
             for (MapFilterRecord& r : state.records()) {
                 if (r.candidates.hasSet && r.candidates.set.count() == 0) {

@@ -149,7 +149,7 @@ TEST_F(AtlasNearestTest, AQueryApartFromEveryMapAnswersTheNearestBoundsAndOpensN
     CandidateStore store;
     std::vector<std::uint32_t> maps;
     SearchRequest request;
-    request.objectProvider = &store;
+    request.provider = &store;
     request.mapNumbers = &maps;
     Records records;
     // Far east of map 1, the easternmost.
@@ -172,7 +172,7 @@ TEST_F(AtlasNearestTest, TheStoreKeepsTheNarrowingForTheNextQuery) {
     CandidateStore store;
     std::vector<std::uint32_t> maps;
     SearchRequest request;
-    request.objectProvider = &store;
+    request.provider = &store;
     request.mapNumbers = &maps;
     // Around map 0's first place.
     const os::Rect query = storedRect(9990, 9990, 10010, 10010);
@@ -209,7 +209,7 @@ TEST_F(AtlasNearestTest, AMapWithoutCandidatesLeavesTheCallersList) {
     std::vector<std::uint32_t> list;
     SearchRequest request;
     request.matcher.reset(os::SearchPattern(os::String(u"amber"), true), true);
-    request.objectProvider = &store;
+    request.provider = &store;
     request.mapNumbers = &list;
     Records records;
     const os::Rect query = storedRect(9990, 9990, 10010, 10010);

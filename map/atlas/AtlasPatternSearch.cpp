@@ -183,9 +183,9 @@ private:
 // Merges the whole and the partial matches of a child search: each step
 // hands out the head with the smaller group value (the whole matches on
 // ties) and drops a list once it is exhausted.
-class RankMergedStream final : public FoundObjectStream {
+class RankMergedStream final : public FoundObjectIterator {
 public:
-    RankMergedStream(FoundObjectStream* first, FoundObjectStream* second) {
+    RankMergedStream(FoundObjectIterator* first, FoundObjectIterator* second) {
         lists_[0].reset(first);
         lists_[1].reset(second);
     }
@@ -202,7 +202,7 @@ public:
                 lists_[i].reset();
                 continue;
             }
-            if (current_ == nullptr || head->group < current_->group) {
+            if (current_ == nullptr || head->tag < current_->tag) {
                 current_ = head;
                 which = i;
             }
@@ -212,7 +212,7 @@ public:
     }
 
 private:
-    std::unique_ptr<FoundObjectStream> lists_[2];
+    std::unique_ptr<FoundObjectIterator> lists_[2];
     FoundObject* current_ = nullptr;
     bool started_ = false;
 };
@@ -250,7 +250,7 @@ public:
 
     MapObjectSource* findObjects(const Atlas::NameQuery& query, const std::vector<std::uint16_t>& codes,
                                  MapObject* parent, std::uint32_t mode);
-    FoundObjectStream* findChildren(const MapObject& object, const os::SearchPattern& pattern,
+    FoundObjectIterator* findChildren(const MapObject& object, const os::SearchPattern& pattern,
                                     CharacterIndex* hints, std::int32_t query);
     bool resolve(const MapObject& object, std::int32_t query);
 
@@ -691,7 +691,7 @@ bool AtlasPatternSearch::forEachChildEntry(const MapObject& object, std::uint32_
     return false;
 }
 
-FoundObjectStream* AtlasPatternSearch::findChildren(const MapObject& object, const os::SearchPattern& pattern,
+FoundObjectIterator* AtlasPatternSearch::findChildren(const MapObject& object, const os::SearchPattern& pattern,
                                                     CharacterIndex* hints, std::int32_t query) {
     if (hints != nullptr) {
         hints->characters = os::String();
@@ -702,8 +702,8 @@ FoundObjectStream* AtlasPatternSearch::findChildren(const MapObject& object, con
     MapObject& parent = const_cast<MapObject&>(object);
     const std::uint16_t language = parent.getLanguage();
     SubObjectFilter filter(pattern, hints, scratch.data(), query, atlas_.languageId(), language);
-    FoundObjectStream* a = nullptr;
-    FoundObjectStream* b = nullptr;
+    FoundObjectIterator* a = nullptr;
+    FoundObjectIterator* b = nullptr;
     try {
         forEachChildEntry(object, 28, [&](Map& map, MapObject& child, StreamHolder* window) {
             map.searchHouses(child, filter, query, a, b, window);
@@ -750,7 +750,7 @@ void Atlas::endSearchRestriction() {
     restrictedKeys_ = nullptr;
 }
 
-FoundObjectStream* Atlas::findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+FoundObjectIterator* Atlas::findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                              CharacterIndex* hints, std::int32_t query) {
     AtlasPatternSearch search(*this);
     return search.findChildren(object, pattern, hints, query);

@@ -609,17 +609,17 @@ public:
         return all;
     }
 
-    void searchHouses(const MapObject& object, SubObjectFilter&, std::int32_t, FoundObjectStream*& listA,
-                      FoundObjectStream*& listB, StreamHolder* holder) override {
+    void searchHouses(const MapObject& object, SubObjectFilter&, std::int32_t, FoundObjectIterator*& listA,
+                      FoundObjectIterator*& listB, StreamHolder* holder) override {
         record(object, holder);
         const auto& [whole, partial] = answers()[object.mapNumber];
         for (int i = 0; i < 2; ++i) {
-            FoundObjectStream*& list = i == 0 ? listA : listB;
+            FoundObjectIterator*& list = i == 0 ? listA : listB;
             for (std::uint32_t group : i == 0 ? whole : partial) {
                 if (list == nullptr) list = new SortedFoundObjectStream(0, TextOrder::plain());
                 FoundObject* f = FoundObject::acquire();
                 f->mapNumber = object.mapNumber;
-                f->group = group;
+                f->tag = group;
                 static_cast<SortedFoundObjectStream*>(list)->push(f);
             }
         }
@@ -648,10 +648,10 @@ protected:
         RecordingMap::calls().clear();
         RecordingMap::answers().clear();
         RecordingMap::resolves().clear();
-        SharedObjectList::instance().addHolder();
+        SharedObjectList::instance().addUser();
     }
     void TearDown() override {
-        SharedObjectList::instance().removeHolder();
+        SharedObjectList::instance().removeUser();
         MapFormatRegistry::setFactory(MapClass::ClassicVectorMap, saved_);
         AtlasPatternSearchTest::TearDown();
     }
@@ -696,11 +696,11 @@ protected:
         return street;
     }
 
-    static std::vector<std::uint32_t> groups(FoundObjectStream* stream) {
+    static std::vector<std::uint32_t> groups(FoundObjectIterator* stream) {
         std::vector<std::uint32_t> out;
-        std::unique_ptr<FoundObjectStream> owned(stream);
+        std::unique_ptr<FoundObjectIterator> owned(stream);
         if (!owned) return out;
-        for (FoundObject* f = owned->current(); f != nullptr; f = owned->next()) out.push_back(f->group);
+        for (FoundObject* f = owned->current(); f != nullptr; f = owned->next()) out.push_back(f->tag);
         return out;
     }
 
@@ -737,7 +737,7 @@ TEST_F(ChildSearchTest, AOneEntryTableTakesTheObjectsOwnMapAndIdAndWholeMatchesK
     auto atlas = openWithStreet({{0, 0, 0x444}}, {0});
     ASSERT_NE(atlas, nullptr);
     RecordingMap::answers()[0] = {{7}, {}};
-    std::unique_ptr<FoundObjectStream> found(
+    std::unique_ptr<FoundObjectIterator> found(
         atlas->findAddressObjects(*street(childTable_), os::SearchPattern(os::String(u"1"), true), nullptr,
                                   0));
     ASSERT_NE(found, nullptr);

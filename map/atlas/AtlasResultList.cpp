@@ -4,7 +4,7 @@
 
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasMapTable.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -47,7 +47,7 @@ void AtlasResultList::add(Map* map, std::uint32_t mapNumber, std::unique_ptr<Map
     total_ += count;
 }
 
-bool AtlasResultList::get(std::uint32_t index, SearchItem& out, std::uint32_t flags) {
+bool AtlasResultList::get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) {
     if (index >= total_) return false;
     for (Entry& e : entries_) {
         if (index < e.count) {
@@ -64,19 +64,19 @@ void AtlasResultList::setReference(const os::Point& point) {
     for (Entry& e : entries_) e.list->setReference(point);
 }
 
-AtlasResultList::Entry* AtlasResultList::entryOf(const SearchItem& item) {
+AtlasResultList::Entry* AtlasResultList::entryOf(const ObjectInfo& item) {
     for (Entry& e : entries_) {
         if (e.mapNumber == item.mapNumber) return &e;
     }
     return nullptr;
 }
 
-os::StringMap* AtlasResultList::readContacts(const SearchItem& item) {
+os::StringMap* AtlasResultList::readContacts(const ObjectInfo& item) {
     Entry* e = entryOf(item);
     return e ? e->list->readContacts(item) : nullptr;
 }
 
-std::uint32_t AtlasResultList::readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) {
+std::uint32_t AtlasResultList::readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum) {
     Entry* e = entryOf(item);
     return e ? e->list->readPoints(item, out, maximum) : 0;
 }

@@ -35,16 +35,16 @@ public:
 
     std::uint32_t count() override { return total_; }
     // The item's mapNumber says which map it came from.
-    bool get(std::uint32_t index, SearchItem& out, std::uint32_t flags) override;
+    bool get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) override;
     void setReference(const os::Point& point) override;
     // Asked of the map the item came from; nothing when no entry is that map's.
-    os::StringMap* readContacts(const SearchItem& item) override;
-    std::uint32_t readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) override;
+    os::StringMap* readContacts(const ObjectInfo& item) override;
+    std::uint32_t readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum) override;
 
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
-    Entry* entryOf(const SearchItem& item);
+    Entry* entryOf(const ObjectInfo& item);
 
     Atlas& atlas_;
     std::vector<Entry> entries_;

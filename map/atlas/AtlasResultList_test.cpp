@@ -13,7 +13,7 @@
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasMapTable.h"
 #include "map/formats/VectorMapClasses.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/TownAtlas.h"
 
 namespace map {
@@ -28,7 +28,7 @@ public:
     ~RecordingList() override { log_.push_back(name_ + ".gone"); }
 
     std::uint32_t count() override { return count_; }
-    bool get(std::uint32_t index, SearchItem&, std::uint32_t) override {
+    bool get(std::uint32_t index, ObjectInfo&, std::uint32_t) override {
         log_.push_back(name_ + ".get" + std::to_string(index));
         return true;
     }
@@ -36,11 +36,11 @@ public:
         MapObjectList::setReference(point);
         log_.push_back(name_ + ".reference");
     }
-    os::StringMap* readContacts(const SearchItem&) override {
+    os::StringMap* readContacts(const ObjectInfo&) override {
         log_.push_back(name_ + ".contacts");
         return nullptr;
     }
-    std::uint32_t readPoints(const SearchItem&, os::Point*, std::uint32_t) override {
+    std::uint32_t readPoints(const ObjectInfo&, os::Point*, std::uint32_t) override {
         log_.push_back(name_ + ".points");
         return 7;
     }
@@ -113,7 +113,7 @@ TEST_F(AtlasResultListTest, ItemsAreNumberedAcrossTheMapsThatAnswered) {
     };
     for (const auto& c : cases) {
         log_.clear();
-        SearchItem item;
+        ObjectInfo item;
         item.mapNumber = 99;
         EXPECT_TRUE(list->get(c.index, item, 0)) << c.index;
         EXPECT_EQ(log_, std::vector<std::string>{c.call}) << c.index;
@@ -122,7 +122,7 @@ TEST_F(AtlasResultListTest, ItemsAreNumberedAcrossTheMapsThatAnswered) {
 
     // An index at the total asks no map.
     log_.clear();
-    SearchItem past;
+    ObjectInfo past;
     EXPECT_FALSE(list->get(5, past, 0));
     EXPECT_TRUE(log_.empty());
 
@@ -156,7 +156,7 @@ TEST_F(AtlasResultListTest, LaterQuestionsGoToTheMapTheItemNames) {
     };
     for (const auto& c : cases) {
         log_.clear();
-        SearchItem item;
+        ObjectInfo item;
         item.mapNumber = c.mapNumber;
         os::Point out[4];
         EXPECT_EQ(list.readContacts(item), nullptr);

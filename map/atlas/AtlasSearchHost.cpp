@@ -76,7 +76,7 @@ float AtlasSearchHost::scoreEstimate(const os::Point& reference, const MapFilter
 }
 
 void AtlasSearchHost::releaseRecord(MapSearchRecord& record) {
-    delete static_cast<FoundObjectStream*>(record.cursor);
+    delete static_cast<FoundObjectIterator*>(record.cursor);
     record.cursor = nullptr;
     record.cursorPositioned = false;
     if (record.openMap != nullptr) {

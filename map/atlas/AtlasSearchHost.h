@@ -15,7 +15,7 @@ class PatternMatcher;
 namespace map {
 
 class Atlas;
-class FoundObjectStream;
+class FoundObjectIterator;
 
 class AtlasSearchHost final : public GroupSearchHost {
 public:
@@ -35,7 +35,7 @@ public:
     bool categoryTypeSetEmpty(const ObjectTypeSet* selection) override;
     bool acceptsEveryType(const ObjectTypeSet* selection) override;
     float scoreEstimate(const os::Point& reference, const MapFilterRecord& record) override;
-    // Destroys the record's result cursor (a FoundObjectStream) and gives
+    // Destroys the record's result cursor (a FoundObjectIterator) and gives
     // its map back.
     void releaseRecord(MapSearchRecord& record) override;
 

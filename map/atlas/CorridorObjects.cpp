@@ -41,7 +41,7 @@ public:
         try {
             FoundObject* object = reader_->invoke(id_);
             object->mapNumber = static_cast<std::uint16_t>(n);
-            object->position = FoundObject::info(*object).center;
+            object->position = FoundObject::info(*object).position;
             return object;
         } catch (const std::exception&) {
             // A damaged record is one object less, not the end of the walk.
@@ -94,10 +94,10 @@ AtlasCorridorObjects::~AtlasCorridorObjects() = default;
 
 std::uint64_t AtlasCorridorObjects::enumerate(const os::Rect& area, const SearchRequest& request,
                                               CorridorObjectListener& listener) {
-    if (!started_ || lastTypes_ != request.typeSelection) {
+    if (!started_ || lastTypes_ != request.types) {
         store_.clear();
         maps_.clear();
-        lastTypes_ = request.typeSelection;
+        lastTypes_ = request.types;
         started_ = true;
         // The atlas's own choice of maps takes only entries that count
         // elements, which its index counts for routing maps alone: the
@@ -113,9 +113,9 @@ std::uint64_t AtlasCorridorObjects::enumerate(const os::Rect& area, const Search
         }
     }
     SearchRequest asked(request);
-    asked.objectProvider = &store_;
+    asked.provider = &store_;
     asked.mapNumbers = &maps_;
-    asked.filterProvider = nullptr;
+    asked.filter = nullptr;
     Forward forward(atlas_, listener);
     return static_cast<std::uint64_t>(atlas_.searchObjectsWithCallback(area, asked, forward));
 }

@@ -54,11 +54,11 @@ protected:
         atlas_ = testing::openSearchAtlas(root_, "corridor", {west, east}, {});
         ASSERT_TRUE(atlas_);
         Map::setCurrentMap(atlas_.get());
-        SharedObjectList::instance().addHolder();
+        SharedObjectList::instance().addUser();
     }
     void TearDown() override {
         SharedObjectList::instance().clear();
-        SharedObjectList::instance().removeHolder();
+        SharedObjectList::instance().removeUser();
         Map::setCurrentMap(nullptr);
     }
 

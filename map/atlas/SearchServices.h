@@ -1,20 +1,20 @@
 // What the atlas's searches need of the search code above the map area: the
 // point-of-interest categories, the readers of a group's name and category
-// indexes, and the cursor that merges the results of several sources by
-// score.  The search area installs its categories and readers at start-up;
+// indexes; the sources and job that merge the results of several maps by
+// priority are in SearchJob.h.  The search area installs its categories and readers at start-up;
 // until it does there are no categories and no group index can be read, and
 // the maps then match names themselves.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
 #include "map/formats/SearchRequest.h"
+#include "map/formats/SearchJob.h"
 #include "map/formats/objects/FoundObject.h"
 
 namespace map {
@@ -94,65 +94,7 @@ protected:
 // reference point to the map's bounds, 0 inside them.
 float searchScoreEstimate(const os::Point& reference, const os::Rect& bounds);
 
-// The score by which results are merged: the found object's distance.
-inline float searchScore(const FoundObject& found) { return found.distance(); }
-
-// One source of a merged search: it hands its results out in ascending
-// score.  start is called once per search before the first result.
-class SearchResultSource {
-public:
-    explicit SearchResultSource(const os::Rect& bounds) : bounds_(bounds) {}
-    virtual ~SearchResultSource();
-    SearchResultSource(const SearchResultSource&) = delete;
-    SearchResultSource& operator=(const SearchResultSource&) = delete;
-
-    // Null when the source has nothing (more).
-    virtual FoundObject* current() = 0;
-    virtual FoundObject* next() = 0;
-
-    const os::Rect& bounds() const { return bounds_; }
-    // Only while started.
-    SearchRequest& request() { return *request_; }
-    std::uint32_t word(int i) const { return words_[i & 1]; }
-    void stop() { started_ = false; }
-    // Keeps a and b (also as the request's context words) and a copy of
-    // the request; true.
-    virtual bool start(std::uint32_t a, std::uint32_t b, const SearchRequest& request);
-    bool isStarted() const { return started_; }
-
-private:
-    os::Rect bounds_;
-    bool started_ = false;
-    std::optional<SearchRequest> request_;
-    std::uint32_t words_[2] = {0, 0};
-};
-
-// Merges the sources by the score of their current results: the best
-// current result of all sources is the cursor's.  The sources are started
-// with the request on first use, so that their errors reach the caller of
-// current or next.
-class MergingSearchCursor final : public FoundObjectStream {
-public:
-    MergingSearchCursor(std::vector<std::unique_ptr<SearchResultSource>>&& sources, const os::Point& center,
-                        const os::Rect& area, ObjectTypeSet* typeSelection, const os::SearchPattern& query,
-                        os::String* hints, std::uint32_t value);
-    ~MergingSearchCursor() override;
-
-    FoundObject* current() override;
-    FoundObject* next() override;
-
-    std::size_t sourceCount() const { return sources_.size(); }
-    SearchResultSource& source(std::size_t i) { return *sources_[i]; }
-
-private:
-    void startSources();
-    // The source of the best current result; npos when none has one.
-    std::size_t best();
-
-    std::vector<std::unique_ptr<SearchResultSource>> sources_;
-    os::Rect area_;
-    SearchRequest request_;
-    bool started_ = false;
-};
+// The score by which results are merged: the found object's priority.
+inline float searchScore(const FoundObject& found) { return found.priority(); }
 
 }  // namespace map

@@ -115,7 +115,7 @@ void searchAround(map::Atlas& atlas) {
     const os::Point centre{10000 * map::testing::kSearchUnit, 10000 * map::testing::kSearchUnit};
     const os::Rect everywhere;
     os::String hints;
-    std::unique_ptr<map::FoundObjectStream> cursor(
+    std::unique_ptr<map::FoundObjectIterator> cursor(
         atlas.searchByText(centre, everywhere, nullptr, os::SearchPattern(os::String(u"cafe"), true), &hints,
                            0));
     int n = 0;
@@ -128,7 +128,7 @@ void searchAround(map::Atlas& atlas) {
     std::vector<std::uint32_t> maps;
     map::SearchRequest request;
     request.matcher.reset(os::SearchPattern(os::String(u"cafe"), true), true);
-    request.objectProvider = &store;
+    request.provider = &store;
     request.mapNumbers = &maps;
     Ignore ignore;
     const os::Rect query(centre.x - 5000, centre.y - 5000, centre.x + 5000, centre.y + 5000);

@@ -119,7 +119,7 @@ void searchAround(map::Atlas& atlas, std::uint32_t childTable) {
     atlas.endSearchRestriction();
 
     map::CharacterIndex hints;
-    std::unique_ptr<map::FoundObjectStream> children(
+    std::unique_ptr<map::FoundObjectIterator> children(
         atlas.findAddressObjects(*street, os::SearchPattern(os::String(u"1"), true), &hints, 0));
     if (children) {
         std::size_t n = 0;

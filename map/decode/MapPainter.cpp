@@ -14,7 +14,7 @@
 #include "map/formats/indexes/CategoryTable.h"
 #include "map/formats/indexes/ObjectSelection.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -117,9 +117,9 @@ void MapPainter::drawMap(TinsDataBlock& data, DrawStyle& style) {
         // Describing and listing look at every object, wherever it lies.
         params.visibilityMode = MapDrawParams::kNoCulling;
         params.ctx = nullptr;
-        if (style.info && style.info->objectId[0] != 0) {
+        if (style.info && style.info->objectRef[2] != 0) {
             if (style.pointsOut && (style.requestFlags & 0x1000) && style.pointCount != 0) {
-                readObjectGeometry(style.info->objectId[0] & kRequestOffsetMask, params, style.pointsOut,
+                readObjectGeometry(style.info->objectRef[2] & kRequestOffsetMask, params, style.pointsOut,
                                    style.pointCount, nullptr, 0);
                 return;
             }
@@ -158,12 +158,12 @@ DescribedObjectReferences MapPainter::lastReferences() const {
     return refs;
 }
 
-bool MapPainter::readObjectCodesChecked(TinsDataBlock& data, const SearchItem& item,
+bool MapPainter::readObjectCodesChecked(TinsDataBlock& data, const ObjectInfo& item,
                                         std::vector<os::LocalizedNames>& out) {
-    if (item.objectId[0] == 0) return false;
+    if (item.objectRef[2] == 0) return false;
     lastAttributes_ = {};
-    SearchItem work;
-    work.objectId[0] = item.objectId[0];
+    ObjectInfo work;
+    work.objectRef[2] = item.objectRef[2];
     DrawStyle style;
     style.data = &data;
     style.mode = DrawStyle::kDescribe;
@@ -172,7 +172,7 @@ bool MapPainter::readObjectCodesChecked(TinsDataBlock& data, const SearchItem& i
     os::String text;
     if (!lastAttributeText(data, text)) return false;
     os::LocalizedNames names;
-    names.set(work.nameLanguage, text);
+    names.set(work.read.nameLanguage, text);
     out.push_back(std::move(names));
     return true;
 }
@@ -201,8 +201,8 @@ void MapPainter::listObjects(TinsDataBlock& data, ModelIndexBuilder& builder) {
     }
     std::vector<os::Point> points;
     for (std::uint32_t offset : offsets) {
-        SearchItem item;
-        item.objectId[0] = offset;
+        ObjectInfo item;
+        item.objectRef[2] = offset;
         lastAttributes_ = {};
         MapDrawParams params;
         params.data = &data;
@@ -211,8 +211,8 @@ void MapPainter::listObjects(TinsDataBlock& data, ModelIndexBuilder& builder) {
         params.identifyFlags = 0x2 | 0x400 | 0x1000;
         draw(params);
         const DescribedObjectReferences refs = lastReferences();
-        os::Rect bounds(item.center.x, item.center.y, item.center.x, item.center.y);
-        if (item.pointCount > 1) {
+        os::Rect bounds(item.position.x, item.position.y, item.position.x, item.position.y);
+        if (item.read.pointCount > 1) {
             points.clear();
             MapDrawParams again;
             again.data = &data;
@@ -220,7 +220,7 @@ void MapPainter::listObjects(TinsDataBlock& data, ModelIndexBuilder& builder) {
             const std::uint32_t n = readObjectGeometry(offset, again, nullptr, 0, &points, 0);
             if (n != 0) os::Rect::boundsOfPoints(bounds, points.data(), n);
         }
-        builder.addObject(static_cast<std::uint8_t>(item.kind), item.typeCode, item.nameLanguage, bounds,
+        builder.addObject(static_cast<std::uint8_t>(item.kind), item.typeCode, item.read.nameLanguage, bounds,
                           refs);
     }
     for (std::uint32_t table : {3u, 4u, 5u}) {

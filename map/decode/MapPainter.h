@@ -44,7 +44,7 @@ class MapRenderContextSeam;
 class ObjectSelection;
 class TinsDataBlock;
 class VectorMapBase;
-struct SearchItem;
+struct ObjectInfo;
 
 // Limits a walk to the objects near a point: those within radius metres of
 // center whose type the selection admits (null admits every type).
@@ -77,7 +77,7 @@ struct DrawStyle {
     std::uint8_t flagByte = 1;
     // The record mode 1 fills; with no object id set in it, a mode-1 run
     // collects the ids of every object into objectIds.
-    SearchItem* info = nullptr;
+    ObjectInfo* info = nullptr;
     std::uint32_t requestFlags = 0;
     os::Point extraPoint{0, 0};
     // The detail range of a search: level the lowest, detail the highest.
@@ -228,7 +228,7 @@ public:
     DescribedObjectReferences lastReferences() const;
     // The further names of an object: the text of its code list reference
     // (table 6) when the object is identified and has one.
-    bool readObjectCodesChecked(TinsDataBlock& data, const SearchItem& item,
+    bool readObjectCodesChecked(TinsDataBlock& data, const ObjectInfo& item,
                                 std::vector<os::LocalizedNames>& out);
     // listObjects into the map's additional index.
     void contributeAdditionalIndex(VectorMapBase& map, TinsDataBlock& data, AdditionalIndex& index);
@@ -325,7 +325,7 @@ public:
                         const MapNameRecord& record, std::uint32_t count, const os::Point* points,
                         const std::uint16_t* indices, std::uint32_t indexCount, const os::Rect& bounds);
     void setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4],
-                               SearchItem& target);
+                               ObjectInfo& target);
     // The points of an identified line or area read again: at most count
     // into out, or all into outVector when it is given; the points read.
     std::uint32_t readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,

@@ -17,7 +17,7 @@
 #include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 

@@ -11,7 +11,7 @@
 #include "map/decode/MapSearchFilter.h"
 #include "map/formats/MapObjectSink.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/LeafDrawingContext.h"
 #include "map/testing/PainterWalks.h"
@@ -380,17 +380,17 @@ TEST(MapPainterAreasTest, SearchSinkAndIdentifyOfAreas) {
     map.painter().draw(params);
     EXPECT_EQ(sink.triangles, (std::vector<std::uint32_t>{6, 6}));
 
-    SearchItem target;
-    target.objectId[0] = map.offset(0);
+    ObjectInfo target;
+    target.objectRef[2] = map.offset(0);
     params = map.callerWalk();
     params.identifyTarget = &target;
     params.identifyFlags = 0x2 | 0x80 | 0x1000;
     map.painter().draw(params);
     EXPECT_EQ(target.kind, 2);
     EXPECT_EQ(target.typeCode, 60);
-    EXPECT_EQ(testing::utf16(target.displayName), u"n3");
-    EXPECT_EQ(target.center, (os::Point{500, 500}));
-    EXPECT_EQ(target.pointCount, 4u);
+    EXPECT_EQ(testing::utf16(target.name), u"n3");
+    EXPECT_EQ(target.position, (os::Point{500, 500}));
+    EXPECT_EQ(target.read.pointCount, 4u);
 }
 
 TEST(MapPainterAreasTest, PlainPolygonsEraseTheBackground) {

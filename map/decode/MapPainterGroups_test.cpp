@@ -13,7 +13,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/GroupObjectDoubles.h"
 #include "map/testing/LeafDrawingContext.h"
@@ -233,7 +233,7 @@ public:
     MapDrawParams callerWalk() { return testing::callerWalk(*block_); }
     void frame(GroupFrame& ctx) { painter_.drawInContext(ctx, *block_); }
     std::vector<std::uint32_t> search() { return testing::searchWalk(painter_, *block_); }
-    SearchItem identify(std::uint32_t id, std::uint32_t flags) {
+    ObjectInfo identify(std::uint32_t id, std::uint32_t flags) {
         return testing::identifyWalk(painter_, *block_, id, flags);
     }
 
@@ -371,9 +371,9 @@ TEST(MapPainterGroupsTest, GroupsUnderALevelNodeDecodeOnTheLevelsGrid) {
     EXPECT_EQ(hall, (std::vector<os::Point>{
                         {10 * g, 10 * g}, {10 * g, 18 * g}, {18 * g, 10 * g}, {18 * g, 18 * g}}));
 
-    const SearchItem brook = map.identify(map.address(1, 1), 0x1000);
+    const ObjectInfo brook = map.identify(map.address(1, 1), 0x1000);
     EXPECT_EQ(brook.typeCode, kBrook);
-    EXPECT_EQ(brook.firstPoint, (os::Point{50 * g, 80 * g}));
+    EXPECT_EQ(brook.read.firstPoint, (os::Point{50 * g, 80 * g}));
 }
 
 TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
@@ -398,13 +398,13 @@ TEST(MapPainterGroupsTest, IdentifyFillsTheTargetForGroupObjectsAndLeaves) {
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            const SearchItem item = map.identify(c.id, kNameAndPoints);
+            const ObjectInfo item = map.identify(c.id, kNameAndPoints);
             EXPECT_EQ(item.kind, c.kind);
             EXPECT_EQ(item.typeCode, c.type);
-            EXPECT_EQ(testing::text16(item.displayName), std::u16string(c.name));
-            EXPECT_EQ(item.pointCount, c.points);
+            EXPECT_EQ(testing::text16(item.name), std::u16string(c.name));
+            EXPECT_EQ(item.read.pointCount, c.points);
             if (c.type != kRoad) {
-                EXPECT_EQ(item.firstPoint, c.first);
+                EXPECT_EQ(item.read.firstPoint, c.first);
             }
         }
         // An address in a cell that is not the group's identifies nothing.

@@ -21,7 +21,7 @@
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -95,7 +95,7 @@ void drawPointGroup(MapPainter& painter, MapDrawParams& params, os::BitReader& b
     auto& types = painter.groupTypes();
     auto& offsets = painter.groupOffsets();
     std::array<os::Point, MapPainter::kGroupRoom> anchors;
-    SearchItem* target = params.identifyTarget;
+    ObjectInfo* target = params.identifyTarget;
     std::int32_t hit = -1;
     os::Point point = leaf.origin.xy();
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -130,11 +130,11 @@ void drawPointGroup(MapPainter& painter, MapDrawParams& params, os::BitReader& b
             // The hit point's sub-entries are its named points: the
             // target learns where they start and how to read them.
             const auto h = static_cast<std::uint32_t>(hit);
-            target->namedPointsBits = static_cast<std::uint32_t>(bitPositionOf(bits));
-            target->namedPointCount = names[h].subEntries;
-            target->namedPointsShift = static_cast<std::uint8_t>(params.shift);
-            target->namedPointsLevel = params.levelIndex;
-            target->basePoint = anchors[h];
+            target->read.namedPointsBits = static_cast<std::uint32_t>(bitPositionOf(bits));
+            target->read.namedPointCount = names[h].subEntries;
+            target->read.namedPointsShift = static_cast<std::uint8_t>(params.shift);
+            target->read.namedPointsLevel = params.levelIndex;
+            target->read.basePoint = anchors[h];
             return;
         }
     }
@@ -204,11 +204,11 @@ void drawPolyline(MapPainter& painter, MapDrawParams& params, os::BitReader& bit
         }
     }
     const std::uint64_t geometryStart = bitPositionOf(bits);
-    SearchItem* target = params.identifyTarget;
-    if (target && !cached && (target->objectId[0] & kOffsetMask) == leaf.offset) {
-        target->geometryBits =
+    ObjectInfo* target = params.identifyTarget;
+    if (target && !cached && (target->objectRef[2] & kOffsetMask) == leaf.offset) {
+        target->read.geometryBits =
             static_cast<std::uint32_t>(geometryStart - (std::uint64_t{leaf.offset} * 8 + leaf.startBit));
-        target->levelIndex = params.levelIndex;
+        target->read.levelIndex = params.levelIndex;
     }
 
     const bool drawing = ctx && !servesCaller(params);
@@ -350,8 +350,8 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
                                 std::uint16_t code, const MapNameRecord& record, std::uint32_t count,
                                 const os::Point* points, const std::uint16_t* indices,
                                 std::uint32_t indexCount, const os::Rect& bounds) {
-    SearchItem* target = params.identifyTarget;
-    if (!target || (target->objectId[0] & kOffsetMask) != offset) return false;
+    ObjectInfo* target = params.identifyTarget;
+    if (!target || (target->objectRef[2] & kOffsetMask) != offset) return false;
     identified_ = true;
     TinsDataBlock& data = *params.data;
     const std::uint32_t flags = params.identifyFlags;
@@ -371,38 +371,38 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
             const std::uint32_t width = data.textWidth();
             if (width >= 2 && width <= 33) nameId = static_cast<std::int32_t>(list.read(width - 1));
         }
-        if (source && nameId != -1) source->readName(nameId, target->displayName, &target->nameLanguage);
+        if (source && nameId != -1) source->readName(nameId, target->name, &target->read.nameLanguage);
     }
-    target->resolutionBits = static_cast<std::uint8_t>(31 - params.shift);
+    target->read.resolutionBits = static_cast<std::uint8_t>(31 - params.shift);
     if (record.skipLength > 0)
-        target->contactsBits = static_cast<std::uint32_t>(record.bytePosition * 8 + record.bit);
+        target->read.contactsBits = static_cast<std::uint32_t>(record.bytePosition * 8 + record.bit);
     if ((flags & kIdentifyNameList) && record.alternativeNames != 0)
-        target->furtherNames = {static_cast<std::uint32_t>(record.alternativeNames / 8),
+        target->read.furtherNames = {static_cast<std::uint32_t>(record.alternativeNames / 8),
                                 static_cast<std::uint8_t>(record.alternativeNames % 8)};
 
     if (kind == 0) {
         if (flags & kIdentifyGeometry) {
-            target->center = points[0];
-            target->firstPoint = points[0];
-            target->pointCount = 1;
+            target->position = points[0];
+            target->read.firstPoint = points[0];
+            target->read.pointCount = 1;
         }
         std::copy(std::begin(record.attributes), std::end(record.attributes), lastAttributes_.begin());
         setIdentifyAttributes(params, record.attributes, *target);
         return true;
     }
     if (!points || count == 0) return true;
-    target->flags |= SearchItem::kRendererGeometry;
+    target->read.flags |= ObjectInfo::ReadState::kRendererGeometry;
     if (flags & kIdentifyPoints) {
-        target->pointCount = count;
-        target->firstPoint = points[0];
+        target->read.pointCount = count;
+        target->read.firstPoint = points[0];
     }
     if (flags & kIdentifyMiddle) {
         if (kind == 1) {
-            target->center = lineMiddle(points, count);
+            target->position = lineMiddle(points, count);
         } else {
             const os::Point middle{static_cast<std::int32_t>((std::int64_t{bounds.x0} + bounds.x1) / 2),
                                    static_cast<std::int32_t>((std::int64_t{bounds.y0} + bounds.y1) / 2)};
-            target->center =
+            target->position =
                 Triangles::holdsPoint(points, count, indices, indexCount, middle) ? middle : points[0];
         }
     }
@@ -417,36 +417,36 @@ bool MapPainter::identifyObject(MapDrawParams& params, std::uint32_t offset, std
             MapSearchFilter::nearestTriangleDistance(points, count, indices, indexCount, bounds, at, cosine,
                                                      nearest);
         }
-        target->center = nearest;
+        target->position = nearest;
     }
     if (params.pointsOut) std::copy_n(points, std::min(count, params.pointCount), params.pointsOut);
     return true;
 }
 
 void MapPainter::setIdentifyAttributes(MapDrawParams& params, const std::int32_t (&attributes)[4],
-                                       SearchItem& target) {
+                                       ObjectInfo& target) {
     TinsDataBlock& data = *params.data;
     const std::uint32_t flags = params.identifyFlags;
     if ((flags & kIdentifyAddress) && attributes[0] != 0) {
-        const bool topLevel = data.addressLine(attributes[0], target.addressText);
+        const bool topLevel = data.addressLine(attributes[0], target.read.addressText);
         if (topLevel && target.kind == 0 && ObjectType::isGroupedCode(target.typeCode))
-            target.groupedWithAddress = true;
+            target.read.groupedWithAddress = true;
     }
     if ((flags & kIdentifyStreet) && attributes[2] != 0)
-        data.addressText(kStreetTable, attributes[2] - 1, target.streetName, nullptr);
+        data.addressText(kStreetTable, attributes[2] - 1, target.street, nullptr);
     if ((flags & kIdentifySubArea) && attributes[1] != 0)
-        data.addressText(kSubAreaTable, attributes[1] - 1, target.detail.secondText, nullptr);
+        data.addressText(kSubAreaTable, attributes[1] - 1, target.read.detail.secondText, nullptr);
     if ((flags & kIdentifyExtraNames) && attributes[3] != 0)
-        data.addressText(kExtraNamesTable, attributes[3] - 1, target.detail.fourthText,
-                         &target.detail.fourthLanguage);
+        data.addressText(kExtraNamesTable, attributes[3] - 1, target.read.detail.fourthText,
+                         &target.read.detail.fourthLanguage);
 }
 
 std::uint32_t MapPainter::readObjectGeometry(std::uint32_t offset, MapDrawParams& params, os::Point* out,
                                              std::uint32_t count, std::vector<os::Point>* outVector,
                                              std::uint8_t shiftByte) {
     (void)shiftByte;
-    SearchItem probe;
-    probe.objectId[0] = offset;
+    ObjectInfo probe;
+    probe.objectRef[2] = offset;
     MapDrawParams walk;
     walk.data = params.data;
     walk.visibilityMode = MapDrawParams::kNoCulling;
@@ -457,9 +457,9 @@ std::uint32_t MapPainter::readObjectGeometry(std::uint32_t offset, MapDrawParams
     if (outVector) {
         // The count is learnt by a first walk; the second reads the points.
         draw(walk);
-        room.resize(probe.pointCount);
+        room.resize(probe.read.pointCount);
         walk.pointsOut = room.data();
-        walk.pointCount = probe.pointCount;
+        walk.pointCount = probe.read.pointCount;
     } else {
         walk.pointsOut = out;
         walk.pointCount = count;
@@ -469,7 +469,7 @@ std::uint32_t MapPainter::readObjectGeometry(std::uint32_t offset, MapDrawParams
         *outVector = std::move(room);
         return static_cast<std::uint32_t>(outVector->size());
     }
-    return std::min(count, probe.pointCount);
+    return std::min(count, probe.read.pointCount);
 }
 
 void MapPainter::identifyInBlock(std::uint32_t address, MapDrawParams& params, TinsInnerNode& node) {

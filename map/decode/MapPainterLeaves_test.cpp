@@ -15,7 +15,7 @@
 #include "map/decode/MapSearchFilter.h"
 #include "map/formats/MapObjectSink.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/LeafDrawingContext.h"
 #include "map/testing/PainterWalks.h"
@@ -64,7 +64,7 @@ public:
         return testing::searchWalk(painter_, *block_, filter);
     }
     void frame(LeafDrawingContext& ctx) { painter_.drawInContext(ctx, *block_); }
-    SearchItem identify(std::uint32_t offset, std::uint32_t flags, os::Point at = {0, 0}) {
+    ObjectInfo identify(std::uint32_t offset, std::uint32_t flags, os::Point at = {0, 0}) {
         return testing::identifyWalk(painter_, *block_, offset, flags, at);
     }
     MapPainter& painter() { return painter_; }
@@ -214,17 +214,17 @@ TEST(MapPainterLeavesTest, IdentifiedPointKnowsWhereItsNamedPointsStart) {
     const std::vector<std::uint32_t> offsets = map.results();
     ASSERT_EQ(offsets.size(), 5u);
 
-    const SearchItem hit = map.identify(offsets[2], 0x2 | 0x1000);
+    const ObjectInfo hit = map.identify(offsets[2], 0x2 | 0x1000);
     EXPECT_EQ(hit.kind, 0);
     EXPECT_EQ(hit.typeCode, 0x302);
-    EXPECT_EQ(testing::utf16(hit.displayName), u"n22");
-    EXPECT_EQ(hit.firstPoint, (os::Point{30, 5}));
-    EXPECT_EQ(hit.pointCount, 1u);
+    EXPECT_EQ(testing::utf16(hit.name), u"n22");
+    EXPECT_EQ(hit.read.firstPoint, (os::Point{30, 5}));
+    EXPECT_EQ(hit.read.pointCount, 1u);
     // Only the sub-entries of points 0 and 1 lie before the position: read
     // from there, the three entries are point 2's own.
-    ASSERT_EQ(hit.namedPointCount, 3u);
-    os::BitReader bits = os::BitReader::BitReaderAt(*map.block().mainStream(), hit.namedPointsBits / 8,
-                                                    hit.namedPointsBits % 8);
+    ASSERT_EQ(hit.read.namedPointCount, 3u);
+    os::BitReader bits = os::BitReader::BitReaderAt(*map.block().mainStream(), hit.read.namedPointsBits / 8,
+                                                    hit.read.namedPointsBits % 8);
     const LeafDecodeScope scope{map.block().levelRecord(0), map.block(), 0};
     for (std::int32_t k = 0; k < 3; ++k) {
         EXPECT_EQ(LeafDecoders::readNameReference(bits, scope, nullptr), k % 2 == 0 ? 100 + k : -1);
@@ -232,12 +232,12 @@ TEST(MapPainterLeavesTest, IdentifiedPointKnowsWhereItsNamedPointsStart) {
         EXPECT_EQ(v[0], 0x302);
         EXPECT_EQ(v[1], k);
     }
-    EXPECT_EQ(hit.basePoint, (os::Point{30, 5}));
+    EXPECT_EQ(hit.read.basePoint, (os::Point{30, 5}));
 
     // A point without sub-entries ends the leaf at once.
-    const SearchItem plain = map.identify(offsets[3], 0x1000);
+    const ObjectInfo plain = map.identify(offsets[3], 0x1000);
     EXPECT_EQ(plain.typeCode, 0x303);
-    EXPECT_EQ(plain.namedPointCount, 0u);
+    EXPECT_EQ(plain.read.namedPointCount, 0u);
 }
 
 TEST(MapPainterLeavesTest, IdentifyFillsTheTextsTheAttributesName) {
@@ -252,12 +252,12 @@ TEST(MapPainterLeavesTest, IdentifyFillsTheTextsTheAttributesName) {
     map.records().pointGroup({p}, {0, 0, 0}, 0, false);
     map.open();
     const std::uint32_t offset = map.results().at(0);
-    const SearchItem none = map.identify(offset, 0x2);
-    EXPECT_TRUE(none.streetName.isEmpty());
-    const SearchItem all = map.identify(offset, 0x2 | 0x8 | 0x10 | 0x20);
-    EXPECT_EQ(testing::utf16(all.detail.secondText), u"n8");
-    EXPECT_EQ(testing::utf16(all.streetName), u"n7");
-    EXPECT_EQ(testing::utf16(all.detail.fourthText), u"n9");
+    const ObjectInfo none = map.identify(offset, 0x2);
+    EXPECT_TRUE(none.street.isEmpty());
+    const ObjectInfo all = map.identify(offset, 0x2 | 0x8 | 0x10 | 0x20);
+    EXPECT_EQ(testing::utf16(all.read.detail.secondText), u"n8");
+    EXPECT_EQ(testing::utf16(all.street), u"n7");
+    EXPECT_EQ(testing::utf16(all.read.detail.fourthText), u"n9");
     os::String text;
     ASSERT_TRUE(map.painter().lastAttributeText(map.block(), text));
     EXPECT_EQ(testing::utf16(text), u"n9");
@@ -281,11 +281,11 @@ TEST(MapPainterLeavesTest, IdentifyNamesFromTheAlternativeListBesideTheWalk) {
     map.open();
     const std::vector<std::uint32_t> offsets = map.results();
     ASSERT_EQ(offsets.size(), 3u);
-    const SearchItem hit = map.identify(offsets[1], 0x2 | 0x400);
+    const ObjectInfo hit = map.identify(offsets[1], 0x2 | 0x400);
     EXPECT_EQ(hit.typeCode, 0x501);
-    EXPECT_EQ(testing::utf16(hit.displayName), u"n61");
-    EXPECT_NE(hit.furtherNames.byte, 0u);
-    EXPECT_EQ(hit.namedPointCount, 2u);
+    EXPECT_EQ(testing::utf16(hit.name), u"n61");
+    EXPECT_NE(hit.read.furtherNames.byte, 0u);
+    EXPECT_EQ(hit.read.namedPointCount, 2u);
 }
 
 TEST(MapPainterLeavesTest, PointGroupOverThirtyTwoPointsIsDamage) {
@@ -416,16 +416,16 @@ TEST(MapPainterLeavesTest, IdentifiedLineGivesItsMiddleNearestAndPoints) {
     map.add(162);
     map.records().polyline(line(7, 0, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, {}), {0, 0}, 0, false);
     map.open();
-    const SearchItem two = map.identify(map.offset(0), 0x2 | 0x80 | 0x1000);
+    const ObjectInfo two = map.identify(map.offset(0), 0x2 | 0x80 | 0x1000);
     EXPECT_EQ(two.kind, 1);
-    EXPECT_EQ(two.center, (os::Point{200, 300}));
-    EXPECT_EQ(two.pointCount, 2u);
-    EXPECT_EQ(two.firstPoint, (os::Point{100, 100}));
-    EXPECT_EQ(testing::utf16(two.displayName), u"n12");
+    EXPECT_EQ(two.position, (os::Point{200, 300}));
+    EXPECT_EQ(two.read.pointCount, 2u);
+    EXPECT_EQ(two.read.firstPoint, (os::Point{100, 100}));
+    EXPECT_EQ(testing::utf16(two.name), u"n12");
 
     // Four points: between points 1 and 2; the nearest point wins over it.
-    EXPECT_EQ(map.identify(map.offset(1), 0x80).center, (os::Point{1000, 500}));
-    EXPECT_EQ(map.identify(map.offset(1), 0x180, {400, 900}).center, (os::Point{400, 1000}));
+    EXPECT_EQ(map.identify(map.offset(1), 0x80).position, (os::Point{1000, 500}));
+    EXPECT_EQ(map.identify(map.offset(1), 0x180, {400, 900}).position, (os::Point{400, 1000}));
 
     std::vector<os::Point> points;
     MapDrawParams params = map.callerWalk();

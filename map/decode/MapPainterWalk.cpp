@@ -14,7 +14,7 @@
 #include "map/formats/MapRenderContextSeam.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -29,8 +29,8 @@ bool hasNoBox(const TinsBox& b) { return b[0] == INT32_MAX; }
 
 // The identify target is an object of one of the group's own cells: the low
 // 27 bits of its address are the bit offset of a cell the group references.
-bool holdsCell(const TinsInnerNode& group, const SearchItem& target) {
-    const std::uint32_t cell = target.objectId[0] & kWalkOffsetMask;
+bool holdsCell(const TinsInnerNode& group, const ObjectInfo& target) {
+    const std::uint32_t cell = target.objectRef[2] & kWalkOffsetMask;
     const std::uint32_t n = std::min<std::uint32_t>(group.referenceCount, TinsNode::kMaxChildren);
     for (std::uint32_t i = 0; i < n; ++i)
         if ((group.positions[i] & kWalkOffsetMask) == cell) return true;
@@ -426,7 +426,7 @@ void MapPainter::drawLeaf(TinsNode& node, std::uint32_t offset, TinsBox* box, Ma
 
 std::int32_t MapPainter::identifyChild(const TinsInnerNode& node, std::uint32_t first,
                                        const MapDrawParams& params) const {
-    const std::uint32_t target = params.identifyTarget->objectId[0] & kWalkOffsetMask;
+    const std::uint32_t target = params.identifyTarget->objectRef[2] & kWalkOffsetMask;
     std::int32_t found = -1;
     for (std::uint32_t i = first; i < node.childCount; ++i) {
         if (node.positions[i] > target) break;
@@ -449,7 +449,7 @@ void MapPainter::drawChild(TinsInnerNode& node, std::uint32_t index, MapDrawPara
 void MapPainter::drawGroupCells(TinsInnerNode& node, MapDrawParams& params, bool pointsOnly) {
     if (params.identifyTarget) {
         if (holdsCell(node, *params.identifyTarget))
-            identifyInBlock(params.identifyTarget->objectId[0], params, node);
+            identifyInBlock(params.identifyTarget->objectRef[2], params, node);
         return;
     }
     if (pointsOnly || !groups_) return;

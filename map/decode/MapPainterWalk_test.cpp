@@ -9,7 +9,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/decoding/FieldCoders.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/DrawingData.h"
 #include "map/testing/RecordingWalkContext.h"
 #include "map/testing/TestMap.h"
@@ -35,7 +35,7 @@ std::vector<std::uint32_t> leavesLookedUp(const RecordingWalkContext& ctx, const
 
 // A whole walk of data, culling nothing, into sink; with a target, the walk
 // of an identify.
-void walkInto(TinsDataBlock& data, MapObjectSink& sink, SearchItem* target = nullptr) {
+void walkInto(TinsDataBlock& data, MapObjectSink& sink, ObjectInfo* target = nullptr) {
     MapDrawParams params;
     params.data = &data;
     params.visibilityMode = MapDrawParams::kNoCulling;
@@ -365,8 +365,8 @@ TEST(MapPainterWalkTest, IdentifyVisitsOnlyTheChildWhoseRangeHoldsTheTarget) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         std::unique_ptr<TinsDataBlock> data = testing::openDrawingData(sample.tins);
-        SearchItem target;
-        target.objectId[0] = (5u << 27) | sample.leaves[c.target];
+        ObjectInfo target;
+        target.objectRef[2] = (5u << 27) | sample.leaves[c.target];
         KindLog sink;
         walkInto(*data, sink, &target);
         EXPECT_EQ(sink.kinds, std::vector<std::uint8_t>{c.kind});
@@ -512,8 +512,8 @@ TEST(MapPainterWalkTest, SinksAndIdentifyReachTheAlternativeRange) {
     } targets[] = {{1, 11}, {4, 20}, {5, 21}};
     for (const auto& c : targets) {
         SCOPED_TRACE(c.line);
-        SearchItem target;
-        target.objectId[0] = (5u << 27) | tree.lines[c.line];
+        ObjectInfo target;
+        target.objectRef[2] = (5u << 27) | tree.lines[c.line];
         LineLog sink;
         walkInto(*tree.data, sink, &target);
         EXPECT_EQ(sink.types, std::vector<std::uint16_t>{c.type});

@@ -19,7 +19,7 @@
 #include "map/formats/MapObjectSink.h"
 #include "map/formats/decoding/MapNameSource.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/PlainRenderContext.h"
 
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     guarded([&] { painter.draw(groups); });
 
     for (std::size_t i = 0; i < found.size() && i < kMostIdentified; ++i) {
-        map::SearchItem item;
+        map::ObjectInfo item;
         item.objectId[0] = found[i];
         map::DrawStyle style;
         style.data = &block;

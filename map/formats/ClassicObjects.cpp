@@ -18,9 +18,9 @@
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/SearchItem.h"
 
 namespace map {
 
@@ -238,32 +238,32 @@ void ClassicVectorMap::readPointRecord(os::BitReader& reader, PointRecord& out, 
     }
 }
 
-bool ClassicVectorMap::decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point&, std::int32_t,
+bool ClassicVectorMap::decodeObjects(std::uint32_t offset, ObjectInfo& info, const os::Point&, std::int32_t,
                                      std::uint32_t flags) {
     return decodeRecord(offset, info, flags, false);
 }
 
-bool ClassicVectorMap::decodeRecord(std::uint32_t offset, SearchItem& info, std::uint32_t flags,
+bool ClassicVectorMap::decodeRecord(std::uint32_t offset, ObjectInfo& info, std::uint32_t flags,
                                     bool placeOnly) {
     os::InputStream& stream = secondStream_ ? *secondStream_ : *mapStream();
     if (offset >= stream.size()) return false;
-    if ((flags & kFileName) && !placeOnly) info.detail.fileName = fileNamePart(path());
-    info.recordOffset = offset;
-    info.objectId[0] = offset;
+    if ((flags & kFileName) && !placeOnly) info.read.detail.fileName = fileNamePart(path());
+    info.read.recordOffset = offset;
+    info.objectRef[2] = offset;
     os::BitReader r = readerAt(offset, u"object record outside the file");
 
     std::uint64_t more = 0;
     const std::int32_t name = readNameRefs(r, referenceFlag(), &more);
-    info.furtherNames.byte = static_cast<std::uint32_t>(more / 8);
-    info.furtherNames.bit = static_cast<std::uint8_t>(more % 8);
+    info.read.furtherNames.byte = static_cast<std::uint32_t>(more / 8);
+    info.read.furtherNames.bit = static_cast<std::uint8_t>(more % 8);
     if ((flags & kNames) && placeOnly) {
         if (!namesReadable(name)) return false;
     } else if (flags & kNames) {
         info.names.clear();
         if (!localizedNames(name, info.names)) return false;
-        info.displayName = info.names.get(languageId());
+        info.name = info.names.get(languageId());
         // The result orders compare the key text.
-        info.keyText = info.displayName;
+        info.read.keyText = info.name;
     }
     const std::uint32_t type = recordTable(5).decode(r);
     if (type == kNamedPoint) return false;
@@ -271,20 +271,20 @@ bool ClassicVectorMap::decodeRecord(std::uint32_t offset, SearchItem& info, std:
     info.typeCode = static_cast<std::uint16_t>(type);
     if (flags == 2 || flags == 3) return true;
 
-    if (flags & kMapFlagByte) info.detail.mapFlagByte = typeRecords().size() > 8 ? typeRecords()[8] : 0;
-    info.flags &= ~1u;
-    decodePoint(info.center, r);
-    info.categoryText = os::String();
+    if (flags & kMapFlagByte) info.read.detail.mapFlagByte = typeRecords().size() > 8 ? typeRecords()[8] : 0;
+    info.read.flags &= ~ObjectInfo::ReadState::kOwnName;
+    decodePoint(info.position, r);
+    info.brandName = os::String();
     if (flags & kBounds) {
-        info.boundsCorner = info.center;
-        info.hasBounds = true;
+        info.read.boundsCorner = info.position;
+        info.read.hasBounds = true;
     }
     if (hasTable30Section()) {
         std::int32_t index = -1;
         const os::String* text = nullptr;
         readCategory(r, index, text);
-        info.categoryIndex = static_cast<std::uint16_t>(index);
-        if (!placeOnly) info.categoryText = *text;
+        info.brandNumber = static_cast<std::uint16_t>(index);
+        if (!placeOnly) info.brandName = *text;
     }
 
     bool addressProduced = false;
@@ -297,64 +297,65 @@ bool ClassicVectorMap::decodeRecord(std::uint32_t offset, SearchItem& info, std:
         AddressDirectory* directory = this->directory();
         if (directory != nullptr) {
             if ((flags & kAddressText) && a != 0) {
-                directory->addressLine(static_cast<std::int32_t>(a), info.addressText, true);
-                addressProduced = !info.addressText.isEmpty();
+                directory->addressLine(static_cast<std::int32_t>(a), info.read.addressText, true);
+                addressProduced = !info.read.addressText.isEmpty();
             }
             if ((flags & kSecondText) && b != 0)
-                info.detail.secondText = directory->subAreaName(static_cast<std::int32_t>(b - 1));
+                info.read.detail.secondText = directory->subAreaName(static_cast<std::int32_t>(b - 1));
             if ((flags & kThirdText) && c != 0) {
                 AddressRecord record;
                 if (directory->readRecord(5, AddressDirectory::kAnyParent, static_cast<std::int32_t>(c),
                                           record, 0))
-                    info.detail.thirdText = record.name;
+                    info.read.detail.thirdText = record.name;
             }
             if ((flags & kFourthText) && d != 0) {
                 std::uint16_t language = 0xFFFF;
-                info.detail.fourthText = directory->extraName(static_cast<std::int32_t>(d - 1), language);
-                info.detail.fourthLanguage = language;
+                info.read.detail.fourthText =
+                    directory->extraName(static_cast<std::int32_t>(d - 1), language);
+                info.read.detail.fourthLanguage = language;
             }
         }
     }
-    info.groupedWithAddress = addressProduced && ObjectType::isGroupedCode(type);
+    info.read.groupedWithAddress = addressProduced && ObjectType::isGroupedCode(type);
 
     if (flagBit18()) {
         const std::uint64_t at = bitAt(r);
         const std::uint32_t length = recordTable(16).decode(r);
         if (length == 0) {
-            info.additionalInfo = {};
+            info.read.additionalInfo = {};
         } else {
-            info.additionalInfo.byte = static_cast<std::uint32_t>(at / 8);
-            info.additionalInfo.bit = static_cast<std::uint8_t>(at % 8);
+            info.read.additionalInfo.byte = static_cast<std::uint32_t>(at / 8);
+            info.read.additionalInfo.bit = static_cast<std::uint8_t>(at % 8);
             r.skip(length);
         }
     }
 
-    info.recordEnd = 0;
-    info.recordsAreaEnd = 0;
+    info.read.recordEnd = 0;
+    info.read.recordsAreaEnd = 0;
     if (flags & kRecordEnd) {
         const std::uint64_t end = (bitAt(r) + 7) / 8;
         const std::uint64_t areaEnd = std::uint64_t{objectIdBase()} + dataSize_;
         if (end < areaEnd && areaEnd <= std::numeric_limits<std::uint32_t>::max()) {
-            info.recordEnd = static_cast<std::uint32_t>(end);
-            info.recordsAreaEnd = static_cast<std::uint32_t>(areaEnd);
+            info.read.recordEnd = static_cast<std::uint32_t>(end);
+            info.read.recordsAreaEnd = static_cast<std::uint32_t>(areaEnd);
         }
     }
     return true;
 }
 
-os::StringMap* ClassicVectorMap::readContacts(const SearchItem& info) {
-    if (info.additionalInfo.byte == 0) return nullptr;
-    os::BitReader r = readerAt(info.additionalInfo.byte, u"contact block outside the file");
-    r.skip(info.additionalInfo.bit);
+os::StringMap* ClassicVectorMap::readContacts(const ObjectInfo& info) {
+    if (info.read.additionalInfo.byte == 0) return nullptr;
+    os::BitReader r = readerAt(info.read.additionalInfo.byte, u"contact block outside the file");
+    r.skip(info.read.additionalInfo.bit);
     const std::uint32_t length = recordTable(16).decode(r);
     if (length == 0) return nullptr;
     return readContactTexts(r, length);
 }
 
-void ClassicVectorMap::readNamedPoints(const SearchItem& info, std::vector<os::Point>& points,
+void ClassicVectorMap::readNamedPoints(const ObjectInfo& info, std::vector<os::Point>& points,
                                        std::vector<os::String>& names) {
-    std::uint64_t position = info.recordEnd;
-    while (position < info.recordsAreaEnd) {
+    std::uint64_t position = info.read.recordEnd;
+    while (position < info.read.recordsAreaEnd) {
         os::BitReader r = readerAt(position, u"named point outside the file");
         const std::int32_t ref = readNameRefs(r, referenceFlag(), nullptr);
         if (recordTable(5).decode(r) != kNamedPoint) break;
@@ -372,26 +373,29 @@ void ClassicVectorMap::readNamedPoints(const SearchItem& info, std::vector<os::P
 bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
     // Decoded in place: a search resolves every record it reaches, and a
     // copy of the record's texts would cost as much as the decoding.
-    SearchItem& record = FoundObject::recordToFill(found);
-    SearchItem* item = &record;
+    ObjectInfo& record = FoundObject::recordToFill(found);
+    ObjectInfo* item = &record;
     const bool resolved = found.isResolved();
-    std::unique_ptr<SearchItem> fresh;
+    std::unique_ptr<ObjectInfo> fresh;
+    // A pooled object keeps the record of its previous use: what this
+    // record does not have must not show through.
+    if (!resolved && !found.textsPending()) record = ObjectInfo{};
     if (resolved) {
         // Resolved again: the record it holds stays until the new one is read.
-        fresh = std::make_unique<SearchItem>();
+        fresh = std::make_unique<ObjectInfo>();
         item = fresh.get();
     }
     try {
-        if (!decodeObjects(found.recordPosition, *item, os::Point(), 0, 0xFFFFFFFFu)) {
-            if (!resolved) record = SearchItem{};
+        if (!decodeObjects(found.objectIndex, *item, os::Point(), 0, 0xFFFFFFFFu)) {
+            if (!resolved) record = ObjectInfo{};
             return false;
         }
     } catch (...) {
-        if (!resolved) record = SearchItem{};
+        if (!resolved) record = ObjectInfo{};
         throw;
     }
     FoundObject::setInfo(found, *item);
-    const std::uint32_t wanted = found.requestValue;
+    const std::uint32_t wanted = found.partsMask();
     if (!(wanted & (FoundObject::kWantContacts | FoundObject::kWantPoints | FoundObject::kWantNamedPoints)))
         return true;
     auto extras = std::make_unique<ObjectInfoExtras>();
@@ -410,14 +414,15 @@ bool ClassicVectorMap::resolveObjectInfo(FoundObject& found) {
 }
 
 bool ClassicVectorMap::placeFoundObject(FoundObject& found) {
-    SearchItem& record = FoundObject::recordToFill(found);
+    ObjectInfo& record = FoundObject::recordToFill(found);
+    record = ObjectInfo{};
     try {
-        if (!decodeRecord(found.recordPosition, record, 0xFFFFFFFFu, true)) {
-            record = SearchItem{};
+        if (!decodeRecord(found.objectIndex, record, 0xFFFFFFFFu, true)) {
+            record = ObjectInfo{};
             return false;
         }
     } catch (...) {
-        record = SearchItem{};
+        record = ObjectInfo{};
         throw;
     }
     FoundObject::setTextsPending(found, true);

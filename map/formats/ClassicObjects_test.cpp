@@ -19,10 +19,10 @@
 #include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
 #include "map/formats/objects/PoiContactKeys.h"
-#include "map/formats/objects/SearchItem.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
@@ -113,57 +113,58 @@ TEST_F(ClassicObjectsTest, DecodeFlagsSelectTheWork) {
     const Case cases[] = {{0x02, false}, {0x03, false}, {0x06, true}, {0x00, true}, {0xFFFFFFFF, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        SearchItem info;
-        info.center = sentinel;
+        ObjectInfo info;
+        info.position = sentinel;
         info.typeCode = 0x1234;
-        info.categoryText = os::String(u"untouched");
+        info.brandName = os::String(u"untouched");
         ASSERT_TRUE(map.decodeObjects(cafe, info, os::Point(), 0, c.flags));
         EXPECT_EQ(info.typeCode, 0x2A00);
-        EXPECT_EQ(info.recordOffset, cafe);
-        EXPECT_EQ(text(info.displayName), (c.flags & 0x02) ? u"Cafe Luna" : u"");
-        EXPECT_EQ(text(info.keyText), text(info.displayName));
+        EXPECT_EQ(info.read.recordOffset, cafe);
+        EXPECT_EQ(text(info.name), (c.flags & 0x02) ? u"Cafe Luna" : u"");
+        EXPECT_EQ(text(info.read.keyText), text(info.name));
         if (!c.positioned) {
-            EXPECT_EQ(info.center.x, sentinel.x);
-            EXPECT_EQ(text(info.categoryText), u"untouched");
+            EXPECT_EQ(info.position.x, sentinel.x);
+            EXPECT_EQ(text(info.brandName), u"untouched");
             continue;
         }
-        EXPECT_EQ(info.center.x, 1011);
-        EXPECT_EQ(info.center.y, 2012);
+        EXPECT_EQ(info.position.x, 1011);
+        EXPECT_EQ(info.position.y, 2012);
         // The table is sorted: Bank, Cafe, Viewpoint.
-        EXPECT_EQ(info.categoryIndex, 1);
-        EXPECT_EQ(text(info.categoryText), u"Cafe");
-        EXPECT_EQ(text(info.addressText), (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
-        EXPECT_EQ(text(info.detail.thirdText), (c.flags & 0x10) ? u"Main Street" : u"");
-        EXPECT_EQ(text(info.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
-        EXPECT_EQ(info.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
-        EXPECT_EQ(info.hasBounds, (c.flags & 0x180) != 0);
+        EXPECT_EQ(info.brandNumber, 1);
+        EXPECT_EQ(text(info.brandName), u"Cafe");
+        EXPECT_EQ(text(info.read.addressText),
+                  (c.flags & 0x04) ? u"Springfield, North Province, Freedonia" : u"");
+        EXPECT_EQ(text(info.read.detail.thirdText), (c.flags & 0x10) ? u"Main Street" : u"");
+        EXPECT_EQ(text(info.read.detail.fileName), (c.flags & 0x40) ? u"town.ym2" : u"");
+        EXPECT_EQ(info.read.detail.mapFlagByte, (c.flags & 0x200) ? 0x5A : 0);
+        EXPECT_EQ(info.read.hasBounds, (c.flags & 0x180) != 0);
         if (c.flags & 0x180) {
-            EXPECT_EQ(info.boundsCorner.y, 2012);
+            EXPECT_EQ(info.read.boundsCorner.y, 2012);
         }
-        EXPECT_NE(info.additionalInfo.byte, 0u);
+        EXPECT_NE(info.read.additionalInfo.byte, 0u);
         if (c.flags & 0x8000) {
-            EXPECT_GT(info.recordEnd, cafe);
-            EXPECT_LT(info.recordEnd, town.written.poiRecords[1]);
-            EXPECT_EQ(info.recordsAreaEnd, town.written.file.objectRecords + map.objectDataSize());
+            EXPECT_GT(info.read.recordEnd, cafe);
+            EXPECT_LT(info.read.recordEnd, town.written.poiRecords[1]);
+            EXPECT_EQ(info.read.recordsAreaEnd, town.written.file.objectRecords + map.objectDataSize());
         } else {
-            EXPECT_EQ(info.recordEnd, 0u);
+            EXPECT_EQ(info.read.recordEnd, 0u);
         }
     }
 
-    SearchItem info;
+    ObjectInfo info;
     EXPECT_FALSE(map.decodeObjects(static_cast<std::uint32_t>(patched.size()), info, os::Point(), 0, 0x02));
 }
 
 TEST_F(ClassicObjectsTest, ANamedPointRecordDecodesToFalseWithItsNamesKept) {
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
-    SearchItem cafe;
+    ObjectInfo cafe;
     ASSERT_TRUE(town.classic->decodeObjects(town.written.poiRecords[0], cafe, os::Point(), 0, 0x8000));
-    ASSERT_NE(cafe.recordEnd, 0u);
+    ASSERT_NE(cafe.read.recordEnd, 0u);
 
-    SearchItem point;
+    ObjectInfo point;
     point.typeCode = 0x1234;
-    EXPECT_FALSE(town.classic->decodeObjects(cafe.recordEnd, point, os::Point(), 0, 0xFFFFFFFF));
+    EXPECT_FALSE(town.classic->decodeObjects(cafe.read.recordEnd, point, os::Point(), 0, 0xFFFFFFFF));
     EXPECT_EQ(point.typeCode, 0x1234);
     EXPECT_EQ(text(point.names.get(1033)), u"Terrace");
 }
@@ -172,7 +173,7 @@ TEST_F(ClassicObjectsTest, ContactsAreReadUntilTheBlockEndsAndEmptyOnesAreLeftOu
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
     const auto contactsOf = [&town](std::uint32_t poi) {
-        SearchItem info;
+        ObjectInfo info;
         EXPECT_TRUE(town.classic->decodeObjects(town.written.poiRecords[poi], info, os::Point(), 0, 0));
         return std::unique_ptr<os::StringMap>(town.classic->readContacts(info));
     };
@@ -209,7 +210,7 @@ TEST_F(ClassicObjectsTest, NamedPointsFollowTheirRecordToTheNextRecordOrTheAreaE
     for (const w::SmallMapDescription& d : {::map::town(), lone}) {
         OpenedMap opened = open(d);
         ASSERT_TRUE(opened.classic);
-        SearchItem info;
+        ObjectInfo info;
         ASSERT_TRUE(
             opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0x8000));
         std::vector<os::Point> points;
@@ -223,7 +224,7 @@ TEST_F(ClassicObjectsTest, NamedPointsFollowTheirRecordToTheNextRecordOrTheAreaE
     }
     // Without 0x8000 there is no record end and so no list.
     OpenedMap opened = open(::map::town());
-    SearchItem info;
+    ObjectInfo info;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0));
     std::vector<os::Point> points;
     std::vector<os::String> names;
@@ -249,15 +250,15 @@ TEST_F(ClassicObjectsTest, TheUnusedAddressBitFollowsFlags17And20WithOneTypeReco
         ASSERT_TRUE(opened.classic);
         EXPECT_EQ(opened.classic->typeRecordCount(), c.typeRecords);
         for (std::uint32_t poi : {0u, 1u}) {
-            SearchItem info;
+            ObjectInfo info;
             ASSERT_TRUE(
                 opened.classic->decodeObjects(opened.written.poiRecords[poi], info, os::Point(), 0, 0x14));
-            EXPECT_EQ(text(info.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
-            EXPECT_EQ(text(info.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
-                                                       : u"Shelbyville, North Province, Freedonia");
+            EXPECT_EQ(text(info.read.detail.thirdText), poi == 0 ? u"Main Street" : u"Oak Avenue");
+            EXPECT_EQ(text(info.read.addressText), poi == 0 ? u"Springfield, North Province, Freedonia"
+                                                            : u"Shelbyville, North Province, Freedonia");
         }
         // After the address block the contacts must still be found.
-        SearchItem info;
+        ObjectInfo info;
         ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], info, os::Point(), 0, 0));
         std::unique_ptr<os::StringMap> contacts(opened.classic->readContacts(info));
         ASSERT_TRUE(contacts);
@@ -296,7 +297,7 @@ TEST_F(ClassicObjectsTest, PointRecordsGiveTheCategoryOnlyWithATypeTable) {
 TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor) {
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
-    SharedObjectList::instance().addHolder();
+    SharedObjectList::instance().addUser();
     const struct {
         std::uint32_t flags;
         bool extras;
@@ -310,12 +311,12 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         FoundObject* found = FoundObject::acquire();
-        found->recordPosition = town.written.poiRecords[0];
-        found->requestValue = c.flags;
+        found->objectIndex = town.written.poiRecords[0];
+        found->setPartsMask(c.flags);
         ASSERT_TRUE(town.classic->resolveObjectInfo(*found));
         EXPECT_TRUE(found->isResolved());
-        EXPECT_EQ(text(FoundObject::info(*found).displayName), u"Cafe Luna");
-        auto* extras = dynamic_cast<ObjectInfoExtras*>(found->extras());
+        EXPECT_EQ(text(FoundObject::info(*found).name), u"Cafe Luna");
+        auto* extras = dynamic_cast<ObjectInfoExtras*>(found->handleObject());
         EXPECT_EQ(extras != nullptr, c.extras);
         if (extras) {
             EXPECT_EQ(extras->contacts() != nullptr, c.contacts);
@@ -332,13 +333,13 @@ TEST_F(ClassicObjectsTest, ResolvingAFoundObjectAttachesTheExtrasItsFlagsAskFor)
     }
     // A position past the file: false, and the object stays as it was.
     FoundObject* found = FoundObject::acquire();
-    found->recordPosition = static_cast<std::uint32_t>(town.written.file.bytes.size());
-    found->requestValue = FoundObject::kWantContacts;
+    found->objectIndex = static_cast<std::uint32_t>(town.written.file.bytes.size());
+    found->setPartsMask(FoundObject::kWantContacts);
     EXPECT_FALSE(town.classic->resolveObjectInfo(*found));
     EXPECT_FALSE(found->isResolved());
-    EXPECT_EQ(found->extras(), nullptr);
+    EXPECT_EQ(found->handleObject(), nullptr);
     FoundObject::release(found);
-    SharedObjectList::instance().removeHolder();
+    SharedObjectList::instance().removeUser();
     SharedObjectList::instance().clear();
 }
 
@@ -393,23 +394,23 @@ TEST_F(ClassicObjectsTest, FurtherNamesOfARecordAreReadUpToEight) {
     OpenedMap opened = open(d);
     ASSERT_TRUE(opened.classic);
 
-    SearchItem cafe;
+    ObjectInfo cafe;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[0], cafe, os::Point(), 0, 0x02));
-    EXPECT_EQ(text(cafe.displayName), u"Cafe Luna");
-    EXPECT_NE(cafe.furtherNames.byte, 0u);
+    EXPECT_EQ(text(cafe.name), u"Cafe Luna");
+    EXPECT_NE(cafe.read.furtherNames.byte, 0u);
     std::vector<os::LocalizedNames> out(1);
     opened.map->readObjectCodes(cafe, out);
     ASSERT_EQ(out.size(), 9u);  // appended to the one there
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(text(out[i + 1].get(1033)), further[i]);
 
     // The bank has none: the list stays as it is.
-    SearchItem bank;
+    ObjectInfo bank;
     ASSERT_TRUE(opened.classic->decodeObjects(opened.written.poiRecords[1], bank, os::Point(), 0, 0x02));
-    EXPECT_EQ(bank.furtherNames.byte, 0u);
+    EXPECT_EQ(bank.read.furtherNames.byte, 0u);
     opened.map->readObjectCodes(bank, out);
     EXPECT_EQ(out.size(), 9u);
     // And the record after the long name still decodes.
-    EXPECT_EQ(text(bank.displayName), u"Town Bank");
+    EXPECT_EQ(text(bank.name), u"Town Bank");
 }
 
 // Address references go to the category their second reference names.
@@ -558,10 +559,10 @@ TEST_F(ClassicObjectsTest, TheObjectTableHeaderSetsWidthsAndRecordOffsets) {
         for (std::uint32_t id = 0; id < 3; ++id) EXPECT_EQ(classic->recordOffset(id), c.width ? 2 * id : 0);
         // The point comes back whatever the offsets say.
         if (c.width) {
-            SearchItem info;
+            ObjectInfo info;
             ASSERT_TRUE(classic->decodeObjects(classic->objectIdBase() + 4, info, os::Point(), 0, 0));
-            EXPECT_EQ(info.center.x, 102);
-            EXPECT_EQ(info.center.y, 207);
+            EXPECT_EQ(info.position.x, 102);
+            EXPECT_EQ(info.position.y, 207);
         }
     }
     // A range of 0 takes no bits.
@@ -573,10 +574,10 @@ TEST_F(ClassicObjectsTest, PointsAreShiftedByTheCoordinateBits) {
     std::unique_ptr<Map> map = openBytes(tableMap(6, 1000, 24));
     auto& classic = dynamic_cast<ClassicVectorMap&>(*map);
     EXPECT_EQ(classic.coordinateBits(), 24);
-    SearchItem info;
+    ObjectInfo info;
     ASSERT_TRUE(classic.decodeObjects(classic.objectIdBase() + 2, info, os::Point(), 0, 0));
-    EXPECT_EQ(info.center.x, 101 << 7);
-    EXPECT_EQ(info.center.y, 207 << 7);
+    EXPECT_EQ(info.position.x, 101 << 7);
+    EXPECT_EQ(info.position.y, 207 << 7);
 }
 
 TEST_F(ClassicObjectsTest, OnlyTheFirstTypeRecordIsKept) {

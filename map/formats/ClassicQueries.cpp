@@ -32,7 +32,7 @@ struct NearerFirst {
     bool operator()(const FoundObject* a, const FoundObject* b) const {
         const int order = FoundObjectScoreOrder::compare(*a, *b);
         if (order != 0) return order < 0;
-        if (a->recordPosition != b->recordPosition) return a->recordPosition < b->recordPosition;
+        if (a->objectIndex != b->objectIndex) return a->objectIndex < b->objectIndex;
         return std::less<const FoundObject*>()(a, b);
     }
 };
@@ -40,7 +40,7 @@ struct NearerFirst {
 // A large result, delivered lazily: records come from a nearest-first query
 // and each found object is handed out once the query's radius has passed it,
 // so no nearer one can follow.
-class NearestObjectCursor final : public FoundObjectStream {
+class NearestObjectCursor final : public FoundObjectIterator {
 public:
     NearestObjectCursor(ClassicVectorMap& map, std::unique_ptr<SpatialIndex> index,
                         const SearchRequest& request)
@@ -72,16 +72,16 @@ private:
     // radius it reached: the last node need not push the radius past the
     // objects it delivered.
     bool ready() const {
-        return !found_.empty() && (dry_ || (*found_.begin())->distance() < index_->radius());
+        return !found_.empty() && (dry_ || (*found_.begin())->priority() < index_->radius());
     }
 
     bool fetch() {
         // A filter rebuilt since the query started is the one that counts.
-        if (request_.filterProvider) request_.filterProvider->refreshFilter(request_);
+        if (request_.filter) request_.filter->refreshFilter(request_);
         std::uint32_t id = 0;
         while (index_->nextRecord(id, false)) {
             FoundObject* found = reader_.place(id);
-            found->setDistance(os::geo::distance(request_.center, RecordReader::placement(*found).center));
+            found->setPriority(os::geo::distance(request_.center, RecordReader::placement(*found).position));
             try {
                 found_.insert(found);
             } catch (...) {
@@ -160,9 +160,9 @@ MapObjectList* ClassicVectorMap::findObjectsNear(const NearLevels&, std::int32_t
     return list;
 }
 
-FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
+FoundObjectIterator* ClassicVectorMap::searchObjects(SearchRequest& request) {
     if (!indexA_.isOpen()) return nullptr;
-    if (request.filterProvider == nullptr) setRecordFilterValid(false);
+    if (request.filter == nullptr) setRecordFilterValid(false);
     const os::BitSet* filter = getSearchFilter(request);
     const std::uint32_t records = indexA_.recordCount();
     const std::uint32_t candidates = filter ? filter->count() : records;
@@ -190,7 +190,7 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
         found.reserve(candidates);
         const auto take = [&](std::uint32_t id) {
             FoundObject* object = reader.place(id);
-            object->setDistance(os::geo::distance(request.center, RecordReader::placement(*object).center));
+            object->setPriority(os::geo::distance(request.center, RecordReader::placement(*object).position));
             found.push_back(object);
         };
         try {
@@ -218,13 +218,13 @@ FoundObjectStream* ClassicVectorMap::searchObjects(SearchRequest& request) {
     // The cursor asks the same filter object again before it reads on: the
     // request's own, or the map's.
     SearchRequest kept(request);
-    if (kept.filterProvider == nullptr) kept.filterProvider = &searchFilterProvider();
+    if (kept.filter == nullptr) kept.filter = &searchFilterProvider();
     return new NearestObjectCursor(*this, std::move(index), kept);
 }
 
 std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                                          SearchCallback& callback) {
-    if (request.id == -1 || request.objectProvider == nullptr || request.filterProvider != nullptr) return -1;
+    if (request.id == -1 || request.provider == nullptr || request.filter != nullptr) return -1;
     if (!indexA_.isOpen()) return -1;
     os::Rect area = rect;
     if (!indexC_.isOpen()) {
@@ -233,18 +233,18 @@ std::int64_t ClassicVectorMap::searchObjectsWithCallback(const os::Rect& rect, c
         area.inflate(grow, grow);
     }
     SearchObjectProvider::Entry entry;
-    if (!request.objectProvider->entryFor(request.id, entry)) return -1;
+    if (!request.provider->entryFor(request.id, entry)) return -1;
     os::BitSet& groups = entry.groupSetCache ? *entry.groupSetCache : groupScratch_;
     const os::BitSet* filter = entry.filter && entry.filter->size() ? entry.filter : nullptr;
     RecordReader reader(*this, request);
     // Each enumeration is finished at once: left standing, it would pass
     // for a running rectangle query that a later query inside it refines.
-    std::uint64_t result = indexA_.forEachRecord(area, coordinateBits_, request.typeSelection, groups, filter,
+    std::uint64_t result = indexA_.forEachRecord(area, coordinateBits_, request.types, groups, filter,
                                                  request.id, entry.flags, &reader, callback);
     indexA_.finish();
     if (indexC_.isOpen()) {
         const std::uint64_t third =
-            indexC_.forEachRecord(area, coordinateBits_, request.typeSelection, groups, filter, request.id,
+            indexC_.forEachRecord(area, coordinateBits_, request.types, groups, filter, request.id,
                                   entry.flags, &reader, callback);
         indexC_.finish();
         result = std::min(result, third);

@@ -27,7 +27,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
 #include "map/formats/objects/FoundObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/CalibratedView.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/PointDrawingContext.h"
@@ -152,9 +152,9 @@ protected:
 std::vector<std::u16string> namesOf(MapObjectList& list) {
     std::vector<std::u16string> names;
     for (std::uint32_t i = 0; i < list.count(); ++i) {
-        SearchItem item;
+        ObjectInfo item;
         EXPECT_TRUE(list.get(i, item, 0x02));
-        names.push_back(text(item.displayName));
+        names.push_back(text(item.name));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -236,15 +236,15 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
     } cases[] = {{1.0f, 2.0f, -1}, {2.0f, 1.0f, 1}, {3.5f, 3.5f, 0}, {std::nanf(""), 1.0f, 0}};
     for (const auto& c : cases) {
         FoundObject a, b;
-        a.setDistance(c.a);
-        b.setDistance(c.b);
+        a.setPriority(c.a);
+        b.setPriority(c.b);
         EXPECT_EQ(FoundObjectScoreOrder::compare(a, b), c.order) << c.a << " " << c.b;
     }
 
     // A holder of its own keeps the pool from being emptied when the list,
     // else its last holder, goes: what the list gives back is then counted
     // whatever earlier tests left handed out.
-    pool.addHolder();
+    pool.addUser();
     std::vector<FoundObject*> objects = {FoundObject::acquire(), FoundObject::acquire()};
     const std::size_t handedOut = pool.size() - pool.freeCount();
     {
@@ -260,16 +260,16 @@ TEST_F(ClassicQueriesTest, ResultListsOrderByDistanceAndEndCleanly) {
     }
     // The list gave its objects back to the pool.
     EXPECT_EQ(pool.size() - pool.freeCount(), handedOut - 2);
-    pool.removeHolder();
+    pool.removeUser();
 
     OpenedMap town = open(::map::town());
     ASSERT_TRUE(town.classic);
     std::vector<std::uint32_t> positions = {town.written.poiRecords[1]};
     RecordPositionList records(*town.classic, std::move(positions));
     EXPECT_TRUE(positions.empty());
-    SearchItem item;
+    ObjectInfo item;
     ASSERT_TRUE(records.get(0, item, 0x02));
-    EXPECT_EQ(text(item.displayName), u"Town Bank");
+    EXPECT_EQ(text(item.name), u"Town Bank");
     EXPECT_FALSE(records.get(1, item, 0x02));
 }
 
@@ -315,9 +315,9 @@ TEST_F(GridTest, SmallCandidateCountsAreSortedAtOnceLargerOnesComeNearestFirst) 
         for (std::uint32_t i = 0; i < c.candidates; ++i) bits.set(i * 79 % 10000, true);
         FixedFilter provider(bits);
         SearchRequest request;
-        request.filterProvider = &provider;
+        request.filter = &provider;
         request.center = units(1100, 2100);
-        std::unique_ptr<FoundObjectStream> found(map_->searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(map_->searchObjects(request));
         ASSERT_TRUE(found);
         EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()) != nullptr, c.small);
         // Either way: every candidate once, nearest first.
@@ -325,16 +325,16 @@ TEST_F(GridTest, SmallCandidateCountsAreSortedAtOnceLargerOnesComeNearestFirst) 
         float last = -1.0f;
         std::uint32_t n = 0;
         for (FoundObject* f = found->current(); f; f = found->next(), ++n) {
-            EXPECT_GE(f->distance(), last);
-            last = f->distance();
-            EXPECT_TRUE(positions.insert(f->recordPosition).second);
+            EXPECT_GE(f->priority(), last);
+            last = f->priority();
+            EXPECT_TRUE(positions.insert(f->objectIndex).second);
         }
         EXPECT_EQ(n, c.candidates);
     }
     os::BitSet empty = os::BitSet::create(10000);
     FixedFilter nothing(empty);
     SearchRequest request;
-    request.filterProvider = &nothing;
+    request.filter = &nothing;
     EXPECT_FALSE(map_->searchObjects(request));
 }
 
@@ -346,7 +346,7 @@ TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
 
     // Far away (about 11 km north): nothing within one metre.
     SearchRequest far;
-    far.filterProvider = &provider;
+    far.filter = &provider;
     far.center = units(1100, 2000 + 100 * 1000);
     far.radius = 1.0f;
     EXPECT_FALSE(map_->searchObjects(far));
@@ -365,13 +365,13 @@ TEST_F(GridTest, TheRadiusCheckRunsFromZeroAndWritesTheReachedRadiusBack) {
     for (float radius : {-1.0f, 0.0f}) {
         SCOPED_TRACE(radius);
         SearchRequest request;
-        request.filterProvider = &provider;
+        request.filter = &provider;
         request.center = radius < 0 ? far.center : units(1000, 2000);
         request.radius = radius;
-        std::unique_ptr<FoundObjectStream> found(map_->searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(map_->searchObjects(request));
         ASSERT_TRUE(found);
         ASSERT_TRUE(found->current());
-        EXPECT_EQ(found->current()->recordPosition, gridFile_->poiRecords[0]);
+        EXPECT_EQ(found->current()->objectIndex, gridFile_->poiRecords[0]);
         EXPECT_EQ(request.radius, radius);
     }
 }
@@ -391,14 +391,14 @@ TEST_F(ClassicQueriesTest, TheNearestCursorDeliversEqualPointsAndRunsDryToAFarOn
     ASSERT_TRUE(opened.classic);
     SearchRequest request;
     request.center = units(1000, 2000);
-    std::unique_ptr<FoundObjectStream> found(opened.map->searchObjects(request));
+    std::unique_ptr<FoundObjectIterator> found(opened.map->searchObjects(request));
     ASSERT_TRUE(found);
     EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
     std::vector<std::uint32_t> positions;
     std::vector<float> distances;
     for (FoundObject* f = found->current(); f; f = found->next()) {
-        positions.push_back(f->recordPosition);
-        distances.push_back(f->distance());
+        positions.push_back(f->objectIndex);
+        distances.push_back(f->priority());
     }
     ASSERT_EQ(distances.size(), 151u);
     EXPECT_EQ(std::set<std::uint32_t>(positions.begin(), positions.end()).size(), 151u);
@@ -421,12 +421,12 @@ TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
     const auto read = [&](Map& map, const os::Point& center, std::size_t limit) {
         SearchRequest request;
         request.center = center;
-        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(map.searchObjects(request));
         std::vector<std::uint32_t> positions;
         if (!found) return positions;
         EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()), nullptr);
         for (FoundObject* f = found->current(); f && positions.size() < limit; f = found->next())
-            positions.push_back(f->recordPosition);
+            positions.push_back(f->objectIndex);
         return positions;
     };
     const os::Point west = units(1000, 2000), east = units(1700, 2700);
@@ -446,14 +446,14 @@ TEST_F(ClassicQueriesTest, NearestCursorsAfterOneAnotherAnswerAsOnAFreshMap) {
     SearchRequest a, b;
     a.center = west;
     b.center = east;
-    std::unique_ptr<FoundObjectStream> first(opened.map->searchObjects(a));
-    std::unique_ptr<FoundObjectStream> second(opened.map->searchObjects(b));
+    std::unique_ptr<FoundObjectIterator> first(opened.map->searchObjects(a));
+    std::unique_ptr<FoundObjectIterator> second(opened.map->searchObjects(b));
     ASSERT_TRUE(first && second);
     std::vector<std::uint32_t> gotWest, gotEast;
     for (FoundObject* f = first->current(); f; f = first->next()) {
-        gotWest.push_back(f->recordPosition);
+        gotWest.push_back(f->objectIndex);
         if (FoundObject* g = second->current()) {
-            gotEast.push_back(g->recordPosition);
+            gotEast.push_back(g->objectIndex);
             second->next();
         }
     }
@@ -488,36 +488,36 @@ TEST_F(ClassicQueriesTest, ObjectsHandedOutAreTheSameWhenTheirTextsAreReadLate) 
                           {}});
     }
     const auto describe = [](FoundObject& f) {
-        const SearchItem& item = FoundObject::info(f);
+        const ObjectInfo& item = FoundObject::info(f);
         std::u16string s;
         const auto add = [&s](const std::u16string& part) { s += part + u"|"; };
         const auto number = [&](std::int64_t n) {
             const std::string digits = std::to_string(n);
             add(std::u16string(digits.begin(), digits.end()));
         };
-        number(f.recordPosition);
-        number(f.objectId[0]);
-        number(f.objectId[1]);
+        number(f.objectIndex);
+        number(f.objectKey[0]);
+        number(f.objectKey[1]);
         number(f.dataReference);
-        number(static_cast<std::int64_t>(f.distance() * 1000.0f));
+        number(static_cast<std::int64_t>(f.priority() * 1000.0f));
         for (const os::LocalizedName& name : item.names) {
             number(name.language);
             add(text(name.name));
         }
-        add(text(item.displayName));
-        add(text(item.keyText));
-        add(text(item.categoryText));
-        number(item.categoryIndex);
+        add(text(item.name));
+        add(text(item.read.keyText));
+        add(text(item.brandName));
+        number(item.brandNumber);
         number(item.typeCode);
-        add(text(item.detail.fileName));
-        add(text(item.addressText));
-        number(item.center.x);
-        number(item.center.y);
+        add(text(item.read.detail.fileName));
+        add(text(item.read.addressText));
+        number(item.position.x);
+        number(item.position.y);
         return s;
     };
     const auto read = [&](Map& map, SearchRequest& request, std::size_t limit, bool small) {
         std::vector<std::u16string> out;
-        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(map.searchObjects(request));
         if (!found) return out;
         EXPECT_EQ(dynamic_cast<FoundObjectList*>(found.get()) != nullptr, small);
         for (FoundObject* f = found->current(); f && out.size() < limit; f = found->next())
@@ -542,14 +542,14 @@ TEST_F(ClassicQueriesTest, ObjectsHandedOutAreTheSameWhenTheirTextsAreReadLate) 
         near.center = center;
         away.center = far;
         filtered.center = center;
-        filtered.filterProvider = &filter;
+        filtered.filter = &filter;
         r.all = read(*searched.map, near, 1000, false);
         r.half = read(*searched.map, near, 9, false);
         r.resumed = read(*searched.map, near, 1000, false);
         r.fromFar = read(*searched.map, away, 1000, false);
         r.small = read(*searched.map, filtered, 1000, true);
-        std::unique_ptr<FoundObjectStream> first(searched.map->searchObjects(near));
-        std::unique_ptr<FoundObjectStream> second(searched.map->searchObjects(away));
+        std::unique_ptr<FoundObjectIterator> first(searched.map->searchObjects(near));
+        std::unique_ptr<FoundObjectIterator> second(searched.map->searchObjects(away));
         EXPECT_TRUE(first && second);
         if (!first || !second) return r;
         for (FoundObject* f = first->current(); f; f = first->next()) {
@@ -595,13 +595,13 @@ TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWi
         const os::Point bank = units(1031, 2041);
         const os::Rect around(bank.x - 10, bank.y - 10, bank.x + 10, bank.y + 10);
         SearchRequest noId;
-        noId.objectProvider = &provider;
+        noId.provider = &provider;
         SearchRequest noProvider;
         noProvider.id = 3;
         SearchRequest filtered;
         filtered.id = 3;
-        filtered.objectProvider = &provider;
-        filtered.filterProvider = &filter;
+        filtered.provider = &provider;
+        filtered.filter = &filter;
         for (const SearchRequest* r : {&noId, &noProvider, &filtered})
             EXPECT_EQ(opened.map->searchObjectsWithCallback(around, *r, consumer), -1);
         EXPECT_TRUE(consumer.ids.empty());
@@ -610,7 +610,7 @@ TEST_F(ClassicQueriesTest, TheCallbackSearchServesOnlyProvidedRequestsAndGrowsWi
         // Around the bank: its record, with the request id as value.
         SearchRequest request;
         request.id = 3;
-        request.objectProvider = &provider;
+        request.provider = &provider;
         EXPECT_EQ(opened.map->searchObjectsWithCallback(around, request, consumer), 0);
         EXPECT_EQ(provider.asked, 3);
         const std::uint32_t bankId = 1;

@@ -14,24 +14,24 @@ void MapObjectList::setReference(const os::Point& point) {
     referenceCosine_ = os::fixedCos(point.y);
 }
 
-os::StringMap* MapObjectList::readContacts(const SearchItem&) { return nullptr; }
+os::StringMap* MapObjectList::readContacts(const ObjectInfo&) { return nullptr; }
 
-std::uint32_t MapObjectList::readPoints(const SearchItem&, os::Point*, std::uint32_t) { return 0; }
+std::uint32_t MapObjectList::readPoints(const ObjectInfo&, os::Point*, std::uint32_t) { return 0; }
 
 RecordPositionList::RecordPositionList(ClassicVectorMap& map, std::vector<std::uint32_t>&& positions)
     : map_(map), positions_(std::move(positions)) {
     positions.clear();
 }
 
-bool RecordPositionList::get(std::uint32_t index, SearchItem& out, std::uint32_t flags) {
+bool RecordPositionList::get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) {
     if (index >= positions_.size()) return false;
     return map_.decodeObjects(positions_[index], out, reference(), referenceCosine(), flags);
 }
 
-os::StringMap* RecordPositionList::readContacts(const SearchItem& item) { return map_.readContacts(item); }
+os::StringMap* RecordPositionList::readContacts(const ObjectInfo& item) { return map_.readContacts(item); }
 
 int FoundObjectScoreOrder::compare(const FoundObject& a, const FoundObject& b) {
-    const float d = a.distance() - b.distance();
+    const float d = a.priority() - b.priority();
     if (d < 0.0f) return -1;
     if (d > 0.0f) return 1;
     return 0;
@@ -45,14 +45,13 @@ FoundObject* RecordReader::invoke(std::uint32_t recordId) {
     FoundObject* found = FoundObject::acquire();
     found->context[0] = context_[0];
     found->context[1] = context_[1];
-    found->recordPosition = static_cast<std::uint32_t>(position);
+    found->objectIndex = static_cast<std::uint32_t>(position);
     found->requestId = requestId_;
-    found->requestValue = 0;
     try {
-        const SearchItem& info = FoundObject::info(*found);
-        found->objectId[0] = info.objectId[0];
-        found->objectId[1] = info.objectId[1];
-        found->dataReference = info.dataReference;
+        const ObjectInfo& info = FoundObject::info(*found);
+        found->objectKey[0] = info.objectRef[2];
+        found->objectKey[1] = info.objectRef[3];
+        found->dataReference = info.read.dataReference;
     } catch (...) {
         FoundObject::release(found);
         throw;
@@ -67,23 +66,22 @@ FoundObject* RecordReader::place(std::uint32_t recordId) {
     FoundObject* found = FoundObject::acquire();
     found->context[0] = context_[0];
     found->context[1] = context_[1];
-    found->recordPosition = static_cast<std::uint32_t>(position);
+    found->objectIndex = static_cast<std::uint32_t>(position);
     found->requestId = requestId_;
-    found->requestValue = 0;
     try {
         map_.placeFoundObject(*found);
     } catch (...) {
         FoundObject::release(found);
         throw;
     }
-    const SearchItem& info = placement(*found);
-    found->objectId[0] = info.objectId[0];
-    found->objectId[1] = info.objectId[1];
-    found->dataReference = info.dataReference;
+    const ObjectInfo& info = placement(*found);
+    found->objectKey[0] = info.objectRef[2];
+    found->objectKey[1] = info.objectRef[3];
+    found->dataReference = info.read.dataReference;
     return found;
 }
 
-const SearchItem& RecordReader::placement(FoundObject& found) {
+const ObjectInfo& RecordReader::placement(FoundObject& found) {
     return found.textsPending() ? FoundObject::recordToFill(found) : FoundObject::info(found);
 }
 

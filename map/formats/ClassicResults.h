@@ -25,8 +25,8 @@ public:
     RecordPositionList(ClassicVectorMap& map, std::vector<std::uint32_t>&& positions);
 
     std::uint32_t count() override { return static_cast<std::uint32_t>(positions_.size()); }
-    bool get(std::uint32_t index, SearchItem& out, std::uint32_t flags) override;
-    os::StringMap* readContacts(const SearchItem& item) override;
+    bool get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) override;
+    os::StringMap* readContacts(const ObjectInfo& item) override;
     const std::vector<std::uint32_t>& positions() const { return positions_; }
 
 private:
@@ -51,7 +51,7 @@ public:
     FoundObject* place(std::uint32_t recordId);
     // The record that orders an object of place or invoke: its place while
     // the texts are pending, else the resolved record.
-    static const SearchItem& placement(FoundObject& found);
+    static const ObjectInfo& placement(FoundObject& found);
 
 private:
     ClassicVectorMap& map_;
@@ -60,7 +60,7 @@ private:
 };
 
 // A small result, sorted once: the found objects and the current place.
-class FoundObjectList final : public FoundObjectStream {
+class FoundObjectList final : public FoundObjectIterator {
 public:
     // Takes the objects over; they go back to the pool with the list.
     explicit FoundObjectList(std::vector<FoundObject*>&& objects);

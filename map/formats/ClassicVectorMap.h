@@ -72,7 +72,7 @@ public:
     std::uint8_t getRenderMode() override { return hasHook_; }
     void setRenderHook(RenderHook* hook) override;
 
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+    bool decodeObjects(std::uint32_t offset, ObjectInfo& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
@@ -86,7 +86,7 @@ public:
     void completeFoundObject(FoundObject& found);
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
-    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    FoundObjectIterator* searchObjects(SearchRequest& request) override;
     std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                            SearchCallback& callback) override;
     void getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) override;
@@ -99,9 +99,9 @@ public:
 
     // The contact strings of a decoded record by their keys; null when it
     // has no additional information block.  Owned by the caller.
-    os::StringMap* readContacts(const SearchItem& info);
+    os::StringMap* readContacts(const ObjectInfo& info);
     // The named points that follow a record decoded with 0x8000.
-    void readNamedPoints(const SearchItem& info, std::vector<os::Point>& points,
+    void readNamedPoints(const ObjectInfo& info, std::vector<os::Point>& points,
                          std::vector<os::String>& names);
     // Hands the address references of every record, in record order, to the
     // additional index's category table.
@@ -186,7 +186,7 @@ private:
     void readCategory(os::BitReader& reader, std::int32_t& index, const os::String*& text);
     // decodeObjects; placeOnly reads past the names and leaves the
     // record's names, key, category and file name texts alone.
-    bool decodeRecord(std::uint32_t offset, SearchItem& info, std::uint32_t flags, bool placeOnly);
+    bool decodeRecord(std::uint32_t offset, ObjectInfo& info, std::uint32_t flags, bool placeOnly);
 
     std::int32_t xBase_ = 0;
     std::int32_t yBase_ = 0;

@@ -137,8 +137,8 @@ void Map::getDate(std::uint16_t& year, std::uint8_t& month, std::uint8_t& day) {
 std::uint32_t Map::getStamp() { return 0; }
 AdditionalIndex* Map::getAdditionalIndex() { return nullptr; }
 void Map::getModelRecords(ModelRecordList&, std::int32_t) {}
-void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectStream*&,
-                       FoundObjectStream*&, StreamHolder*) {}
+void Map::searchHouses(const MapObject&, SubObjectFilter&, std::int32_t, FoundObjectIterator*&,
+                       FoundObjectIterator*&, StreamHolder*) {}
 MapInfoReader* Map::createInfoReader() { return nullptr; }
 
 bool Map::hasObjectType(std::uint32_t) { return false; }
@@ -151,12 +151,12 @@ MapObjectList* Map::findObjectsNear(const NearLevels&, std::int32_t, std::int32_
 }
 bool SearchObjectProvider::put(std::int32_t, os::BitSet&&, std::uint8_t) { return false; }
 
-FoundObjectStream* Map::searchObjects(SearchRequest&) { return nullptr; }
+FoundObjectIterator* Map::searchObjects(SearchRequest&) { return nullptr; }
 std::int64_t Map::searchObjectsWithCallback(const os::Rect&, const SearchRequest&, SearchCallback&) {
     return -1;
 }
 RouteJob* Map::createRouteJob(const app::RouteOptions*) { return nullptr; }
-void Map::readObjectCodes(const SearchItem&, std::vector<os::LocalizedNames>&) {}
+void Map::readObjectCodes(const ObjectInfo&, std::vector<os::LocalizedNames>&) {}
 bool Map::resolveObjectInfo(FoundObject&) { return false; }
 
 void Map::loadObjectDetails(MapObject&) {}
@@ -184,11 +184,11 @@ bool Map::isRecordFilterValid() { return false; }
 void Map::setRecordFilterValid(bool) {}
 os::BitSet* Map::getRecordFilter() { return nullptr; }
 
-FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& area,
+FoundObjectIterator* Map::searchByText(const os::Point& center, const os::Rect& area,
                                      ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
                                      os::String* hints, std::uint32_t value) {
     SearchRequest request;
-    request.typeSelection = typeSelection;
+    request.types = typeSelection;
     request.matcher.reset(pattern, true);
     request.hints = hints;
     request.value = value;
@@ -199,7 +199,7 @@ FoundObjectStream* Map::searchByText(const os::Point& center, const os::Rect& ar
     return searchObjects(request);
 }
 MapObjectList* Map::collectAddressParts(const MapObject&, std::int32_t) { return nullptr; }
-FoundObjectStream* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
+FoundObjectIterator* Map::findAddressObjects(const MapObject&, const os::SearchPattern&, CharacterIndex*,
                                            std::int32_t) {
     return nullptr;
 }
@@ -207,7 +207,7 @@ FoundObjectStream* Map::findAddressObjects(const MapObject&, const os::SearchPat
 bool Map::hasObjectSubData(const MapObject& object, std::int32_t query) {
     os::SearchPattern pattern(os::String(u""), true);
     CharacterIndex hints;
-    std::unique_ptr<FoundObjectStream> found(findAddressObjects(object, pattern, &hints, query));
+    std::unique_ptr<FoundObjectIterator> found(findAddressObjects(object, pattern, &hints, query));
     return found != nullptr;
 }
 

@@ -108,7 +108,7 @@ public:
     virtual AdditionalIndex* getAdditionalIndex();
     virtual void getModelRecords(ModelRecordList& out, std::int32_t value);
     virtual void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                              FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder);
+                              FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder);
     // Owned by the caller; null when the map has none.
     virtual MapInfoReader* createInfoReader();
 
@@ -123,11 +123,11 @@ public:
                                            std::int32_t radius, ObjectSelection* selection);
     // Not const: a search may write the radius it used back into the request.
     // Owned by the caller; null when nothing qualifies.
-    virtual FoundObjectStream* searchObjects(SearchRequest& request);
+    virtual FoundObjectIterator* searchObjects(SearchRequest& request);
     virtual std::int64_t searchObjectsWithCallback(const os::Rect& rect, const SearchRequest& request,
                                                    SearchCallback& callback);
     virtual RouteJob* createRouteJob(const app::RouteOptions* parameters);
-    virtual void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out);
+    virtual void readObjectCodes(const ObjectInfo& item, std::vector<os::LocalizedNames>& out);
     virtual bool resolveObjectInfo(FoundObject& found);
 
     // --- slots 31 to 40 ---
@@ -143,12 +143,12 @@ public:
     virtual os::BitSet* getRecordFilter();
 
     // --- slots 41 to 50 ---
-    virtual FoundObjectStream* searchByText(const os::Point& center, const os::Rect& area,
+    virtual FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
                                             ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
                                             os::String* hints, std::uint32_t value);
     virtual MapObjectList* collectAddressParts(const MapObject& object, std::int32_t query);
     // Owned by the caller; null when there is no sub-object.
-    virtual FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    virtual FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                                   CharacterIndex* hints, std::int32_t query);
     virtual bool hasObjectSubData(const MapObject& object, std::int32_t query);
     // The route a stored route part gives; null when the map cannot read

@@ -21,7 +21,7 @@ class MapSearchFilter;
 class ObjectLocator;
 class TinsDataBlock;
 class TrafficProvider;
-struct SearchItem;
+struct ObjectInfo;
 
 // What the boxes and points of a walk are tested against: the frame's view
 // region when drawing, a rectangle around the point when searching near it.
@@ -71,7 +71,7 @@ struct MapDrawParams {
     std::int32_t visibilityMode = kNotSet;
 
     // --- identify: the record to fill for the object at its id ---
-    SearchItem* identifyTarget = nullptr;
+    ObjectInfo* identifyTarget = nullptr;
     std::uint32_t identifyFlags = 0;
     // The point whose nearest object point identify flag 0x100 asks for.
     os::Point identifyPoint{0, 0};

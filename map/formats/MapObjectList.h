@@ -9,7 +9,7 @@
 
 namespace map {
 
-struct SearchItem;
+struct ObjectInfo;
 
 class MapObjectList {
 public:
@@ -20,16 +20,16 @@ public:
     virtual std::uint32_t count() = 0;
     // Decodes object index into out with the map's decode flags; false past
     // the end or when the object cannot be decoded.
-    virtual bool get(std::uint32_t index, SearchItem& out, std::uint32_t flags) = 0;
+    virtual bool get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) = 0;
     // The point distances are measured from, with the Q15 cosine of its
     // latitude.
     virtual void setReference(const os::Point& point);
     // The contact strings of a decoded object; null when it has none.
     // Owned by the caller.
-    virtual os::StringMap* readContacts(const SearchItem& item);
+    virtual os::StringMap* readContacts(const ObjectInfo& item);
     // At most maximum points of a decoded object's shape into out; the
     // number written.
-    virtual std::uint32_t readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum);
+    virtual std::uint32_t readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum);
 
     const os::Point& reference() const { return reference_; }
     std::int32_t referenceCosine() const { return referenceCosine_; }

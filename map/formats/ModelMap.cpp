@@ -14,7 +14,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/decoding/TinsData.h"
 #include "map/formats/indexes/AdditionalIndex.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -49,7 +49,7 @@ constexpr std::uint32_t kIdTableOffset = 32;
 class ModelMap::Describer final : public ModelObjectDescriber {
 public:
     explicit Describer(ModelMap& map) : map_(map) {}
-    bool describe(std::uint32_t id, SearchItem& out, const os::Point& center, std::uint32_t flags) override {
+    bool describe(std::uint32_t id, ObjectInfo& out, const os::Point& center, std::uint32_t flags) override {
         return map_.decodeObjects(id, out, center, 0, flags);
     }
 
@@ -223,7 +223,7 @@ void ModelMap::buildObjectIds() {
     ids_.swap(ids);
 }
 
-FoundObjectStream* ModelMap::searchObjects(SearchRequest& request) {
+FoundObjectIterator* ModelMap::searchObjects(SearchRequest& request) {
     std::uint32_t base = 0;
     const std::uint8_t* sections = getAdditionalSections(&base);
     if (typeRecordCount() == 0 || !sections || base == 0 || !block_) return nullptr;
@@ -231,7 +231,7 @@ FoundObjectStream* ModelMap::searchObjects(SearchRequest& request) {
     const std::uint8_t maximum = levels[(typeRecordCount() - 1) * 10 + 8];
     const std::uint8_t minimum = levels[9] != 0 ? levels[9] : levels[8];
 
-    if (request.filterProvider == nullptr) setRecordFilterValid(false);
+    if (request.filter == nullptr) setRecordFilterValid(false);
     const os::BitSet* filter = getSearchFilter(request);
     if (filter && filter->none()) return nullptr;
     if ((requestedLoadFlags() & (kNamesPart | kObjectsPart)) != (kNamesPart | kObjectsPart) &&
@@ -298,7 +298,7 @@ private:
 namespace {
 
 // The cursor with what it reads through, which must live as long as it.
-class ModelSearchStream final : public FoundObjectStream {
+class ModelSearchStream final : public FoundObjectIterator {
 public:
     ModelSearchStream(std::unique_ptr<ModelTreeSource> tree, std::unique_ptr<ModelObjectDescriber> describer)
         : tree_(std::move(tree)), describer_(std::move(describer)) {}
@@ -316,7 +316,7 @@ private:
 
 }  // namespace
 
-FoundObjectStream* ModelMap::createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder) {
+FoundObjectIterator* ModelMap::createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder) {
     auto stream = std::make_unique<ModelSearchStream>(std::make_unique<Tree>(*block_),
                                                       std::make_unique<Describer>(*this));
     stream->start(start, holder);
@@ -358,7 +358,7 @@ ModelMapTmc::ModelMapTmc() : VectorMapBase(unusedBaseLocation(), 0), TmcLocation
 
 ModelMapTmcExt::ModelMapTmcExt(MapFileLocation& location) : VectorMapBase(location, 0), ModelMapTmc() {}
 
-bool ModelMapTmcExt::readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names) {
+bool ModelMapTmcExt::readObjectCodesChecked(const ObjectInfo& item, std::vector<os::LocalizedNames>& names) {
     return block() && painter().readObjectCodesChecked(*block(), item, names);
 }
 

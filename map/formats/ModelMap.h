@@ -63,12 +63,12 @@ public:
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
     void getCoverage(MapRenderContextSeam& context, os::Rect& bounds, PolygonList& polygons) override;
     void fillBounds(MapRenderContextSeam& context) override { Map::fillBounds(context); }
-    bool decodeObjects(std::uint32_t id, SearchItem& info, const os::Point& reference,
+    bool decodeObjects(std::uint32_t id, ObjectInfo& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     bool resolveObjectInfo(FoundObject& found) override;
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
-    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    FoundObjectIterator* searchObjects(SearchRequest& request) override;
     TypeCursor* createTypeCursor() override;
     std::uint32_t getObjectCount() override;
     void getInitialView(ViewPoint& out) override;
@@ -110,11 +110,11 @@ public:
     // --- behind the object operations ---
     // At most maximum points of a described object into out; the number of
     // points it has up to maximum.  Fewer than 2 write nothing.
-    std::uint32_t readPoints(const SearchItem& info, os::Point* out, std::uint32_t maximum);
+    std::uint32_t readPoints(const ObjectInfo& info, os::Point* out, std::uint32_t maximum);
     // Null without contact data.  Owned by the caller.
-    os::StringMap* readContacts(const SearchItem& info);
+    os::StringMap* readContacts(const ObjectInfo& info);
     // Null without named points.  Owned by the caller.
-    ObjectPointList* readNamedPoints(const SearchItem& info);
+    ObjectPointList* readNamedPoints(const ObjectInfo& info);
 
     TinsDataBlock* block() const { return block_.get(); }
     MapPainter& painter() { return painter_; }
@@ -135,10 +135,10 @@ private:
     void registerHolder();
     // Files the object's codes under the street, district or city whose
     // name it bears.
-    void fileCodes(AdditionalIndex& index, const SearchItem& info, std::uint32_t street,
+    void fileCodes(AdditionalIndex& index, const ObjectInfo& info, std::uint32_t street,
                    std::uint32_t district, std::uint32_t city);
     void buildObjectIds();
-    FoundObjectStream* createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder);
+    FoundObjectIterator* createCursor(const ModelNearestCursor::Start& start, os::CacheBase& holder);
     // A request over the drawing data with its defaults.
     DrawStyle request(std::uint8_t mode) const;
 
@@ -167,7 +167,7 @@ public:
 
     static Map* create(MapFileLocation& location) { return new ModelMapTmcExt(location); }
 
-    bool readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names) override;
+    bool readObjectCodesChecked(const ObjectInfo& item, std::vector<os::LocalizedNames>& names) override;
     void invoke(std::int32_t messageId, std::intptr_t flag) override;
 };
 
@@ -177,9 +177,9 @@ public:
     ModelObjectList(ModelMap& map, std::vector<std::uint32_t>&& ids);
 
     std::uint32_t count() override { return static_cast<std::uint32_t>(ids_.size()); }
-    bool get(std::uint32_t index, SearchItem& out, std::uint32_t flags) override;
-    os::StringMap* readContacts(const SearchItem& item) override;
-    std::uint32_t readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) override;
+    bool get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) override;
+    os::StringMap* readContacts(const ObjectInfo& item) override;
+    std::uint32_t readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum) override;
 
     const std::vector<std::uint32_t>& ids() const { return ids_; }
 

@@ -24,7 +24,7 @@
 #include "map/formats/objects/NameCodes.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
 #include "map/formats/objects/ObjectPoints.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -109,13 +109,13 @@ DrawStyle ModelMap::request(std::uint8_t mode) const {
     return style;
 }
 
-bool ModelMap::decodeObjects(std::uint32_t id, SearchItem& info, const os::Point& reference, std::int32_t,
+bool ModelMap::decodeObjects(std::uint32_t id, ObjectInfo& info, const os::Point& reference, std::int32_t,
                              std::uint32_t flags) {
     if (id == 0 || !stream() || (id & kPositionMask) >= stream()->size()) return false;
     MapPainter* painter = &painter_;
     if (!block_) return false;
-    info.objectId[0] = id;
-    if (flags & 0x40) getName(info.detail.fileName);
+    info.objectRef[2] = id;
+    if (flags & 0x40) getName(info.read.detail.fileName);
     DrawStyle style = request(DrawStyle::kDescribe);
     style.info = &info;
     style.requestFlags = flags;
@@ -124,19 +124,19 @@ bool ModelMap::decodeObjects(std::uint32_t id, SearchItem& info, const os::Point
     return true;
 }
 
-std::uint32_t ModelMap::readPoints(const SearchItem& info, os::Point* out, std::uint32_t maximum) {
-    const std::uint32_t n = std::min(info.pointCount, maximum);
+std::uint32_t ModelMap::readPoints(const ObjectInfo& info, os::Point* out, std::uint32_t maximum) {
+    const std::uint32_t n = std::min(info.read.pointCount, maximum);
     if (n < 2 || !block_ || !stream()) return n;
-    if (info.flags & SearchItem::kRendererGeometry) {
+    if (info.read.flags & ObjectInfo::ReadState::kRendererGeometry) {
         MapPainter* painter = &painter_;
         // The renderer decodes into the request's record: a copy, so that
         // the caller's stays as it is.
-        SearchItem work = info;
+        ObjectInfo work = info;
         std::vector<os::Point> points(n);
         DrawStyle style = request(DrawStyle::kDescribe);
         style.info = &work;
         style.requestFlags = 0x1000;
-        style.levelIndex = info.levelIndex;
+        style.levelIndex = info.read.levelIndex;
         style.pointCount = n;
         style.pointsOut = points.data();
         painter->drawMap(*block_, style);
@@ -144,13 +144,13 @@ std::uint32_t ModelMap::readPoints(const SearchItem& info, os::Point* out, std::
         return n;
     }
     if (info.kind != 1 && info.kind != 2) {
-        out[0] = info.firstPoint;
+        out[0] = info.read.firstPoint;
         return n;
     }
-    os::BitReader r = readerAtBit(*stream(), info.geometryBits);
-    TinsLevelRecord& level = block_->levelRecord(info.levelIndex);
-    const std::int32_t shift = 31 - static_cast<std::int32_t>(info.resolutionBits);
-    out[0] = info.firstPoint;
+    os::BitReader r = readerAtBit(*stream(), info.read.geometryBits);
+    TinsLevelRecord& level = block_->levelRecord(info.read.levelIndex);
+    const std::int32_t shift = 31 - static_cast<std::int32_t>(info.read.resolutionBits);
+    out[0] = info.read.firstPoint;
     if (info.kind == 2) {
         level.w33.decode(r);
         for (std::uint32_t i = 1; i < n; ++i) {
@@ -169,54 +169,54 @@ std::uint32_t ModelMap::readPoints(const SearchItem& info, os::Point* out, std::
     return n;
 }
 
-os::StringMap* ModelMap::readContacts(const SearchItem& info) {
-    if (info.contactsBits == 0 || !block_ || !stream()) return nullptr;
+os::StringMap* ModelMap::readContacts(const ObjectInfo& info) {
+    if (info.read.contactsBits == 0 || !block_ || !stream()) return nullptr;
     const PrefixCodeTable* lengths = block_->table(5);
     if (!lengths || !lengths->isLoaded()) return nullptr;
-    os::BitReader r = readerAtBit(*stream(), info.contactsBits);
+    os::BitReader r = readerAtBit(*stream(), info.read.contactsBits);
     const std::uint32_t length = lengths->decode(r);
     if (length == 0) return nullptr;
     return readContactTexts(r, length);
 }
 
-ObjectPointList* ModelMap::readNamedPoints(const SearchItem& info) {
-    if (info.namedPointsBits == 0 || info.namedPointCount == 0 || !block_ || !stream()) return nullptr;
-    os::BitReader r = readerAtBit(*stream(), info.namedPointsBits);
-    TinsLevelRecord& level = block_->levelRecord(info.namedPointsLevel);
+ObjectPointList* ModelMap::readNamedPoints(const ObjectInfo& info) {
+    if (info.read.namedPointsBits == 0 || info.read.namedPointCount == 0 || !block_ || !stream()) return nullptr;
+    os::BitReader r = readerAtBit(*stream(), info.read.namedPointsBits);
+    TinsLevelRecord& level = block_->levelRecord(info.read.namedPointsLevel);
     std::vector<os::Point> points;
     std::vector<os::String> texts;
     // Each point costs at least one bit: no more than the data can hold.
     const std::uint64_t room = stream()->size() * 8;
     const std::uint32_t count =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(info.namedPointCount, room));
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(info.read.namedPointCount, room));
     points.reserve(count);
     texts.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         os::String text;
         nameText(readNameRef(r), text, nullptr);
         const auto d = level.w35.decode(r);
-        points.push_back(os::Point{wrapAdd(shifted(d[0], info.namedPointsShift), info.basePoint.x),
-                                   wrapAdd(shifted(d[1], info.namedPointsShift), info.basePoint.y)});
+        points.push_back(os::Point{wrapAdd(shifted(d[0], info.read.namedPointsShift), info.read.basePoint.x),
+                                   wrapAdd(shifted(d[1], info.read.namedPointsShift), info.read.basePoint.y)});
         texts.push_back(std::move(text));
     }
     return new ObjectPointList(std::move(points), std::move(texts));
 }
 
 bool ModelMap::resolveObjectInfo(FoundObject& found) {
-    SearchItem info;
-    const std::uint32_t flags = found.requestValue;
-    if (!decodeObjects(found.objectId[0], info, found.center, 0, flags)) return false;
+    ObjectInfo info;
+    const std::uint32_t flags = found.partsMask();
+    if (!decodeObjects(found.objectKey[0], info, found.center, 0, flags)) return false;
     FoundObject::setInfo(found, info);
     if (flags & (FoundObject::kWantContacts | FoundObject::kWantPoints | FoundObject::kWantNamedPoints)) {
         auto extras = std::make_unique<ObjectInfoExtras>();
         if (flags & FoundObject::kWantContacts)
             extras->setContacts(std::unique_ptr<os::StringMap>(readContacts(info)));
         if (flags & FoundObject::kWantPoints) {
-            std::vector<os::Point> points(info.pointCount);
-            if (info.pointCount == 1)
-                points[0] = info.center;
+            std::vector<os::Point> points(info.read.pointCount);
+            if (info.read.pointCount == 1)
+                points[0] = info.position;
             else
-                readPoints(info, points.data(), info.pointCount);
+                readPoints(info, points.data(), info.read.pointCount);
             extras->setPointData(
                 std::make_unique<ObjectPointList>(std::move(points), std::vector<std::uint16_t>()));
         }
@@ -329,7 +329,7 @@ void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
     if (!index || !block_) return;
     std::vector<std::uint32_t> ids;
     {
-        SearchItem none;
+        ObjectInfo none;
         DrawStyle style = request(DrawStyle::kDescribe);
         style.info = &none;
         style.detail = kDefaultLevel;
@@ -340,7 +340,7 @@ void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
     AddressDirectory* directory = this->directory();
     std::vector<os::Point> points;
     for (std::uint32_t id : ids) {
-        SearchItem info;
+        ObjectInfo info;
         if (!decodeObjects(id, info, os::Point{0, 0}, 0, 0x1402)) continue;
         const DescribedObjectReferences refs = painter->lastReferences();
         std::uint32_t city = 0;
@@ -352,23 +352,23 @@ void ModelMap::invoke(std::int32_t, std::intptr_t flag) {
             if (directory && city != 0)
                 parish = directory->parentNumber(3, static_cast<std::int32_t>(city - 1));
             os::Rect box;
-            if (info.kind == 0 || info.pointCount < 2) {
-                box = os::Rect(info.center.x, info.center.y, info.center.x, info.center.y);
+            if (info.kind == 0 || info.read.pointCount < 2) {
+                box = os::Rect(info.position.x, info.position.y, info.position.x, info.position.y);
             } else {
-                points.resize(info.pointCount);
-                const std::uint32_t n = readPoints(info, points.data(), info.pointCount);
+                points.resize(info.read.pointCount);
+                const std::uint32_t n = readPoints(info, points.data(), info.read.pointCount);
                 os::Rect::boundsOfPoints(box, points.data(), n);
             }
             index->categories().addObject(static_cast<std::uint16_t>(info.kind), info.typeCode, box,
                                           CategoryReferences{refs.category, parish, city, refs.district,
                                                              refs.street});
         }
-        if ((info.flags & SearchItem::kOwnName) && refs.codeList == 0)
+        if ((info.read.flags & ObjectInfo::ReadState::kOwnName) && refs.codeList == 0)
             fileCodes(*index, info, refs.street, refs.district, city);
     }
 }
 
-void ModelMap::fileCodes(AdditionalIndex& index, const SearchItem& info, std::uint32_t street,
+void ModelMap::fileCodes(AdditionalIndex& index, const ObjectInfo& info, std::uint32_t street,
                          std::uint32_t district, std::uint32_t city) {
     // The codes of an object that bears the name of its street, district or
     // city belong to that address element.
@@ -393,7 +393,7 @@ void ModelMap::fileCodes(AdditionalIndex& index, const SearchItem& info, std::ui
     } else {
         return;
     }
-    if (!stripNameCodes(info.displayName).equals(text)) return;
+    if (!stripNameCodes(info.name).equals(text)) return;
     std::vector<os::LocalizedNames> codes;
     readObjectCodes(info, codes);
     index.codes().storeCodes(static_cast<std::int32_t>(level), record, codes);
@@ -406,14 +406,14 @@ ModelObjectList::ModelObjectList(ModelMap& map, std::vector<std::uint32_t>&& ids
     ids.clear();
 }
 
-bool ModelObjectList::get(std::uint32_t index, SearchItem& out, std::uint32_t flags) {
+bool ModelObjectList::get(std::uint32_t index, ObjectInfo& out, std::uint32_t flags) {
     if (index >= ids_.size()) return false;
     return map_.decodeObjects(ids_[index], out, reference(), referenceCosine(), flags);
 }
 
-os::StringMap* ModelObjectList::readContacts(const SearchItem& item) { return map_.readContacts(item); }
+os::StringMap* ModelObjectList::readContacts(const ObjectInfo& item) { return map_.readContacts(item); }
 
-std::uint32_t ModelObjectList::readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) {
+std::uint32_t ModelObjectList::readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum) {
     return map_.readPoints(item, out, maximum);
 }
 

@@ -298,12 +298,12 @@ TEST_F(ModelMapTest, PointsAreDeltasShiftedByTheResolution) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SearchItem info;
+        ObjectInfo info;
         info.kind = c.kind;
-        info.resolutionBits = c.resolution;
-        info.pointCount = c.count;
-        info.firstPoint = os::Point{1000, 2000};
-        info.geometryBits = c.kind == 1 ? g.kind1Bits : g.kind2Bits;
+        info.read.resolutionBits = c.resolution;
+        info.read.pointCount = c.count;
+        info.read.firstPoint = os::Point{1000, 2000};
+        info.read.geometryBits = c.kind == 1 ? g.kind1Bits : g.kind2Bits;
         std::vector<os::Point> out(8, os::Point{-7, -7});
         const std::uint32_t n = model(map).readPoints(info, out.data(), c.maximum);
         EXPECT_EQ(n, std::min(c.count, c.maximum));
@@ -410,8 +410,8 @@ TEST_F(ModelMapTextTest, ContactsStopAfterFiveAndLeaveEmptyTextsOut) {
     TextMap texts;
     std::unique_ptr<Map> map = openTexts(texts);
     ASSERT_NE(map, nullptr);
-    SearchItem info;
-    info.contactsBits = texts.contactBits;
+    ObjectInfo info;
+    info.read.contactsBits = texts.contactBits;
     std::unique_ptr<os::StringMap> contacts(model(map).readContacts(info));
     ASSERT_NE(contacts, nullptr);
     const struct {
@@ -424,7 +424,7 @@ TEST_F(ModelMapTextTest, ContactsStopAfterFiveAndLeaveEmptyTextsOut) {
         ASSERT_TRUE(contacts->get(os::String(e.key), text)) << testing::ascii(os::String(e.key));
         EXPECT_EQ(testing::ascii(text), e.text);
     }
-    info.contactsBits = 0;
+    info.read.contactsBits = 0;
     EXPECT_EQ(model(map).readContacts(info), nullptr);
 }
 
@@ -432,11 +432,11 @@ TEST_F(ModelMapTextTest, NamedPointsAreDeltasFromTheirBasePoint) {
     TextMap texts;
     std::unique_ptr<Map> map = openTexts(texts);
     ASSERT_NE(map, nullptr);
-    SearchItem info;
-    info.namedPointsBits = texts.namedBits;
-    info.namedPointCount = 2;
-    info.namedPointsShift = 4;
-    info.basePoint = os::Point{100, 200};
+    ObjectInfo info;
+    info.read.namedPointsBits = texts.namedBits;
+    info.read.namedPointCount = 2;
+    info.read.namedPointsShift = 4;
+    info.read.basePoint = os::Point{100, 200};
     std::unique_ptr<ObjectPointList> named(model(map).readNamedPoints(info));
     ASSERT_NE(named, nullptr);
     ASSERT_EQ(named->pointCount(), 2u);
@@ -447,7 +447,7 @@ TEST_F(ModelMapTextTest, NamedPointsAreDeltasFromTheirBasePoint) {
     EXPECT_EQ(named->pointAt(p, 1), (os::Point{100 - 48, 200 + 64}));
     EXPECT_EQ(testing::ascii(named->textAt(text, 0)), "Town");
     EXPECT_EQ(testing::ascii(named->textAt(text, 1)), "www");
-    info.namedPointCount = 0;
+    info.read.namedPointCount = 0;
     EXPECT_EQ(model(map).readNamedPoints(info), nullptr);
 }
 
@@ -489,14 +489,14 @@ TEST_F(ModelMapDrawingTest, DescribingRefusesIdsOutsideTheData) {
         {0, false}, {size, false}, {size - 1, true}, {(31u << 27) | 40, true}, {(1u << 27) | size, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        SearchItem info;
+        ObjectInfo info;
         EXPECT_EQ(model(map).decodeObjects(c.id, info, os::Point{7, 8}, 0, 0x40), c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(info.objectId[0], 0u);
+            EXPECT_EQ(info.objectRef[2], 0u);
             continue;
         }
-        EXPECT_EQ(info.objectId[0], c.id);
-        EXPECT_EQ(std::u16string(info.detail.fileName.c_str()), u"town.y3d");
+        EXPECT_EQ(info.objectRef[2], c.id);
+        EXPECT_EQ(std::u16string(info.read.detail.fileName.c_str()), u"town.y3d");
     }
 }
 
@@ -513,11 +513,11 @@ TEST_F(ModelMapDrawingTest, ObjectsNearAPointComeAsAListDescribedOnDemand) {
         std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, c.at.x, c.at.y, 0, nullptr));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1u);
-        SearchItem info;
+        ObjectInfo info;
         ASSERT_TRUE(list->get(0, info, 0x1000));
         EXPECT_EQ(info.kind, 0);
         EXPECT_EQ(info.typeCode, c.type);
-        EXPECT_EQ(info.center, c.at);
+        EXPECT_EQ(info.position, c.at);
         EXPECT_FALSE(list->get(1, info, 0));
     }
     EXPECT_EQ(map->findObjectsNear({}, 9000, 9000, 0, nullptr), nullptr);
@@ -533,7 +533,7 @@ TEST_F(ModelMapDrawingTest, ASelectionKeepsTheObjectsNearAPointToItsTypes) {
         std::vector<std::uint16_t> types;
         std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, between.x, between.y, 2, selection));
         for (std::uint32_t i = 0; list && i < list->count(); ++i) {
-            SearchItem info;
+            ObjectInfo info;
             if (list->get(i, info, 0)) types.push_back(info.typeCode);
         }
         return types;
@@ -553,11 +553,11 @@ TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
     std::unique_ptr<MapObjectList> list(map->findObjectsNear({}, kSampleHalf + 30, 40, 0, nullptr));
     ASSERT_NE(list, nullptr);
     FoundObject found;
-    found.objectId[0] = dynamic_cast<ModelObjectList&>(*list).ids()[0];
-    found.requestValue = FoundObject::kWantPoints;
+    found.objectKey[0] = dynamic_cast<ModelObjectList&>(*list).ids()[0];
+    found.setPartsMask(FoundObject::kWantPoints);
     ASSERT_TRUE(map->resolveObjectInfo(found));
-    ASSERT_NE(found.extras(), nullptr);
-    ObjectPoints* points = found.extras()->pointData();
+    ASSERT_NE(found.handleObject(), nullptr);
+    ObjectPoints* points = found.handleObject()->pointData();
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->pointCount(), 1u);
     os::Point p;
@@ -567,12 +567,12 @@ TEST_F(ModelMapDrawingTest, AOnePointObjectsPointDataIsItsPosition) {
 TEST_F(ModelMapDrawingTest, ALinesPointsAreDecodedAgainFromItsDescription) {
     std::unique_ptr<Map> map = openSample();
     ASSERT_NE(map, nullptr);
-    SearchItem info;
+    ObjectInfo info;
     ASSERT_TRUE(
         model(map).decodeObjects(leaf(testing::SampleDrawing::kSplitLine), info, os::Point{0, 0}, 0, 0x1002));
     EXPECT_EQ(info.kind, 1);
     EXPECT_EQ(info.typeCode, 20);
-    ASSERT_EQ(info.pointCount, 3u);
+    ASSERT_EQ(info.read.pointCount, 3u);
     std::vector<os::Point> points(3);
     EXPECT_EQ(model(map).readPoints(info, points.data(), 3), 3u);
     EXPECT_EQ(points, (std::vector<os::Point>{{kSampleHalf + 100, 100},
@@ -738,10 +738,10 @@ TEST_F(ModelMapDrawingTest, DrawingWalksTheFirstTreeInTheFrame) {
 TEST_F(ModelMapTest, DataWithoutATreeDescribesListsAndDrawsNothing) {
     std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
-    SearchItem info;
+    ObjectInfo info;
     EXPECT_TRUE(model(map).decodeObjects(40, info, os::Point{0, 0}, 0, 0x1002));
     EXPECT_EQ(info.typeCode, 0);
-    EXPECT_EQ(info.pointCount, 0u);
+    EXPECT_EQ(info.read.pointCount, 0u);
     EXPECT_EQ(map->findObjectsNear({}, 150, 250, 100, nullptr), nullptr);
     testing::PointDrawingContext context;
     map->draw(context, 0);
@@ -809,12 +809,12 @@ protected:
                                       bool* cursor = nullptr) {
         SearchRequest request;
         request.center = os::Point{kSearchOrigin + (x << 10), 0};
-        request.filterProvider = filter;
-        std::unique_ptr<FoundObjectStream> found(map.searchObjects(request));
+        request.filter = filter;
+        std::unique_ptr<FoundObjectIterator> found(map.searchObjects(request));
         if (cursor) *cursor = found != nullptr;
         std::vector<std::uint32_t> out;
         if (!found) return out;
-        for (FoundObject* f = found->current(); f; f = found->next()) out.push_back(f->objectId[0]);
+        for (FoundObject* f = found->current(); f; f = found->next()) out.push_back(f->objectKey[0]);
         return out;
     }
 
@@ -859,7 +859,7 @@ TEST_F(ModelMapSearchTest, ACursorKeepsTheIdTableFromAMemoryRelease) {
     std::unique_ptr<Map> map = open(map_.file);
     ASSERT_NE(map, nullptr);
     SearchRequest request;
-    std::unique_ptr<FoundObjectStream> found(map->searchObjects(request));
+    std::unique_ptr<FoundObjectIterator> found(map->searchObjects(request));
     ASSERT_NE(found, nullptr);
     os::CacheBase* holder = os::MemoryPressure::holderOf(model(map).idTableHolder());
     EXPECT_GT(holder->busyCount(), 0);
@@ -877,7 +877,7 @@ TEST_F(ModelMapTest, NoSearchWithoutAdditionalSections) {
     std::unique_ptr<Map> map = open(modelFile(modelContent()));
     ASSERT_NE(map, nullptr);
     SearchRequest request;
-    EXPECT_EQ(std::unique_ptr<FoundObjectStream>(map->searchObjects(request)), nullptr);
+    EXPECT_EQ(std::unique_ptr<FoundObjectIterator>(map->searchObjects(request)), nullptr);
 }
 
 TEST_F(ModelMapDrawingTest, TheObjectsCategoriesFillTheAdditionalIndex) {
@@ -922,9 +922,9 @@ TEST_F(ModelMapDrawingTest, TheExtendedClassFilesItsObjectsThroughThePaintersLis
     auto& ext = dynamic_cast<ModelMapTmcExt&>(*map);
     std::vector<os::LocalizedNames> names;
     // No object id, and an object without a code list: no further names.
-    EXPECT_FALSE(ext.readObjectCodesChecked(SearchItem(), names));
-    SearchItem item;
-    item.objectId[0] = ext.block()->rootA() != 0 ? static_cast<std::uint32_t>(d.write().nodeAt[1]) : 0;
+    EXPECT_FALSE(ext.readObjectCodesChecked(ObjectInfo(), names));
+    ObjectInfo item;
+    item.objectRef[2] = ext.block()->rootA() != 0 ? static_cast<std::uint32_t>(d.write().nodeAt[1]) : 0;
     EXPECT_FALSE(ext.readObjectCodesChecked(item, names));
     EXPECT_TRUE(names.empty());
     AdditionalIndex index(0, {os::String(u"Cafe")}, &ext);

@@ -4,7 +4,7 @@
 
 #include "base/collections/BitSet.h"
 #include "base/system/Geo.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -223,9 +223,9 @@ void ModelNearestCursor::resolveRun() {
     for (std::uint32_t k = run.count; k-- > 0;) {
         const std::uint32_t i = run.first + k;
         if (!admits(i)) continue;
-        SearchItem info;
+        ObjectInfo info;
         if (!map_.describe(ids_[i].first, info, center_, kDescribeFlags)) continue;
-        resolved.push_back(Result{ids_[i].first, os::geo::distance(center_, info.center)});
+        resolved.push_back(Result{ids_[i].first, os::geo::distance(center_, info.position)});
     }
     runs_.pop_back();
     std::stable_sort(resolved.begin(), resolved.end(),
@@ -314,18 +314,18 @@ FoundObject* ModelNearestCursor::current() {
     }
     const Result* best = nearest();
     if (!best) return nullptr;
-    SearchItem info;
-    info.objectId[0] = best->id;
+    ObjectInfo info;
+    info.objectRef[2] = best->id;
     map_.describe(best->id, info, center_, kDescribeFlags);
     FoundObject* found = FoundObject::acquire();
     found->kind = 4;
-    found->objectId[0] = best->id;
+    found->objectKey[0] = best->id;
     found->center = center_;
     found->requestId = requestValue_;
-    found->position = info.center;
+    found->position = info.position;
     found->typeCode = info.typeCode;
     found->kind = info.kind;
-    found->setDistance(best->distance);
+    found->setPriority(best->distance);
     FoundObject::setInfo(*found, info);
     current_ = found;
     return current_;

@@ -24,7 +24,7 @@ class BitSet;
 
 namespace map {
 
-struct SearchItem;
+struct ObjectInfo;
 
 // {object id, position in the map's id list}, sorted by object id.
 using ModelObjectIds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -68,11 +68,11 @@ public:
 class ModelObjectDescriber {
 public:
     virtual ~ModelObjectDescriber() = default;
-    virtual bool describe(std::uint32_t id, SearchItem& out, const os::Point& center,
+    virtual bool describe(std::uint32_t id, ObjectInfo& out, const os::Point& center,
                           std::uint32_t flags) = 0;
 };
 
-class ModelNearestCursor final : public FoundObjectStream {
+class ModelNearestCursor final : public FoundObjectIterator {
 public:
     struct Start {
         // Null admits every object; bit i stands for id table position i.

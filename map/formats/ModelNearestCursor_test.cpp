@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/collections/BitSet.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 namespace {
@@ -42,11 +42,11 @@ public:
         readArguments[position] = {level, shift, flag};
         out = nodes.at(position);
     }
-    bool describe(std::uint32_t id, SearchItem& out, const os::Point&, std::uint32_t flags) override {
+    bool describe(std::uint32_t id, ObjectInfo& out, const os::Point&, std::uint32_t flags) override {
         EXPECT_EQ(flags, 0x100u);
         const auto it = places.find(id);
         if (it == places.end()) return false;
-        out.center = it->second;
+        out.position = it->second;
         out.typeCode = 7;
         out.kind = 1;
         return true;
@@ -103,7 +103,7 @@ struct Cursor {
 
     std::vector<std::uint32_t> drain() {
         std::vector<std::uint32_t> out;
-        for (FoundObject* f = cursor->current(); f; f = cursor->next()) out.push_back(f->objectId[0]);
+        for (FoundObject* f = cursor->current(); f; f = cursor->next()) out.push_back(f->objectKey[0]);
         return out;
     }
 };
@@ -147,7 +147,7 @@ TEST(ModelNearestCursorTest, HandsOutObjectsNearestFirstFromTheRootBoxHoldingThe
     EXPECT_EQ(tree.reads.front(), 0u);
     FoundObject* first = c.cursor->current();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->objectId[0], 210u);
+    EXPECT_EQ(first->objectKey[0], 210u);
     EXPECT_EQ(first->requestId, 42);
     EXPECT_EQ(first->typeCode, 7);
     EXPECT_EQ(first->position, (os::Point{3 * kUnit, 0}));
@@ -215,7 +215,7 @@ TEST(ModelNearestCursorTest, OneAdmittedObjectGivesItAndThenNothing) {
     filter.set(4, true);
     Cursor c = start(tree, {0, 0}, &filter);
     ASSERT_NE(c.cursor->current(), nullptr);
-    EXPECT_EQ(c.cursor->current()->objectId[0], 220u);
+    EXPECT_EQ(c.cursor->current()->objectKey[0], 220u);
     EXPECT_EQ(c.cursor->next(), nullptr);
     EXPECT_EQ(c.cursor->current(), nullptr);
     EXPECT_EQ(c.cursor->next(), nullptr);

@@ -160,17 +160,17 @@ bool RoadSearchIterator::drive(bool first) {
 FoundObject* RoadSearchIterator::result(const RoadCandidate& candidate) {
     RoadGeometry road;
     readRoadGeometry(map_, candidate.edge, road);
-    SearchItem item;
+    ObjectInfo item;
     item.kind = 1;
     item.typeCode = road.category;
-    if (!road.polyline.empty()) item.firstPoint = road.polyline.front();
-    item.pointCount = static_cast<std::uint32_t>(road.polyline.size());
+    if (!road.polyline.empty()) item.read.firstPoint = road.polyline.front();
+    item.read.pointCount = static_cast<std::uint32_t>(road.polyline.size());
     item.names = road.names;
-    item.displayName = road.names.get(map_.languageId());
-    item.objectId[0] = candidate.edge;
-    item.dataReference = candidate.detailsFlag ? static_cast<std::uint32_t>(candidate.detailsOffset) : 0;
-    item.center = candidate.projected;
-    item.coordinateBits = static_cast<std::uint8_t>(map_.getGraphLevel());
+    item.name = road.names.get(map_.languageId());
+    item.objectRef[2] = candidate.edge;
+    item.read.dataReference = candidate.detailsFlag ? static_cast<std::uint32_t>(candidate.detailsOffset) : 0;
+    item.position = candidate.projected;
+    item.read.coordinateBits = static_cast<std::uint8_t>(map_.getGraphLevel());
 
     auto extras = std::make_unique<ObjectInfoExtras>();
     std::vector<std::uint16_t> parts{static_cast<std::uint16_t>(road.polyline.size())};
@@ -181,9 +181,9 @@ FoundObject* RoadSearchIterator::result(const RoadCandidate& candidate) {
     found->position = candidate.projected;
     found->kind = 1;
     found->typeCode = road.category;
-    found->objectId[0] = candidate.edge;
-    found->dataReference = item.dataReference;
-    found->setDistance(candidate.distance);
+    found->objectKey[0] = candidate.edge;
+    found->dataReference = item.read.dataReference;
+    found->setPriority(candidate.distance);
     try {
         FoundObject::setInfo(*found, item);
     } catch (...) {

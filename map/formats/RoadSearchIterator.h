@@ -70,7 +70,7 @@ std::uint64_t nearestPointOnPolyline(const os::Point* points, std::uint32_t coun
 // The roads around a point, nearest first: a candidate is handed out only
 // once no road of the rings not yet searched can be nearer.  Holds the map
 // and its section by plain pointers: it must not outlive the map.
-class RoadSearchIterator final : public FoundObjectStream {
+class RoadSearchIterator final : public FoundObjectIterator {
 public:
     // classes: bit c - 1 accepts road class c; null accepts every class.
     // maxDistance: metres, negative for none.

@@ -73,7 +73,7 @@ private:
 };
 
 // What a found object holds of its geometry: the handle owns it.
-class ObjectGeometryHandle final : public SearchItemExtension {
+class ObjectGeometryHandle final : public ObjectHandle {
 public:
     explicit ObjectGeometryHandle(std::unique_ptr<ObjectGeometry> geometry)
         : geometry_(std::move(geometry)) {}
@@ -364,12 +364,12 @@ void RoutingVectorMap::readRoutingBlock(std::uint32_t count, std::uint32_t width
 }
 
 std::int32_t RoutingVectorMap::completeFoundObject(FoundObject& found, os::InputStream* objects) {
-    if (found.objectId[0] == 0) return 0;
-    SearchItem info;
-    info.objectId[0] = found.objectId[0];
-    info.objectId[1] = found.objectId[1];
+    if (found.objectKey[0] == 0) return 0;
+    ObjectInfo info;
+    info.objectRef[2] = found.objectKey[0];
+    info.objectRef[3] = found.objectKey[1];
     FoundObject::setInfo(found, info);
-    if ((found.requestValue & FoundObject::kWantNamedPoints) != 0) {
+    if ((found.partsMask() & FoundObject::kWantNamedPoints) != 0) {
         os::InputStream* stream = objects != nullptr ? objects : this->stream();
         std::vector<os::Point> points;
         if (stream != nullptr) readObjectPolyline(*stream, found, points);
@@ -393,7 +393,7 @@ void RoutingVectorMap::readObjectPolyline(os::InputStream& objects, const FoundO
     const std::uint32_t coordinateBits = header().coordinateBits();
     if (coordinateBits > 31) throwDamaged(u"object coordinates wider than a map coordinate");
     const std::uint32_t shift = 31 - coordinateBits;
-    os::BitReader bits = objectReader(objects, found.objectId[0]);
+    os::BitReader bits = objectReader(objects, found.objectKey[0]);
     const std::uint32_t count = gb::take(bits, countBits);
     if (std::uint64_t{count} * 2 * coordinateBits > bitsLeft(bits))
         throwDamaged(u"object points past the end");
@@ -414,7 +414,7 @@ void RoutingVectorMapTmc::readObjectPolyline(os::InputStream& objects, const Fou
     RoadGraphData* data = graph();
     if (data == nullptr) return;
     const std::uint32_t nodeBits = data->header().nodeIdBits;
-    os::BitReader bits = objectReader(objects, found.objectId[0]);
+    os::BitReader bits = objectReader(objects, found.objectKey[0]);
     // Each node id is followed by a continuation bit; the stream's end
     // bounds the chain.
     for (;;) {

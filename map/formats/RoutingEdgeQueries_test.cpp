@@ -611,20 +611,20 @@ TEST(RoutingEdgeQueries, FoundObjectsGetTheirIdsAndOnRequestTheirPoints) {
     const os::Point second{(30 << kShift) - 1000, (5 << kShift) + 500};
 
     FoundObject plain;
-    plain.objectId[0] = base + objects.bitOffsets[0];
-    plain.objectId[1] = 77;
+    plain.objectKey[0] = base + objects.bitOffsets[0];
+    plain.objectKey[1] = 77;
     ASSERT_EQ(m.routing->completeFoundObject(plain, nullptr), 1);
     ASSERT_TRUE(plain.isResolved());
-    EXPECT_EQ(FoundObject::info(plain).objectId[0], plain.objectId[0]);
-    EXPECT_EQ(FoundObject::info(plain).objectId[1], 77u);
-    EXPECT_EQ(plain.extras(), nullptr);
+    EXPECT_EQ(FoundObject::info(plain).objectRef[2], plain.objectKey[0]);
+    EXPECT_EQ(FoundObject::info(plain).objectRef[3], 77u);
+    EXPECT_EQ(plain.handleObject(), nullptr);
 
     FoundObject shaped;
-    shaped.objectId[0] = base + objects.bitOffsets[0];
-    shaped.requestValue = FoundObject::kWantNamedPoints;
+    shaped.objectKey[0] = base + objects.bitOffsets[0];
+    shaped.setPartsMask(FoundObject::kWantNamedPoints);
     ASSERT_EQ(m.routing->completeFoundObject(shaped, nullptr), 1);
-    ASSERT_NE(shaped.extras(), nullptr);
-    const ObjectPoints* points = shaped.extras()->pointData();
+    ASSERT_NE(shaped.handleObject(), nullptr);
+    const ObjectPoints* points = shaped.handleObject()->pointData();
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->pointCount(), 2u);
     os::Point buffer[3] = {};
@@ -641,17 +641,17 @@ TEST(RoutingEdgeQueries, FoundObjectsGetTheirIdsAndOnRequestTheirPoints) {
     const std::vector<std::uint8_t> own = objects.bytes;
     os::CMemoryInputStream in(own.data(), static_cast<std::uint32_t>(own.size()));
     FoundObject empty;
-    empty.objectId[0] = objects.bitOffsets[1];
-    empty.requestValue = FoundObject::kWantNamedPoints;
+    empty.objectKey[0] = objects.bitOffsets[1];
+    empty.setPartsMask(FoundObject::kWantNamedPoints);
     ASSERT_EQ(m.routing->completeFoundObject(empty, &in), 1);
-    ASSERT_NE(empty.extras(), nullptr);
-    EXPECT_EQ(empty.extras()->pointData()->pointCount(), 0u);
+    ASSERT_NE(empty.handleObject(), nullptr);
+    EXPECT_EQ(empty.handleObject()->pointData()->pointCount(), 0u);
 
     FoundObject none;
-    none.requestValue = FoundObject::kWantNamedPoints;
+    none.setPartsMask(FoundObject::kWantNamedPoints);
     EXPECT_EQ(m.routing->completeFoundObject(none, nullptr), 0);
     EXPECT_FALSE(none.isResolved());
-    EXPECT_EQ(none.extras(), nullptr);
+    EXPECT_EQ(none.handleObject(), nullptr);
 }
 
 TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
@@ -676,11 +676,11 @@ TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
     };
     for (const Case& c : cases) {
         FoundObject found;
-        found.objectId[0] = base + chains.bitOffsets[c.object];
+        found.objectKey[0] = base + chains.bitOffsets[c.object];
         found.position = c.position;
-        found.requestValue = FoundObject::kWantNamedPoints;
+        found.setPartsMask(FoundObject::kWantNamedPoints);
         ASSERT_EQ(m.routing->completeFoundObject(found, nullptr), 1);
-        const ObjectPoints* points = found.extras()->pointData();
+        const ObjectPoints* points = found.handleObject()->pointData();
         std::vector<os::Point> got(points->pointCount());
         points->copyPoints(got.data(), static_cast<std::uint32_t>(got.size()), nullptr);
         EXPECT_EQ(got, c.points) << c.object;
@@ -690,8 +690,8 @@ TEST(RoutingEdgeQueries, FoundObjectsOfTheTrafficLayoutFollowANodeChain) {
     const w::WrittenObjects far = w::writeObjectNodeChains(3, {{1, 6}}, 8);
     os::CMemoryInputStream in(far.bytes.data(), static_cast<std::uint32_t>(far.bytes.size()));
     FoundObject found;
-    found.objectId[0] = far.bitOffsets[0];
-    found.requestValue = FoundObject::kWantNamedPoints;
+    found.objectKey[0] = far.bitOffsets[0];
+    found.setPartsMask(FoundObject::kWantNamedPoints);
     EXPECT_THROW(m.routing->completeFoundObject(found, &in), MapFormatException);
 }
 

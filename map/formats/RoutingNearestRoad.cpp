@@ -15,7 +15,7 @@
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/sections/RoutingProfileSection.h"
 #include "map/sections/RoutingQueryContext.h"
 
@@ -69,21 +69,21 @@ public:
 
     std::uint32_t count() override { return static_cast<std::uint32_t>(edges_.size()); }
 
-    bool get(std::uint32_t index, SearchItem& out, std::uint32_t) override {
+    bool get(std::uint32_t index, ObjectInfo& out, std::uint32_t) override {
         if (index >= edges_.size()) return false;
         RoadGeometry road;
         if (!readRoadGeometry(map_, edges_[index], road)) return false;
         out.kind = kRoadKind;
         out.typeCode = road.category;
-        out.firstPoint = road.polyline.empty() ? os::Point{} : road.polyline.front();
-        out.pointCount = static_cast<std::uint32_t>(road.polyline.size());
+        out.read.firstPoint = road.polyline.empty() ? os::Point{} : road.polyline.front();
+        out.read.pointCount = static_cast<std::uint32_t>(road.polyline.size());
         out.names = road.names;
-        out.displayName = road.names.get(map_.languageId());
-        out.objectId[0] = edges_[index];
-        out.objectId[1] = 0;
-        out.dataReference = static_cast<std::uint32_t>(offsets_[index]);
-        out.coordinateBits = static_cast<std::uint8_t>(map_.getGraphLevel());
-        nearestPointOnPolyline(road.polyline.data(), out.pointCount, point_, cosine_, out.center);
+        out.name = road.names.get(map_.languageId());
+        out.objectRef[2] = edges_[index];
+        out.objectRef[3] = 0;
+        out.read.dataReference = static_cast<std::uint32_t>(offsets_[index]);
+        out.read.coordinateBits = static_cast<std::uint8_t>(map_.getGraphLevel());
+        nearestPointOnPolyline(road.polyline.data(), out.read.pointCount, point_, cosine_, out.position);
         return true;
     }
 
@@ -93,9 +93,9 @@ public:
         cosine_ = os::fixedCos(point.y);
     }
 
-    std::uint32_t readPoints(const SearchItem& item, os::Point* out, std::uint32_t maximum) override {
+    std::uint32_t readPoints(const ObjectInfo& item, os::Point* out, std::uint32_t maximum) override {
         RoadGeometry road;
-        if (out == nullptr || !readRoadGeometry(map_, item.objectId[0], road)) return 0;
+        if (out == nullptr || !readRoadGeometry(map_, item.objectRef[2], road)) return 0;
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(maximum, road.polyline.size()));
         std::copy_n(road.polyline.begin(), n, out);
         return n;
@@ -186,7 +186,7 @@ MapObjectList* RoutingVectorMap::findObjectsNear(const NearLevels&, std::int32_t
     }
 }
 
-FoundObjectStream* RoutingVectorMap::searchObjects(SearchRequest& request) { return searchNear(request); }
+FoundObjectIterator* RoutingVectorMap::searchObjects(SearchRequest& request) { return searchNear(request); }
 
 RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
     if (header().version() < kFirstSearchVersion || mapWord() == 0) return nullptr;
@@ -194,7 +194,7 @@ RoadSearchIterator* RoutingVectorMap::searchNear(const SearchRequest& request) {
 
     // Without a type selection of the request every road class counts.
     os::BitSet classes;
-    ObjectSelection* selection = request.typeSelection;
+    ObjectSelection* selection = request.types;
     if (!admitsEverything(selection)) {
         classes.resize(kRoadClassCount);
         ObjectKey low, high;

@@ -13,7 +13,7 @@
 #include "map/formats/RoadSearchIterator.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/SearchRequest.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/sections/RoutingProfileSection.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestRingWalker.h"
@@ -107,8 +107,8 @@ SearchRequest requestAt(const os::Point& center) {
 std::vector<std::uint32_t> drain(RoadSearchIterator& it, std::vector<float>* distances = nullptr) {
     std::vector<std::uint32_t> edges;
     for (FoundObject* f = it.current(); f != nullptr; f = it.next()) {
-        edges.push_back(f->objectId[0]);
-        if (distances) distances->push_back(f->distance());
+        edges.push_back(f->objectKey[0]);
+        if (distances) distances->push_back(f->priority());
     }
     EXPECT_EQ(it.next(), nullptr);
     EXPECT_EQ(it.current(), nullptr);
@@ -144,12 +144,12 @@ TEST(RoadSearchTest, YieldsRoadsNearestFirstEqualDistancesByEdgeIdThenNullTwice)
     EXPECT_EQ(first->position, at(1000, 1010));
     EXPECT_EQ(first->center, at(1000, 1000));
     EXPECT_EQ(first->dataReference, 0u);
-    const SearchItem& info = FoundObject::info(*first);
-    EXPECT_EQ(info.center, at(1000, 1010));
-    EXPECT_EQ(info.firstPoint, at(990, 1010));
-    EXPECT_EQ(info.pointCount, 2u);
-    ASSERT_NE(first->extras(), nullptr);
-    EXPECT_EQ(first->extras()->pointData()->pointCount(), 2u);
+    const ObjectInfo& info = FoundObject::info(*first);
+    EXPECT_EQ(info.position, at(1000, 1010));
+    EXPECT_EQ(info.read.firstPoint, at(990, 1010));
+    EXPECT_EQ(info.read.pointCount, 2u);
+    ASSERT_NE(first->handleObject(), nullptr);
+    EXPECT_EQ(first->handleObject()->pointData()->pointCount(), 2u);
 
     std::vector<float> distances;
     EXPECT_EQ(drain(*it, &distances), (std::vector<std::uint32_t>{0, 1, 2}));
@@ -168,9 +168,9 @@ TEST(RoadSearchTest, TheLastRoadCarriesItsCategoryAndName) {
     std::unique_ptr<RoadSearchIterator> it(net.routing().searchNear(request));
     ASSERT_TRUE(it);
     ASSERT_NE(it->current(), nullptr);
-    EXPECT_EQ(it->current()->objectId[0], 2u);
+    EXPECT_EQ(it->current()->objectKey[0], 2u);
     EXPECT_EQ(it->current()->typeCode, 22);
-    EXPECT_EQ(FoundObject::info(*it->current()).displayName, os::String(u"River Road"));
+    EXPECT_EQ(FoundObject::info(*it->current()).name, os::String(u"River Road"));
     // Its details have further names: their offset comes along.
     EdgeRecord edge;
     net.routing().roadSection()->readEdge(2, edge);
@@ -192,7 +192,7 @@ TEST(RoadSearchTest, ACandidateBeyondTheSearchedRadiusWaitsForTheNextRing) {
     ASSERT_NE(testing::ScopedTestRingWalker::lastWalker(), nullptr);
     EXPECT_EQ(testing::ScopedTestRingWalker::lastWalker()->rings(), 2u);
     ASSERT_NE(it->current(), nullptr);
-    EXPECT_EQ(it->current()->objectId[0], 1u);
+    EXPECT_EQ(it->current()->objectKey[0], 1u);
     // One ring of 128 map units searched, and one unit more.
     EXPECT_EQ(it->nextRadius(), 129.0f);
     EXPECT_EQ(drain(*it), (std::vector<std::uint32_t>{1, 0}));
@@ -230,10 +230,10 @@ TEST(RoadSearchTest, ServesOnlyWhatTheMapAndTheRequestAllow) {
         testing::ScopedTestRingWalker walker(net.entries());
         ObjectTypeSet types = c.allTypes ? testing::allTypes() : testing::typeCodes(c.types);
         SearchRequest request = requestAt(at(1000, 1000));
-        request.typeSelection = &types;
+        request.types = &types;
         if (c.withText) request.matcher.reset(os::SearchPattern(os::String(u"main"), true), false);
         // Through the map interface.
-        std::unique_ptr<FoundObjectStream> found(net.map->searchObjects(request));
+        std::unique_ptr<FoundObjectIterator> found(net.map->searchObjects(request));
         if (c.found.empty()) {
             EXPECT_EQ(found, nullptr);
             continue;
@@ -274,10 +274,10 @@ TEST(RoadSearchTest, AnEmptyIndexEndsTheSearchAtOnce) {
 
 std::vector<std::uint32_t> listed(MapObjectList& list) {
     std::vector<std::uint32_t> edges;
-    SearchItem item;
+    ObjectInfo item;
     for (std::uint32_t i = 0; i < list.count(); ++i) {
         EXPECT_TRUE(list.get(i, item, 0));
-        edges.push_back(item.objectId[0]);
+        edges.push_back(item.objectRef[2]);
     }
     EXPECT_FALSE(list.get(list.count(), item, 0));
     std::sort(edges.begin(), edges.end());
@@ -333,25 +333,25 @@ TEST(RoadsNearAPointTest, DescribesEachRoadFromTheReferencePoint) {
     std::unique_ptr<MapObjectList> list(net.map->findObjectsNear({}, p.x, p.y, 60, nullptr));
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(section.isRawMode());
-    SearchItem item;
+    ObjectInfo item;
     bool sawRoad2 = false;
     for (std::uint32_t i = 0; i < list->count(); ++i) {
         ASSERT_TRUE(list->get(i, item, 0));
         EXPECT_EQ(item.kind, 1);
-        if (item.objectId[0] != 2) {
+        if (item.objectRef[2] != 2) {
             // Details without further names: no offset is kept.
-            EXPECT_EQ(item.dataReference, 0u);
+            EXPECT_EQ(item.read.dataReference, 0u);
             continue;
         }
         sawRoad2 = true;
         EXPECT_EQ(item.typeCode, 22);
-        EXPECT_EQ(item.firstPoint, at(1020, 980));
-        EXPECT_EQ(item.center, at(1020, 1000));
-        EXPECT_EQ(item.displayName, os::String(u"River Road"));
+        EXPECT_EQ(item.read.firstPoint, at(1020, 980));
+        EXPECT_EQ(item.position, at(1020, 1000));
+        EXPECT_EQ(item.name, os::String(u"River Road"));
         EdgeRecord edge;
         section.readEdge(2, edge);
-        EXPECT_NE(item.dataReference, 0u);
-        EXPECT_EQ(item.dataReference, section.edgeGeometryOffset(edge));
+        EXPECT_NE(item.read.dataReference, 0u);
+        EXPECT_EQ(item.read.dataReference, section.edgeGeometryOffset(edge));
         os::Point points[4];
         EXPECT_EQ(list->readPoints(item, points, 4), 2u);
         EXPECT_EQ(points[1], at(1020, 1020));

@@ -22,7 +22,7 @@
 #include "map/formats/StreetSearch.h"
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/SubObjectFilter.h"
 
 namespace map {
@@ -272,8 +272,8 @@ std::uint64_t sharedListAt(os::BitReader& reader, const StreetDataHeader& header
 void RoutingVectorMap::collectStreetGeometry(std::uint32_t, MapObject&, std::vector<std::vector<os::Point>>&,
                                              StreetSeeds&) {}
 
-void RoutingVectorMap::listStreetAddresses(MapObject&, SubObjectFilter&, FoundObjectStream*&,
-                                           FoundObjectStream*&) {}
+void RoutingVectorMap::listStreetAddresses(MapObject&, SubObjectFilter&, FoundObjectIterator*&,
+                                           FoundObjectIterator*&) {}
 
 void RoutingVectorMapTmc::collectStreetGeometry(std::uint32_t limit, MapObject& street,
                                                 std::vector<std::vector<os::Point>>& out,
@@ -331,7 +331,7 @@ void RoutingVectorMapTmc::collectStreetGeometry(std::uint32_t limit, MapObject& 
 }
 
 void RoutingVectorMapTmc::listStreetAddresses(MapObject& street, SubObjectFilter& request,
-                                              FoundObjectStream*& exact, FoundObjectStream*& other) {
+                                              FoundObjectIterator*& exact, FoundObjectIterator*& other) {
     RoadGraphData* data = graph();
     if (data == nullptr || roadSection() == nullptr || !streetrefs::hasRoadReference(street)) return;
     StreetDataHeader header;
@@ -351,34 +351,34 @@ void RoutingVectorMapTmc::listStreetAddresses(MapObject& street, SubObjectFilter
     streets::StreetLists lists;
     for (std::int64_t code = streetrefs::nextItem(reader, header); code >= 0;
          code = streetrefs::nextItem(reader, header)) {
-        SearchItem item;
+        ObjectInfo item;
         const auto text = static_cast<std::int32_t>(code);
         localizedNames(text, item.names);
-        nameText(text, item.keyText, &item.nameLanguage);
-        item.displayName = item.keyText;
-        item.addressText = fullName;
-        item.streetName = streetName;
-        item.ownerText = areaName;
-        item.coordinateBits = VectorMapBase::header().coordinateBits();
+        nameText(text, item.read.keyText, &item.read.nameLanguage);
+        item.name = item.read.keyText;
+        item.read.addressText = fullName;
+        item.street = streetName;
+        item.address = areaName;
+        item.read.coordinateBits = VectorMapBase::header().coordinateBits();
         const std::uint32_t node = reader.read(idBits);
         if (node >= section.nodeCount()) throwDamaged(u"street names a node beyond the road graph");
         os::Point3 point;
-        item.center = section.nodePoint(node, point).xy();
-        item.firstPoint = item.center;
-        item.boundsCorner = item.center;
+        item.position = section.nodePoint(node, point).xy();
+        item.read.firstPoint = item.position;
+        item.read.boundsCorner = item.position;
         // Where the item's further nodes are listed (none: no reference).
-        item.dataReference = MapObject::kNoDataReference;
+        item.read.dataReference = MapObject::kNoDataReference;
         const bool more = reader.read(1) != 0;
         const bool inlineList = reader.read(1) != 0;
         if (more && inlineList) {
             streets::alignToByte(reader);
-            item.dataReference = static_cast<std::uint32_t>(streets::bitPosition(reader) >> 3);
+            item.read.dataReference = static_cast<std::uint32_t>(streets::bitPosition(reader) >> 3);
             do {
                 if (reader.read(idBits) >= section.nodeCount())
                     throwDamaged(u"street names a node beyond the road graph");
             } while (reader.read(1) != 0);
         } else if (more) {
-            item.dataReference =
+            item.read.dataReference =
                 static_cast<std::uint32_t>(streetrefs::sharedListAt(reader, header, entryByte));
         }
         lists.add(request, item, street.mapNumber, nullptr);

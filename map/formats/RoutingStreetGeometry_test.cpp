@@ -17,7 +17,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/SubObjectFilter.h"
 #include "map/testing/ObjectMap.h"
 #include "map/testing/RoutingMaps.h"
@@ -309,8 +309,8 @@ TEST(RoutingStreetGeometry, NoStreetsWithoutReferencesOrBelowLevelThree) {
             os::SearchPattern pattern(os::String(u""), true);
             std::vector<std::uint8_t> characters(SubObjectFilter::kCharacterSetBytes, 0);
             SubObjectFilter filter(pattern, nullptr, characters.data(), 0, kEnglish, kEnglish);
-            FoundObjectStream* exact = nullptr;
-            FoundObjectStream* other = nullptr;
+            FoundObjectIterator* exact = nullptr;
+            FoundObjectIterator* other = nullptr;
             town.routing().listStreetAddresses(s.street, filter, exact, other);
             EXPECT_EQ(exact, nullptr);
             EXPECT_EQ(other, nullptr);
@@ -413,8 +413,8 @@ TEST(RoutingStreetGeometry, DamagedReferencesThrow) {
         os::SearchPattern pattern(os::String(u""), true);
         std::vector<std::uint8_t> characters(SubObjectFilter::kCharacterSetBytes, 0);
         SubObjectFilter filter(pattern, nullptr, characters.data(), 0, kEnglish, kEnglish);
-        FoundObjectStream* exact = nullptr;
-        FoundObjectStream* other = nullptr;
+        FoundObjectIterator* exact = nullptr;
+        FoundObjectIterator* other = nullptr;
         EXPECT_THROW(town.routing().listStreetAddresses(s.street, filter, exact, other), MapFormatException);
         EXPECT_EQ(exact, nullptr);
         EXPECT_EQ(other, nullptr);
@@ -433,22 +433,22 @@ struct Search {
     os::SearchPattern pattern;
     std::vector<std::uint8_t> characters;
     SubObjectFilter filter;
-    FoundObjectStream* exact = nullptr;
-    FoundObjectStream* other = nullptr;
+    FoundObjectIterator* exact = nullptr;
+    FoundObjectIterator* other = nullptr;
 };
 
-std::map<std::u16string, SearchItem> itemsOf(FoundObjectStream* list) {
-    std::map<std::u16string, SearchItem> out;
+std::map<std::u16string, ObjectInfo> itemsOf(FoundObjectIterator* list) {
+    std::map<std::u16string, ObjectInfo> out;
     if (list == nullptr) return out;
     for (FoundObject* f = list->current(); f != nullptr; f = list->next()) {
-        const SearchItem& item = FoundObject::info(*f);
+        const ObjectInfo& item = FoundObject::info(*f);
         EXPECT_EQ(f->mapNumber, kMapNumber);
-        out[std::u16string(item.keyText.c_str(), item.keyText.length())] = item;
+        out[std::u16string(item.read.keyText.c_str(), item.read.keyText.length())] = item;
     }
     return out;
 }
 
-std::vector<std::u16string> keys(const std::map<std::u16string, SearchItem>& items) {
+std::vector<std::u16string> keys(const std::map<std::u16string, ObjectInfo>& items) {
     std::vector<std::u16string> out;
     for (const auto& [key, item] : items) out.push_back(key);
     return out;
@@ -463,23 +463,23 @@ TEST(RoutingStreetGeometry, AddressesMatchWholeOrInPart) {
 
     Search all(u"");
     town.routing().listStreetAddresses(s.street, all.filter, all.exact, all.other);
-    const std::map<std::u16string, SearchItem> found = itemsOf(all.exact);
+    const std::map<std::u16string, ObjectInfo> found = itemsOf(all.exact);
     EXPECT_EQ(all.other, nullptr);
     ASSERT_EQ(keys(found), (std::vector<std::u16string>{u"12", u"14", u"Rear 21"}));
-    const SearchItem& twelve = found.at(u"12");
-    EXPECT_EQ(twelve.center, town.node(1));
-    EXPECT_EQ(twelve.streetName, os::String(u"Mill Lane"));
-    EXPECT_EQ(twelve.ownerText, os::String(u"Northby"));
+    const ObjectInfo& twelve = found.at(u"12");
+    EXPECT_EQ(twelve.position, town.node(1));
+    EXPECT_EQ(twelve.street, os::String(u"Mill Lane"));
+    EXPECT_EQ(twelve.address, os::String(u"Northby"));
     EXPECT_EQ(twelve.names.get(kEnglish), os::String(u"12"));
-    EXPECT_EQ(twelve.coordinateBits, 24);
-    EXPECT_EQ(twelve.dataReference, MapObject::kNoDataReference);
-    EXPECT_EQ(found.at(u"14").center, town.node(2));
+    EXPECT_EQ(twelve.read.coordinateBits, 24);
+    EXPECT_EQ(twelve.read.dataReference, MapObject::kNoDataReference);
+    EXPECT_EQ(found.at(u"14").position, town.node(2));
     // The inline list starts at the byte after the item's bits: the entry's
     // second byte at the earliest, and before the next item.
-    EXPECT_GT(found.at(u"14").dataReference, town.entry(0));
-    EXPECT_LT(found.at(u"14").dataReference, town.entry(0) + 8);
-    EXPECT_EQ(found.at(u"Rear 21").dataReference, town.referencesAt + town.references.sharedLists[0]);
-    EXPECT_EQ(found.at(u"Rear 21").center, town.node(0));
+    EXPECT_GT(found.at(u"14").read.dataReference, town.entry(0));
+    EXPECT_LT(found.at(u"14").read.dataReference, town.entry(0) + 8);
+    EXPECT_EQ(found.at(u"Rear 21").read.dataReference, town.referencesAt + town.references.sharedLists[0]);
+    EXPECT_EQ(found.at(u"Rear 21").position, town.node(0));
 
     // A match at the start of the text is whole, one further in partial;
     // each list is made only when it gets an item.

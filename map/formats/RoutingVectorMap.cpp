@@ -237,7 +237,7 @@ app::RouteResult& RoutingVectorMap::buildRoute(app::RouteResult& result, const a
 
 bool RoutingVectorMap::drawCoverage(MapRenderContextSeam&, std::uint32_t) { return false; }
 
-bool RoutingVectorMap::decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t,
+bool RoutingVectorMap::decodeObjects(std::uint32_t, ObjectInfo&, const os::Point&, std::int32_t,
                                      std::uint32_t) {
     return false;
 }

@@ -120,7 +120,7 @@ public:
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     // Answered as a map without a road network for now.
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+    bool decodeObjects(std::uint32_t offset, ObjectInfo& info, const os::Point& reference,
                        std::int32_t referenceCosine, std::uint32_t flags) override;
     os::StreamSource* locateNamePrefixIndex(std::int32_t& offset) override;
     os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
@@ -344,7 +344,7 @@ public:
     // outlive the map.
     MapObjectList* findObjectsNear(const NearLevels& levels, std::int32_t x, std::int32_t y,
                                    std::int32_t radius, ObjectSelection* selection) override;
-    FoundObjectStream* searchObjects(SearchRequest& request) override;
+    FoundObjectIterator* searchObjects(SearchRequest& request) override;
     // The roads around the request's center, nearest first; null when the
     // header version is below 20, the additional index has no entries, the
     // request has text that the map cannot search, its type selection
@@ -427,8 +427,8 @@ public:
     // The addresses stored with the street that the request matches: whole
     // matches into exact, the others into other, each made on first use.
     // Nothing in this variant.
-    virtual void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
-                                     FoundObjectStream*& other);
+    virtual void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectIterator*& exact,
+                                     FoundObjectIterator*& other);
 
     // --- jams ---
     // The reader of this map's traffic packets (owned by the caller): map
@@ -507,8 +507,8 @@ public:
 
     void collectStreetGeometry(std::uint32_t limit, MapObject& street,
                                std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds) override;
-    void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectStream*& exact,
-                             FoundObjectStream*& other) override;
+    void listStreetAddresses(MapObject& street, SubObjectFilter& request, FoundObjectIterator*& exact,
+                             FoundObjectIterator*& other) override;
     // A first point (the found object's position, unless it is (0, 0)),
     // then the points of a chain of nodes.
     void readObjectPolyline(os::InputStream& objects, const FoundObject& found,

@@ -65,12 +65,19 @@ protected:
 };
 
 struct SearchRequest {
+    // What a source writes into the distance limit when it has nothing left:
+    // twice the half circumference of the map's projection, in metres.
+    static constexpr float kNothingLeft = 40075016.0f;
+
+    bool stopped() const { return stop != nullptr && *stop != 0; }
+
     SearchRequest() = default;
+    explicit SearchRequest(const os::PatternMatcher& query) : matcher(query) {}
     ~SearchRequest() = default;
     SearchRequest(const SearchRequest& other)
-        : typeSelection(other.typeSelection),
+        : types(other.types),
           matcher(other.matcher),
-          filterProvider(other.filterProvider),
+          filter(other.filter),
           hints(other.hints),
           noHints(other.noHints),
           value(other.value),
@@ -78,8 +85,9 @@ struct SearchRequest {
           center(other.center),
           area(other.area),
           radius(other.radius),
-          scoreLimit(other.scoreLimit),
-          objectProvider(other.objectProvider),
+          distanceLimit(other.distanceLimit),
+          provider(other.provider),
+          stop(other.stop),
           mapNumbers(other.mapNumbers) {
         context[0] = other.context[0];
         context[1] = other.context[1];
@@ -87,15 +95,17 @@ struct SearchRequest {
     SearchRequest& operator=(const SearchRequest&) = delete;
 
     // Null admits every type.
-    ObjectTypeSet* typeSelection = nullptr;
+    ObjectTypeSet* types = nullptr;
+    // The name pattern; empty in a new request.
     os::PatternMatcher matcher;
     // Null: the map searched builds the filter itself.
-    SearchRecordFilter* filterProvider = nullptr;
+    SearchRecordFilter* filter = nullptr;
     // Receives the characters that can follow what was typed; null when
     // nobody asks.
     os::String* hints = nullptr;
     bool noHints = false;
     std::uint32_t value = 0;
+    // The map the request is bound to while a map serves it.
     std::int32_t id = -1;
     os::Point center;
     const os::Rect* area = nullptr;
@@ -103,10 +113,14 @@ struct SearchRequest {
     // radius it reached when nothing lies within this one.
     float radius = -1.0f;
     // A search that merges several maps' results asks the next map only
-    // for results that can still compete: scores at or above this one may
-    // wait.  Negative means no limit.
-    float scoreLimit = -1.0f;
-    SearchObjectProvider* objectProvider = nullptr;
+    // for results that can still compete: priorities at or above this one
+    // may wait.  A map writes back the distance at which it will have more
+    // (kNothingLeft when it has nothing).  Negative means unset.
+    float distanceLimit = -1.0f;
+    SearchObjectProvider* provider = nullptr;
+    // The search gives up as soon as the byte is non-zero; null when it
+    // cannot be stopped.
+    const std::uint8_t* stop = nullptr;
     // The maps of an atlas still worth asking, by number; the caller's,
     // shared by copies.  Null when nobody keeps such a list.
     std::vector<std::uint32_t>* mapNumbers = nullptr;

@@ -13,7 +13,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "mapwriter/SmallMapWriter.h"
@@ -88,15 +88,15 @@ protected:
     Texts find(MapObject& object, const char16_t* typed, std::int32_t query,
                std::u16string* street = nullptr) {
         CharacterIndex hints;
-        std::unique_ptr<FoundObjectStream> found(
+        std::unique_ptr<FoundObjectIterator> found(
             map_->findAddressObjects(object, os::SearchPattern(os::String(typed), true), &hints, query));
         Texts out;
         if (found == nullptr) return out;
         for (FoundObject* f = found->current(); f != nullptr; f = found->next()) {
-            const SearchItem& item = FoundObject::info(*f);
-            out.emplace_back(item.keyText.c_str(), item.keyText.length());
+            const ObjectInfo& item = FoundObject::info(*f);
+            out.emplace_back(item.read.keyText.c_str(), item.read.keyText.length());
             if (street != nullptr)
-                *street = std::u16string(item.streetName.c_str(), item.streetName.length());
+                *street = std::u16string(item.street.c_str(), item.street.length());
         }
         return out;
     }

@@ -24,7 +24,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/InstalledVectorMapClasses.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/TypeCodeRanges.h"
@@ -380,9 +380,9 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     ASSERT_TRUE(near);
     std::vector<std::u16string> names;
     for (std::uint32_t i = 0; i < near->count(); ++i) {
-        SearchItem item;
+        ObjectInfo item;
         ASSERT_TRUE(near->get(i, item, 0x02));
-        names.push_back(text(item.displayName));
+        names.push_back(text(item.name));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"2", u"Town Bank"}));
@@ -390,10 +390,10 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     // Nearest first from the lookout: the lookout, then Main Street's corner.
     SearchRequest request;
     request.center = at(1000, 2600);
-    std::unique_ptr<FoundObjectStream> found(map->searchObjects(request));
+    std::unique_ptr<FoundObjectIterator> found(map->searchObjects(request));
     ASSERT_TRUE(found);
     ASSERT_TRUE(found->current());
-    EXPECT_EQ(text(FoundObject::info(*found->current()).displayName), u"Lookout");
+    EXPECT_EQ(text(FoundObject::info(*found->current()).name), u"Lookout");
     std::uint32_t count = 1;
     while (found->next()) ++count;
     EXPECT_EQ(count, 10u);
@@ -404,11 +404,11 @@ TEST_F(SmallMapTest, WithItsIndexesTheTownAnswersAreaNearestAndTextSearches) {
     const os::Rect area = map->bounds();
     const auto byText = [&](const char16_t* text, ObjectTypeSet* types) {
         std::vector<std::u16string> out;
-        std::unique_ptr<FoundObjectStream> hits(map->searchByText(at(1000, 2600), area, types,
-                                                                  os::SearchPattern(os::String(text), true),
-                                                                  nullptr, 0));
+        std::unique_ptr<FoundObjectIterator> hits(map->searchByText(at(1000, 2600), area, types,
+                                                                    os::SearchPattern(os::String(text), true),
+                                                                    nullptr, 0));
         for (FoundObject* f = hits ? hits->current() : nullptr; f; f = hits->next())
-            out.push_back(::map::text(FoundObject::info(*f).displayName));
+            out.push_back(::map::text(FoundObject::info(*f).name));
         return out;
     };
     EXPECT_EQ(byText(u"Cafe", nullptr), (std::vector<std::u16string>{u"Corner Cafe", u"Cafe Luna"}));
@@ -433,9 +433,9 @@ TEST_F(SmallMapTest, BuildingsReadBackAsHouseNumbers) {
     ASSERT_TRUE(near);
     std::uint32_t houses = 0;
     for (std::uint32_t i = 0; i < near->count(); ++i) {
-        SearchItem item;
+        ObjectInfo item;
         ASSERT_TRUE(near->get(i, item, 0x02));
-        if (text(item.displayName) != u"2") continue;
+        if (text(item.name) != u"2") continue;
         ++houses;
         EXPECT_EQ(item.typeCode, 0x2800);  // the house-number type
         EXPECT_FALSE(ObjectType::isGroupedCode(item.typeCode));

@@ -18,7 +18,7 @@ namespace map {
 class MapObject;
 class SubObjectFilter;
 class VectorMapBase;
-struct SearchItem;
+struct ObjectInfo;
 
 namespace streets {
 
@@ -54,13 +54,13 @@ struct StreetLists {
     std::unique_ptr<SortedFoundObjectStream> partial;
 
     // Classifies the item and adds it to the list its result names.
-    void add(SubObjectFilter& filter, SearchItem& item, std::uint16_t mapNumber,
+    void add(SubObjectFilter& filter, ObjectInfo& item, std::uint16_t mapNumber,
              const std::vector<os::LocalizedNames>* furtherNames);
 };
 
 // Both taken: a list and none stay as they are; two become one merged list.
-std::unique_ptr<FoundObjectStream> mergeLists(std::unique_ptr<FoundObjectStream> a,
-                                              std::unique_ptr<FoundObjectStream> b);
+std::unique_ptr<FoundObjectIterator> mergeLists(std::unique_ptr<FoundObjectIterator> a,
+                                              std::unique_ptr<FoundObjectIterator> b);
 
 // The texts every building and house number item of a street carries.
 struct StreetTexts {
@@ -78,9 +78,9 @@ void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::
                         std::uint16_t mapNumber, StreetLists& out);
 
 // Hands the lists out: each replaces what the caller held only when made.
-void handOut(StreetLists& lists, FoundObjectStream*& listA, FoundObjectStream*& listB);
-void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b,
-             FoundObjectStream*& listA, FoundObjectStream*& listB);
+void handOut(StreetLists& lists, FoundObjectIterator*& listA, FoundObjectIterator*& listB);
+void handOut(std::unique_ptr<FoundObjectIterator> a, std::unique_ptr<FoundObjectIterator> b,
+             FoundObjectIterator*& listA, FoundObjectIterator*& listB);
 
 }  // namespace streets
 }  // namespace map

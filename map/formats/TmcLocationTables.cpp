@@ -79,11 +79,11 @@ bool TmcLocationTables::hasObjectSubData(const MapObject& constObject, std::int3
     return streets::hasBuildingNamed(*this, ids, object.parent->displayName());
 }
 
-void TmcLocationTables::searchHousesByNumber(const MapObject&, SubObjectFilter&, FoundObjectStream*&,
-                                             FoundObjectStream*&, StreamHolder*) {}
+void TmcLocationTables::searchHousesByNumber(const MapObject&, SubObjectFilter&, FoundObjectIterator*&,
+                                             FoundObjectIterator*&, StreamHolder*) {}
 
 void TmcLocationTables::searchHousesByPlace(const MapObject& constObject, SubObjectFilter& filter,
-                                            FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                            FoundObjectIterator*& listA, FoundObjectIterator*& listB,
                                             StreamHolder* holder) {
     MapObject& object = const_cast<MapObject&>(constObject);
     if (!hasDataReference(object)) return;
@@ -118,8 +118,8 @@ void TmcLocationTables::searchHousesByPlace(const MapObject& constObject, SubObj
         return;
     }
 
-    std::unique_ptr<FoundObjectStream> whole = std::move(numbers.whole);
-    std::unique_ptr<FoundObjectStream> partial = std::move(numbers.partial);
+    std::unique_ptr<FoundObjectIterator> whole = std::move(numbers.whole);
+    std::unique_ptr<FoundObjectIterator> partial = std::move(numbers.partial);
     const std::uint32_t count = r.read(header.countWidth);
     if (count != 0) {
         const std::vector<std::uint32_t> ids = streets::readBuildingIds(*this, r, count);

@@ -26,10 +26,10 @@ public:
     using VectorMapBase::hasObjectSubData;
     bool hasObjectSubData(const MapObject& object, std::int32_t query, StreamHolder* holder) override;
     // The traffic layout has no crossings: the lists stay as they are.
-    void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
-                              FoundObjectStream*& listB, StreamHolder* holder) override;
-    void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter, FoundObjectStream*& listA,
-                             FoundObjectStream*& listB, StreamHolder* holder) override;
+    void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter, FoundObjectIterator*& listA,
+                              FoundObjectIterator*& listB, StreamHolder* holder) override;
+    void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter, FoundObjectIterator*& listA,
+                             FoundObjectIterator*& listB, StreamHolder* holder) override;
 
     // Null until the street data is first read.
     StreamHolder* streetData() const { return streetData_.get(); }

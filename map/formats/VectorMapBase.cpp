@@ -14,7 +14,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/PoiContactKeys.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -605,9 +605,9 @@ void VectorMapBase::readObjectCodesAt(std::uint64_t bitPosition, std::vector<os:
     for (std::uint32_t i = 0; i < stored; ++i) localizedNames(refs[i], out[first + i]);
 }
 
-void VectorMapBase::readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) {
-    if (item.furtherNames.byte == 0) return;
-    readObjectCodesAt(std::uint64_t{item.furtherNames.byte} * 8 + item.furtherNames.bit, out);
+void VectorMapBase::readObjectCodes(const ObjectInfo& item, std::vector<os::LocalizedNames>& out) {
+    if (item.read.furtherNames.byte == 0) return;
+    readObjectCodesAt(std::uint64_t{item.read.furtherNames.byte} * 8 + item.read.furtherNames.bit, out);
 }
 
 const std::uint8_t* VectorMapBase::getAdditionalSections(std::uint32_t* base) {

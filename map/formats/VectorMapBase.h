@@ -114,16 +114,16 @@ public:
     // in the map's additional information (VectorMapStreets.cpp): query 1
     // lists the crossings, any other the buildings and house numbers.
     void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                      FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) override;
+                      FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) override;
     // The whole matches, then the partial ones, tagged with the object's
     // language; null when there is neither.
-    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                           CharacterIndex* hints, std::int32_t query) override;
     // Answered from the street's entry without a search.
     bool hasObjectSubData(const MapObject& object, std::int32_t query) override;
     // The further names of a decoded record (at most kMaxObjectCodes),
     // appended to out; nothing when the record has none.
-    void readObjectCodes(const SearchItem& item, std::vector<os::LocalizedNames>& out) override;
+    void readObjectCodes(const ObjectInfo& item, std::vector<os::LocalizedNames>& out) override;
 
     // The additional sections: the additional index (null without an
     // address directory with countries or without the additional
@@ -154,7 +154,7 @@ public:
     virtual std::int32_t readTypeRecords(std::uint32_t offset, std::uint32_t count);
     // Decodes the object record at byte offset into info; the reference
     // point and cosine are for the classes that need them.
-    virtual bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point& reference,
+    virtual bool decodeObjects(std::uint32_t offset, ObjectInfo& info, const os::Point& reference,
                                std::int32_t referenceCosine, std::uint32_t flags) = 0;
     // Query 0 asks for buildings, 1 for crossings, others for house number
     // ranges.  holder: a street-data stream of its own, else the map's.
@@ -162,14 +162,14 @@ public:
     // The crossings of a street, whole matches into listA, partial ones into
     // listB (each made on first use).
     virtual void searchHousesByNumber(const MapObject& object, SubObjectFilter& filter,
-                                      FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                      FoundObjectIterator*& listA, FoundObjectIterator*& listB,
                                       StreamHolder* holder);
     // Its buildings and interpolated house numbers.
     virtual void searchHousesByPlace(const MapObject& object, SubObjectFilter& filter,
-                                     FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                     FoundObjectIterator*& listA, FoundObjectIterator*& listB,
                                      StreamHolder* holder);
     // readObjectCodes when the item still carries its own name.
-    virtual bool readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names);
+    virtual bool readObjectCodesChecked(const ObjectInfo& item, std::vector<os::LocalizedNames>& names);
     // Reads count points of width bits of a house number range group into
     // out and leaves the reader right after them.  Their coding belongs to
     // the class: this one passes over them and gives none, so its range

@@ -107,13 +107,13 @@ void VectorMapBase::setRecordFilterValid(bool valid) { recordFilterStale_ = vali
 os::BitSet* VectorMapBase::getRecordFilter() { return &recordFilter_; }
 
 const os::BitSet* VectorMapBase::getSearchFilter(SearchRequest& request) {
-    return request.filterProvider ? request.filterProvider->filter(request) : recordFilter(request);
+    return request.filter ? request.filter->filter(request) : recordFilter(request);
 }
 
 const os::BitSet* VectorMapBase::recordFilter(SearchRequest& request) {
     if (!isRecordFilterValid()) {
         if (!recordFilter_.isNull()) recordFilter_.resize(0);
-        if (!typeFilter(request.typeSelection, recordFilter_) || !nameFilter(request, recordFilter_)) {
+        if (!typeFilter(request.types, recordFilter_) || !nameFilter(request, recordFilter_)) {
             // No candidates at all.
             if (recordFilter_.size() == 0) recordFilter_.resize(getObjectCount());
             recordFilter_.clear();

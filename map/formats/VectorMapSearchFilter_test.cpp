@@ -251,7 +251,7 @@ TEST_F(SearchFilterTest, TypeSelectionsAndWordsNarrowTheRecords) {
         SCOPED_TRACE(c.name);
         SearchRequest request;
         ObjectTypeSet types = testing::typeCodes(c.types);
-        if (!c.types.empty()) request.typeSelection = &types;
+        if (!c.types.empty()) request.types = &types;
         if (!c.text.empty()) setText(request, c.text);
         os::String hints;
         if (c.hints) request.hints = &hints;
@@ -267,7 +267,7 @@ TEST_F(SearchFilterTest, TheFilterIsKeptUntilItIsMarkedStale) {
     auto map = open(Sections{});
     SearchRequest byType;
     ObjectTypeSet type20 = testing::typeCodes({{0, 20, 21}});
-    byType.typeSelection = &type20;
+    byType.types = &type20;
     EXPECT_EQ(bitsOf(map->recordFilter(byType)), (std::vector<std::uint32_t>{3, 4}));
     // Valid: another request gets the same filter.
     SearchRequest byName;
@@ -283,10 +283,10 @@ TEST_F(SearchFilterTest, TheFilterIsKeptUntilItIsMarkedStale) {
         const os::BitSet* refreshFilter(SearchRequest&) override { return &bits; }
         os::BitSet bits = os::BitSet::create(3);
     } provider;
-    byName.filterProvider = &provider;
+    byName.filter = &provider;
     EXPECT_EQ(map->getSearchFilter(byName), &provider.bits);
     // The map's own provider answers with the map's filter.
-    byName.filterProvider = &map->searchFilterProvider();
+    byName.filter = &map->searchFilterProvider();
     EXPECT_EQ(map->getSearchFilter(byName), map->getRecordFilter());
 }
 

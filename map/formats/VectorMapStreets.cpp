@@ -17,7 +17,7 @@
 #include "map/formats/decoding/DataLimits.h"
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/SubObjectFilter.h"
 
 namespace map {
@@ -61,14 +61,14 @@ std::vector<std::uint32_t> readBuildingIds(VectorMapBase& map, os::BitReader& re
 
 bool hasBuildingNamed(VectorMapBase& map, const std::vector<std::uint32_t>& ids, const os::String& filter) {
     for (std::uint32_t id : ids) {
-        SearchItem info;
+        ObjectInfo info;
         if (!map.decodeObjects(id, info, os::Point{}, kBuildingCosine, kBuildingTestFlags)) continue;
-        if (!info.detail.fourthText.isEmpty() && info.detail.secondText.equals(filter)) return true;
+        if (!info.read.detail.fourthText.isEmpty() && info.read.detail.secondText.equals(filter)) return true;
     }
     return false;
 }
 
-void StreetLists::add(SubObjectFilter& filter, SearchItem& item, std::uint16_t mapNumber,
+void StreetLists::add(SubObjectFilter& filter, ObjectInfo& item, std::uint16_t mapNumber,
                       const std::vector<os::LocalizedNames>* furtherNames) {
     std::int32_t start = 0;
     const int result = filter.classify(item, &start, furtherNames);
@@ -78,8 +78,8 @@ void StreetLists::add(SubObjectFilter& filter, SearchItem& item, std::uint16_t m
     addFoundItem(item, mapNumber, list.get(), start);
 }
 
-std::unique_ptr<FoundObjectStream> mergeLists(std::unique_ptr<FoundObjectStream> a,
-                                              std::unique_ptr<FoundObjectStream> b) {
+std::unique_ptr<FoundObjectIterator> mergeLists(std::unique_ptr<FoundObjectIterator> a,
+                                              std::unique_ptr<FoundObjectIterator> b) {
     if (a == nullptr) return b;
     if (b == nullptr) return a;
     auto merged = std::make_unique<MergedFoundObjectStream>(TextOrder::natural(), 1);
@@ -88,13 +88,13 @@ std::unique_ptr<FoundObjectStream> mergeLists(std::unique_ptr<FoundObjectStream>
     return merged;
 }
 
-void handOut(std::unique_ptr<FoundObjectStream> a, std::unique_ptr<FoundObjectStream> b,
-             FoundObjectStream*& listA, FoundObjectStream*& listB) {
-    if (a != nullptr) listA = mergeLists(std::unique_ptr<FoundObjectStream>(listA), std::move(a)).release();
-    if (b != nullptr) listB = mergeLists(std::unique_ptr<FoundObjectStream>(listB), std::move(b)).release();
+void handOut(std::unique_ptr<FoundObjectIterator> a, std::unique_ptr<FoundObjectIterator> b,
+             FoundObjectIterator*& listA, FoundObjectIterator*& listB) {
+    if (a != nullptr) listA = mergeLists(std::unique_ptr<FoundObjectIterator>(listA), std::move(a)).release();
+    if (b != nullptr) listB = mergeLists(std::unique_ptr<FoundObjectIterator>(listB), std::move(b)).release();
 }
 
-void handOut(StreetLists& lists, FoundObjectStream*& listA, FoundObjectStream*& listB) {
+void handOut(StreetLists& lists, FoundObjectIterator*& listA, FoundObjectIterator*& listB) {
     handOut(std::move(lists.whole), std::move(lists.partial), listA, listB);
 }
 
@@ -102,18 +102,18 @@ void searchBuildings(VectorMapBase& map, const std::vector<std::uint32_t>& ids, 
                      const StreetTexts& texts, SubObjectFilter& filter, std::uint16_t mapNumber,
                      StreetLists& out) {
     for (std::uint32_t id : ids) {
-        SearchItem item;
+        ObjectInfo item;
         if (!map.decodeObjects(id, item, os::Point{}, kBuildingCosine, kBuildingFlags)) continue;
-        if (item.detail.fourthText.isEmpty()) continue;
-        if (!filterText.isEmpty() && !item.detail.secondText.equals(filterText)) continue;
+        if (item.read.detail.fourthText.isEmpty()) continue;
+        if (!filterText.isEmpty() && !item.read.detail.secondText.equals(filterText)) continue;
         // The filter matches the key text: a record reader that gives only
         // the name to show has the house number there.
-        if (item.keyText.isEmpty()) item.keyText = item.displayName;
-        if (item.baseName.isEmpty()) item.baseName = item.keyText;
+        if (item.read.keyText.isEmpty()) item.read.keyText = item.name;
+        if (item.read.baseName.isEmpty()) item.read.baseName = item.read.keyText;
         std::vector<os::LocalizedNames> further;
         map.readObjectCodesChecked(item, further);
-        item.ownerText = texts.ownerText;
-        item.streetName = texts.streetName;
+        item.address = texts.ownerText;
+        item.street = texts.streetName;
         out.add(filter, item, mapNumber, &further);
     }
 }
@@ -150,18 +150,18 @@ void searchHouseNumbers(VectorMapBase& map, const StreetDataHeader& header, os::
                      [](const HouseNumber& a, const HouseNumber& b) { return a.number < b.number; });
     const std::uint8_t coordinateBits = map.header().coordinateBits();
     for (const HouseNumber& n : numbers) {
-        SearchItem item;
-        item.keyText = os::String::format(u"%u", n.number);
-        item.displayName = item.keyText;
-        item.streetName = texts.streetName;
-        item.ownerText = texts.ownerText;
-        item.coordinateBits = coordinateBits;
-        item.nameLanguage = map.languageId();
-        item.center = os::Point{n.x, n.y};
-        item.firstPoint = item.center;
-        item.boundsCorner = item.center;
+        ObjectInfo item;
+        item.read.keyText = os::String::format(u"%u", n.number);
+        item.name = item.read.keyText;
+        item.street = texts.streetName;
+        item.address = texts.ownerText;
+        item.read.coordinateBits = coordinateBits;
+        item.read.nameLanguage = map.languageId();
+        item.position = os::Point{n.x, n.y};
+        item.read.firstPoint = item.position;
+        item.read.boundsCorner = item.position;
         item.typeCode = kHouseNumberType;
-        item.dataReference = MapObject::kNoDataReference;
+        item.read.dataReference = MapObject::kNoDataReference;
         out.add(filter, item, mapNumber, nullptr);
     }
 }
@@ -270,7 +270,7 @@ bool VectorMapBase::hasObjectSubData(const MapObject& constObject, std::int32_t 
 }
 
 void VectorMapBase::searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                                 FoundObjectStream*& listA, FoundObjectStream*& listB, StreamHolder* holder) {
+                                 FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) {
     if (query == 1) {
         searchHousesByNumber(object, filter, listA, listB, holder);
     } else {
@@ -279,7 +279,7 @@ void VectorMapBase::searchHouses(const MapObject& object, SubObjectFilter& filte
 }
 
 void VectorMapBase::searchHousesByNumber(const MapObject& constObject, SubObjectFilter& filter,
-                                         FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                         FoundObjectIterator*& listA, FoundObjectIterator*& listB,
                                          StreamHolder* holder) {
     StreetEntry entry;
     if (!openStreetEntry(
@@ -336,27 +336,27 @@ void VectorMapBase::searchHousesByNumber(const MapObject& constObject, SubObject
     const os::String addressText = object.addressText(language, showsCountryInAddresses() ? 0 : 1);
     streets::StreetLists lists;
     for (std::uint32_t i = 0; i < count; ++i) {
-        SearchItem item;
+        ObjectInfo item;
         if (crossings[i].reference >= 0) {
             localizedNames(crossings[i].reference, item.names);
-            nameText(crossings[i].reference, item.keyText, &item.nameLanguage);
+            nameText(crossings[i].reference, item.read.keyText, &item.read.nameLanguage);
         }
-        item.displayName = item.keyText;
-        item.streetName = streetName;
-        item.ownerText = ownerText;
-        item.addressText = addressText;
-        item.center = crossings[i].first;
-        item.firstPoint = crossings[i].first;
-        item.boundsCorner = crossings[i].second;
-        item.coordinateBits = static_cast<std::uint8_t>(entry.coordinateBits);
-        item.outlinePosition = outlines[i];
+        item.name = item.read.keyText;
+        item.street = streetName;
+        item.address = ownerText;
+        item.read.addressText = addressText;
+        item.position = crossings[i].first;
+        item.read.firstPoint = crossings[i].first;
+        item.read.boundsCorner = crossings[i].second;
+        item.read.coordinateBits = static_cast<std::uint8_t>(entry.coordinateBits);
+        item.read.outlinePosition = outlines[i];
         lists.add(filter, item, object.mapNumber, nullptr);
     }
     streets::handOut(lists, listA, listB);
 }
 
 void VectorMapBase::searchHousesByPlace(const MapObject& constObject, SubObjectFilter& filter,
-                                        FoundObjectStream*& listA, FoundObjectStream*& listB,
+                                        FoundObjectIterator*& listA, FoundObjectIterator*& listB,
                                         StreamHolder* holder) {
     StreetEntry entry;
     if (!openStreetEntry(
@@ -379,8 +379,8 @@ void VectorMapBase::searchHousesByPlace(const MapObject& constObject, SubObjectF
     streets::StreetLists buildings;
     // Decoding moves the map's stream, which may be the entry's.
     streets::searchBuildings(*this, ids, filterText, texts, filter, object.mapNumber, buildings);
-    std::unique_ptr<FoundObjectStream> whole = std::move(buildings.whole);
-    std::unique_ptr<FoundObjectStream> partial = std::move(buildings.partial);
+    std::unique_ptr<FoundObjectIterator> whole = std::move(buildings.whole);
+    std::unique_ptr<FoundObjectIterator> partial = std::move(buildings.partial);
 
     if (filterText.isEmpty()) {
         r = streets::readerAt(*entry.header.stream, afterBuildings);
@@ -408,8 +408,8 @@ void VectorMapBase::searchHousesByPlace(const MapObject& constObject, SubObjectF
     streets::handOut(std::move(whole), std::move(partial), listA, listB);
 }
 
-bool VectorMapBase::readObjectCodesChecked(const SearchItem& item, std::vector<os::LocalizedNames>& names) {
-    if (!item.keyText.equals(item.baseName)) return false;
+bool VectorMapBase::readObjectCodesChecked(const ObjectInfo& item, std::vector<os::LocalizedNames>& names) {
+    if (!item.read.keyText.equals(item.read.baseName)) return false;
     readObjectCodes(item, names);
     return true;
 }
@@ -419,7 +419,7 @@ void VectorMapBase::readRoutingBlock(std::uint32_t count, std::uint32_t width, o
     skipStreetBits(reader, std::uint64_t{count} * width);
 }
 
-FoundObjectStream* VectorMapBase::findAddressObjects(const MapObject& constObject,
+FoundObjectIterator* VectorMapBase::findAddressObjects(const MapObject& constObject,
                                                      const os::SearchPattern& pattern, CharacterIndex* hints,
                                                      std::int32_t query) {
     MapObject& object = const_cast<MapObject&>(constObject);
@@ -431,11 +431,11 @@ FoundObjectStream* VectorMapBase::findAddressObjects(const MapObject& constObjec
     object.nameInLanguage(objectLanguage);
     std::vector<std::uint8_t> characterSet(SubObjectFilter::kCharacterSetBytes, 0);
     SubObjectFilter filter(pattern, hints, characterSet.data(), query, languageId(), objectLanguage);
-    FoundObjectStream* a = nullptr;
-    FoundObjectStream* b = nullptr;
+    FoundObjectIterator* a = nullptr;
+    FoundObjectIterator* b = nullptr;
     searchHouses(object, filter, query, a, b, nullptr);
-    std::unique_ptr<FoundObjectStream> whole(a);
-    std::unique_ptr<FoundObjectStream> partial(b);
+    std::unique_ptr<FoundObjectIterator> whole(a);
+    std::unique_ptr<FoundObjectIterator> partial(b);
     if (whole == nullptr && partial == nullptr) return nullptr;
     const auto tag = static_cast<std::int16_t>(objectLanguage);
     if (partial == nullptr) {

@@ -23,7 +23,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/formats/objects/SubObjectFilter.h"
 #include "map/testing/ObjectMap.h"
 #include "map/testing/TestMap.h"
@@ -52,15 +52,15 @@ constexpr std::uint32_t kStationStreet = 4;
 const os::Rect kStreetBounds{0x100000, 0x200000, 0x100000 + 12800, 0x200000 + 6400};
 
 // A building record the test map decodes.
-SearchItem building(const char16_t* number, const char16_t* subArea = u"") {
-    SearchItem item;
-    item.keyText = number;
-    item.baseName = number;
-    item.displayName = number;
-    item.detail.fourthText = number;
-    item.detail.secondText = subArea;
-    item.center = os::Point{0x100000, 0x200000};
-    item.boundsCorner = item.center;
+ObjectInfo building(const char16_t* number, const char16_t* subArea = u"") {
+    ObjectInfo item;
+    item.read.keyText = number;
+    item.read.baseName = number;
+    item.name = number;
+    item.read.detail.fourthText = number;
+    item.read.detail.secondText = subArea;
+    item.position = os::Point{0x100000, 0x200000};
+    item.read.boundsCorner = item.position;
     return item;
 }
 
@@ -72,12 +72,12 @@ class StreetMap : public Base {
 public:
     explicit StreetMap(MapFileLocation& location) : VectorMapBase(location, 1) {}
 
-    std::map<std::uint32_t, SearchItem> records;
+    std::map<std::uint32_t, ObjectInfo> records;
     bool codedPoints = false;
     int decodes = 0;
     std::vector<std::uint32_t> decodeFlags;
 
-    bool decodeObjects(std::uint32_t offset, SearchItem& info, const os::Point&, std::int32_t cosine,
+    bool decodeObjects(std::uint32_t offset, ObjectInfo& info, const os::Point&, std::int32_t cosine,
                        std::uint32_t flags) override {
         ++decodes;
         decodeFlags.push_back(flags);
@@ -261,11 +261,11 @@ struct Objects {
     }
 };
 
-std::vector<std::u16string> keys(FoundObjectStream* list) {
+std::vector<std::u16string> keys(FoundObjectIterator* list) {
     std::vector<std::u16string> out;
     if (list == nullptr) return out;
     for (FoundObject* f = list->current(); f != nullptr; f = list->next()) {
-        const os::String& key = FoundObject::info(*f).keyText;
+        const os::String& key = FoundObject::info(*f).read.keyText;
         out.emplace_back(key.c_str(), key.length());
     }
     return out;
@@ -284,8 +284,8 @@ struct Search {
     CharacterIndex hints;
     std::vector<std::uint8_t> characterSet;
     SubObjectFilter filter;
-    FoundObjectStream* a = nullptr;
-    FoundObjectStream* b = nullptr;
+    FoundObjectIterator* a = nullptr;
+    FoundObjectIterator* b = nullptr;
 };
 
 w::StreetCrossing crossing(std::optional<std::uint32_t> name, std::uint32_t x1, std::uint32_t y1,
@@ -415,27 +415,28 @@ TEST(VectorMapStreets, CrossingsBecomeFoundObjects) {
     map->searchHouses(o.street, all.filter, 1, all.a, all.b, nullptr);
     ASSERT_NE(all.a, nullptr);
     EXPECT_EQ(all.b, nullptr);
-    std::map<std::u16string, SearchItem> found;
+    std::map<std::u16string, ObjectInfo> found;
     std::vector<std::u16string> order;
     for (FoundObject* f = all.a->current(); f != nullptr; f = all.a->next()) {
-        const SearchItem& item = FoundObject::info(*f);
-        const std::u16string key(item.keyText.c_str(), item.keyText.length());
+        const ObjectInfo& item = FoundObject::info(*f);
+        const std::u16string key(item.read.keyText.c_str(), item.read.keyText.length());
         order.push_back(key);
         found[key] = item;
         EXPECT_EQ(f->mapNumber, 7);
     }
     // The unnamed crossing matches no name.
     EXPECT_EQ(order, (std::vector<std::u16string>{u"Church Road", u"Station Street"}));
-    const SearchItem& church = found[u"Church Road"];
+    const ObjectInfo& church = found[u"Church Road"];
     // Stored values are shifted by 31 - 24 = 7 from the street's origin.
-    EXPECT_EQ(church.center, (os::Point{kStreetBounds.x0 + (10 << 7), kStreetBounds.y0 + (20 << 7)}));
-    EXPECT_EQ(church.boundsCorner, (os::Point{kStreetBounds.x0 + (100 << 7), kStreetBounds.y0 + (50 << 7)}));
-    EXPECT_EQ(church.outlinePosition, town.outlines[0][0]);
-    EXPECT_EQ(found[u"Station Street"].outlinePosition, town.outlines[0][1]);
+    EXPECT_EQ(church.position, (os::Point{kStreetBounds.x0 + (10 << 7), kStreetBounds.y0 + (20 << 7)}));
+    EXPECT_EQ(church.read.boundsCorner,
+              (os::Point{kStreetBounds.x0 + (100 << 7), kStreetBounds.y0 + (50 << 7)}));
+    EXPECT_EQ(church.read.outlinePosition, town.outlines[0][0]);
+    EXPECT_EQ(found[u"Station Street"].read.outlinePosition, town.outlines[0][1]);
     EXPECT_EQ(church.names.get(kGerman), os::String(u"Kirchweg"));
-    EXPECT_EQ(church.streetName, os::String(u"Mill Lane"));
-    EXPECT_EQ(church.ownerText, os::String(u"Old Town"));
-    EXPECT_EQ(church.coordinateBits, 24);
+    EXPECT_EQ(church.street, os::String(u"Mill Lane"));
+    EXPECT_EQ(church.address, os::String(u"Old Town"));
+    EXPECT_EQ(church.read.coordinateBits, 24);
 
     // Typed text sorts into whole and partial matches.
     Search typed(u"Road", 1);
@@ -470,9 +471,9 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
     map->records[map->objectIdBase() + 0x30] = building(u"Annex 1");
     // A record without a house number is no building.
     map->records[map->objectIdBase() + 0x40] = building(u"");
-    SearchItem three = building(u"3");
-    three.center = os::Point{kStreetBounds.x0 + 525, kStreetBounds.y0};
-    three.boundsCorner = three.center;
+    ObjectInfo three = building(u"3");
+    three.position = os::Point{kStreetBounds.x0 + 525, kStreetBounds.y0};
+    three.read.boundsCorner = three.position;
     map->records[map->objectIdBase() + 0x50] = three;
     Objects o(town.references[0]);
 
@@ -495,15 +496,15 @@ TEST(VectorMapStreets, BuildingsAndHouseNumbersAreListedAndMerged) {
     std::vector<std::u16string> listed;
     std::vector<std::u16string> numbers;
     for (FoundObject* f = all.a->current(); f != nullptr; f = all.a->next()) {
-        const SearchItem& item = FoundObject::info(*f);
-        const std::u16string key(item.keyText.c_str(), item.keyText.length());
+        const ObjectInfo& item = FoundObject::info(*f);
+        const std::u16string key(item.read.keyText.c_str(), item.read.keyText.length());
         listed.push_back(key);
-        EXPECT_EQ(item.ownerText, os::String(u"Old Town, Springfield, Freedonia"));
-        EXPECT_EQ(item.streetName, os::String(u"Mill Lane"));
+        EXPECT_EQ(item.address, os::String(u"Old Town, Springfield, Freedonia"));
+        EXPECT_EQ(item.street, os::String(u"Mill Lane"));
         if (item.typeCode == 0x2800) {
             numbers.push_back(key);
-            EXPECT_EQ(item.dataReference, MapObject::kNoDataReference);
-            EXPECT_EQ(item.center.y, kStreetBounds.y0);
+            EXPECT_EQ(item.read.dataReference, MapObject::kNoDataReference);
+            EXPECT_EQ(item.position.y, kStreetBounds.y0);
         }
     }
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"1", u"3", u"5", u"7", u"9", u"12", u"Annex 1"}));
@@ -542,7 +543,7 @@ TEST(VectorMapStreets, OwnerTextNamesTheCountryAsTheHeaderSays) {
         Search all(u"");
         map->searchHouses(o.street, all.filter, 0, all.a, all.b, nullptr);
         ASSERT_NE(all.a, nullptr);
-        EXPECT_EQ(FoundObject::info(*all.a->current()).ownerText, os::String(c.owner)) << c.value;
+        EXPECT_EQ(FoundObject::info(*all.a->current()).address, os::String(c.owner)) << c.value;
     }
 }
 
@@ -587,7 +588,7 @@ TEST(VectorMapStreets, FindAddressObjectsListsWholeThenPartialMatches) {
     CharacterIndex hints;
     hints.characters = u"stale";
     hints.nextCharacters = u"stale";
-    std::unique_ptr<FoundObjectStream> both(
+    std::unique_ptr<FoundObjectIterator> both(
         map->findAddressObjects(o.street, os::SearchPattern(os::String(u"2"), true), &hints, 0));
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(both->tag(), kEnglish);
@@ -595,7 +596,7 @@ TEST(VectorMapStreets, FindAddressObjectsListsWholeThenPartialMatches) {
     EXPECT_NE(hints.characters, os::String(u"stale"));
     EXPECT_NE(hints.nextCharacters, os::String(u"stale"));
 
-    std::unique_ptr<FoundObjectStream> whole(
+    std::unique_ptr<FoundObjectIterator> whole(
         map->findAddressObjects(o.street, os::SearchPattern(os::String(u"21"), true), nullptr, 0));
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->tag(), kEnglish);
@@ -664,7 +665,7 @@ TEST(VectorMapStreets, TrafficEntriesHaveRangeGroupsBeforeBuildings) {
 
     // No crossings in this layout: the lists stay as they were.
     Search crossings(u"", 1);
-    FoundObjectStream* sentinel = new SortedFoundObjectStream(1, TextOrder::natural());
+    FoundObjectIterator* sentinel = new SortedFoundObjectStream(1, TextOrder::natural());
     crossings.a = sentinel;
     map->searchHouses(o.street, crossings.filter, 1, crossings.a, crossings.b, nullptr);
     EXPECT_EQ(crossings.a, sentinel);

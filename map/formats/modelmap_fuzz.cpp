@@ -35,7 +35,7 @@ void exercise(map::Map& map) {
     map.load(0x1C);
     map::SearchRequest request;
     request.center = os::Point{10, 0};
-    std::unique_ptr<map::FoundObjectStream> found(map.searchObjects(request));
+    std::unique_ptr<map::FoundObjectIterator> found(map.searchObjects(request));
     if (found) {
         map::FoundObject* object = found->current();
         for (int i = 0; i < 64 && object; ++i) object = found->next();

@@ -126,7 +126,7 @@ void referencedQueries(map::RoutingVectorMap& map, const std::uint8_t* file, std
     attempt([&] {
         map::FoundObject found;
         found.objectId[0] = reference;
-        found.requestValue = map::FoundObject::kWantNamedPoints;
+        found.setPartsMask(map::FoundObject::kWantNamedPoints);
         map.completeFoundObject(found, nullptr);
     });
     attempt([&] {
@@ -147,8 +147,8 @@ void referencedQueries(map::RoutingVectorMap& map, const std::uint8_t* file, std
         const os::SearchPattern pattern(os::String(u""), true);
         std::vector<std::uint8_t> characters(map::SubObjectFilter::kCharacterSetBytes, 0);
         map::SubObjectFilter filter(pattern, nullptr, characters.data(), 0, 1033, 1033);
-        map::FoundObjectStream* exact = nullptr;
-        map::FoundObjectStream* other = nullptr;
+        map::FoundObjectIterator* exact = nullptr;
+        map::FoundObjectIterator* other = nullptr;
         try {
             map.listStreetAddresses(street, filter, exact, other);
         } catch (...) {

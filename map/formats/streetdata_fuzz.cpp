@@ -99,7 +99,7 @@ void exercise(Map& map, MapObject& street, bool matchNumbers) {
     for (const auto& s : searches) {
         if (!s.wanted) continue;
         CharacterIndex hints;
-        std::unique_ptr<FoundObjectStream> found(
+        std::unique_ptr<FoundObjectIterator> found(
             map.findAddressObjects(street, os::SearchPattern(os::String(s.typed), true),
                                    s.hints ? &hints : nullptr, s.query));
         if (found == nullptr) continue;

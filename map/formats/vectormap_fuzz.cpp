@@ -26,7 +26,7 @@
 #include "map/formats/indexes/ObjectKindIndex.h"
 #include "map/formats/indexes/TypeTableReader.h"
 #include "map/formats/objects/FoundObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/testing/BorrowedSource.h"
 #include "map/testing/TestVectorMap.h"
 
@@ -141,8 +141,8 @@ public:
     std::uint32_t records = 0;
 };
 
-void walk(map::FoundObjectStream* found, int limit) {
-    std::unique_ptr<map::FoundObjectStream> owned(found);
+void walk(map::FoundObjectIterator* found, int limit) {
+    std::unique_ptr<map::FoundObjectIterator> owned(found);
     if (!owned) return;
     for (map::FoundObject* f = owned->current(); f && limit > 0; f = owned->next(), --limit) {
     }
@@ -164,7 +164,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
         const std::uint32_t id = (tail >> (8 * i)) % count;
         const std::uint64_t position = map.recordOffset(id) + map.objectIdBase();
         if (position > 0xFFFFFFFFu) continue;
-        map::SearchItem info;
+        map::ObjectInfo info;
         if (map.decodeObjects(static_cast<std::uint32_t>(position), info, os::Point(), 0, 0xFFFFFFFFu)) {
             std::unique_ptr<os::StringMap> contacts(map.readContacts(info));
             std::vector<os::Point> points;
@@ -173,7 +173,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
             std::vector<os::LocalizedNames> further;
             map.readObjectCodes(info, further);
         }
-        map::SearchItem brief;
+        map::ObjectInfo brief;
         map.decodeObjects(static_cast<std::uint32_t>(position), brief, os::Point(), 0, 2);
     }
     const os::Rect& b = map.bounds();
@@ -182,7 +182,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
     {
         std::unique_ptr<map::MapObjectList> near(map.findObjectsNear({}, middle.x, middle.y, 500, nullptr));
         for (std::uint32_t i = 0; near && i < near->count() && i < 16; ++i) {
-            map::SearchItem item;
+            map::ObjectInfo item;
             near->get(i, item, 0x8002);
         }
     }
@@ -197,7 +197,7 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
         Count consumer;
         map::SearchRequest request;
         request.id = 1;
-        request.objectProvider = &provider;
+        request.provider = &provider;
         map.searchObjectsWithCallback(b, request, consumer);
     }
     DrawEverything context;

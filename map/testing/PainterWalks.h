@@ -9,7 +9,7 @@
 #include "map/decode/MapPainter.h"
 #include "map/formats/MapDrawParams.h"
 #include "map/formats/decoding/TinsData.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map::testing {
 
@@ -31,10 +31,10 @@ inline std::vector<std::uint32_t> searchWalk(MapPainter& painter, TinsDataBlock&
     return out;
 }
 
-inline SearchItem identifyWalk(MapPainter& painter, TinsDataBlock& data, std::uint32_t id,
+inline ObjectInfo identifyWalk(MapPainter& painter, TinsDataBlock& data, std::uint32_t id,
                                std::uint32_t flags, os::Point at = {0, 0}) {
-    SearchItem target;
-    target.objectId[0] = id;
+    ObjectInfo target;
+    target.objectRef[2] = static_cast<std::int32_t>(id);
     MapDrawParams params = callerWalk(data);
     params.identifyTarget = &target;
     params.identifyFlags = flags;

@@ -26,7 +26,7 @@ private:
     TestMap& map_;
 };
 
-class TestFoundList : public FoundObjectStream {
+class TestFoundList : public FoundObjectIterator {
 public:
     FoundObject* current() override { return nullptr; }
     FoundObject* next() override { return nullptr; }
@@ -97,7 +97,7 @@ void TestMap::draw(MapRenderContextSeam& context, std::int32_t value) {
 
 MapInfoReader* TestMap::createInfoReader() { return withInfoReader ? new TestInfoReader(*this) : nullptr; }
 
-FoundObjectStream* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
+FoundObjectIterator* TestMap::findAddressObjects(const MapObject&, const os::SearchPattern& pattern,
                                                CharacterIndex*, std::int32_t query) {
     subObjectQueries.push_back(query);
     subObjectPatternEmpty.push_back(pattern.cellCount() == 0);

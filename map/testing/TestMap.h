@@ -51,7 +51,7 @@ public:
     bool load(std::uint32_t loadFlags) override;
     void draw(MapRenderContextSeam& context, std::int32_t value) override;
     MapInfoReader* createInfoReader() override;
-    FoundObjectStream* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
+    FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
                                           CharacterIndex* hints, std::int32_t query) override;
     bool hasModelContent() override;
     bool drawCoverage(MapRenderContextSeam& context, std::uint32_t colour) override;

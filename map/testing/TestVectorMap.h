@@ -21,7 +21,7 @@ public:
     using VectorMapBase::mapStream;
 
     bool hasTable30Section() override { return table30Word() != 0 || table30Second() != 0; }
-    bool decodeObjects(std::uint32_t, SearchItem&, const os::Point&, std::int32_t, std::uint32_t) override {
+    bool decodeObjects(std::uint32_t, ObjectInfo&, const os::Point&, std::int32_t, std::uint32_t) override {
         return false;
     }
     void draw(MapRenderContextSeam&, std::int32_t) override {}

@@ -120,7 +120,7 @@ public:
                                         std::int32_t radius, map::ObjectSelection* selection) override {
         return classic_->findObjectsNear(levels, x, y, radius, selection);
     }
-    map::FoundObjectStream* searchObjects(map::SearchRequest& request) override {
+    map::FoundObjectIterator* searchObjects(map::SearchRequest& request) override {
         return classic_->searchObjects(request);
     }
 

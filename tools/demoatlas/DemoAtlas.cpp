@@ -38,7 +38,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
 #include "map/sections/RoadSpatialIndex.h"
@@ -275,10 +275,10 @@ std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumb
         map::MapObject* street = registry.obtain(city, mapNumber, record, dataReference, &corner, &bounds,
                                                  kGerman, 0x5, 1, map::MapObject::kStreet, false);
         map::CharacterIndex hints;
-        std::unique_ptr<map::FoundObjectStream> found(
+        std::unique_ptr<map::FoundObjectIterator> found(
             opened.findAddressObjects(*street, os::SearchPattern(os::String(u""), true), &hints, 0));
         for (map::FoundObject* f = found ? found->current() : nullptr; f != nullptr; f = found->next())
-            out.push_back(text(map::FoundObject::info(*f).keyText));
+            out.push_back(text(map::FoundObject::info(*f).read.keyText));
     } catch (...) {
         map::Map::setCurrentMap(previous);
         registry.clear();
@@ -465,11 +465,11 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
         std::unique_ptr<map::AtlasResultList> near(
             atlas.findObjectsNear(every, centre.x, centre.y, kNearCentreMetres, nullptr, nullptr));
         for (std::uint32_t i = 0; near && i < near->count(); ++i) {
-            map::SearchItem item;
+            map::ObjectInfo item;
             // Roads and houses near the centre are no points of interest.
             if (!near->get(i, item, 0x02) || !isPoiType(item.typeCode)) continue;
             out.poiTypesNearCentre.insert(item.typeCode);
-            (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.displayName));
+            (language == kGerman ? out.poiNamesDe : out.poiNamesEn).insert(text(item.name));
         }
     }
     readBackJunction(atlas, maps, model, graph, town, out, report);

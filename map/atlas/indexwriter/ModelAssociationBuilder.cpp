@@ -14,7 +14,7 @@
 #include "map/formats/MapTypes.h"
 #include "map/formats/ModelMap.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -141,11 +141,11 @@ void ModelAssociationBuilder::scanMap(const MapFileLocation& location, const os:
                     opened->findObjectsNear(levels, middle.x, middle.y, std::max(radius, 1), &buildings));
                 if (!near) continue;
                 for (std::uint32_t i = 0; i < near->count(); ++i) {
-                    SearchItem item;
+                    ObjectInfo item;
                     if (!near->get(i, item, kOutlineFlags)) continue;
                     const std::uint32_t n = near->readPoints(item, outline.data(), kMaxOutline);
                     std::vector<os::Point> points(outline.begin(), outline.begin() + n);
-                    if (points.empty()) points.push_back(item.firstPoint);
+                    if (points.empty()) points.push_back(item.read.firstPoint);
                     if (!meetsFootprint(points, m.footprints)) continue;
                     os::Rect box;
                     for (const os::Point& p : points) box.extendByPoint(p);
@@ -166,7 +166,7 @@ void ModelAssociationBuilder::scanMap(const MapFileLocation& location, const os:
                             inMap->keys.push_back(ModelKeyRecord{key, {}});
                             keyed = inMap->keys.end() - 1;
                         }
-                        keyed->items.push_back(ModelItem{item.objectId[0], box});
+                        keyed->items.push_back(ModelItem{static_cast<std::uint32_t>(item.objectRef[2]), box});
                     }
                 }
             }

@@ -3,53 +3,96 @@
 #include "map/formats/Map.h"
 
 namespace map {
+namespace {
+
+// What an object that cannot be resolved answers: callers never get null.
+const ObjectInfo& emptyObjectInfo() {
+    static const ObjectInfo empty;
+    return empty;
+}
+
+class NoHandle final : public ObjectHandle {};
+
+const ObjectHandle& noHandle() {
+    static const NoHandle none;
+    return none;
+}
+
+}  // namespace
+
+PriorityItem::~PriorityItem() = default;
+void PriorityItem::setPriority(float priority) { priority_ = priority; }
+float PriorityItem::priority() const { return priority_; }
 
 FoundObject::~FoundObject() = default;
 
-float FoundObject::distance() const { return distance_; }
-
-void FoundObject::reset() {
-    requestId = -1;
-    recordPosition = 0;
-    context[0] = context[1] = 0;
-    objectId[0] = objectId[1] = 0;
-    dataReference = 0;
+void FoundObject::resetForUse() {
+    setPriority(0.0f);
+    position = os::Point{};
     mapNumber = 0;
+    objectIndex = 0;
+    objectKey[0] = objectKey[1] = 0;
     kind = 0;
     typeCode = 0;
+    tag = 0;
+    routeDistance = 0.0f;
+    bearing = 0;
+    routeCost = 0;
+    routeGeometry_.reset();
+    requestId = -1;
+    context[0] = context[1] = 0;
+    dataReference = 0;
     categoryIndex = 0;
     matchStart = 0;
-    group = 0;
-    position = os::Point{};
     center = os::Point{};
-    requestValue = 0;
-    info_ = SearchItem{};
-    resolved_ = false;
     textsPending_ = false;
-    extras_.reset();
-    distance_ = 0.0f;
 }
 
 FoundObject* FoundObject::acquire() { return SharedObjectList::instance().acquire(); }
 
 void FoundObject::release(FoundObject* object) { SharedObjectList::instance().release(object); }
 
-const SearchItem& FoundObject::info(FoundObject& object) {
-    static const SearchItem empty;
-    if (object.resolved_) return object.info_;
+const ObjectInfo& FoundObject::info(FoundObject& object) {
+    if (object.resolved_ && object.info_) return *object.info_;
     Map* map = Map::currentMap();
-    if (map != nullptr && map->resolveObjectInfo(object) && object.resolved_) return object.info_;
-    return empty;
+    if (map != nullptr && map->resolveObjectInfo(object) && object.resolved_ && object.info_) {
+        object.info_->mapNumber = static_cast<std::uint32_t>(object.mapNumber);
+        return *object.info_;
+    }
+    return emptyObjectInfo();
 }
 
-void FoundObject::setInfo(FoundObject& object, const SearchItem& record) {
-    if (&record != &object.info_) object.info_ = record;
+void FoundObject::setInfo(FoundObject& object, const ObjectInfo& record) {
+    if (!object.info_) {
+        object.info_ = std::make_unique<ObjectInfo>(record);
+    } else if (&record != object.info_.get()) {
+        *object.info_ = record;
+    }
     object.resolved_ = true;
 }
 
-void FoundObject::setHandle(FoundObject& object, SearchItemExtension* extras) {
-    object.extras_.reset(extras);
+ObjectInfo& FoundObject::recordToFill(FoundObject& object) {
+    if (!object.info_) object.info_ = std::make_unique<ObjectInfo>();
+    return *object.info_;
 }
+
+const ObjectHandle& FoundObject::handle(FoundObject& object) {
+    if (object.handle_) return *object.handle_;
+    object.partsMask_ = kAllParts;
+    object.resolved_ = false;
+    info(object);
+    if (object.handle_) return *object.handle_;
+    return noHandle();
+}
+
+void FoundObject::setHandle(FoundObject& object, ObjectHandle* handle) { object.handle_.reset(handle); }
+
+void FoundObject::setRouteGeometry(const std::vector<RoutePoint>& points) {
+    routeGeometry_.reset();
+    routeGeometry_ = std::make_unique<std::vector<RoutePoint>>(points);
+}
+
+SharedObjectList::~SharedObjectList() = default;
 
 SharedObjectList& SharedObjectList::instance() {
     static SharedObjectList pool;
@@ -57,47 +100,51 @@ SharedObjectList& SharedObjectList::instance() {
 }
 
 FoundObject* SharedObjectList::acquire() {
-    if (!free_.empty()) {
-        FoundObject* object = free_.back();
-        free_.pop_back();
-        object->free_ = false;
-        return object;
-    }
-    auto object = std::make_unique<FoundObject>();
-    all_.push_back(nullptr);
-    // Room for every object on the free list, so that release never allocates.
-    if (free_.capacity() < all_.size()) {
-        try {
-            free_.reserve(all_.capacity());
-        } catch (...) {
-            all_.pop_back();
-            throw;
+    if (free_.empty()) {
+        auto block = std::make_unique<FoundObject[]>(kBlockSize);
+        // Room for the whole pool on the free array first, so that release
+        // never allocates and a failure here loses nothing.
+        free_.reserve((blocks_.size() + 1) * kBlockSize);
+        blocks_.push_back(std::move(block));
+        FoundObject* objects = blocks_.back().get();
+        for (std::size_t i = 0; i + 1 < kBlockSize; ++i) {
+            objects[i].free_ = true;
+            free_.push_back(&objects[i]);
         }
+        return &objects[kBlockSize - 1];
     }
-    all_.back() = std::move(object);
-    return all_.back().get();
+    FoundObject* object = free_.back();
+    free_.pop_back();
+    object->free_ = false;
+    // A producer that leaves a field alone must not inherit the previous
+    // user's value (a stale tag would reorder the merged results).
+    object->resetForUse();
+    return object;
 }
 
 void SharedObjectList::release(FoundObject* object) {
     if (object == nullptr) return;
     // A repeated release would hand one object out twice.
     if (object->free_) return;
-    object->reset();
+    object->handle_.reset();
+    object->partsMask_ = FoundObject::kDefaultParts;
+    object->resolved_ = false;
     object->free_ = true;
     free_.push_back(object);
 }
 
 void SharedObjectList::clear() {
     free_.clear();
-    all_.clear();
+    blocks_.clear();
 }
 
-FoundObjectStream::FoundObjectStream() { SharedObjectList::instance().addHolder(); }
-
-FoundObjectStream::~FoundObjectStream() {
-    SharedObjectList& pool = SharedObjectList::instance();
-    if (pool.holderCount() < 2) pool.clear();
-    pool.removeHolder();
+void SharedObjectList::removeUser() {
+    if (users_ <= 1) clear();
+    if (users_ > 0) --users_;
 }
+
+FoundObjectIterator::FoundObjectIterator() { SharedObjectList::instance().addUser(); }
+
+FoundObjectIterator::~FoundObjectIterator() { SharedObjectList::instance().removeUser(); }
 
 }  // namespace map

@@ -60,7 +60,7 @@ std::int32_t clampToInt32Range(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
-std::uint8_t foundPriority(FoundObject& object) { return FoundObject::info(object).priority; }
+std::uint8_t foundPriority(FoundObject& object) { return FoundObject::info(object).read.priority; }
 
 }  // namespace
 
@@ -78,8 +78,8 @@ FoundObjectOrder::~FoundObjectOrder() = default;
 
 int FoundObjectOrder::compare(FoundObject* p, FoundObject* q) {
     try {
-        if (p->group != q->group) return p->group < q->group ? -1 : 1;
-        const int t = text_.compare(FoundObject::info(*p).keyText, FoundObject::info(*q).keyText);
+        if (p->tag != q->tag) return p->tag < q->tag ? -1 : 1;
+        const int t = text_.compare(FoundObject::info(*p).read.keyText, FoundObject::info(*q).read.keyText);
         if (t != 0) return t;
         return tieBreak(p, q);
     } catch (...) {
@@ -103,15 +103,15 @@ int NearbyDuplicateOrder::tieBreak(FoundObject* p, FoundObject* q) {
 }
 
 int TextDuplicateOrder::tieBreak(FoundObject* p, FoundObject* q) {
-    const SearchItem& a = FoundObject::info(*p);
-    const SearchItem& b = FoundObject::info(*q);
-    if (a.priority != b.priority) return 0;
-    return os::String::compare(a.detail.secondText, b.detail.secondText);
+    const ObjectInfo& a = FoundObject::info(*p);
+    const ObjectInfo& b = FoundObject::info(*q);
+    if (a.read.priority != b.read.priority) return 0;
+    return os::String::compare(a.read.detail.secondText, b.read.detail.secondText);
 }
 
-os::Rect foundObjectBounds(const SearchItem& record) {
-    const os::Point c = record.center;
-    const os::Point k = record.boundsCorner;
+os::Rect foundObjectBounds(const ObjectInfo& record) {
+    const os::Point c = record.position;
+    const os::Point k = record.read.boundsCorner;
     os::Rect r(std::min(c.x, k.x), std::min(c.y, k.y), std::max(c.x, k.x), std::max(c.y, k.y));
     r.extendByPoint(os::Point{clampToInt32Range(static_cast<std::int64_t>(c.x) + r.width()),
                               clampToInt32Range(static_cast<std::int64_t>(c.y) + r.height())});
@@ -129,9 +129,9 @@ void recenterFoundObject(FoundObject& object, const os::Rect& rect) {
     object.position =
         os::Point{static_cast<std::int32_t>((static_cast<std::int64_t>(rect.x0) + rect.x1) / 2),
                   static_cast<std::int32_t>((static_cast<std::int64_t>(rect.y0) + rect.y1) / 2)};
-    SearchItem copy = FoundObject::info(object);
-    copy.center = object.position;
-    copy.boundsCorner = os::Point{rect.x0, rect.y0};
+    ObjectInfo copy = FoundObject::info(object);
+    copy.position = object.position;
+    copy.read.boundsCorner = os::Point{rect.x0, rect.y0};
     FoundObject::setInfo(object, copy);
 }
 
@@ -229,7 +229,7 @@ FoundObject* SortedFoundObjectStream::next() {
 ConcatFoundObjectStream::ConcatFoundObjectStream() = default;
 ConcatFoundObjectStream::~ConcatFoundObjectStream() = default;
 
-void ConcatFoundObjectStream::add(FoundObjectStream* stream) {
+void ConcatFoundObjectStream::add(FoundObjectIterator* stream) {
     if (stream != nullptr) streams_.emplace_back(stream);
 }
 
@@ -257,7 +257,7 @@ MergedFoundObjectStream::MergedFoundObjectStream(const TextOrder& text, std::int
 
 MergedFoundObjectStream::~MergedFoundObjectStream() = default;
 
-void MergedFoundObjectStream::add(FoundObjectStream* stream) {
+void MergedFoundObjectStream::add(FoundObjectIterator* stream) {
     if (stream != nullptr) streams_.emplace_back(stream);
 }
 

@@ -77,7 +77,7 @@ public:
 };
 
 // The rectangle centred on the record's centre that reaches its bounds corner.
-os::Rect foundObjectBounds(const SearchItem& record);
+os::Rect foundObjectBounds(const ObjectInfo& record);
 // The gap between two rectangles in whole metres (measured at the equator
 // scale, rounded half up), as a float.
 float foundObjectDistance(const os::Rect& a, const os::Rect& b);
@@ -91,7 +91,7 @@ os::Point mainViewCenter();
 
 // Collects found objects and hands them out sorted, duplicates merged into
 // the one of higher priority (the other goes back to the pool).
-class SortedFoundObjectStream final : public FoundObjectStream {
+class SortedFoundObjectStream final : public FoundObjectIterator {
 public:
     SortedFoundObjectStream(std::int32_t kind, const TextOrder& text);
     ~SortedFoundObjectStream() override;
@@ -114,7 +114,7 @@ private:
 
 // The objects of its streams one stream after the other; a stream is
 // destroyed as soon as it is found exhausted.
-class ConcatFoundObjectStream final : public FoundObjectStream {
+class ConcatFoundObjectStream final : public FoundObjectIterator {
 public:
     ConcatFoundObjectStream();
     ~ConcatFoundObjectStream() override;
@@ -122,16 +122,16 @@ public:
     FoundObject* current() override;
     FoundObject* next() override;
     // Takes the stream; null is ignored.
-    void add(FoundObjectStream* stream);
+    void add(FoundObjectIterator* stream);
 
 private:
-    std::vector<std::unique_ptr<FoundObjectStream>> streams_;
+    std::vector<std::unique_ptr<FoundObjectIterator>> streams_;
     FoundObject* current_ = nullptr;
 };
 
 // Merges sorted streams into one sorted stream; of duplicates across the
 // streams the one of higher priority is kept.
-class MergedFoundObjectStream final : public FoundObjectStream {
+class MergedFoundObjectStream final : public FoundObjectIterator {
 public:
     MergedFoundObjectStream(const TextOrder& text, std::int32_t kind);
     ~MergedFoundObjectStream() override;
@@ -139,7 +139,7 @@ public:
     FoundObject* current() override;
     FoundObject* next() override;
     // Takes the stream; null is ignored.
-    void add(FoundObjectStream* stream);
+    void add(FoundObjectIterator* stream);
     std::size_t streamCount() const { return streams_.size(); }
 
 private:
@@ -147,7 +147,7 @@ private:
     bool advance(std::size_t i);
 
     FoundObject* current_ = nullptr;
-    std::vector<std::unique_ptr<FoundObjectStream>> streams_;
+    std::vector<std::unique_ptr<FoundObjectIterator>> streams_;
     std::unique_ptr<FoundObjectOrder> order_;
 };
 

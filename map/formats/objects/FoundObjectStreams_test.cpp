@@ -33,7 +33,7 @@ public:
 };
 
 // Hands out the objects it is given, in that order, and counts its end.
-class ListStream final : public FoundObjectStream {
+class ListStream final : public FoundObjectIterator {
 public:
     ListStream(std::vector<FoundObject*> objects, int* destroyed)
         : objects_(std::move(objects)), destroyed_(destroyed) {}
@@ -54,6 +54,11 @@ private:
 
 class FoundObjectStreamsTest : public ::testing::Test {
 protected:
+    // Objects taken from the pool and not given back.
+    static std::size_t handedOut() {
+        const SharedObjectList& pool = SharedObjectList::instance();
+        return pool.size() - pool.freeCount();
+    }
     FoundObjectStreamsTest() {
         os::Thread::isMainThread();
         SharedObjectList::instance().clear();
@@ -68,25 +73,25 @@ protected:
     static FoundObject* found(const char16_t* key, os::Point at, std::uint8_t priority = 0,
                               std::uint32_t group = 0, const char16_t* second = u"") {
         FoundObject* object = FoundObject::acquire();
-        SearchItem item;
-        item.keyText = key;
-        item.center = at;
-        item.boundsCorner = at;
-        item.priority = priority;
-        item.detail.secondText = second;
+        ObjectInfo item;
+        item.read.keyText = key;
+        item.position = at;
+        item.read.boundsCorner = at;
+        item.read.priority = priority;
+        item.read.detail.secondText = second;
         FoundObject::setInfo(*object, item);
-        object->group = group;
+        object->tag = group;
         object->position = at;
         return object;
     }
 
-    static std::vector<std::string> keys(FoundObjectStream& stream) {
+    static std::vector<std::string> keys(FoundObjectIterator& stream) {
         std::vector<std::string> out;
         for (FoundObject* o = stream.current(); o != nullptr; o = stream.next()) {
             std::string key;
-            for (char16_t c : std::u16string(FoundObject::info(*o).keyText.c_str()))
+            for (char16_t c : std::u16string(FoundObject::info(*o).read.keyText.c_str()))
                 key += static_cast<char>(c);
-            out.push_back(key + "/" + std::to_string(FoundObject::info(*o).priority));
+            out.push_back(key + "/" + std::to_string(FoundObject::info(*o).read.priority));
         }
         return out;
     }
@@ -123,12 +128,12 @@ TEST_F(FoundObjectStreamsTest, ResultsOfOneTextUnder200MetresApartAreOneAndOther
         if (c.expected.size() == 1) {
             // The survivor covers both: centred between them, reaching the
             // lower one; the other is back in the pool.
-            const SearchItem& kept = FoundObject::info(*upper);
+            const ObjectInfo& kept = FoundObject::info(*upper);
             EXPECT_EQ(upper->position, (os::Point{1000, c.gap / 2}));
-            EXPECT_EQ(kept.center, upper->position);
+            EXPECT_EQ(kept.position, upper->position);
             const os::Rect bounds = foundObjectBounds(kept);
             EXPECT_EQ(bounds, (os::Rect{1000, 0, 1000, 2 * (c.gap / 2)}));
-            EXPECT_EQ(SharedObjectList::instance().freeCount(), 1u);
+            EXPECT_EQ(handedOut(), 1u);
         }
     }
 }
@@ -143,12 +148,12 @@ TEST_F(FoundObjectStreamsTest, DistanceOfBoundsIsRoundedToWholeMetres) {
     }
     // The corner below and left of the centre spans a rectangle centred on
     // it; a hostile corner far away must not overflow.
-    SearchItem item;
-    item.center = os::Point{100, 200};
-    item.boundsCorner = os::Point{90, 150};
+    ObjectInfo item;
+    item.position = os::Point{100, 200};
+    item.read.boundsCorner = os::Point{90, 150};
     EXPECT_EQ(foundObjectBounds(item), (os::Rect{90, 150, 110, 250}));
-    item.center = os::Point{INT32_MAX - 5, INT32_MIN + 5};
-    item.boundsCorner = os::Point{INT32_MAX - 1005, INT32_MIN + 5};
+    item.position = os::Point{INT32_MAX - 5, INT32_MIN + 5};
+    item.read.boundsCorner = os::Point{INT32_MAX - 1005, INT32_MIN + 5};
     EXPECT_EQ(foundObjectBounds(item), (os::Rect{INT32_MAX - 1005, INT32_MIN + 5, INT32_MAX, INT32_MIN + 5}));
 }
 
@@ -231,7 +236,7 @@ TEST_F(FoundObjectStreamsTest, SortingSurvivesComparisonsThatThrowAndOrdersThatA
             if (random() % 5 == 0) {
                 // Unresolved: every look at its record throws.
                 object = FoundObject::acquire();
-                object->group = random() % 3;
+                object->tag = random() % 3;
             } else {
                 const std::u16string key(1, static_cast<char16_t>(u'0' + random() % 4));
                 object = found(key.c_str(), {0, static_cast<std::int32_t>(random() % 40000)},
@@ -245,7 +250,7 @@ TEST_F(FoundObjectStreamsTest, SortingSurvivesComparisonsThatThrowAndOrdersThatA
             EXPECT_TRUE(pushed.count(o));
             EXPECT_TRUE(delivered.insert(o).second);
         }
-        EXPECT_EQ(delivered.size() + SharedObjectList::instance().freeCount(), pushed.size());
+        EXPECT_EQ(handedOut(), delivered.size());
         SharedObjectList::instance().clear();
     }
 }
@@ -268,7 +273,8 @@ TEST_F(FoundObjectStreamsTest, MergedStreamDeliversEachResultOnceInOrderKeepingT
     EXPECT_EQ(merged.streamCount(), 0u);
     EXPECT_EQ(merged.next(), nullptr);
     EXPECT_EQ(merged.tag(), 1031);
-    EXPECT_EQ(SharedObjectList::instance().freeCount(), 2u);
+    // Eight taken, the two losing duplicates given back.
+    EXPECT_EQ(handedOut(), 8u - 2u);
 }
 
 TEST_F(FoundObjectStreamsTest, MergedStreamOverSortedStreamsAndEmptyOnes) {
@@ -287,7 +293,8 @@ TEST_F(FoundObjectStreamsTest, MergedStreamOverSortedStreamsAndEmptyOnes) {
     merged.add(third);
     EXPECT_EQ(keys(merged), (std::vector<std::string>{"A/0", "B/0", "C/0", "D/0", "E/0", "F/0"}));
     EXPECT_EQ(destroyed, 2);
-    EXPECT_EQ(SharedObjectList::instance().freeCount(), 2u);
+    // Eight taken, the two duplicates given back.
+    EXPECT_EQ(handedOut(), 8u - 2u);
 }
 
 TEST_F(FoundObjectStreamsTest, ConcatStreamJoinsItsStreamsAndDropsEachOnceExhausted) {
@@ -326,10 +333,10 @@ TEST_F(FoundObjectStreamsTest, TheLastStreamToGoEmptiesThePool) {
         joined.add(new SortedFoundObjectStream(0, TextOrder::plain()));
     }
     // Still held by the outer stream: its object is alive.
-    EXPECT_EQ(FoundObject::info(*outer->current()).keyText, os::String(u"kept"));
+    EXPECT_EQ(FoundObject::info(*outer->current()).read.keyText, os::String(u"kept"));
     outer.reset();
     EXPECT_EQ(SharedObjectList::instance().size(), 0u);
-    EXPECT_EQ(SharedObjectList::instance().holderCount(), 0u);
+    EXPECT_EQ(SharedObjectList::instance().userCount(), 0u);
 }
 
 }  // namespace

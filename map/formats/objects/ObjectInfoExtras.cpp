@@ -4,11 +4,11 @@
 
 namespace map {
 
-SearchItemExtension::~SearchItemExtension() = default;
+ObjectHandle::~ObjectHandle() = default;
 
-os::StringMap* SearchItemExtension::contacts() const { return nullptr; }
+os::StringMap* ObjectHandle::contacts() const { return nullptr; }
 
-ObjectPoints* SearchItemExtension::pointData() const { return nullptr; }
+ObjectPoints* ObjectHandle::pointData() const { return nullptr; }
 
 ObjectInfoExtras::ObjectInfoExtras() = default;
 

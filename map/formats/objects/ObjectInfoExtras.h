@@ -13,9 +13,9 @@ namespace map {
 // The extension of an object information record as the information screens
 // read it.  The record's owner knows only this interface; a record without
 // extras answers nothing.
-class SearchItemExtension {
+class ObjectHandle {
 public:
-    virtual ~SearchItemExtension();
+    virtual ~ObjectHandle();
 
     // Contact texts by the keys of PoiContactKeys, or null.
     virtual os::StringMap* contacts() const;
@@ -23,12 +23,12 @@ public:
     virtual ObjectPoints* pointData() const;
 
 protected:
-    SearchItemExtension() = default;
-    SearchItemExtension(const SearchItemExtension&) = default;
-    SearchItemExtension& operator=(const SearchItemExtension&) = default;
+    ObjectHandle() = default;
+    ObjectHandle(const ObjectHandle&) = default;
+    ObjectHandle& operator=(const ObjectHandle&) = default;
 };
 
-class ObjectInfoExtras : public SearchItemExtension {
+class ObjectInfoExtras : public ObjectHandle {
 public:
     ObjectInfoExtras();
     ~ObjectInfoExtras() override;

@@ -22,7 +22,7 @@ private:
     int& destroyed_;
 };
 
-class NoExtension : public SearchItemExtension {};
+class NoExtension : public ObjectHandle {};
 
 TEST(ObjectInfoExtras, FreshExtrasHoldNothingAndAnExtensionAnswersNothing) {
     const NoExtension bare;
@@ -48,7 +48,7 @@ TEST(ObjectInfoExtras, HandsOutWhatItWasGivenThroughTheExtension) {
     extras.setNamesAndPoints(
         std::make_unique<ObjectPointList>(std::vector<os::Point>{{5, 6}}, std::vector<os::String>{u"Gate"}));
 
-    const SearchItemExtension& extension = extras;
+    const ObjectHandle& extension = extras;
     ASSERT_NE(extension.contacts(), nullptr);
     os::String text;
     EXPECT_TRUE(extension.contacts()->get(u"PHONE_ID", text));

@@ -7,7 +7,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/FoundObjectStreams.h"
 #include "map/formats/objects/NameCodes.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 
@@ -21,7 +21,7 @@ SubObjectFilter::SubObjectFilter(const os::SearchPattern& pattern, CharacterInde
       mapLanguage_(mapLanguage),
       objectLanguage_(objectLanguage) {}
 
-int SubObjectFilter::classify(SearchItem& item, std::int32_t* matchStart,
+int SubObjectFilter::classify(ObjectInfo& item, std::int32_t* matchStart,
                               const std::vector<os::LocalizedNames>* furtherNames) {
     std::int32_t local = 0;
     std::int32_t& start = matchStart != nullptr ? *matchStart : local;
@@ -55,18 +55,18 @@ void SubObjectFilter::passMatcherHints() {
     }
 }
 
-int SubObjectFilter::classifyByName(SearchItem& item, std::int32_t& matchStart,
+int SubObjectFilter::classifyByName(ObjectInfo& item, std::int32_t& matchStart,
                                     const std::vector<os::LocalizedNames>* furtherNames) {
     if (furtherNames != nullptr) {
         for (const os::LocalizedNames& names : *furtherNames) collectNames(names);
     }
     matchStart = 0;
-    if (item.keyText.equals(lastName_)) {
-        if (item.levelIndex < lastLevel_) return 0;
-        if (item.levelIndex == lastLevel_ && item.addressText.equals(lastAddressText_)) return 0;
+    if (item.read.keyText.equals(lastName_)) {
+        if (item.read.levelIndex < lastLevel_) return 0;
+        if (item.read.levelIndex == lastLevel_ && item.read.addressText.equals(lastAddressText_)) return 0;
     }
     os::TextMatch match;
-    int result = matcher_.matchText(item.keyText, 0, matcherHints(), &match);
+    int result = matcher_.matchText(item.read.keyText, 0, matcherHints(), &match);
     passMatcherHints();
     bool further = false;
     if (furtherNames != nullptr && !furtherNames->empty()) {
@@ -88,19 +88,19 @@ int SubObjectFilter::classifyByName(SearchItem& item, std::int32_t& matchStart,
         matchStart = match.start;
         // The name that repeats is the one the item came with, even when a
         // further name is shown in its place.
-        lastName_ = item.keyText;
-        lastAddressText_ = item.addressText;
-        lastLevel_ = item.levelIndex;
+        lastName_ = item.read.keyText;
+        lastAddressText_ = item.read.addressText;
+        lastLevel_ = item.read.levelIndex;
         if (further) {
-            item.keyText = match.text;
-            item.flags |= SearchItem::kFurtherName;
+            item.read.keyText = match.text;
+            item.read.flags |= ObjectInfo::ReadState::kFurtherName;
         }
         collectCharacters(lastName_);
     }
     return result;
 }
 
-int SubObjectFilter::classifyByRanges(SearchItem& item, std::int32_t& matchStart) {
+int SubObjectFilter::classifyByRanges(ObjectInfo& item, std::int32_t& matchStart) {
     matchStart = 0;
     collectNames(item.names);
     os::TextMatch match;
@@ -109,28 +109,28 @@ int SubObjectFilter::classifyByRanges(SearchItem& item, std::int32_t& matchStart
         matcher_.matchRanges(mapLanguage_, objectLanguage_, item.names, 0, matcherHints(), &match, &language);
     passMatcherHints();
     if (result != 0) {
-        item.displayName = match.text;
-        item.keyText = match.text;
-        item.nameLanguage = language;
+        item.name = match.text;
+        item.read.keyText = match.text;
+        item.read.nameLanguage = language;
         matchStart = match.start;
     }
     return result;
 }
 
-void addFoundItem(const SearchItem& item, std::uint16_t mapNumber, SortedFoundObjectStream* list,
+void addFoundItem(const ObjectInfo& item, std::uint16_t mapNumber, SortedFoundObjectStream* list,
                   std::int32_t matchStart) {
     FoundObject* found = FoundObject::acquire();
     found->mapNumber = mapNumber;
-    found->objectId[0] = item.objectId[0];
-    found->objectId[1] = item.objectId[1];
-    found->dataReference = item.dataReference;
+    found->objectKey[0] = item.objectRef[2];
+    found->objectKey[1] = item.objectRef[3];
+    found->dataReference = item.read.dataReference;
     FoundObject::setInfo(*found, item);
     found->kind = item.kind;
     found->typeCode = item.typeCode;
-    found->categoryIndex = item.categoryIndex;
+    found->categoryIndex = item.brandNumber;
     found->matchStart = matchStart;
     // The near-by order measures from here to the view's centre.
-    found->position = item.center;
+    found->position = item.position;
     if (list != nullptr) list->push(found);
 }
 

@@ -19,7 +19,7 @@ class SearchPattern;
 namespace map {
 
 struct CharacterIndex;
-struct SearchItem;
+struct ObjectInfo;
 class SortedFoundObjectStream;
 
 class SubObjectFilter {
@@ -43,13 +43,13 @@ public:
     // Buildings are matched by their key text and further names (a further
     // name that matches replaces the key text), crossings by their names in
     // every language.  matchStart may be null.
-    int classify(SearchItem& item, std::int32_t* matchStart,
+    int classify(ObjectInfo& item, std::int32_t* matchStart,
                  const std::vector<os::LocalizedNames>* furtherNames);
 
 private:
-    int classifyByName(SearchItem& item, std::int32_t& matchStart,
+    int classifyByName(ObjectInfo& item, std::int32_t& matchStart,
                        const std::vector<os::LocalizedNames>* furtherNames);
-    int classifyByRanges(SearchItem& item, std::int32_t& matchStart);
+    int classifyByRanges(ObjectInfo& item, std::int32_t& matchStart);
     void collectCharacters(const os::String& text);
     void collectNames(const os::LocalizedNames& names);
     os::Vector<std::uint16_t>* matcherHints() { return hints_ != nullptr ? &matcherHints_ : nullptr; }
@@ -73,7 +73,7 @@ private:
 
 // A found object from the pool made of an accepted item; pushed into list
 // when one is given (else it stays with the pool until the pool empties).
-void addFoundItem(const SearchItem& item, std::uint16_t mapNumber, SortedFoundObjectStream* list,
+void addFoundItem(const ObjectInfo& item, std::uint16_t mapNumber, SortedFoundObjectStream* list,
                   std::int32_t matchStart);
 
 }  // namespace map

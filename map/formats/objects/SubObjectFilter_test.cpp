@@ -11,16 +11,16 @@
 #include "map/formats/MapTypes.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/FoundObjectStreams.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace map {
 namespace {
 
-SearchItem building(const char16_t* key, std::uint8_t level, const char16_t* address) {
-    SearchItem item;
-    item.keyText = key;
-    item.levelIndex = level;
-    item.addressText = address;
+ObjectInfo building(const char16_t* key, std::uint8_t level, const char16_t* address) {
+    ObjectInfo item;
+    item.read.keyText = key;
+    item.read.levelIndex = level;
+    item.read.addressText = address;
     return item;
 }
 
@@ -61,7 +61,7 @@ TEST(SubObjectFilter, RepeatedNamesCountOnceAndEachCharacterIsCollectedOnce) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(&s - steps);
-        SearchItem item = building(s.key, s.level, s.address);
+        ObjectInfo item = building(s.key, s.level, s.address);
         std::int32_t start = -7;
         const int result = f.filter.classify(item, &start, nullptr);
         EXPECT_EQ(result != 0, s.accepted) << result;
@@ -78,9 +78,9 @@ TEST(SubObjectFilter, RepeatedNamesCountOnceAndEachCharacterIsCollectedOnce) {
 
 TEST(SubObjectFilter, AWholeMatchAndAPartialOneAreTold) {
     FilterFixture f(u"Main");
-    SearchItem whole = building(u"Main Hall", 0, u"");
-    SearchItem partial = building(u"Old Main Hall", 0, u"");
-    SearchItem none = building(u"Station", 0, u"");
+    ObjectInfo whole = building(u"Main Hall", 0, u"");
+    ObjectInfo partial = building(u"Old Main Hall", 0, u"");
+    ObjectInfo none = building(u"Station", 0, u"");
     std::int32_t start = -1;
     EXPECT_EQ(f.filter.classify(whole, &start, nullptr), 1);
     EXPECT_EQ(start, 0);
@@ -90,55 +90,55 @@ TEST(SubObjectFilter, AWholeMatchAndAPartialOneAreTold) {
     // Names that do not match still feed nothing but the matcher's offers;
     // the names of accepted items are collected, control codes left out.
     EXPECT_EQ(f.hints.characters, os::String(u"Main HlOd"));
-    SearchItem coded = building(u"Main\x1bX\x02Y", 0, u"");
+    ObjectInfo coded = building(u"Main\x1bX\x02Y", 0, u"");
     EXPECT_NE(f.filter.classify(coded, nullptr, nullptr), 0);
     EXPECT_EQ(f.hints.characters, os::String(u"Main HlOdXY"));
 }
 
 TEST(SubObjectFilter, AFurtherNameThatMatchesReplacesTheKeyText) {
     FilterFixture f(u"1a");
-    SearchItem item = building(u"X", 0, u"");
+    ObjectInfo item = building(u"X", 0, u"");
     std::vector<os::LocalizedNames> further(1);
     further[0].add(1033, u"1a");
     std::int32_t start = -1;
     EXPECT_NE(f.filter.classify(item, &start, &further), 0);
-    EXPECT_EQ(item.keyText, os::String(u"1a"));
-    EXPECT_EQ(item.flags & SearchItem::kFurtherName, SearchItem::kFurtherName);
+    EXPECT_EQ(item.read.keyText, os::String(u"1a"));
+    EXPECT_EQ(item.read.flags & ObjectInfo::ReadState::kFurtherName, ObjectInfo::ReadState::kFurtherName);
     EXPECT_EQ(start, 0);
     // Further names feed the characters whatever the outcome; the repeat
     // check compares the name the item came with.
     EXPECT_EQ(f.hints.characters, os::String(u"1aX"));
-    SearchItem again = building(u"X", 0, u"");
+    ObjectInfo again = building(u"X", 0, u"");
     EXPECT_EQ(f.filter.classify(again, &start, &further), 0);
 
     // The item's own name wins over a further name.
     FilterFixture own(u"1");
-    SearchItem both = building(u"1", 0, u"");
+    ObjectInfo both = building(u"1", 0, u"");
     std::vector<os::LocalizedNames> other(1);
     other[0].add(1033, u"1b");
     EXPECT_NE(own.filter.classify(both, nullptr, &other), 0);
-    EXPECT_EQ(both.keyText, os::String(u"1"));
+    EXPECT_EQ(both.read.keyText, os::String(u"1"));
     EXPECT_EQ(both.flags, 0u);
 }
 
 TEST(SubObjectFilter, CrossingsMatchOverTheNamesInEveryLanguage) {
     FilterFixture f(u"Main", SubObjectFilter::kCrossings);
-    SearchItem crossing;
-    crossing.keyText = u"Hauptstr";
+    ObjectInfo crossing;
+    crossing.read.keyText = u"Hauptstr";
     crossing.names.add(1031, u"Hauptstr");
     crossing.names.add(1033, u"Main St");
     std::int32_t start = -1;
     EXPECT_EQ(f.filter.classify(crossing, &start, nullptr), 1);
-    EXPECT_EQ(crossing.keyText, os::String(u"Main St"));
-    EXPECT_EQ(crossing.displayName, os::String(u"Main St"));
-    EXPECT_EQ(crossing.nameLanguage, 1033);
+    EXPECT_EQ(crossing.read.keyText, os::String(u"Main St"));
+    EXPECT_EQ(crossing.name, os::String(u"Main St"));
+    EXPECT_EQ(crossing.read.nameLanguage, 1033);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(f.hints.characters, os::String(u"HauptsrMin S"));
 }
 
 TEST(SubObjectFilter, OtherModesAcceptNothingAndNoHintsTouchNothing) {
     FilterFixture other(u"1", 2);
-    SearchItem item = building(u"1", 0, u"");
+    ObjectInfo item = building(u"1", 0, u"");
     std::int32_t start = 5;
     EXPECT_EQ(other.filter.classify(item, &start, nullptr), 0);
     EXPECT_EQ(start, 5);
@@ -155,7 +155,7 @@ TEST(SubObjectFilter, OtherModesAcceptNothingAndNoHintsTouchNothing) {
 TEST(SubObjectFilter, TheMatchersOffersReachTheCallerOnceEach) {
     FilterFixture f(u"1");
     for (const char16_t* key : {u"12", u"13", u"12a", u"14"}) {
-        SearchItem item = building(key, 0, key);
+        ObjectInfo item = building(key, 0, key);
         f.filter.classify(item, nullptr, nullptr);
     }
     const os::String& offered = f.hints.nextCharacters;
@@ -169,29 +169,29 @@ TEST(SubObjectFilter, TheMatchersOffersReachTheCallerOnceEach) {
 TEST(SubObjectFilter, AnAcceptedItemBecomesAFoundObjectInTheList) {
     SharedObjectList::instance().clear();
     SortedFoundObjectStream list(1, TextOrder::natural());
-    SearchItem item = building(u"12", 0, u"");
-    item.objectId[0] = 0x11;
-    item.objectId[1] = 0x22;
-    item.dataReference = 0x33;
+    ObjectInfo item = building(u"12", 0, u"");
+    item.objectRef[2] = 0x11;
+    item.objectRef[3] = 0x22;
+    item.read.dataReference = 0x33;
     item.kind = 9;
     item.typeCode = 0x4401;
-    item.categoryIndex = 17;
+    item.brandNumber = 17;
     addFoundItem(item, 4, &list, 2);
     FoundObject* found = list.current();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->mapNumber, 4);
-    EXPECT_EQ(found->objectId[0], 0x11u);
-    EXPECT_EQ(found->objectId[1], 0x22u);
+    EXPECT_EQ(found->objectKey[0], 0x11u);
+    EXPECT_EQ(found->objectKey[1], 0x22u);
     EXPECT_EQ(found->dataReference, 0x33u);
     EXPECT_EQ(found->kind, 9);
     EXPECT_EQ(found->typeCode, 0x4401);
     EXPECT_EQ(found->categoryIndex, 17);
     EXPECT_EQ(found->matchStart, 2);
     EXPECT_TRUE(found->isResolved());
-    EXPECT_EQ(FoundObject::info(*found).keyText, os::String(u"12"));
+    EXPECT_EQ(FoundObject::info(*found).read.keyText, os::String(u"12"));
     // Without a list the object stays with the pool until it empties.
     addFoundItem(item, 4, nullptr, 0);
-    EXPECT_EQ(SharedObjectList::instance().size(), 2u);
+    EXPECT_EQ(SharedObjectList::instance().size() - SharedObjectList::instance().freeCount(), 2u);
 }
 
 TEST(SubObjectFilter, FoundBuildingsStandWhereTheirRecordsPutThem) {
@@ -203,20 +203,20 @@ TEST(SubObjectFilter, FoundBuildingsStandWhereTheirRecordsPutThem) {
         SCOPED_TRACE(nearFirst ? "near pushed first" : "far pushed first");
         SharedObjectList::instance().clear();
         SortedFoundObjectStream list(1, TextOrder::natural());
-        SearchItem nearItem = building(u"5", 0, u"");
-        nearItem.center = os::Point{degree / 10, 0};
-        nearItem.boundsCorner = nearItem.center;
-        SearchItem farItem = building(u"5", 0, u"");
-        farItem.center = os::Point{degree, 0};
-        farItem.boundsCorner = farItem.center;
+        ObjectInfo nearItem = building(u"5", 0, u"");
+        nearItem.position = os::Point{degree / 10, 0};
+        nearItem.read.boundsCorner = nearItem.position;
+        ObjectInfo farItem = building(u"5", 0, u"");
+        farItem.position = os::Point{degree, 0};
+        farItem.read.boundsCorner = farItem.position;
         addFoundItem(nearFirst ? nearItem : farItem, 1, &list, 0);
         addFoundItem(nearFirst ? farItem : nearItem, 1, &list, 0);
         FoundObject* first = list.current();
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(first->position, nearItem.center);
+        EXPECT_EQ(first->position, nearItem.position);
         FoundObject* second = list.next();
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second->position, farItem.center);
+        EXPECT_EQ(second->position, farItem.position);
     }
 }
 

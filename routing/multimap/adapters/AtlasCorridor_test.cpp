@@ -72,7 +72,7 @@ protected:
     std::vector<Found> drain(guidance::RouteCorridorSearch& search) {
         std::vector<Found> out;
         for (const guidance::CorridorResult* r = search.current(); r != nullptr; r = search.next())
-            out.push_back({names[r->object->objectId[0]], r->object->distance(), r->path});
+            out.push_back({names[r->object->objectId[0]], r->object->priority(), r->path});
         return out;
     }
     std::unique_ptr<guidance::RouteCorridorSearch> search(os::Point start) {
@@ -155,7 +155,7 @@ TEST(AtlasCorridorOrderTest, EachObjectComesAtItsShortestWay) {
     std::vector<double> metres;
     for (const guidance::CorridorResult* r = search->current(); r != nullptr; r = search->next()) {
         got.push_back(names[r->object->objectId[0]]);
-        metres.push_back(r->object->distance());
+        metres.push_back(r->object->priority());
     }
     EXPECT_EQ(got, (std::vector<std::string>{"Q", "R", "P"}));
     const auto reference = net.reference(corridorAt(0, 0));
@@ -362,7 +362,7 @@ TEST(AtlasCorridorRegionTest, TheDemoTownsPlacesComeNearestFirst) {
             float last = 0;
             for (const guidance::CorridorResult* r = search->current(); r != nullptr && found < 12;
                  r = search->next(), ++found) {
-                const float metres = r->object->distance();
+                const float metres = r->object->priority();
                 EXPECT_GE(metres + 1.0f, last) << found;
                 last = metres;
                 ASSERT_GE(r->path.size(), 2u);

@@ -9,7 +9,7 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 
@@ -21,15 +21,15 @@ namespace {
 // district line (the district and the levels above it) is the region, the
 // sub-area the city part, the street record, and the extra name a building
 // carries as its house number.
-void fromSearchItem(const map::SearchItem& item, ObjectInfo& out) {
+void fromSearchItem(const map::ObjectInfo& item, ObjectInfo& out) {
     out = ObjectInfo();
     out.kind = item.kind;
     out.type = item.typeCode;
-    out.name = item.displayName;
+    out.name = item.name;
     out.names = item.names;
-    out.region = item.ownerText.isEmpty() ? item.addressText : item.ownerText;
+    out.region = item.address.isEmpty() ? item.read.addressText : item.address;
     out.city = item.detail.secondText;
-    out.street = item.streetName.isEmpty() ? item.detail.thirdText : item.streetName;
+    out.street = item.street.isEmpty() ? item.detail.thirdText : item.street;
     out.house = item.detail.fourthText;
     out.position = item.center;
     out.data[0] = static_cast<std::int32_t>(item.objectId[1]);
@@ -47,7 +47,7 @@ public:
 
     std::uint32_t count() override { return list_->count(); }
     bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) override {
-        last_ = map::SearchItem();
+        last_ = map::ObjectInfo();
         if (!list_->get(index, last_, fieldFlags)) return false;
         fromSearchItem(last_, out);
         return true;
@@ -59,7 +59,7 @@ public:
 
 private:
     std::unique_ptr<map::MapObjectList> list_;
-    map::SearchItem last_;
+    map::ObjectInfo last_;
 };
 
 class CurrentMapQueries final : public CardMapQueries {
@@ -84,8 +84,8 @@ public:
         if (current == nullptr || maximum == 0) return;
         map::SearchRequest request;
         request.center = point;
-        request.typeSelection = &types;
-        std::unique_ptr<map::FoundObjectStream> found(current->searchObjects(request));
+        request.types = &types;
+        std::unique_ptr<map::FoundObjectIterator> found(current->searchObjects(request));
         if (found == nullptr) return;
         std::uint32_t taken = 0;
         for (map::FoundObject* object = found->current(); object != nullptr && taken < maximum;

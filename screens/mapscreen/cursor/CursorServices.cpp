@@ -10,7 +10,7 @@
 #include "map/formats/MapObjectList.h"
 #include "map/formats/RoadPointQueries.h"
 #include "map/formats/RoutingVectorMap.h"
-#include "map/formats/objects/SearchItem.h"
+#include "map/formats/objects/ObjectInfo.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 
 namespace screens {
@@ -49,7 +49,7 @@ public:
                                                                           kOutlineSearchRadius, nullptr));
         if (!list) return false;
         for (std::uint32_t i = 0; i < list->count(); ++i) {
-            map::SearchItem item;
+            map::ObjectInfo item;
             if (!list->get(i, item, 0)) continue;
             if (static_cast<std::int32_t>(item.objectId[0]) != card.objectData[2] ||
                 static_cast<std::int32_t>(item.mapNumber) != card.objectData[3])
