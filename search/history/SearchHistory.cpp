@@ -15,6 +15,9 @@
 #include "base/system/Exception.h"
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
+#include "map/formats/objects/FoundObject.h"
+#include "map/formats/objects/ObjectInfoExtras.h"
+#include "map/formats/objects/ObjectPoints.h"
 #include "search/history/HistoryFile.h"
 #include "search/history/HistoryStore.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -217,6 +220,31 @@ std::int32_t itemKindOfObject(std::int32_t objectKind) {
     }
 }
 
+// The shape of the map object as its map hands it out, fetched through a
+// found object of the pool that goes back there whatever happens.
+std::shared_ptr<const std::vector<os::Point>> outlineOf(std::int32_t objectKind, std::int32_t type,
+                                                        std::int32_t mapNumber, std::uint32_t objectIndex,
+                                                        const os::Point& point) {
+    struct Borrowed {
+        map::FoundObject* object = map::FoundObject::acquire();
+        ~Borrowed() { map::FoundObject::release(object); }
+    } borrowed;
+    map::FoundObject& object = *borrowed.object;
+    object.kind = objectKind;
+    object.typeCode = static_cast<std::uint16_t>(type);
+    object.mapNumber = mapNumber;
+    object.objectIndex = objectIndex;
+    object.position = point;
+    const map::ObjectPoints* shape = map::FoundObject::handle(object).pointData();
+    if (!shape) return nullptr;
+    const std::uint32_t count = shape->pointCount();
+    if (count == 0) return nullptr;
+    std::vector<os::Point> points(count);
+    points.resize(shape->copyPoints(points.data(), count, nullptr));
+    if (points.empty()) return nullptr;
+    return std::make_shared<const std::vector<os::Point>>(std::move(points));
+}
+
 void fillPlace(HistoryItem& item, const os::Point& point, std::int32_t scale, std::int32_t kind,
                std::int32_t type) {
     item.x = point.x;
@@ -323,6 +351,28 @@ void SearchHistory::addObject(const os::String& a, const os::String& d, const os
     item.f = f;
     fillPlace(item, point, scale, itemKindOfObject(objectKind), type);
     item.rebuildTexts();
+    add(item);
+}
+
+void SearchHistory::addHouse(const os::String& name, const os::String& description, const os::Point& point,
+                             std::int32_t scale, std::int32_t type, std::int32_t objectKind,
+                             std::int32_t mapNumber, std::uint32_t objectIndex) {
+    HistoryItem item;
+    item.name = composedOf(name);
+    item.description = composedOf(description);
+    fillPlace(item, point, scale, kHistoryKindHouse, type);
+    if (objectIndex != 0) item.points = outlineOf(objectKind, type, mapNumber, objectIndex, point);
+    add(item);
+}
+
+void SearchHistory::addCrossing(const os::String& name, const os::String& description, const os::Point& point,
+                                std::int32_t scale, std::int32_t type, std::int32_t objectKind,
+                                std::int32_t mapNumber, std::uint32_t objectIndex) {
+    HistoryItem item;
+    item.name = composedOf(name);
+    item.description = composedOf(description);
+    fillPlace(item, point, scale, kHistoryKindCrossing, type);
+    if (objectIndex != 0) item.points = outlineOf(objectKind, type, mapNumber, objectIndex, point);
     add(item);
 }
 

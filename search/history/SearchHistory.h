@@ -76,6 +76,15 @@ public:
                           const os::String& c, const os::Point& point, std::int32_t scale, std::int32_t type,
                           const os::String& f, std::int32_t objectKind);
 
+    // A house (kind 7) and a crossing (kind 8), with the outline of the map
+    // object they stand for; none for object index 0.
+    static void addHouse(const os::String& name, const os::String& description, const os::Point& point,
+                         std::int32_t scale, std::int32_t type, std::int32_t objectKind,
+                         std::int32_t mapNumber, std::uint32_t objectIndex);
+    static void addCrossing(const os::String& name, const os::String& description, const os::Point& point,
+                            std::int32_t scale, std::int32_t type, std::int32_t objectKind,
+                            std::int32_t mapNumber, std::uint32_t objectIndex);
+
     // The list replaces the favourites (favourites set) or the history in
     // the file; the other list stays.
     static void replaceList(const HistoryList& list, bool favourites);
