@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
@@ -245,6 +246,22 @@ TEST_F(HistoryListsTest, AddersBuildTheirItems) {
     EXPECT_EQ(std::u16string(fuel->description.text().c_str()), u"Main St, 12, Oldtown");
     EXPECT_EQ(std::u16string(fuel->subTypeKey().c_str()), u"brand");
     EXPECT_TRUE(fuel->time.isValid());
+}
+
+// The synchronisation's thread changes the file while the application
+// thread does: every read-change-write holds the one lock, so no change is
+// lost to another written over it.
+TEST_F(HistoryListsTest, ChangesFromTwoThreadsAreAllKept) {
+    constexpr std::int32_t kEach = 25;
+    const auto addMany = [](std::int32_t first) {
+        for (std::int32_t i = first; i < first + kEach; ++i) SearchHistory::add(*place(u"T", i));
+    };
+    std::thread other(addMany, 1000);
+    addMany(0);
+    other.join();
+    loadBoth();
+    EXPECT_EQ(history_.size(), 2u * kEach);
+    EXPECT_EQ(favourites_.size(), 2u * kEach);
 }
 
 }  // namespace
