@@ -178,7 +178,7 @@ public:
             ++network_.fetches;
             map::FoundObject* object = map::SharedObjectList::instance().acquire();
             object->position = network_.objects[index_].position;
-            object->objectId[0] = static_cast<std::uint32_t>(index_);
+            object->objectKey[0] = static_cast<std::uint32_t>(index_);
             return object;
         }
         std::vector<os::Point> shape() override { return {}; }
@@ -280,7 +280,7 @@ protected:
         const CorridorResult* r = search.current();
         for (int guard = 0; guard < 10000; ++guard) {
             if (r != nullptr) {
-                out.push_back({network.objects[r->object->objectId[0]].name, r->object->priority(), r->path,
+                out.push_back({network.objects[r->object->objectKey[0]].name, r->object->priority(), r->path,
                                r->bearing});
                 r = search.next();
             } else if (search.timedOut()) {

@@ -37,6 +37,7 @@ namespace map {
 
 class AtlasResultList;
 class AtlasSearchHost;
+class SearchJob;
 class MapObjectSource;
 class GraphTableReader;
 class SubtypeTable;
@@ -114,7 +115,8 @@ public:
     AdditionalIndex* getAdditionalIndex() override;
     void getModelRecords(ModelRecordList& out, std::int32_t value) override;
     void searchHouses(const MapObject& object, SubObjectFilter& filter, std::int32_t query,
-                      FoundObjectIterator*& listA, FoundObjectIterator*& listB, StreamHolder* holder) override;
+                      FoundObjectIterator*& listA, FoundObjectIterator*& listB,
+                      StreamHolder* holder) override;
     MapInfoReader* createInfoReader() override;
 
     // --- slots 21 to 40 ---
@@ -355,10 +357,17 @@ public:
     // characters that may follow the text, on the cursor's first current or
     // next.
     FoundObjectIterator* searchByText(const os::Point& center, const os::Rect& area,
-                                    ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
-                                    os::String* hints, std::uint32_t value) override;
+                                      ObjectTypeSet* typeSelection, const os::SearchPattern& pattern,
+                                      os::String* hints, std::uint32_t value) override;
     // What the group index match asks of this atlas.
     AtlasSearchHost& searchHost();
+    // The objects of types (null: all) around (x, y) whose names match
+    // pattern, nearest first over every map of the atlas: each map is
+    // searched once the results reach its area.  hints, when given, receives the characters that may follow
+    // the typed text; a non-zero *stop ends the search.
+    std::unique_ptr<SearchJob> findNearest(std::int32_t x, std::int32_t y, ObjectTypeSet* types,
+                                           const os::SearchPattern& pattern, os::String* hints,
+                                           const std::uint8_t* stop);
 
     // --- nearest object ---
     // findNearest: the smallest distance from rect to an object the request
@@ -434,7 +443,7 @@ public:
     // objects' group value; tagged with the object's language when only
     // whole matches came.  Owned by the caller; null when nothing matched.
     FoundObjectIterator* findAddressObjects(const MapObject& object, const os::SearchPattern& pattern,
-                                          CharacterIndex* hints, std::int32_t query) override;
+                                            CharacterIndex* hints, std::int32_t query) override;
     // Whether a map that holds a member of the object's chain resolves it
     // (has the sub-data the query asks for).
     bool hasObjectSubData(const MapObject& object, std::int32_t query) override;

@@ -368,6 +368,123 @@ private:
     os::String mapHints_;
 };
 
+// One map of the atlas as a source of a nearest search: the map is opened
+// and searched when the cursor first wakes it, and given back with the
+// source.
+class MapSearchSource final : public SearchSource {
+public:
+    MapSearchSource(Atlas& atlas, std::uint32_t map, const os::Rect& bounds, const os::SearchPattern& query)
+        : SearchSource(bounds), atlas_(atlas), map_(map), query_(query), matcher_(&query_, true) {}
+
+    ~MapSearchSource() override {
+        cursor_.reset();
+        if (open_ != nullptr) atlas_.releaseMap(map_, AtlasMapTable::kUse);
+    }
+
+    bool activate(std::int32_t x, std::int32_t y, SearchRequest& caller) override {
+        SearchSource::activate(x, y, caller);
+        const float limit = caller.distanceLimit;
+        if (!finished_ && !cursor_) start(caller.hints);
+        if (finished_) {
+            caller.distanceLimit = SearchRequest::kNothingLeft;
+            return false;
+        }
+        CurrentMapScope scope(open_);
+        float next = SearchRequest::kNothingLeft;
+        FoundObject* found = nullptr;
+        if (matcher_.hasQuery()) {
+            auto* filter = static_cast<PatternFilterCursor*>(cursor_.get());
+            float stoppedAt = limit;
+            const auto advance = filter->advanceBelow(stoppedAt);
+            if (advance == PatternFilterCursor::Advance::kPositioned) found = filter->current();
+            if (advance == PatternFilterCursor::Advance::kStopped) next = stoppedAt;
+        } else {
+            found = cursor_->current();
+        }
+        if (found != nullptr) {
+            if (searchScore(*found) < limit) return true;
+            next = searchScore(*found);
+        }
+        if (next >= SearchRequest::kNothingLeft) {
+            finished_ = true;
+            caller.distanceLimit = SearchRequest::kNothingLeft;
+            return false;
+        }
+        // Above the pass's limit while anything is left, or the cursor would
+        // take the source for finished.
+        caller.distanceLimit = std::max(next, std::nextafter(limit, SearchRequest::kNothingLeft));
+        return false;
+    }
+
+    FoundObject* peek() override {
+        if (!cursor_) return nullptr;
+        CurrentMapScope scope(open_);
+        FoundObject* found = cursor_->current();
+        if (found != nullptr) found->mapNumber = static_cast<std::int32_t>(map_);
+        return found;
+    }
+
+    FoundObject* advance() override {
+        if (!cursor_) return nullptr;
+        {
+            CurrentMapScope scope(open_);
+            cursor_->next();
+        }
+        return peek();
+    }
+
+private:
+    void start(os::String* callerHints) {
+        open_ = atlas_.getMap(map_, AtlasMapTable::kUse, Atlas::kAnyMap, Atlas::kAllSections);
+        if (open_ == nullptr) {
+            finished_ = true;
+            return;
+        }
+        CurrentMapScope scope(open_);
+        SearchRequest& request = this->request();
+        request.id = static_cast<std::int32_t>(map_);
+        // Each map offers into a list of its own; the caller's gets the union.
+        os::String mapHints;
+        request.hints = callerHints != nullptr ? &mapHints : nullptr;
+        FoundObjectIterator* found = open_->searchObjects(request);
+        request.hints = callerHints;
+        if (callerHints != nullptr) appendMissing(*callerHints, mapHints);
+        if (found == nullptr) {
+            finished_ = true;
+            return;
+        }
+        if (matcher_.hasQuery()) {
+            cursor_ = std::make_unique<PatternFilterCursor>(found, matcher_, *open_);
+        } else {
+            cursor_.reset(found);
+        }
+    }
+
+    Atlas& atlas_;
+    std::uint32_t map_;
+    os::SearchPattern query_;
+    os::PatternMatcher matcher_;
+    Map* open_ = nullptr;
+    std::unique_ptr<FoundObjectIterator> cursor_;
+    bool finished_ = false;
+};
+
+std::unique_ptr<SearchJob> Atlas::findNearest(std::int32_t x, std::int32_t y, ObjectTypeSet* types,
+                                              const os::SearchPattern& pattern, os::String* hints,
+                                              const std::uint8_t* stop) {
+    auto cursor = std::make_unique<SearchCursor>();
+    // Map 0 is a map like the others here: its objects are searched too.
+    for (std::uint32_t m = 0; m < mapCount(); ++m) {
+        const AtlasIndexEntry* entry = mapEntry(m);
+        if (entry == nullptr) continue;
+        cursor->addSource(std::make_unique<MapSearchSource>(
+            *this, m, os::Rect(entry->x0 >> 1, entry->y0 >> 1, entry->x1 >> 1, entry->y1 >> 1), pattern));
+    }
+    if (hints != nullptr) *hints = os::String();
+    const os::PatternMatcher query(&pattern, true);
+    return std::make_unique<SearchJob>(x, y, types, query, hints, cursor.release(), stop, false);
+}
+
 AtlasSearchHost& Atlas::searchHost() {
     if (!searchHost_) searchHost_ = std::make_unique<AtlasSearchHost>(*this);
     return *searchHost_;

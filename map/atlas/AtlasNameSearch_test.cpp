@@ -237,6 +237,43 @@ TEST_F(AtlasNameSearchTest, OneGroupHasASourceOfItsOwnSeveralLeaveGroupZeroOut) 
     }
 }
 
+TEST_F(AtlasNameSearchTest, NearestSearchAsksEachMapOnlyOnceTheResultsReachIt) {
+    // Maps 0 and 1 hold the centre; map 2 begins 8000 m east of it.
+    auto atlas = open({
+        mapAt(9000, east(10000),
+              {{u"Cafe Alpha", east(1000), 10000},
+               {u"Bar Amber", east(3000), 10000},
+               {u"Cafe Cedar", east(9500), 10000}}),
+        mapAt(9500, east(3000), {{u"Cafe Bravo", east(2000), 10000}}),
+        mapAt(east(8000), east(12000), {{u"Cafe Delta", east(8500), 10000}}),
+    });
+    ASSERT_TRUE(atlas);
+    const os::SearchPattern cafe(os::String(u"Cafe"), true);
+
+    // Stopped before it starts: nothing, and no map is opened.
+    const std::uint8_t stop = 1;
+    std::unique_ptr<SearchJob> job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, cafe, nullptr, &stop);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->current(), nullptr);
+    EXPECT_EQ(job->next(), nullptr);
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{false, false, false}));
+
+    os::String hints;
+    job = atlas->findNearest(kCentre.x, kCentre.y, nullptr, cafe, &hints, nullptr);
+    ASSERT_NE(job->current(), nullptr);
+    EXPECT_EQ(ascii(FoundObject::info(*job->current()).name), "Cafe Alpha");
+    // Both maps around the centre were asked at once, the far one not yet.
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, false}));
+    // Once a result beyond the far map's edge is in view, that map is asked
+    // and its nearer result comes first.
+    EXPECT_EQ(drain(*job),
+              (std::vector<std::string>{"Cafe Alpha@0", "Cafe Bravo@1", "Cafe Delta@2", "Cafe Cedar@0"}));
+    EXPECT_EQ(opened(*atlas), (std::vector<bool>{true, true, true}));
+    job.reset();
+    // The job gave every map back.
+    for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) EXPECT_EQ(atlas->mapState(n).useCount(), 0) << n;
+}
+
 TEST_F(AtlasNameSearchTest, AMapThatLostItsConflictIsNeverAsked) {
     // One area in German and in English; the atlas speaks English.  The
     // German map comes first, so it is admitted before its key loses.

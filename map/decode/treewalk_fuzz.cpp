@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t i = 0; i < found.size() && i < kMostIdentified; ++i) {
         map::ObjectInfo item;
-        item.objectId[0] = found[i];
+        item.objectRef[2] = found[i];
         map::DrawStyle style;
         style.data = &block;
         style.mode = map::DrawStyle::kDescribe;

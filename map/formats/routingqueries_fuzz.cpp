@@ -125,7 +125,7 @@ void referencedQueries(map::RoutingVectorMap& map, const std::uint8_t* file, std
     });
     attempt([&] {
         map::FoundObject found;
-        found.objectId[0] = reference;
+        found.objectKey[0] = reference;
         found.setPartsMask(map::FoundObject::kWantNamedPoints);
         map.completeFoundObject(found, nullptr);
     });

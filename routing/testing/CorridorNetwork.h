@@ -135,7 +135,7 @@ public:
         map::FoundObject* fetch() override {
             map::FoundObject* object = map::SharedObjectList::instance().acquire();
             object->position = network_.objects[index_];
-            object->objectId[0] = index_;
+            object->objectKey[0] = index_;
             return object;
         }
         std::vector<os::Point> shape() override { return {}; }

@@ -74,8 +74,9 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
     return formats[static_cast<std::uint32_t>(chosen)];
 }
 
-void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out) {
-    const os::String& house = item.houseInName ? item.name : item.house;
+void formatStreetAndHouse(const map::ObjectInfo& item, map::ComposedText& out) {
+    const os::String& house =
+        ((item.flags & map::ObjectInfo::kFlagHouseInName) != 0) ? item.name : item.houseNumber;
     screens::formatNamePair(item.street, house, out);
 }
 

@@ -21,11 +21,10 @@ class FormatList;
 
 namespace map {
 class ComposedText;
+struct ObjectInfo;
 }  // namespace map
 
 namespace screens {
-
-struct ObjectInfo;
 
 // The program's own vector, so that a list that cannot grow says so by its
 // result rather than by an exception the walk would have to catch.
@@ -58,6 +57,6 @@ const os::FileType* chooseFileToSave(const os::String& key, os::String& path, co
 
 // The street and the house number (the name, when it carries the number) in
 // the user's address order.
-void formatStreetAndHouse(const screens::ObjectInfo& item, map::ComposedText& out);
+void formatStreetAndHouse(const map::ObjectInfo& item, map::ComposedText& out);
 
 }  // namespace screens

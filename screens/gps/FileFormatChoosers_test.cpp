@@ -202,11 +202,12 @@ TEST(StreetAndHouse, FollowTheAddressOrderAndTakeTheNameThatCarriesTheNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings::Settings::instance().OptionPA_StreetAddressFormat.set(c.format);
-        screens::ObjectInfo item;
+        map::ObjectInfo item;
         item.name = os::String(u"12a Market Hall");
         item.street = os::String(c.street);
-        item.house = os::String(c.house);
-        item.houseInName = c.houseInName;
+        item.houseNumber = os::String(c.house);
+        item.flags = (c.houseInName) ? (item.flags | map::ObjectInfo::kFlagHouseInName)
+                                     : (item.flags & ~map::ObjectInfo::kFlagHouseInName);
         map::ComposedText out;
         out.append(os::String(u"left over"), os::String());
         formatStreetAndHouse(item, out);

@@ -55,9 +55,9 @@ bool sameCard(const ObjectCard& a, const ObjectCard& b) {
 }
 
 // Two records of one map object, as two levels of a map hand it out twice.
-bool sameObject(const ObjectInfo& a, const ObjectInfo& b) {
-    return a.kind == b.kind && a.typeCode() == b.typeCode() && a.data[2] == b.data[2] &&
-           a.data[3] == b.data[3] && a.position == b.position;
+bool sameObject(const map::ObjectInfo& a, const map::ObjectInfo& b) {
+    return a.kind == b.kind && a.typeCode == b.typeCode && a.objectRef[2] == b.objectRef[2] &&
+           a.objectRef[3] == b.objectRef[3] && a.position == b.position;
 }
 
 // The order of the cards after the first: those on the first card's street
@@ -130,7 +130,7 @@ void showMapError() {
 // ahead of the card building, by index (empty where nothing was read).
 struct CursorCard::Query {
     std::unique_ptr<ObjectList> list;
-    std::vector<std::optional<ObjectInfo>> records;
+    std::vector<std::optional<map::ObjectInfo>> records;
 };
 
 CursorCard::CursorCard() { cache_ = os::MemoryPressure::instance().add(this, &CursorCard::releaseMemory, 0); }
@@ -262,7 +262,7 @@ void CursorCard::buildCards() {
             takeObject(query, i, *query.records[i], hadCards);
             continue;
         }
-        ObjectInfo object;
+        map::ObjectInfo object;
         if (!query.list->read(i, object, kFieldFlags)) continue;
         takeObject(query, i, object, hadCards);
     }
@@ -283,7 +283,7 @@ void CursorCard::buildCards() {
     }
 }
 
-void CursorCard::takeObject(Query& query, std::uint32_t, const ObjectInfo& object, bool hadCards) {
+void CursorCard::takeObject(Query& query, std::uint32_t, const map::ObjectInfo& object, bool hadCards) {
     ObjectCard card;
     ObjectCard::fillFromObject(card, object, kCardMapObject);
     const std::unique_ptr<os::StringMap> attributes = query.list->attributes(object);
@@ -338,7 +338,7 @@ bool CursorCard::queryObjects(Query& query, float& radiusUsed) {
             query.records.resize(count);
             std::vector<std::uint32_t> counted;
             for (std::uint32_t i = 0; i < count && !enough; ++i) {
-                ObjectInfo record;
+                map::ObjectInfo record;
                 if (!query.list->read(i, record, kFieldFlags)) continue;
                 query.records[i] = record;
                 if (record.name.isEmpty() && record.names.get(language).isEmpty()) continue;

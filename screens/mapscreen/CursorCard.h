@@ -28,11 +28,14 @@ namespace render {
 class MapViewport;
 }  // namespace render
 
+namespace map {
+struct ObjectInfo;
+}  // namespace map
+
 namespace screens {
 
 class CardWaypoint;
 class ObjectCard;
-struct ObjectInfo;
 
 // The text of a card as the card labels and balloons show it.
 class CardTextSource {
@@ -159,7 +162,7 @@ private:
     // The objects around the point; radiusUsed 100 or 500.  False when the
     // map gave no result set.
     bool queryObjects(Query& query, float& radiusUsed);
-    void takeObject(Query& query, std::uint32_t index, const ObjectInfo& object, bool hadCards);
+    void takeObject(Query& query, std::uint32_t index, const map::ObjectInfo& object, bool hadCards);
     void addOnlinePois(float radius);
     void assignAddresses();
     std::size_t nearestFirst();

@@ -40,40 +40,40 @@ constexpr std::uint16_t kBuildingType = 0x1300;
 constexpr std::uint16_t kShopType = 0x2e00;
 
 // An object of the test's map, dy metres north of the cursor.
-ObjectInfo object(const char16_t* name, float dy, std::int32_t id, std::uint16_t type = kShopType) {
-    ObjectInfo info;
+map::ObjectInfo object(const char16_t* name, float dy, std::int32_t id, std::uint16_t type = kShopType) {
+    map::ObjectInfo info;
     info.kind = 0;
-    info.type = type;
+    info.typeCode = type;
     info.name = os::String(name);
     info.position = render::testing::calibratedView().center;
     info.position.y += os::geo::metresToUnits(dy);
-    info.data[2] = id;
-    info.data[3] = 1;
+    info.objectRef[2] = id;
+    info.objectRef[3] = 1;
     return info;
 }
 
 class FakeList final : public ObjectList {
 public:
-    FakeList(std::vector<ObjectInfo> objects, std::vector<std::uint32_t>& flags,
+    FakeList(std::vector<map::ObjectInfo> objects, std::vector<std::uint32_t>& flags,
              std::map<std::int32_t, os::StringMap> attributes)
         : objects_(std::move(objects)), flags_(flags), attributes_(std::move(attributes)) {}
     std::uint32_t count() override { return static_cast<std::uint32_t>(objects_.size()); }
-    bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) override {
+    bool read(std::uint32_t index, map::ObjectInfo& out, std::uint32_t fieldFlags) override {
         flags_.push_back(fieldFlags);
-        if (index >= objects_.size() || objects_[index].data[2] < 0) return false;
+        if (index >= objects_.size() || objects_[index].objectRef[2] < 0) return false;
         out = objects_[index];
         return true;
     }
     void setReference(const os::Point& point) override { reference = point; }
-    std::unique_ptr<os::StringMap> attributes(const ObjectInfo& object) override {
-        auto found = attributes_.find(object.data[2]);
+    std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo& object) override {
+        auto found = attributes_.find(object.objectRef[2]);
         if (found == attributes_.end()) return nullptr;
         return std::make_unique<os::StringMap>(found->second);
     }
     os::Point reference{0, 0};
 
 private:
-    std::vector<ObjectInfo> objects_;
+    std::vector<map::ObjectInfo> objects_;
     std::vector<std::uint32_t>& flags_;
     std::map<std::int32_t, os::StringMap> attributes_;
 };
@@ -86,12 +86,12 @@ public:
         radii.push_back(query.radius);
         levels.push_back(query.lowLevel * 1000 + query.highLevel);
         if (fails) throw os::Exception(u"bad block");
-        const std::vector<ObjectInfo>& objects = query.radius <= 100.0f ? near : far;
+        const std::vector<map::ObjectInfo>& objects = query.radius <= 100.0f ? near : far;
         if (objects.empty()) return nullptr;
         return std::make_unique<FakeList>(objects, readFlags, attributes);
     }
     void nearestObjects(const os::Point&, map::ObjectTypeSet&, std::uint32_t,
-                        std::vector<ObjectInfo>&) override {}
+                        std::vector<map::ObjectInfo>&) override {}
     std::uint32_t mapCodeAt(const os::Point&) override { return mapCode; }
 
     bool outline(const ObjectCard& card, std::vector<os::Point>& points,
@@ -115,8 +115,8 @@ public:
     bool fails = false;
     bool road = true;
     std::uint32_t mapCode = 0;
-    std::vector<ObjectInfo> near;
-    std::vector<ObjectInfo> far;
+    std::vector<map::ObjectInfo> near;
+    std::vector<map::ObjectInfo> far;
     std::map<std::int32_t, os::StringMap> attributes;
     std::vector<float> radii;
     std::vector<std::uint32_t> levels;
@@ -222,7 +222,7 @@ TEST_F(CursorCardTest, TenDistinctNamedObjectsWithin100MetresStopTheQueryElse500
         map_ = FakeMap();
         if (c.withNoise) {
             map_.near.push_back(object(u"", 1.0f, 900));
-            ObjectInfo unreadable = object(u"Broken", 2.0f, -1);
+            map::ObjectInfo unreadable = object(u"Broken", 2.0f, -1);
             map_.near.push_back(unreadable);
             map_.near.push_back(object(u"Bakery 0", 3.0f, 100));
         }
@@ -314,13 +314,13 @@ TEST_F(CursorCardTest, ABuildingTakesTheAddressOfTheAddressPointInsideIt) {
     for (const bool inside : {true, false}) {
         SCOPED_TRACE(inside);
         map_ = FakeMap();
-        ObjectInfo building = object(u"", 0.0f, 7, kBuildingType);
+        map::ObjectInfo building = object(u"", 0.0f, 7, kBuildingType);
         building.kind = 2;
-        ObjectInfo address = object(u"", inside ? 5.0f : 40.0f, 8, ObjectCard::kAddressPointType);
+        map::ObjectInfo address = object(u"", inside ? 5.0f : 40.0f, 8, ObjectCard::kAddressPointType);
         address.street = os::String(u"Mill Lane");
-        address.house = os::String(u"12");
-        address.city = os::String(u"Town");
-        address.region = os::String(u"Shire");
+        address.houseNumber = os::String(u"12");
+        address.place = os::String(u"Town");
+        address.address = os::String(u"Shire");
         map_.far = {building, address, object(u"Kiosk", 60.0f, 9)};
         map_.outlineOf = 7;
         const os::Point c = view_.center;
@@ -352,11 +352,11 @@ TEST_F(CursorCardTest, ABuildingTakesTheAddressOfTheAddressPointInsideIt) {
 // card's distance; one of the same name and type beside a map object merges
 // into it; any other joins the list.
 TEST_F(CursorCardTest, OnlineHotelsUpdateMergeOrJoinTheCards) {
-    ObjectInfo listed = object(u"Grand", 10.0f, 31, OnlinePOI::kTypeCode);
+    map::ObjectInfo listed = object(u"Grand", 10.0f, 31, OnlinePOI::kTypeCode);
     os::StringMap ids;
     ids.set(CardAttributeKeys::objectId(), os::String(u"77"));
     map_.attributes[31] = ids;
-    ObjectInfo lodge = object(u"Lodge", 30.0f, 32, OnlinePOI::kTypeCode);
+    map::ObjectInfo lodge = object(u"Lodge", 30.0f, 32, OnlinePOI::kTypeCode);
     map_.far = {listed, lodge};
 
     auto hotel = [&](std::uint32_t id, const char16_t* name, float dy) {
@@ -582,7 +582,7 @@ TEST_F(CursorCardTest, RoadEventsAreLookedUpOnlyWhileEventsAreOn) {
 // releaseMemory(-1) always shrinks the list to its size; a request larger
 // than the spare room gives nothing back.
 TEST_F(CursorCardTest, ReleaseMemoryGivesBackTheSpareRoom) {
-    std::vector<ObjectInfo> five;
+    std::vector<map::ObjectInfo> five;
     for (std::int32_t i = 0; i < 5; ++i) {
         const os::String name = os::String::format(u"Stall %d", i);
         five.push_back(object(name.c_str(), 10.0f + static_cast<float>(i), i + 1));
@@ -614,7 +614,7 @@ TEST_F(CursorCardTest, ReleaseMemoryGivesBackTheSpareRoom) {
 // memory-pressure registry, which takes the card list's lock; while the
 // application thread holds it, the release passes the card by.
 TEST_F(CursorCardTest, TheRegistryReleasesTheListUnderItsLockFromAnyThread) {
-    std::vector<ObjectInfo> many;
+    std::vector<map::ObjectInfo> many;
     for (std::int32_t i = 0; i < 9; ++i) {
         const os::String name = os::String::format(u"Shop %d", i);
         many.push_back(object(name.c_str(), 10.0f + static_cast<float>(i), i + 1));

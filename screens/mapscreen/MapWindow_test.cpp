@@ -886,8 +886,8 @@ TEST_F(MapWindowOnTown, TheCursorScreenAndTheDetailsOpenWhatTheCardShows) {
     // The route manager names a start point by the object nearest to it.
     {
         testing::FakeCardMap objects;
-        ObjectInfo church;
-        church.type = 0x6404;
+        map::ObjectInfo church;
+        church.typeCode = 0x6404;
         church.name = os::String(u"Near the church");
         church.position = {at.x + 100, at.y};
         objects.add(church);

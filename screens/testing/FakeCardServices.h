@@ -36,7 +36,7 @@ public:
 
     // Objects are answered in the order they were added, when they lie
     // within the radius and their type is asked for.
-    std::size_t add(const ObjectInfo& object, os::StringMap attributes = os::StringMap()) {
+    std::size_t add(const map::ObjectInfo& object, os::StringMap attributes = os::StringMap()) {
         objects.push_back(object);
         attributes_.push_back(std::move(attributes));
         return objects.size() - 1;
@@ -48,8 +48,8 @@ public:
         asked.push_back({query, query.types == nullptr || query.types->isAll()});
         std::vector<std::size_t> hits;
         for (std::size_t i = 0; i < objects.size(); ++i) {
-            const ObjectInfo& o = objects[i];
-            if (query.types != nullptr && !query.types->contains(o.kind, o.typeCode())) continue;
+            const map::ObjectInfo& o = objects[i];
+            if (query.types != nullptr && !query.types->contains(o.kind, o.typeCode)) continue;
             if (!(os::geo::distance(query.point, o.position) <= query.radius)) continue;
             hits.push_back(i);
         }
@@ -58,19 +58,21 @@ public:
     }
 
     void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
-                        std::vector<ObjectInfo>& out) override {
-        std::vector<const ObjectInfo*> hits;
-        for (const ObjectInfo& o : objects)
-            if (types.contains(o.kind, o.typeCode())) hits.push_back(&o);
-        std::stable_sort(hits.begin(), hits.end(), [&point](const ObjectInfo* a, const ObjectInfo* b) {
-            return os::geo::distance(point, a->position) < os::geo::distance(point, b->position);
-        });
+                        std::vector<map::ObjectInfo>& out) override {
+        std::vector<const map::ObjectInfo*> hits;
+        for (const map::ObjectInfo& o : objects)
+            if (types.contains(o.kind, o.typeCode)) hits.push_back(&o);
+        std::stable_sort(hits.begin(), hits.end(),
+                         [&point](const map::ObjectInfo* a, const map::ObjectInfo* b) {
+                             return os::geo::distance(point, a->position) <
+                                    os::geo::distance(point, b->position);
+                         });
         for (std::size_t i = 0; i < hits.size() && i < maximum; ++i) out.push_back(*hits[i]);
     }
 
     std::uint32_t mapCodeAt(const os::Point&) override { return mapCode; }
 
-    std::vector<ObjectInfo> objects;
+    std::vector<map::ObjectInfo> objects;
     std::vector<Asked> asked;
     // The field flags of every read, in order.
     std::vector<std::uint32_t> readFlags;
@@ -83,7 +85,7 @@ private:
     public:
         List(FakeCardMap& map, std::vector<std::size_t> hits) : map_(map), hits_(std::move(hits)) {}
         std::uint32_t count() override { return static_cast<std::uint32_t>(hits_.size()); }
-        bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) override {
+        bool read(std::uint32_t index, map::ObjectInfo& out, std::uint32_t fieldFlags) override {
             map_.readFlags.push_back(fieldFlags);
             if (index >= hits_.size()) return false;
             last_ = hits_[index];
@@ -91,7 +93,7 @@ private:
             return true;
         }
         void setReference(const os::Point& point) override { map_.references.push_back(point); }
-        std::unique_ptr<os::StringMap> attributes(const ObjectInfo&) override {
+        std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo&) override {
             if (map_.attributes_[last_].count() == 0) return nullptr;
             return std::make_unique<os::StringMap>(map_.attributes_[last_]);
         }

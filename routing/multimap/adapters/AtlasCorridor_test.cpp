@@ -72,7 +72,7 @@ protected:
     std::vector<Found> drain(guidance::RouteCorridorSearch& search) {
         std::vector<Found> out;
         for (const guidance::CorridorResult* r = search.current(); r != nullptr; r = search.next())
-            out.push_back({names[r->object->objectId[0]], r->object->priority(), r->path});
+            out.push_back({names[r->object->objectKey[0]], r->object->priority(), r->path});
         return out;
     }
     std::unique_ptr<guidance::RouteCorridorSearch> search(os::Point start) {
@@ -154,7 +154,7 @@ TEST(AtlasCorridorOrderTest, EachObjectComesAtItsShortestWay) {
     std::vector<std::string> got;
     std::vector<double> metres;
     for (const guidance::CorridorResult* r = search->current(); r != nullptr; r = search->next()) {
-        got.push_back(names[r->object->objectId[0]]);
+        got.push_back(names[r->object->objectKey[0]]);
         metres.push_back(r->object->priority());
     }
     EXPECT_EQ(got, (std::vector<std::string>{"Q", "R", "P"}));
@@ -232,7 +232,7 @@ TEST_F(AtlasCorridorTest, AnObjectHandedOutIsReachableBesideItsRoadWhileTheWalkL
     auto s = search(corridorAt(250, 3));
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->current(), nullptr);
-    const std::uint32_t first = s->current()->object->objectId[0];
+    const std::uint32_t first = s->current()->object->objectKey[0];
     EXPECT_NE(corridor.isObjectAccessible(7, first, -1, options), 0);
     // Never handed out: nothing is known of it.
     const auto far = static_cast<std::uint32_t>(std::find(names.begin(), names.end(), "far") - names.begin());

@@ -17,28 +17,22 @@ namespace screens {
 
 namespace {
 
-// The map readers give the address parts in the texts of their record: the
-// district line (the district and the levels above it) is the region, the
-// sub-area the city part, the street record, and the extra name a building
-// carries as its house number.
-void fromSearchItem(const map::ObjectInfo& item, ObjectInfo& out) {
-    out = ObjectInfo();
-    out.kind = item.kind;
-    out.type = item.typeCode;
-    out.name = item.name;
-    out.names = item.names;
-    out.region = item.address.isEmpty() ? item.read.addressText : item.address;
-    out.city = item.detail.secondText;
-    out.street = item.street.isEmpty() ? item.detail.thirdText : item.street;
-    out.house = item.detail.fourthText;
-    out.position = item.center;
-    out.data[0] = static_cast<std::int32_t>(item.objectId[1]);
-    out.data[1] = static_cast<std::int32_t>(item.dataReference);
-    out.data[2] = static_cast<std::int32_t>(item.objectId[0]);
-    out.data[3] = static_cast<std::int32_t>(item.mapNumber);
-    out.detail = item.priority;
-    out.scaleByte = item.levelIndex;
-    out.mapCode = item.mapNumber;
+// The map readers leave the address parts in their own texts: the district
+// line (the district and the levels above it) is the address, the sub-area
+// the place, the street record, and the extra name a building carries as its
+// house number.  The identity words are the order the cards keep.
+void toDisplayRecord(const map::ObjectInfo& item, map::ObjectInfo& out) {
+    out = item;
+    out.address = item.address.isEmpty() ? item.read.addressText : item.address;
+    out.place = item.read.detail.secondText;
+    out.street = item.street.isEmpty() ? item.read.detail.thirdText : item.street;
+    out.houseNumber = item.read.detail.fourthText;
+    out.objectRef[0] = item.objectRef[3];
+    out.objectRef[1] = static_cast<std::int32_t>(item.read.dataReference);
+    out.objectRef[2] = item.objectRef[2];
+    out.objectRef[3] = static_cast<std::int32_t>(item.mapNumber);
+    out.rank = item.read.priority;
+    out.scale = item.read.levelIndex;
 }
 
 class MapObjects final : public ObjectList {
@@ -46,14 +40,14 @@ public:
     explicit MapObjects(std::unique_ptr<map::MapObjectList> list) : list_(std::move(list)) {}
 
     std::uint32_t count() override { return list_->count(); }
-    bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) override {
+    bool read(std::uint32_t index, map::ObjectInfo& out, std::uint32_t fieldFlags) override {
         last_ = map::ObjectInfo();
         if (!list_->get(index, last_, fieldFlags)) return false;
-        fromSearchItem(last_, out);
+        toDisplayRecord(last_, out);
         return true;
     }
     void setReference(const os::Point& point) override { list_->setReference(point); }
-    std::unique_ptr<os::StringMap> attributes(const ObjectInfo&) override {
+    std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo&) override {
         return std::unique_ptr<os::StringMap>(list_->readContacts(last_));
     }
 
@@ -79,7 +73,7 @@ public:
     }
 
     void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
-                        std::vector<ObjectInfo>& out) override {
+                        std::vector<map::ObjectInfo>& out) override {
         map::Map* current = map::Map::currentMap();
         if (current == nullptr || maximum == 0) return;
         map::SearchRequest request;
@@ -90,8 +84,8 @@ public:
         std::uint32_t taken = 0;
         for (map::FoundObject* object = found->current(); object != nullptr && taken < maximum;
              object = found->next(), ++taken) {
-            ObjectInfo info;
-            fromSearchItem(map::FoundObject::info(*object), info);
+            map::ObjectInfo info;
+            toDisplayRecord(map::FoundObject::info(*object), info);
             // The found object knows where it was found even when its record
             // gives no position.
             if (info.position == os::Point{0, 0}) info.position = object->position;

@@ -20,6 +20,7 @@
 #include "base/geometry/Geometry.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/String.h"
+#include "map/formats/objects/ObjectInfo.h"
 
 namespace os {
 template <class V>
@@ -35,37 +36,6 @@ namespace screens {
 
 class ObjectCard;
 
-// The information record of one object as the map's queries read it.
-struct ObjectInfo {
-    // 0 point, 1 line, 2 area, 3 (an area kind counted as 2).
-    std::int32_t kind = 0;
-    // Low 16 bits: the object type code.
-    std::uint32_t type = 0xFFFF;
-    // The name in the map's own language; the other languages beside it.
-    os::String name;
-    os::LocalizedNames names;
-    // The higher address parts.
-    os::String region;
-    os::String city;
-    os::String street;
-    os::String house;
-    // The house number is the name (a house number found along a street).
-    bool houseInName = false;
-    // The type names of the marine variant apply.
-    bool marine = false;
-    os::Point position{0, 0};
-    // What identifies the record; the last two find the object again (its
-    // id and its map word) and fetch its outline.
-    std::int32_t data[4] = {0, 0, 0, 0};
-    os::String provider;
-    std::int32_t detail = 0;
-    std::uint8_t scaleByte = 0;
-    // The number of the map the object belongs to.
-    std::uint32_t mapCode = 0;
-
-    std::uint16_t typeCode() const { return static_cast<std::uint16_t>(type & 0xFFFF); }
-};
-
 // What a query found, read one record at a time.  Owned by the caller.
 class ObjectList {
 public:
@@ -73,12 +43,12 @@ public:
     virtual std::uint32_t count() = 0;
     // False past the end or when the record cannot be read; fieldFlags name
     // the texts wanted.
-    virtual bool read(std::uint32_t index, ObjectInfo& out, std::uint32_t fieldFlags) = 0;
+    virtual bool read(std::uint32_t index, map::ObjectInfo& out, std::uint32_t fieldFlags) = 0;
     // The point the distances of the list are measured from.
     virtual void setReference(const os::Point& point) = 0;
     // The named extra values of a record read last; null when it has none.
     // Owned by the caller.
-    virtual std::unique_ptr<os::StringMap> attributes(const ObjectInfo& object) = 0;
+    virtual std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo& object) = 0;
 };
 
 // The objects within radius metres of a point: the levels from low to high
@@ -107,7 +77,7 @@ public:
     // At most maximum objects of the types nearest to the point, nearest
     // first, appended to out.
     virtual void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
-                                std::vector<ObjectInfo>& out) = 0;
+                                std::vector<map::ObjectInfo>& out) = 0;
     // The map code at a point: bit 0 marks points whose coordinates are not
     // shown; 0 without a map.
     virtual std::uint32_t mapCodeAt(const os::Point& point) = 0;

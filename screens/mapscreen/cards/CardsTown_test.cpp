@@ -208,7 +208,7 @@ TEST_F(CardsOnTheDemoAtlas, ATapFindsThePointOfInterestThere) {
                 std::unique_ptr<ObjectList> near = CardMapQueries::current().objectsNear(query);
                 ASSERT_NE(near, nullptr);
                 bool found = false;
-                ObjectInfo info;
+                map::ObjectInfo info;
                 for (std::uint32_t i = 0; i < near->count() && !found; ++i)
                     found = near->read(i, info, 0xFFFFFFFFu) && info.name == name;
                 EXPECT_TRUE(found);
@@ -245,9 +245,9 @@ TEST_F(CardsOnTheDemoAtlas, AHouseIsAnAddressPointNotASettlement) {
         ASSERT_NE(near, nullptr);
         bool found = false;
         for (std::uint32_t i = 0; i < near->count(); ++i) {
-            ObjectInfo info;
+            map::ObjectInfo info;
             if (!near->read(i, info, 0xFFFFFFFFu) || info.kind != 0) continue;
-            const auto type = static_cast<std::uint16_t>(info.type);
+            const auto type = static_cast<std::uint16_t>(info.typeCode);
             EXPECT_FALSE(type >= 0x100 && type <= 0x1100 && (type & 0xFF) == 0)
                 << "settlement type " << std::hex << type;
             found = found || (info.name == text(building.number) && type == ObjectCard::kAddressPointType);

@@ -26,7 +26,7 @@ std::uint16_t mapLanguage() {
 }
 
 // The name in the map language, else the plain name.
-os::String nameInMapLanguage(const ObjectInfo& object) {
+os::String nameInMapLanguage(const map::ObjectInfo& object) {
     const os::String& named = object.names.find(mapLanguage());
     return named.isEmpty() ? object.name : named;
 }
@@ -109,27 +109,28 @@ void ObjectCard::swap(ObjectCard& a, ObjectCard& b) {
 
 // --- Filling ------------------------------------------------------------------------------
 
-void ObjectCard::fillFromObject(ObjectCard& card, const ObjectInfo& object, std::int32_t source) {
+void ObjectCard::fillFromObject(ObjectCard& card, const map::ObjectInfo& object, std::int32_t source) {
     card.kind = object.kind;
-    card.type = object.type;
+    card.type = object.typeCode;
     card.source = source;
-    card.scaleByte = object.scaleByte;
+    card.scaleByte = object.scale;
     card.waypoint = nullptr;
     card.distance = 0;
 
-    card.flags = static_cast<std::uint8_t>((object.marine ? kMarine : 0) | kMapCodeKnown);
-    card.mapCode = object.mapCode;
+    card.flags = static_cast<std::uint8_t>(
+        (((object.flags & map::ObjectInfo::kFlagMarine) != 0) ? kMarine : 0) | kMapCodeKnown);
+    card.mapCode = object.mapNumber;
 
     card.position = object.position;
-    for (int i = 0; i < 4; ++i) card.objectData[i] = object.data[i];
-    card.provider = object.provider;
+    for (int i = 0; i < 4; ++i) card.objectData[i] = object.objectRef[i];
+    card.provider = object.text6;
 
     card.name = nameInMapLanguage(object);
-    card.region = object.region;
+    card.region = object.address;
     card.street = object.street;
-    card.city = object.city;
-    card.house = object.houseInName ? object.name : object.house;
-    card.detail = object.detail;
+    card.city = object.place;
+    card.house = ((object.flags & map::ObjectInfo::kFlagHouseInName) != 0) ? object.name : object.houseNumber;
+    card.detail = object.rank;
 
     card.description = map::ComposedText();
     if (isAddressLike(card) || isAddressPoint(card) || isStreet(card) || card.source == kCardSearchItem8)
@@ -263,7 +264,7 @@ bool ObjectCard::matchesOnline(const ObjectCard& online, const ObjectCard& card,
            sameNameNoCase(online.name, card.name);
 }
 
-bool ObjectCard::objectMatches(const ObjectCard& card, const ObjectInfo& object) {
+bool ObjectCard::objectMatches(const ObjectCard& card, const map::ObjectInfo& object) {
     std::uint32_t id = 0;
     return objectId(card, id) && os::geo::distance(object.position, card.position) < kSamePlaceMetres &&
            sameNameNoCase(object.name, card.name);
@@ -277,7 +278,7 @@ void ObjectCard::fromOnlinePoi(const OnlinePOI& poi, ObjectCard& card) {
     if (found == nullptr) return;
     const std::uint32_t count = found->count();
     for (std::uint32_t i = 0; i < count; ++i) {
-        ObjectInfo object;
+        map::ObjectInfo object;
         if (!found->read(i, object, kCardReadFlags)) continue;
         if (!sameNameNoCase(nameInMapLanguage(object), card.name)) continue;
         ObjectCard mapCard;
@@ -315,7 +316,7 @@ bool ObjectCard::fromMapObject(float radius, const os::Point& point, std::int32_
     if (found == nullptr) return false;
     const std::uint32_t count = found->count();
     for (std::uint32_t i = 0; i < count; ++i) {
-        ObjectInfo object;
+        map::ObjectInfo object;
         if (!found->read(i, object, kCardReadFlags)) continue;
         if (!byType && object.kind != kind) continue;
         if (!name.isEmpty() && !name.equals(nameInMapLanguage(object))) continue;
@@ -394,7 +395,7 @@ void ObjectCard::showWaypoint(const CardWaypoint& waypoint) {
     showCard(card, nullptr, nullptr, nullptr);
 }
 
-void ObjectCard::showMapObject(const ObjectInfo& object, const os::StringMap* attributes,
+void ObjectCard::showMapObject(const map::ObjectInfo& object, const os::StringMap* attributes,
                                const SearchAreas* areas, LabelObject* label,
                                const map::ObjectTypeSet* filter) {
     ObjectCard card;
@@ -403,7 +404,7 @@ void ObjectCard::showMapObject(const ObjectInfo& object, const os::StringMap* at
     showCard(card, areas, label, filter);
 }
 
-void ObjectCard::showMapObjectAs(const ObjectInfo& object, std::int32_t flag) {
+void ObjectCard::showMapObjectAs(const map::ObjectInfo& object, std::int32_t flag) {
     ObjectCard card;
     fillFromObject(card, object, flag == 1 ? kCardSearchItem8 : kCardAddress);
     showCard(card, nullptr, nullptr, nullptr);

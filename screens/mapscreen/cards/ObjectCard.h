@@ -21,6 +21,7 @@
 #include "map/formats/objects/ComposedText.h"
 
 namespace map {
+struct ObjectInfo;
 class ObjectTypeSet;
 }  // namespace map
 
@@ -29,7 +30,6 @@ namespace screens {
 class CardWaypoint;
 class LabelObject;
 class SearchAreas;
-struct ObjectInfo;
 struct OnlinePOI;
 
 // What a card stands for.
@@ -105,7 +105,7 @@ public:
     bool chosen() const { return (flags & kChosen) != 0; }
 
     // --- filling ------------------------------------------------------------------------
-    static void fillFromObject(ObjectCard& card, const ObjectInfo& object, std::int32_t source);
+    static void fillFromObject(ObjectCard& card, const map::ObjectInfo& object, std::int32_t source);
     // The card's second line from its name and address parts: the name,
     // unless it is the house or the street or the region begins with it
     // followed at once by ','; then the street-and-house pair on a line of
@@ -145,7 +145,7 @@ public:
                               const map::ObjectTypeSet& types);
     // The card has an object id, lies less than 50 m from the object and
     // has its name ignoring case.
-    static bool objectMatches(const ObjectCard& card, const ObjectInfo& object);
+    static bool objectMatches(const ObjectCard& card, const map::ObjectInfo& object);
     // The online point's card; the map object of its name within 50 m takes
     // the point's details when there is one.
     static void fromOnlinePoi(const OnlinePOI& poi, ObjectCard& card);
@@ -178,10 +178,10 @@ public:
                               const std::vector<os::Point>& shape, const SearchAreas* areas,
                               LabelObject* label, const map::ObjectTypeSet* filter, bool byType);
     static void showWaypoint(const CardWaypoint& waypoint);
-    static void showMapObject(const ObjectInfo& object, const os::StringMap* attributes,
+    static void showMapObject(const map::ObjectInfo& object, const os::StringMap* attributes,
                               const SearchAreas* areas, LabelObject* label, const map::ObjectTypeSet* filter);
     // Source 3 when flag is 1, else 2.
-    static void showMapObjectAs(const ObjectInfo& object, std::int32_t flag);
+    static void showMapObjectAs(const map::ObjectInfo& object, std::int32_t flag);
 };
 
 // The card's address: the street-and-house pair, then the city and the

@@ -201,10 +201,10 @@ TEST_F(ObjectCardTest, AddressesFollowTheAddressFormat) {
     EXPECT_EQ(out.text(), u"12, Main Street, Oldtown");
 }
 
-ObjectInfo poi(const char16_t* name, std::uint16_t type, os::Point at) {
-    ObjectInfo o;
+map::ObjectInfo poi(const char16_t* name, std::uint16_t type, os::Point at) {
+    map::ObjectInfo o;
     o.kind = 0;
-    o.type = type;
+    o.typeCode = type;
     o.name = os::String(name);
     o.position = at;
     return o;
@@ -218,14 +218,15 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     streetFirst(true);
 
     // A point of interest without address parts: its type in parentheses.
-    ObjectInfo hotel = poi(u"Riverside", 0x2B01, metres(10, 20));
-    hotel.data[0] = 1;
-    hotel.data[3] = 4;
-    hotel.scaleByte = 7;
-    hotel.detail = 9;
-    hotel.mapCode = 33;
-    hotel.provider = os::String(u"map");
-    hotel.marine = true;
+    map::ObjectInfo hotel = poi(u"Riverside", 0x2B01, metres(10, 20));
+    hotel.objectRef[0] = 1;
+    hotel.objectRef[3] = 4;
+    hotel.scale = 7;
+    hotel.rank = 9;
+    hotel.mapNumber = 33;
+    hotel.text6 = os::String(u"map");
+    hotel.flags =
+        (true) ? (hotel.flags | map::ObjectInfo::kFlagMarine) : (hotel.flags & ~map::ObjectInfo::kFlagMarine);
     ObjectCard card;
     card.flags = ObjectCard::kChosen;
     card.distance = 99;
@@ -243,8 +244,9 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
 
     // The name in the map language wins; without one the plain name stays.
     settings::Settings::instance().MapLanguage.set(7);
-    ObjectInfo named = hotel;
-    named.marine = false;
+    map::ObjectInfo named = hotel;
+    named.flags = (false) ? (named.flags | map::ObjectInfo::kFlagMarine)
+                          : (named.flags & ~map::ObjectInfo::kFlagMarine);
     named.names.set(7, os::String(u"Flussblick"));
     ObjectCard::fillFromObject(card, named, kCardMapObject);
     EXPECT_EQ(card.name, u"Flussblick");
@@ -254,34 +256,35 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     EXPECT_EQ(card.description.text(), u"(Hotel)");
 
     // An address point whose name is its house number: the pair only.
-    ObjectInfo address = poi(u"12", ObjectCard::kAddressPointType, metres(0, 0));
+    map::ObjectInfo address = poi(u"12", ObjectCard::kAddressPointType, metres(0, 0));
     address.street = os::String(u"Main Street");
-    address.house = os::String(u"12");
+    address.houseNumber = os::String(u"12");
     ObjectCard::fillFromObject(card, address, kCardMapObject);
     EXPECT_EQ(card.description.text(), u"Main Street, 12");
 
     // A house number found along a street carries the number as its name.
-    ObjectInfo number = poi(u"14", 0x0001, metres(0, 0));
-    number.houseInName = true;
+    map::ObjectInfo number = poi(u"14", 0x0001, metres(0, 0));
+    number.flags = (true) ? (number.flags | map::ObjectInfo::kFlagHouseInName)
+                          : (number.flags & ~map::ObjectInfo::kFlagHouseInName);
     number.street = os::String(u"Main Street");
     ObjectCard::fillFromObject(card, number, kCardAddress);
     EXPECT_EQ(card.house, u"14");
     EXPECT_EQ(card.description.text(), u"Main Street, 14");
 
     // A building area is described by its address; another area by its type.
-    ObjectInfo building = poi(u"Town Hall", 0x1300, metres(0, 0));
+    map::ObjectInfo building = poi(u"Town Hall", 0x1300, metres(0, 0));
     building.kind = 2;
     building.street = os::String(u"Main Street");
-    building.house = os::String(u"1");
+    building.houseNumber = os::String(u"1");
     ObjectCard::fillFromObject(card, building, kCardMapObject);
     EXPECT_EQ(card.description.text(), u"Town Hall\nMain Street, 1");
-    building.type = 0x1301;
+    building.typeCode = 0x1301;
     ObjectCard::fillFromObject(card, building, kCardMapObject);
     EXPECT_EQ(card.description.text(), u"");
 
     // A street's card: the name is the street, so the description is the
     // street alone.
-    ObjectInfo street = poi(u"Main Street", 0x0006, metres(0, 0));
+    map::ObjectInfo street = poi(u"Main Street", 0x0006, metres(0, 0));
     street.kind = 1;
     street.street = os::String(u"Main Street");
     ObjectCard::fillFromObject(card, street, kCardMapObject);
@@ -436,9 +439,9 @@ TEST_F(ObjectCardTest, AnOnlinePointTakesOverTheMapObjectOfItsName) {
     FakeCardMap map;
     FakeOnlinePois online;
     map.add(poi(u"Riverside Inn", OnlinePOI::kTypeCode, metres(10, 0)));
-    ObjectInfo same = poi(u"Riverside", OnlinePOI::kTypeCode, metres(20, 0));
+    map::ObjectInfo same = poi(u"Riverside", OnlinePOI::kTypeCode, metres(20, 0));
     same.street = os::String(u"Mill Lane");
-    same.scaleByte = 9;
+    same.scale = 9;
     map.add(same);
     // The same name, but not of an online point type.
     map.add(poi(u"Riverside", 0x2B01, metres(1, 0)));
@@ -536,7 +539,7 @@ TEST_F(ObjectCardTest, TheMapObjectBehindACard) {
     os::StringMap contacts;
     contacts.set(CardAttributeKeys::objectId(), os::String(u"9"));
     map.add(poi(u"Bakery", 0x2E00, metres(2, 0)));
-    ObjectInfo line = poi(u"Bakery", 0x0006, metres(3, 0));
+    map::ObjectInfo line = poi(u"Bakery", 0x0006, metres(3, 0));
     line.kind = 1;
     map.add(line);
     map.add(poi(u"Mill", 0x2E00, metres(4, 0)), contacts);
@@ -623,7 +626,7 @@ TEST_F(ObjectCardTest, ShowingFoundItemsOpensThePointDialogWithTheCard) {
     EXPECT_FLOAT_EQ(map.asked[0].query.radius, 5.0f);
 
     // A map object behind it: the card is filled from the object.
-    ObjectInfo station = poi(u"Station", 0x2F08, metres(1, 0));
+    map::ObjectInfo station = poi(u"Station", 0x2F08, metres(1, 0));
     station.street = os::String(u"Rail Road");
     map.add(station);
     ObjectCard::showFoundItem(os::String(u"Station"), os::String(u"ignored"), metres(0, 0), 0, 0x2F08,

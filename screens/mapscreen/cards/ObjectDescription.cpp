@@ -45,7 +45,9 @@ os::String typeNameOf(const ObjectCard& card) {
     return ObjectTypeTexts::current().typeName(card.kind, card.typeCode(), card.marine(), mapCodeFor(card));
 }
 
-os::String houseOf(const ObjectInfo& object) { return object.houseInName ? object.name : object.house; }
+os::String houseOf(const map::ObjectInfo& object) {
+    return ((object.flags & map::ObjectInfo::kFlagHouseInName) != 0) ? object.name : object.houseNumber;
+}
 
 // Squared map-unit distance with the x difference scaled by the squared
 // cosine of the latitude, so that a degree east counts what it measures.
@@ -168,7 +170,7 @@ os::String& ObjectDescription::describe(os::String& out, CardMapQueries* map, st
     std::int32_t bestType = -1;
     const std::uint32_t count = found->count();
     for (std::uint32_t i = 0; i < count; ++i) {
-        ObjectInfo object;
+        map::ObjectInfo object;
         if (!found->read(i, object, kDescribeFields)) continue;
         ObjectCard card;
         ObjectCard::fillFromObject(card, object, kCardMapObject);
@@ -206,7 +208,7 @@ os::String& ObjectDescription::describe(os::String& out, CardMapQueries* map, st
         if (d < bestDistance) {
             best = text;
             bestDistance = d;
-            bestType = object.typeCode();
+            bestType = object.typeCode;
         }
     }
     if (best.isEmpty()) {
@@ -230,7 +232,7 @@ void ObjectDescription::nameAt(os::String& out, CardMapQueries* map, std::int32_
     float bestDistance = radius;
     const std::uint32_t count = found->count();
     for (std::uint32_t i = 0; i < count; ++i) {
-        ObjectInfo object;
+        map::ObjectInfo object;
         if (!found->read(i, object, kRankFields)) continue;
         const float d = os::geo::distance(at, object.position);
         const std::uint32_t r = rank(object, d);
@@ -241,13 +243,15 @@ void ObjectDescription::nameAt(os::String& out, CardMapQueries* map, std::int32_
         }
     }
     if (bestIndex < 0) return;
-    ObjectInfo object;
+    map::ObjectInfo object;
     if (!found->read(static_cast<std::uint32_t>(bestIndex), object, kNameFields)) return;
     switch (bestRank) {
     case kRankNamed: {
         out = object.name;
-        const os::String typeName = ObjectTypeTexts::current().typeName(object.kind, object.typeCode(),
-                                                                        object.marine, object.mapCode);
+        const os::String typeName =
+            ObjectTypeTexts::current().typeName(object.kind, object.typeCode,
+                                                ((object.flags & map::ObjectInfo::kFlagMarine) != 0),
+                                                object.mapNumber);
         if (!typeName.isEmpty()) {
             out.append(os::String(u" ("));
             out.append(typeName);
@@ -256,7 +260,7 @@ void ObjectDescription::nameAt(os::String& out, CardMapQueries* map, std::int32_
         return;
     }
     case kRankRegion:
-        out = object.region;
+        out = object.address;
         return;
     case kRankName:
         stripControlChars(out, object.name);
@@ -284,7 +288,7 @@ void ObjectDescription::nearestCityName(CardMapQueries* map, const os::Point& po
     if (map == nullptr || !map->hasMap()) return;
     map::ObjectTypeSet types;
     for (std::uint16_t code : {0x0100, 0x0200, 0x0300, 0x0400, 0x0500}) types.add(0, code, 0);
-    std::vector<ObjectInfo> nearest;
+    std::vector<map::ObjectInfo> nearest;
     map->nearestObjects(point, types, 1, nearest);
     if (nearest.empty()) return;
     const auto limit = static_cast<double>(os::geo::metresToUnits(kCityMetres));
@@ -292,12 +296,12 @@ void ObjectDescription::nearestCityName(CardMapQueries* map, const os::Point& po
     if (d < limit * limit) out = nearest.front().name;
 }
 
-std::uint32_t ObjectDescription::rank(const ObjectInfo& object, float distanceMetres) {
-    const std::uint16_t code = object.typeCode();
+std::uint32_t ObjectDescription::rank(const map::ObjectInfo& object, float distanceMetres) {
+    const std::uint16_t code = object.typeCode;
     const bool namedPlace = (code >= 0x5900 && code <= 0x5905) || (code >= 0xF005 && code <= 0xF008);
     if (object.kind == 0 && namedPlace && !object.name.isEmpty()) return kRankNamed;
-    if (object.region.isEmpty() || object.street.isEmpty()) {
-        if (!object.region.isEmpty()) return kRankRegion;
+    if (object.address.isEmpty() || object.street.isEmpty()) {
+        if (!object.address.isEmpty()) return kRankRegion;
         if (!object.name.isEmpty()) return kRankName;
         return kRankNone;
     }

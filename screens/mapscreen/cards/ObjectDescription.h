@@ -13,6 +13,7 @@
 #include "base/text/String.h"
 
 namespace map {
+struct ObjectInfo;
 class ComposedText;
 }  // namespace map
 
@@ -20,7 +21,6 @@ namespace screens {
 
 class CardMapQueries;
 class ObjectCard;
-struct ObjectInfo;
 
 class ObjectDescription {
 public:
@@ -62,7 +62,7 @@ public:
     static void nearestCityName(CardMapQueries* map, const os::Point& point, os::String& out);
 
     // The rank of an object distanceMetres away.
-    static std::uint32_t rank(const ObjectInfo& object, float distanceMetres);
+    static std::uint32_t rank(const map::ObjectInfo& object, float distanceMetres);
     // The rank of a line type among the road classes: 1 to 18, else 19.
     static std::uint32_t roadClassRank(std::uint16_t lineType);
 };

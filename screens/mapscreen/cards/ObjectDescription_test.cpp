@@ -26,19 +26,20 @@ os::Point metres(float east, float north) {
     return {os::geo::metresToUnits(east), os::geo::metresToUnits(north)};
 }
 
-ObjectInfo object(std::int32_t kind, std::uint16_t type, const char16_t* name, os::Point at) {
-    ObjectInfo o;
+map::ObjectInfo object(std::int32_t kind, std::uint16_t type, const char16_t* name, os::Point at) {
+    map::ObjectInfo o;
     o.kind = kind;
-    o.type = type;
+    o.typeCode = type;
     o.name = os::String(name);
     o.position = at;
     return o;
 }
 
-ObjectInfo addressed(ObjectInfo o, const char16_t* region, const char16_t* street, const char16_t* house) {
-    o.region = os::String(region);
+map::ObjectInfo addressed(map::ObjectInfo o, const char16_t* region, const char16_t* street,
+                          const char16_t* house) {
+    o.address = os::String(region);
     o.street = os::String(street);
-    o.house = os::String(house);
+    o.houseNumber = os::String(house);
     return o;
 }
 
@@ -56,14 +57,16 @@ protected:
 
 TEST_F(ObjectDescriptionTest, Ranks) {
     struct Case {
-        ObjectInfo object;
+        map::ObjectInfo object;
         float metres;
         std::uint32_t rank;
     };
-    const ObjectInfo full =
+    const map::ObjectInfo full =
         addressed(object(0, 0x2B01, u"Inn", {0, 0}), u"Lane County", u"Main Street", u"4");
-    ObjectInfo houseInName = addressed(object(2, 0x1300, u"4", {0, 0}), u"Lane County", u"Main Street", u"");
-    houseInName.houseInName = true;
+    map::ObjectInfo houseInName =
+        addressed(object(2, 0x1300, u"4", {0, 0}), u"Lane County", u"Main Street", u"");
+    houseInName.flags = (true) ? (houseInName.flags | map::ObjectInfo::kFlagHouseInName)
+                               : (houseInName.flags & ~map::ObjectInfo::kFlagHouseInName);
     const Case cases[] = {
         // Named places of those type ranges rank first when they have a name.
         {object(0, 0x5900, u"Gate", {0, 0}), 300, 0},
@@ -347,7 +350,7 @@ TEST_F(ObjectDescriptionTest, AddressesOfCards) {
 }
 
 TEST_F(ObjectDescriptionTest, NearestCityWithinFiftyKilometres) {
-    ObjectInfo town = object(0, 0x0300, u"Oldtown", metres(40000, 0));
+    map::ObjectInfo town = object(0, 0x0300, u"Oldtown", metres(40000, 0));
     map_.add(town);
     map_.add(object(0, 0x2B01, u"Inn", metres(10, 0)));
     os::String out;
@@ -356,7 +359,7 @@ TEST_F(ObjectDescriptionTest, NearestCityWithinFiftyKilometres) {
     map_.objects[0].position = metres(50500, 0);
     ObjectDescription::nearestCityName(&map_, metres(0, 0), out);
     EXPECT_EQ(out, u"");
-    map_.objects[0].type = 0x0600;
+    map_.objects[0].typeCode = 0x0600;
     map_.objects[0].position = metres(100, 0);
     ObjectDescription::nearestCityName(&map_, metres(0, 0), out);
     EXPECT_EQ(out, u"") << "not a city type";

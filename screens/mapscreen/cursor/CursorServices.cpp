@@ -51,7 +51,7 @@ public:
         for (std::uint32_t i = 0; i < list->count(); ++i) {
             map::ObjectInfo item;
             if (!list->get(i, item, 0)) continue;
-            if (static_cast<std::int32_t>(item.objectId[0]) != card.objectData[2] ||
+            if (static_cast<std::int32_t>(item.objectRef[2]) != card.objectData[2] ||
                 static_cast<std::int32_t>(item.mapNumber) != card.objectData[3])
                 continue;
             points.resize(kMostOutlinePoints);

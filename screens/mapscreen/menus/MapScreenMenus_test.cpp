@@ -230,11 +230,11 @@ TEST_F(CursorScreensOnTown, TheDetailsListTheCardsObjectsAndAChosenOneComesToThe
     testing::FakeCardMap map;
     const os::Point tapped = mapPointAt(middle());
     for (const auto& [name, metres] : {std::pair{u"Mill", 10.0f}, std::pair{u"Bakery", 40.0f}}) {
-        ObjectInfo object;
-        object.type = 0x2A00 + static_cast<std::uint32_t>(metres);
+        map::ObjectInfo object;
+        object.typeCode = 0x2A00 + static_cast<std::uint32_t>(metres);
         object.name = os::String(name);
         object.position = os::Point{tapped.x + os::geo::metresToUnits(metres), tapped.y};
-        object.data[2] = static_cast<std::int32_t>(metres);
+        object.objectRef[2] = static_cast<std::int32_t>(metres);
         map.add(object);
     }
     tap(middle());
