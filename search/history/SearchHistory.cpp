@@ -140,6 +140,10 @@ namespace {
 bool setCurrentFileAside() {
     const os::Path path = SearchHistory::filePath(kHistoryFileVersion);
     const os::Path aside = SearchHistory::damagedFilePath();
+    if (!os::File::exists(path)) {
+        gDamageTold = false;
+        return true;
+    }
     if (!os::File::replace(path, aside)) {
         history_store::queueError(os::String::format(os::tr(kNotSavedText).c_str(), path.fileName()));
         return false;
@@ -187,7 +191,13 @@ LoadResult loadLocked(HistoryList* history, HistoryList* favourites) {
         os::Path path;
         foundVersion(path);
         result.currentDamaged = path.equals(SearchHistory::filePath(kHistoryFileVersion));
-        queueDamage(result.problem);
+        // Only the current file is set aside, so only its damage is told
+        // once; an older file stays and is told each time.
+        if (result.currentDamaged) {
+            queueDamage(result.problem);
+        } else {
+            history_store::queueError(result.problem);
+        }
         return result;
     }
     if (noFile) {
