@@ -13,6 +13,10 @@ void setSearchHistoryImporter(SearchHistoryImporter importer) {
     gImporter = importer ? importer : importNothing;
 }
 
+SearchHistoryImporter installedSearchHistoryImporter() {
+    return gImporter == importNothing ? nullptr : gImporter;
+}
+
 void importSearchHistory(Settings& settings) { gImporter(settings); }
 
 }  // namespace settings

@@ -12,6 +12,8 @@ using SearchHistoryImporter = void (*)(Settings& settings);
 
 // Null puts back the importer that does nothing.
 void setSearchHistoryImporter(SearchHistoryImporter importer);
+// The installed importer; null while it is the one that does nothing.
+SearchHistoryImporter installedSearchHistoryImporter();
 // Runs the installed importer on the settings.
 void importSearchHistory(Settings& settings);
 

@@ -24,6 +24,7 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/PoiServices.h"
+#include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
@@ -227,6 +228,8 @@ void installProgramSeams() {
     // Which serial ports the COM port source may open: the devices present.
     // Before the GPS is connected, which lists the ports.
     app::ComPorts::install(std::make_shared<gps::DeviceComPorts>());
+    // The settings start-up moves an old search history into its file.
+    installSearchHistoryHooks();
     // The sound output tells the programs that share the loudspeaker when a
     // voice prompt begins and ends; each output makes its notifier when it
     // is built, so before the voice plays.
@@ -248,6 +251,7 @@ void installProgramSeams() {
 }
 
 void uninstallProgramSeams() {
+    uninstallSearchHistoryHooks();
     ui::Toolkit::setKeyClick(nullptr);
     uninstallPoiSeams();
     os::VoicePromptNotifier::setFactory(nullptr);

@@ -39,6 +39,8 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
 #include "search/poi/PoiCategories.h"
+#include "search/history/ObjectDisplayTexts.h"
+#include "settings/SearchHistoryImport.h"
 #include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -106,6 +108,10 @@ constexpr SeamRow kRows[] = {
     {"graphics::setMarkupParser", "graphics/text/RichTextDocument.h", "ui::parseRichTextDocument",
      "program/root/SkinLoading, at each skin load",
      [] { return graphics::installedMarkupParser() != nullptr; }, kStays},
+    // --- settings ---
+    {"settings::setSearchHistoryImporter", "settings/SearchHistoryImport.h",
+     "search::SearchHistory::importFromSettings", "program/glue/SearchHistoryWiring",
+     [] { return settings::installedSearchHistoryImporter() != nullptr; }, kEmptiedAtEnd},
     // --- app ---
     {"app::Application::instance", "app/core/Application.h", "program::Navigator", "its own constructor",
      [] { return app::Application::instance() != nullptr; }, kEmptiedAtEnd},
@@ -187,6 +193,10 @@ constexpr SeamRow kRows[] = {
      "program::PoiViewFilters, the POI filter's types at the view's level",
      "program/root/ProgramSeams, through program::installPoiSeams",
      [] { return render::MapViewFilters::installed() == &PoiViewFilters::instance(); }, kEmptiedAtEnd},
+    // --- search ---
+    {"search::setHistoryTypeNames", "search/history/ObjectDisplayTexts.h",
+     "the object cards' type names (screens::ObjectTypeTexts)", "program/glue/SearchHistoryWiring",
+     [] { return search::installedHistoryTypeNames() != nullptr; }, kEmptiedAtEnd},
     // --- screens ---
     {"screens::AtlasScreenServices::install", "screens/dialogs/atlasscreens/AtlasScreenServices.h",
      "program::NavigatorAtlasServices", "program/root/ProgramSeams",
