@@ -481,7 +481,7 @@ std::int32_t NameSearchIndex::findChild(std::uint32_t n, std::uint32_t ci, std::
         readNodeRaw(k, child);
         if (child.charIndex == ci) return k > 0x7FFFFFFFu ? -1 : std::int32_t(k);
         if (child.lastSibling) return -1;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
 }
 
@@ -1078,7 +1078,7 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
         // damage (and would let a crafted node repeat entries endlessly).
         if (sum > node.entryCount) damagedSection();
         if (child.lastSibling) break;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
     if (node.entryCount > sum) {
         const std::uint32_t own = node.entryCount - std::uint32_t(sum);
@@ -1118,7 +1118,7 @@ bool NameSearchIndex::collectNextChars(Query& q, std::uint32_t n, std::uint32_t 
             any = true;
         }
         if (child.lastSibling) break;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
     return any || node.entryCount > sum;
 }
