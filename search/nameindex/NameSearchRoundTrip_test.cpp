@@ -184,6 +184,31 @@ TEST(NameSearchRoundTrip, OnePositionFromVersionEightOnlyThroughTheFirstCharacte
     }
 }
 
+TEST(NameSearchRoundTrip, PatternsLongerThanSixtyThreePositionsMatchEveryPosition) {
+    // Every position keeps its candidates, however long the pattern: a
+    // mistake in the 70th character still rules a name out.
+    std::u16string longName;
+    for (int i = 0; i < 80; ++i) longName += char16_t(u'a' + (i * 7) % 5);
+    std::u16string other = longName;
+    other[69] = u'z';
+    for (const std::uint32_t version : {1u, 8u}) {
+        TrigramPostingCache::instance().clearAll();
+        Written written({longName, other}, version);
+        for (const std::size_t length : {60u, 69u, 70u, 80u}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " length " << length);
+            std::vector<NameIndexEntry> found;
+            std::vector<char16_t> next;
+            written.index.find(typedText(longName.substr(0, length)), nullptr, found, &next, nullptr, 0, 0);
+            std::vector<std::uint32_t> ids;
+            for (const NameIndexEntry& e : found) ids.push_back(e.id);
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (length < 70 ? std::vector<std::uint32_t>{0, 1} : std::vector<std::uint32_t>{0}));
+            const char16_t after = length < 80 ? longName[length] : 0;
+            EXPECT_TRUE(std::binary_search(next.begin(), next.end(), after));
+        }
+    }
+}
+
 TEST(NameSearchRoundTrip, CursorsFromAnchorsSpellEveryName) {
     // Walking every anchor's trie with a path cursor and collecting the
     // names that end at each position gives back the name set.
