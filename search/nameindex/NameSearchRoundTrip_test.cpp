@@ -184,6 +184,26 @@ TEST(NameSearchRoundTrip, OnePositionFromVersionEightOnlyThroughTheFirstCharacte
     }
 }
 
+TEST(NameSearchRoundTrip, ShortPatternsGiveEveryNameOnceWhereChildrenComeFirst) {
+    // From version 5 a descendant precedes its ancestor in node order; the
+    // posting at "ab a" must not hide the rest of the "ab " range, nor may
+    // the range be given twice.
+    const std::vector<std::u16string> names = {u"ab abc", u"ab xyz", u"am main", u"ma am"};
+    for (const std::uint32_t version : {5u, 8u}) {
+        Written written(names, version);
+        const search::testing::NameSearchMatcher matcher(names, version);
+        for (const char16_t* p : {u"a", u"am", u"ma", u"x", u"ab"}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " " << showText(p));
+            std::vector<NameIndexEntry> found;
+            written.index.find(typedText(p), nullptr, found, nullptr, nullptr, 0, 0);
+            std::vector<std::size_t> ids;
+            for (const NameIndexEntry& e : found) ids.push_back(e.id);
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, matcher.find(typedText(p)).names);
+        }
+    }
+}
+
 TEST(NameSearchRoundTrip, PatternsLongerThanSixtyThreePositionsMatchEveryPosition) {
     // Every position keeps its candidates, however long the pattern: a
     // mistake in the 70th character still rules a name out.
