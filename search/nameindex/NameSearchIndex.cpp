@@ -210,12 +210,12 @@ void NameSearchIndex::open(os::StreamSource& source, std::uint64_t sectionPositi
 
 void NameSearchIndex::readHeader() {
     const std::uint64_t P = l_.position;
-    if (P + 4 > l_.fileSize) damagedSection();
+    if (P > l_.fileSize || l_.fileSize - P < 4) damagedSection();
     os::InputStream& s = stream();
     s.seek(std::int64_t(P), os::kSeekBegin);
     std::uint64_t bitsStart = P;
     if (s.readUInt32() == kMagic) {
-        if (P + 8 > l_.fileSize) damagedSection();
+        if (l_.fileSize - P < 8) damagedSection();
         l_.version = s.readUInt32();
         bitsStart = P + 8;
     }
