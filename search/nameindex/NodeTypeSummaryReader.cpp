@@ -25,7 +25,8 @@ void NodeTypeSummaryReader::open(os::StreamSource& source, std::uint64_t positio
     if (!stream_) damagedSummary();
     fileSize_ = stream_->size();
     // The length word and the three widths.
-    if (position + 6 > fileSize_ || position + 4 > std::numeric_limits<std::uint32_t>::max())
+    if (position > fileSize_ || fileSize_ - position < 6 ||
+        position + 4 > std::numeric_limits<std::uint32_t>::max())
         damagedSummary();
     stream_->seek(std::int64_t(position), os::kSeekBegin);
     const std::uint32_t length = stream_->readUInt32();
@@ -52,6 +53,9 @@ bool NodeTypeSummaryReader::nodeHasWanted(std::uint32_t node, const std::vector<
     const std::uint32_t listPosition = r.read(offsetWidth_);
     const std::uint32_t count = r.read(countWidth_);
 
+    // A list names each type at most once, so it is never longer than the
+    // type table; with a type index width of 0 the file would not bound it.
+    if (count > types.size()) damagedSummary();
     const std::uint64_t listBit = listsStart_ * 8 + std::uint64_t(listPosition) * typeIndexWidth_;
     if (listBit + std::uint64_t(count) * typeIndexWidth_ > fileBits ||
         listBit / 8 > std::numeric_limits<std::uint32_t>::max())

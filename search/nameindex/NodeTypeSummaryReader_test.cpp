@@ -93,6 +93,21 @@ TEST(NodeTypeSummaryReader, DamagedSummariesThrow) {
     NodeTypeSummaryReader farReader;
     farReader.open(farSource, 0);
     EXPECT_THROW(farReader.nodeHasWanted(0, {1, 2, 3, 4}, nullptr), os::Exception);
+
+    // Type indices of width 0 take no room, so the file cannot bound the
+    // count; a list longer than the type table is refused at once.
+    HandBits zero;
+    zero.put(0, 32);
+    zero.put(22, 5);
+    zero.put(31, 5);
+    zero.put(0, 5);
+    zero.put(0, 1);
+    zero.put(0, 22);
+    zero.put(0x7FFFFFFF, 31);
+    map::testing::BorrowedSource zeroSource(zero.bytes.data(), zero.bytes.size());
+    NodeTypeSummaryReader zeroReader;
+    zeroReader.open(zeroSource, 0);
+    EXPECT_THROW(zeroReader.nodeHasWanted(0, {1}, nullptr), os::Exception);
 }
 
 TEST(NodeTypeSummaryReader, TheNodeFilterSkipsSubtreesOfUnwantedTypes) {
