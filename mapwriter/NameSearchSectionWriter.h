@@ -2,10 +2,10 @@
 // map's names, trigrams posted where a word of a name begins, an anchor at
 // each name start and one entry record per name naming its object.
 //
-// Names are folded to lower case (Latin letters up to U+024F, Greek and
-// Cyrillic; anything else is kept as given) and stored as they come
-// otherwise, the street name markers U+001E and U+001F included.  The
-// section is written in version 8 unless asked for an older layout, which
+// Names are folded to lower case (Latin-1, Latin Extended-A, the Greek
+// letters U+0386 to U+03CF and Cyrillic U+0400 to U+045F; anything else is
+// kept as given) and otherwise stored as they come, the street name markers
+// U+001E and U+001F included.  The section is written in version 8 unless asked for an older layout, which
 // the reader's tests need; versions 0 and 1 also have header builders of
 // their own for hand-made tables.
 #pragma once
