@@ -128,7 +128,7 @@ struct TrigramPosting {
 
     std::uint32_t node = 0;
     std::uint16_t runPosition = 0;
-    std::uint16_t trigram = 0;
+    std::uint32_t trigram = 0;
     std::uint8_t anchored = 0;
     // kLive, or the pattern length at which the item stopped matching.
     std::uint16_t failureMark = kLive;
@@ -198,23 +198,23 @@ public:
 
     // --- Table access for the cursors and the index builder ---------------
 
-    std::uint32_t version() const { return version_; }
-    std::uint32_t flags() const { return flags_; }
-    std::uint64_t sectionPosition() const { return position_; }
-    std::uint32_t headerCrc() const { return crc_; }
-    std::uint32_t entryCount() const { return entryCount_; }
-    std::uint32_t trigramCount() const { return trigramCount_; }
-    std::uint32_t anchorCount() const { return anchorCount_; }
-    std::uint32_t runCount() const { return runCount_; }
+    std::uint32_t version() const { return l_.version; }
+    std::uint32_t flags() const { return l_.flags; }
+    std::uint64_t sectionPosition() const { return l_.position; }
+    std::uint32_t headerCrc() const { return l_.crc; }
+    std::uint32_t entryCount() const { return l_.entryCount; }
+    std::uint32_t trigramCount() const { return l_.trigramCount; }
+    std::uint32_t anchorCount() const { return l_.anchorCount; }
+    std::uint32_t runCount() const { return l_.runCount; }
     // Node indices below this lie inside the file.
-    std::uint32_t nodeLimit() const { return nodeLimit_; }
-    bool hasRunPositions() const { return version_ >= 1; }
+    std::uint32_t nodeLimit() const { return l_.nodeLimit; }
+    bool hasRunPositions() const { return l_.version >= 1; }
     // Names ending at a node lie at the start of its range (else behind the
     // last child's range).
-    bool endsFirst() const { return version_ >= 1 || extraWidth_ > 0; }
-    std::uint32_t extraWidth() const { return extraWidth_; }
-    std::uint16_t defaultExtra() const { return defaultExtra_; }
-    void setDefaultExtra(std::uint16_t value) { defaultExtra_ = value; }
+    bool endsFirst() const { return l_.version >= 1 || l_.extraWidth > 0; }
+    std::uint32_t extraWidth() const { return l_.extraWidth; }
+    std::uint16_t defaultExtra() const { return l_.defaultExtra; }
+    void setDefaultExtra(std::uint16_t value) { l_.defaultExtra = value; }
 
     // Node n; a run node gets its run's first entry and count.
     void readNode(std::uint32_t n, NameNode& node);
@@ -254,10 +254,10 @@ public:
     // Entry d of the child-distance table (version 0).
     std::uint32_t childDistance(std::uint32_t d);
 
-    const std::vector<char16_t>& charTable() const { return chars_; }
-    void copyTypes(std::vector<std::uint32_t>& out) const { out = types_; }
-    void copyClasses(std::vector<std::uint16_t>& out) const { out = classes_; }
-    const std::vector<std::uint32_t>& types() const { return types_; }
+    const std::vector<char16_t>& charTable() const { return l_.chars; }
+    void copyTypes(std::vector<std::uint32_t>& out) const { out = l_.types; }
+    void copyClasses(std::vector<std::uint16_t>& out) const { out = l_.classes; }
+    const std::vector<std::uint32_t>& types() const { return l_.types; }
     // Copies the section, from the character table to the end of the header;
     // returns the header's position in output.
     std::uint64_t copySection(os::OutputStream& output);
@@ -295,78 +295,89 @@ private:
     std::int32_t findTrigram(std::uint32_t c1, std::uint32_t c2, std::uint32_t c3, std::uint32_t& low,
                              std::uint32_t& high, int level);
 
+    // Everything open() reads; clear() resets it in one assignment.
+    struct Layout {
+        std::uint64_t fileSize = 0;
+        std::uint64_t position = 0;
+        std::uint32_t version = 0;
+        std::uint32_t flags = 0;
+
+        // Table positions (bytes) and where their records start (bits after
+        // the table position).
+        std::uint64_t trigramTable = 0;
+        std::uint64_t nodeTable = 0;
+        std::uint64_t postingTable = 0;
+        std::uint64_t charTable = 0;
+        std::uint64_t entryTable = 0;
+        std::uint64_t anchorTable = 0;
+        std::uint64_t distanceTable = 0;
+        std::uint64_t runTable = 0;
+        // The eighth offset of version 2 and later; read by nothing.
+        std::uint64_t postingStart = 0;
+        std::uint64_t headerEnd = 0;
+
+        std::uint32_t trigramCount = 0;
+        std::uint32_t trigramWidth = 0;
+        std::uint64_t trigramBits = 0;
+
+        std::uint32_t postingNodeWidth = 0;
+        std::uint32_t postingCountWidth = 0;
+        std::uint32_t postingOffsetWidth = 0;
+        std::uint64_t directoryBits = 0;
+
+        std::uint32_t charWidth = 0;
+        std::uint32_t firstWidth = 0;
+        std::uint32_t countWidth = 0;
+        std::uint32_t distanceWidth = 0;
+        std::uint32_t childWidth = 0;
+        std::uint32_t nodeWidth = 1;
+        std::uint64_t nodeBits = 0;
+        std::uint32_t nodeLimit = 0;
+
+        std::uint32_t runCount = 0;
+        std::uint32_t runOffsetWidth = 0;
+        std::uint64_t runBits = 0;
+
+        std::uint32_t distanceCount = 0;
+        std::uint64_t distanceBits = 0;
+
+        std::uint32_t entryCount = 0;
+        std::uint32_t idWidth = 0;
+        std::uint32_t xWidth = 0;
+        std::uint32_t yWidth = 0;
+        std::uint32_t typeIndexWidth = 0;
+        std::uint32_t classIndexWidth = 0;
+        std::uint32_t extraWidth = 0;
+        std::uint32_t entryWidth = 0;
+        // Where the entry records start: a byte and bits after it.
+        std::uint64_t entryRecords = 0;
+        std::uint64_t entryRecordBits = 0;
+        bool hasPosition = false;
+        bool hasBox = false;
+        bool hasFlag = false;
+
+        std::uint32_t anchorCount = 0;
+        std::uint32_t anchorTrigramWidth = 0;
+        std::uint32_t anchorNodeWidth = 0;
+        std::uint64_t anchorBits = 0;
+
+        std::vector<std::uint32_t> types;
+        std::vector<std::uint16_t> classes;
+        std::vector<char16_t> chars;
+        std::uint32_t crc = 0;
+        // Unique per open: the posting cache's entries belong to one opened
+        // section, since equal headers do not make equal sections.
+        std::uint64_t stamp = 0;
+        std::uint32_t extraNumber = 0;
+        std::uint16_t defaultExtra = 0;
+        std::int64_t entryShift = 0;
+    };
+
+    void readNodeRaw(std::uint32_t n, NameNode& node);
+
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
-    std::uint64_t fileSize_ = 0;
-    std::uint64_t position_ = 0;
-    std::uint32_t version_ = 0;
-    std::uint32_t flags_ = 0;
-
-    // Table positions (bytes) and where their records start (bits after
-    // the table position).
-    std::uint64_t trigramTable_ = 0;
-    std::uint64_t nodeTable_ = 0;
-    std::uint64_t postingTable_ = 0;
-    std::uint64_t charTable_ = 0;
-    std::uint64_t entryTable_ = 0;
-    std::uint64_t anchorTable_ = 0;
-    std::uint64_t distanceTable_ = 0;
-    std::uint64_t runTable_ = 0;
-    std::uint64_t postingStart_ = 0;
-    std::uint64_t headerEnd_ = 0;
-
-    std::uint32_t trigramCount_ = 0;
-    std::uint32_t trigramWidth_ = 0;
-    std::uint64_t trigramBits_ = 0;
-
-    std::uint32_t postingNodeWidth_ = 0;
-    std::uint32_t postingCountWidth_ = 0;
-    std::uint32_t postingOffsetWidth_ = 0;
-    std::uint64_t directoryBits_ = 0;
-
-    std::uint32_t charWidth_ = 0;
-    std::uint32_t firstWidth_ = 0;
-    std::uint32_t countWidth_ = 0;
-    std::uint32_t distanceWidth_ = 0;
-    std::uint32_t childWidth_ = 0;
-    std::uint32_t nodeWidth_ = 0;
-    std::uint64_t nodeBits_ = 0;
-    std::uint32_t nodeLimit_ = 0;
-
-    std::uint32_t runCount_ = 0;
-    std::uint32_t runOffsetWidth_ = 0;
-    std::uint64_t runBits_ = 0;
-
-    std::uint32_t distanceCount_ = 0;
-    std::uint64_t distanceBits_ = 0;
-
-    std::uint32_t entryCount_ = 0;
-    std::uint32_t idWidth_ = 0;
-    std::uint32_t xWidth_ = 0;
-    std::uint32_t yWidth_ = 0;
-    std::uint32_t typeIndexWidth_ = 0;
-    std::uint32_t classIndexWidth_ = 0;
-    std::uint32_t extraWidth_ = 0;
-    std::uint32_t entryWidth_ = 0;
-    // Where the entry records start: byte and bits after it.
-    std::uint64_t entryRecords_ = 0;
-    std::uint64_t entryRecordBits_ = 0;
-    bool hasPosition_ = false;
-    bool hasBox_ = false;
-    bool hasFlag_ = false;
-
-    std::uint32_t anchorCount_ = 0;
-    std::uint32_t anchorTrigramWidth_ = 0;
-    std::uint32_t anchorNodeWidth_ = 0;
-    std::uint64_t anchorBits_ = 0;
-
-    std::vector<std::uint32_t> types_;
-    std::vector<std::uint16_t> classes_;
-    std::vector<char16_t> chars_;
-    std::uint32_t crc_ = 0;
-    std::uint32_t extraNumber_ = 0;
-    std::uint16_t defaultExtra_ = 0;
-    std::int64_t entryShift_ = 0;
+    Layout l_;
 };
 
 }  // namespace search
