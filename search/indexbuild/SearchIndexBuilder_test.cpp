@@ -502,21 +502,3 @@ TEST_F(SearchIndexBuilderTest, MoreAnchorsThanTheTableCountsFailTheAtlas) {
 
 }  // namespace
 }  // namespace search
-namespace search {
-namespace {
-TEST_F(SearchIndexBuilderTest, ZZExperiment) {
-    reportingErrors([&] {
-        Names names = randomNames(1, 120);
-        const w::NameSearchSection section = w::writeNameSearchSection(sectionNames(names));
-        {
-            os::FileOutputStream file(device("index.bin"), true);
-            os::OutputStream::writeAll(file, section.bytes.data(), static_cast<std::uint32_t>(section.bytes.size()));
-            file.close();
-        }
-        openMerged(section.header, 0);
-        // ids are the input index already
-        expectUnionAnswers(unionOf({names}), {u"lin", u"main", u"ring", u"we-", u"caf", u"am "});
-    });
-}
-}  // namespace
-}  // namespace search
