@@ -39,6 +39,16 @@ constexpr std::uint32_t kEntryChunk = 4096;
     throw map::CreateAtlasException(os::String::format(u"CreateAtlas exception: %ls", what), 0);
 }
 
+bool fits(std::uint64_t value, std::uint32_t width) { return width >= 64 || value >> width == 0; }
+
+// Widths come from the sources' entry totals; a damaged source can lead the
+// walk to more entries than it counts.
+void checkRange(std::uint64_t first, std::uint64_t count, std::uint32_t firstWidth,
+                std::uint32_t countWidth) {
+    if (!fits(first, firstWidth) || !fits(count, countWidth))
+        throw os::FormatException(u"Name index entries beyond what its maps count");
+}
+
 std::uint32_t widthOf(std::uint64_t value) {
     return value > 0xFFFFFFFFu ? 33 : os::bitLength(static_cast<std::uint32_t>(value));
 }
@@ -196,6 +206,9 @@ void SearchIndexBuilder::mergeSourceTables(NameSearchIndex& index) {
         }
     }
     index.releaseStreams();
+    // A stored width of 0 means 32 bits: positions need at least one.
+    xWidth_ = std::max(xWidth_, 1u);
+    yWidth_ = std::max(yWidth_, 1u);
     typeIndexWidth_ = os::bitLength(static_cast<std::uint32_t>(types_.size()));
     classIndexWidth_ = os::bitLength(static_cast<std::uint32_t>(classes_.size()));
 }
@@ -608,9 +621,9 @@ void SearchIndexBuilder::writeNodes(const Level& level) {
     for (const Node& node : level.nodes) {
         const std::uint64_t first = node.run >= 0 ? static_cast<std::uint64_t>(node.run) : node.firstEntry;
         const std::uint32_t count = node.run >= 0 ? 0 : node.entryCount;
-        if (firstEntryWidth_ < 32 && first >> firstEntryWidth_ != 0)
-            overflow(u"more name runs than a node can name");
-        if (childOffsetWidth_ < 32 && node.childOffset >> childOffsetWidth_ != 0)
+        if (node.run >= 0 && !fits(first, firstEntryWidth_)) overflow(u"more name runs than a node can name");
+        checkRange(first, count, firstEntryWidth_, entryCountWidth_);
+        if (!fits(node.childOffset, childOffsetWidth_))
             overflow(u"name index child offset wider than its field");
         bits.write(charWidth_, node.charIndex);
         bits.write(firstEntryWidth_, static_cast<std::uint32_t>(first));
@@ -729,6 +742,7 @@ void SearchIndexBuilder::writeRunRecords(os::OutputStream& out, std::vector<RunR
     const std::int64_t start = out.tell();
     os::BitWriter bits(out);
     for (RunRecord& run : runs) {
+        checkRange(run.firstEntry, run.entryCount, firstEntryWidth_, entryCountWidth_);
         run.offset = static_cast<std::uint32_t>(out.tell() - start);
         bits.write(firstEntryWidth_, run.firstEntry);
         bits.write(entryCountWidth_, run.entryCount);

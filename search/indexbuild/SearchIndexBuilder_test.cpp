@@ -420,6 +420,28 @@ TEST_F(SearchIndexBuilderTest, ChainsOfSingleCharactersBecomeRunsOfAtMostFourtee
     });
 }
 
+TEST_F(SearchIndexBuilderTest, EntriesAtTheOriginKeepTheirPlaceAndTheirObject) {
+    reportingErrors([&] {
+        // Every position 0: a width taken from the values must still not
+        // be stored as 0, which means 32 bits.
+        std::vector<w::NameSearchName> names = sectionNames({u"Nordweg", u"Ostweg", u"Westring"});
+        for (w::NameSearchName& n : names) n.entry.x = n.entry.y = 0;
+        openMerged(merge({names}, nullptr, nullptr), 1);
+        std::vector<NameIndexEntry> entries;
+        merged_.readEntries(0, merged_.entryCount(), nullptr, entries);
+        ASSERT_EQ(entries.size(), 3u);
+        std::set<std::uint32_t> ids;
+        for (const NameIndexEntry& e : entries) {
+            EXPECT_EQ(e.x, 0);
+            EXPECT_EQ(e.y, 0);
+            EXPECT_EQ(e.extra, 0u);
+            ids.insert(e.id);
+        }
+        EXPECT_EQ(ids, (std::set<std::uint32_t>{0, 1, 2}));
+        expectUnionAnswers(unionOf({Names{u"Nordweg", u"Ostweg", u"Westring"}}), {u"nor", u"ost", u"westr"});
+    });
+}
+
 // Accepts one type value.
 class OneType : public NameEntryFilter {
 public:

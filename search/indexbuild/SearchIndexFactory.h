@@ -18,7 +18,7 @@ public:
     std::unique_ptr<map::TextSearchIndexBuilder> createBuilder(std::uint32_t contentEntries,
                                                                const map::SubtypeRegistry& subtypes) override;
     std::unique_ptr<map::ExtraNameDataCollector> createCollector(const os::Path& atlasFolder) override;
-    // A stream at the map's section header, over the whole map file.
+    // A stream over the map's section, standing at its header.
     std::unique_ptr<os::InputStream> nameData(map::Map& map, std::uint32_t& length) override;
 };
 
