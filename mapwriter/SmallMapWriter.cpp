@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "mapwriter/KindIndexWriter.h"
 #include "mapwriter/SmallMapStreets.h"
@@ -365,6 +366,54 @@ SmallMapFile writeSmallMap(const SmallMapDescription& d) {
         }
         streetData->prepare(m, buildingOffsets, width,
                             [&texts](const std::u16string& t) { return texts.at(t); });
+    }
+    if (d.nameSearch) {
+        const int shift = 31 - d.coordinateBits;
+        auto mapUnits = [shift](std::int32_t v) {
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << shift);
+        };
+        // A name in the main language and in every further one that reads
+        // differently.
+        auto add = [&d, &result](const std::u16string& name, const NameSearchEntry& e) {
+            result.nameSearch.push_back({name, e});
+            std::vector<std::u16string> seen{name};
+            for (const SmallMapLanguage& language : d.furtherLanguages) {
+                const auto other = language.texts.find(name);
+                if (other == language.texts.end() || other->second.empty()) continue;
+                if (std::find(seen.begin(), seen.end(), other->second) != seen.end()) continue;
+                seen.push_back(other->second);
+                result.nameSearch.push_back({other->second, e});
+            }
+        };
+        std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cityAt(d.cities.size());
+        for (const SmallMapStreet& street : d.streets)
+            if (!cityAt[street.city] && !street.houses.empty())
+                cityAt[street.city] = {mapUnits(street.houses.front().x), mapUnits(street.houses.front().y)};
+        for (std::uint32_t c = 0; c < d.cities.size(); ++c) {
+            if (d.cities[c].empty()) continue;
+            NameSearchEntry e{c + 1, 0, 0, 0, 0, 0, 0, 3, 0, true};
+            if (cityAt[c]) std::tie(e.x, e.y) = *cityAt[c];
+            add(d.cities[c], e);
+        }
+        for (std::uint32_t s = 0; s < d.streets.size(); ++s) {
+            const SmallMapStreet& street = d.streets[s];
+            if (street.name.empty()) continue;
+            NameSearchEntry e{s + 1, 0, 0, 0, 0, 0, 0, 5, 0, true};
+            if (!street.houses.empty()) {
+                e.x = mapUnits(street.houses.front().x);
+                e.y = mapUnits(street.houses.front().y);
+            }
+            add(street.name, e);
+        }
+        for (std::uint32_t p = 0; p < d.pois.size(); ++p) {
+            const SmallMapPoi& poi = d.pois[p];
+            if (poi.name.empty()) continue;
+            add(poi.name,
+                NameSearchEntry{p, mapUnits(poi.x), mapUnits(poi.y), 0, 0, 0, 0, 0, poi.typeCode, true});
+        }
+        NameSearchSection section = writeNameSearchSection(result.nameSearch);
+        m.nameSearch = std::move(section.bytes);
+        m.nameSearchHeader = section.header;
     }
     result.file = writeVectorMap(m);
     std::size_t id = 0;

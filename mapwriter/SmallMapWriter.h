@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapwriter/NameSearchSectionWriter.h"
 #include "mapwriter/StreetDataWriter.h"
 #include "mapwriter/VectorMapWriter.h"
 
@@ -125,6 +126,10 @@ struct SmallMapDescription {
     // The second address reference (table 13) of points of interest with a
     // street, by their index: a category number from 1.
     std::map<std::uint32_t, std::uint32_t> secondRefs;
+    // A name-search section (version 8, positions) over every named street,
+    // point of interest and settlement; see SmallMapFile::nameSearch for
+    // what its entries name.
+    bool nameSearch = false;
 };
 
 struct SmallMapFile {
@@ -148,6 +153,17 @@ struct SmallMapFile {
     // map units its crossings are stored against (x0, y0, x1, y1).
     std::vector<std::uint32_t> streetEntries;
     std::vector<std::array<std::int32_t, 4>> streetBounds;
+    // With nameSearch, the names its section holds, in the order given to
+    // the section writer: the cities, the streets, then the points of
+    // interest that have a name, each in the main language and then in every
+    // further language where it reads differently.  An entry names its object as the map
+    // files it: a point of interest by its record id (its index among the
+    // records, group 0, the map's record kind, and its type code), a street
+    // by its directory record (from 1, group 5, the street level, code 0)
+    // at its first house, a city by its directory record (from 1, group 3,
+    // the city level, code 0) at the first house of its streets; positions
+    // in map units, 0 where there is no house.
+    std::vector<NameSearchName> nameSearch;
 };
 
 // Throws std::invalid_argument for a description that names a city or a

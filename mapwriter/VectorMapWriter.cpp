@@ -144,7 +144,8 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
         extension.addressDirectory = file.addressDirectory;
     }
 
-    if (description.additionalSections || description.kindIndex || description.nameIndex) {
+    if (description.additionalSections || description.kindIndex || description.nameIndex ||
+        description.nameSearch) {
         padTo4(body);
         file.additionalSections = static_cast<std::uint32_t>(body.size());
         std::array<std::uint32_t, 8> words =
@@ -167,6 +168,14 @@ VectorMapFile writeVectorMap(const VectorMapDescription& description) {
             file.nameIndex = static_cast<std::uint32_t>(body.size());
             body.bytes(*description.nameIndex);
             body.patchU32(file.additionalSections + 24, file.nameIndex - file.additionalSections);
+        }
+        if (description.nameSearch) {
+            padTo4(body);
+            file.nameSearch = static_cast<std::uint32_t>(body.size());
+            file.nameSearchHeader = file.nameSearch + description.nameSearchHeader;
+            body.bytes(*description.nameSearch);
+            body.patchU32(file.additionalSections + 20, file.nameSearchHeader - file.additionalSections);
+            body.patchU32(file.additionalSections + 28, file.nameSearch - file.additionalSections);
         }
     }
 

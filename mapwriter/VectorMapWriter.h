@@ -111,6 +111,11 @@ struct VectorMapDescription {
     // The name prefix index, placed the same way; the record's word at 24
     // points to it.
     std::optional<std::vector<std::uint8_t>> nameIndex;
+    // A name-search section (NameSearchSectionWriter.h), placed the same way
+    // on a 4-byte boundary; the record's word at 20 points to its header
+    // (nameSearchHeader bytes into it), the word at 28 to its first byte.
+    std::optional<std::vector<std::uint8_t>> nameSearch;
+    std::uint32_t nameSearchHeader = 0;
     // The type table section; its position goes into the word at 104, which
     // thereby also announces table 30.
     std::optional<std::vector<std::uint8_t>> typeTable;
@@ -136,6 +141,8 @@ struct VectorMapFile {
     std::uint32_t thirdSpatialIndex = 0;
     std::uint32_t kindIndex = 0;
     std::uint32_t nameIndex = 0;
+    std::uint32_t nameSearch = 0;
+    std::uint32_t nameSearchHeader = 0;
 };
 
 VectorMapFile writeVectorMap(const VectorMapDescription& description);

@@ -96,6 +96,11 @@ public:
     TypeCursor* createTypeCursor() override;
     // The base's answer; the records of a classic kind index carry no kind.
     os::StreamSource* locateKindIndex(std::int32_t& offset, std::int32_t& kind) override;
+    // The name-search section that the additional-sections record's words
+    // at 20 (its header) and 28 (its first byte) name; null when either is
+    // 0.  A section that does not lie inside the file throws
+    // MapFormatException.
+    std::unique_ptr<os::InputStream> nameData(std::uint32_t& length, std::uint32_t& header) override;
 
     // The contact strings of a decoded record by their keys; null when it
     // has no additional information block.  Owned by the caller.

@@ -296,6 +296,12 @@ void Map::getInitialView(ViewPoint& out) {
 
 os::StreamSource* Map::getStreamSource(std::int32_t) { return nullptr; }
 
+std::unique_ptr<os::InputStream> Map::nameData(std::uint32_t& length, std::uint32_t& header) {
+    length = 0;
+    header = 0;
+    return nullptr;
+}
+
 std::uint32_t Map::mapCodeAt(const os::Point& point) {
     return g_currentMap ? g_currentMap->getMapCodeAt(point) : 0;
 }

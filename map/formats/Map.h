@@ -61,6 +61,7 @@
 #include "map/formats/MapTypes.h"
 
 namespace os {
+class InputStream;
 class OutputStream;
 class SearchPattern;
 }  // namespace os
@@ -234,6 +235,11 @@ public:
     virtual std::int32_t getGraphItem(std::int32_t a, std::int32_t b);
     virtual void getInitialView(ViewPoint& out);
     virtual os::StreamSource* getStreamSource(std::int32_t mapNumber);
+    // The map's name data for the atlas index (its name-search section): a
+    // stream over length bytes from the section's first byte through its
+    // header, which starts header bytes in.  Null, with length and header
+    // 0, when the map has none.  Owned by the caller.
+    virtual std::unique_ptr<os::InputStream> nameData(std::uint32_t& length, std::uint32_t& header);
 
     // --- over the current map (normally the atlas) ---
     static std::uint32_t mapCodeAt(const os::Point& point);

@@ -146,6 +146,8 @@ w::SmallMapDescription classicMapDescription(const Model& model, const std::vect
     d.coordinateBits = model.coordinateBits;
     d.indexes = true;
     d.streetData = true;
+    // The atlas merges the maps' name-search sections into its own index.
+    d.nameSearch = true;
     d.buildingTypeCode = kHouseTypeCode;
     // A fixed date and a stamp per town: one model, one file.
     d.stamp = 0x0DE40000u + town + 1;

@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/streams/Stream.h"
+#include "map/formats/Map.h"
+#include "map/formats/MapFormatRegistry.h"
+#include "map/testing/InstalledVectorMapClasses.h"
+#include "map/testing/TestMap.h"
+#include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/SmallTownModel.h"
 #include "tools/demoatlas/TownGenerator.h"
 
@@ -19,12 +27,77 @@ namespace map::demo {
 namespace {
 
 using demo::testing::kSmallTownUnit;
+namespace w = map::writer;
 
 std::uint32_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b.at(at) | (b.at(at + 1) << 8);
 }
 std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return u16At(b, at) | (u16At(b, at + 2) << 16);
+}
+
+// The entry count of a version-8 name-search section whose header lies at
+// header: the first word of its entry table.
+std::uint32_t sectionEntries(const std::vector<std::uint8_t>& section, std::uint32_t header) {
+    std::uint64_t at = (std::uint64_t{header} + 8) * 8;
+    auto take = [&section, &at](int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i, ++at) v |= std::uint64_t((section.at(at / 8) >> (at % 8)) & 1) << i;
+        return v;
+    };
+    take(8);
+    const auto w = static_cast<int>(take(5));
+    std::uint64_t entryTable = 0;
+    for (int i = 0; i < 5; ++i) entryTable = take(w);
+    return u32At(section, header - entryTable);
+}
+
+// Every classic map of the town and of a region carries a name-search
+// section with an entry for each name of each named city, street and point
+// of interest: the main name and its English form where that differs.
+TEST(ClassicMapOutput, EveryClassicMapCarriesItsNamedObjects) {
+    map::testing::InstalledVectorMapClasses classes;
+    for (const std::uint32_t towns : {1u, 3u}) {
+        SCOPED_TRACE(towns);
+        const Model model = towns == 1 ? generateTown(5) : generateRegion(5, towns);
+        const std::vector<AtlasFile> files = demoAtlasMaps(model, 5);
+        for (std::uint32_t t = 0; t < towns; ++t) {
+            SCOPED_TRACE(t);
+            const w::SmallMapDescription d = classicMapDescription(model, t);
+            const auto english = d.furtherLanguages.at(0).texts;
+            std::uint32_t expected = 0;
+            std::uint32_t objects = 0;
+            const auto count = [&](const std::u16string& name) {
+                if (name.empty()) return;
+                ++objects;
+                ++expected;
+                const auto other = english.find(name);
+                if (other != english.end() && !other->second.empty() && other->second != name) ++expected;
+            };
+            for (const auto& city : d.cities) count(city);
+            for (const auto& street : d.streets) count(street.name);
+            for (const auto& poi : d.pois) count(poi.name);
+            ASSERT_GT(objects, 10u);
+
+            const auto file = std::find_if(files.begin(), files.end(), [&](const AtlasFile& f) {
+                return f.name == classicMapFileName(t, towns);
+            });
+            ASSERT_NE(file, files.end());
+            MapFileLocation location;
+            location.path = os::String(u"\\maps\\town.ym2");
+            std::unique_ptr<Map> map(
+                MapFormatRegistry::instance().createMap(new map::testing::MemorySource(file->bytes), location,
+                                                        0x2C, 1033, nullptr));
+            ASSERT_TRUE(map);
+            std::uint32_t length = 0;
+            std::uint32_t header = 0;
+            const std::unique_ptr<os::InputStream> stream = map->nameData(length, header);
+            ASSERT_TRUE(stream);
+            std::vector<std::uint8_t> section(length);
+            ASSERT_EQ(stream->read(section.data(), length), length);
+            EXPECT_EQ(sectionEntries(section, header), expected);
+        }
+    }
 }
 
 TEST(ClassicMapOutput, InterpolatedNumbersFallAlongTheirLineByLength) {
