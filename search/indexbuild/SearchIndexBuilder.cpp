@@ -640,12 +640,12 @@ void SearchIndexBuilder::writeEntryHeader(os::OutputStream& out) {
     // The records written, which is every source entry below an anchor: a
     // count that disagreed with them would misplace the whole table.
     bits.write(32, entriesWritten_);
-    for (std::uint32_t width : {idWidth_, xWidth_ % 32, yWidth_ % 32, groupWidth_, codeWidth_})
-        bits.write(5, width);
     // The type count shares the width of one type; widths taken from the
     // values can be too narrow for it.
     const std::uint32_t countBits = os::bitLength(static_cast<std::uint32_t>(types_.size()));
     if (groupWidth_ + codeWidth_ < countBits) codeWidth_ = countBits - groupWidth_;
+    for (std::uint32_t width : {idWidth_, xWidth_ % 32, yWidth_ % 32, groupWidth_, codeWidth_})
+        bits.write(5, width);
     const std::uint32_t typeCountWidth = groupWidth_ + codeWidth_;
     bits.write(typeCountWidth, static_cast<std::uint32_t>(types_.size()));
     for (std::uint32_t type : types_) {

@@ -86,6 +86,8 @@ public:
     void setSummary(NodeTypeSummaryWriter* summary) { summary_ = summary; }
 
     std::uint32_t largestChildOffset() const { return largestChildOffset_; }
+    // The nodes the last build wrote.
+    std::uint32_t nodeCount() const { return nodesWritten_; }
     std::size_t sourceCount() const { return sources_.size(); }
     // Whether the last build spilled to its scratch file.
     bool spilled() const { return spilled_; }

@@ -420,13 +420,16 @@ TEST_F(SearchIndexBuilderTest, ChainsOfSingleCharactersBecomeRunsOfAtMostFourtee
     });
 }
 
-TEST_F(SearchIndexBuilderTest, EntriesAtTheOriginKeepTheirPlaceAndTheirObject) {
+TEST_F(SearchIndexBuilderTest, EntriesOfZeroesKeepTheirPlaceTypeAndObject) {
     reportingErrors([&] {
-        // Every position 0: a width taken from the values must still not
-        // be stored as 0, which means 32 bits.
+        // Every position 0 and one type of value 0: widths taken from the
+        // values must still hold them (a stored width of 0 means 32 bits
+        // for positions) and the type count.
         std::vector<w::NameSearchName> names = sectionNames({u"Nordweg", u"Ostweg", u"Westring"});
         for (w::NameSearchName& n : names) n.entry.x = n.entry.y = 0;
+        for (w::NameSearchName& n : names) n.entry.typeGroup = n.entry.typeCode = 0;
         openMerged(merge({names}, nullptr, nullptr), 1);
+        EXPECT_EQ(merged_.types(), std::vector<std::uint32_t>{0});
         std::vector<NameIndexEntry> entries;
         merged_.readEntries(0, merged_.entryCount(), nullptr, entries);
         ASSERT_EQ(entries.size(), 3u);
@@ -434,6 +437,8 @@ TEST_F(SearchIndexBuilderTest, EntriesAtTheOriginKeepTheirPlaceAndTheirObject) {
         for (const NameIndexEntry& e : entries) {
             EXPECT_EQ(e.x, 0);
             EXPECT_EQ(e.y, 0);
+            EXPECT_EQ(e.group, 0u);
+            EXPECT_EQ(e.code, 0u);
             EXPECT_EQ(e.extra, 0u);
             ids.insert(e.id);
         }

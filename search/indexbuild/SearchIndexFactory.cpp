@@ -138,12 +138,17 @@ std::unique_ptr<map::TextSearchIndexBuilder> SearchIndexFactory::createBuilder(s
     return std::make_unique<MergingBuilder>(contentEntries);
 }
 
-std::unique_ptr<map::ExtraNameDataCollector> SearchIndexFactory::createCollector(const os::Path& atlasFolder) {
+std::unique_ptr<map::ExtraNameDataCollector> SearchIndexFactory::createCollector(
+    const os::Path& atlasFolder) {
     return std::make_unique<SummaryCollector>(atlasFolder);
 }
 
 std::unique_ptr<os::InputStream> SearchIndexFactory::nameData(map::Map& map, std::uint32_t& length) {
-    return map.nameData(length);
+    std::uint32_t header = 0;
+    std::unique_ptr<os::InputStream> stream = map.nameData(length, header);
+    // The builder opens the section where the stream stands.
+    if (stream) stream->seek(header, os::kSeekBegin);
+    return stream;
 }
 
 }  // namespace search

@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         builder.setSummary(&summary);
         os::CBufferOutputStream out(4096);
         at = builder.build(search::SearchIndexBuilder::kAtlasFlags, out, nullptr, copySource, folder);
+        // One summary record for each node, or the summary is read wrong.
+        if (summary.nodeRecordCount() != builder.nodeCount()) std::abort();
         summaryAt = summary.finish(out);
         merged = bytesOf(out);
     } catch (const os::Exception&) {

@@ -105,6 +105,7 @@ void NodeTypeSummaryWriter::writeNodeRecord(std::uint32_t summary) {
     bits.write(1, 0);
     bits.write(kOffsetWidth, record.listPosition);
     bits.write(countWidth_, record.typeCount);
+    ++nodeRecordsWritten_;
 }
 
 void NodeTypeSummaryWriter::dropFrom(std::uint32_t summary) {

@@ -59,6 +59,8 @@ public:
     std::uint32_t finish(os::OutputStream& out);
 
     std::uint32_t recordCount() const { return static_cast<std::uint32_t>(records_.size()); }
+    // Node records written so far: one per node of the section.
+    std::uint32_t nodeRecordCount() const { return nodeRecordsWritten_; }
 
 private:
     struct Record {
@@ -83,6 +85,7 @@ private:
     std::vector<Record> records_;
     std::int64_t last_ = -1;
     std::uint32_t nextListPosition_ = 0;
+    std::uint32_t nodeRecordsWritten_ = 0;
     std::uint32_t typeIndexWidth_ = 0;
     std::uint32_t countWidth_ = 0;
     std::unique_ptr<ScratchFile> typeLists_;
