@@ -23,6 +23,7 @@
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/SearchIndexWiring.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
@@ -178,6 +179,8 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
+    // An atlas index gets the maps' names merged by the search subsystem.
+    installSearchIndexBuilder();
     graphics::SpeedUnitSource::setCurrent(&speedUnit());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
@@ -256,6 +259,7 @@ void uninstallProgramSeams() {
     map::RoutingJams::install(nullptr);
     map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
+    installSearchIndexBuilder(false);
     graphics::SpeedUnitSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

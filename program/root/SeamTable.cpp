@@ -20,6 +20,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/RichTextDocument.h"
 #include "map/atlas/AtlasRouteHook.h"
+#include "map/atlas/indexwriter/TextSearchIndex.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/MapJamsReader.h"
@@ -170,6 +171,9 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSeams", [] { return map::RoutingJams::installed() != nullptr; }, kEmptiedAtEnd},
     {"map::TileSpatialIndex::setFactory", "map/sections/RoutingTileData.h", "routing::TileGridIndex::make",
      "program/root/ProgramSeams", [] { return map::TileSpatialIndex::factory() != nullptr; }, kEmptiedAtEnd},
+    {"map::TextSearchIndexFactory::install", "map/atlas/indexwriter/TextSearchIndex.h",
+     "search::SearchIndexFactory", "program/root/ProgramSeams, through program::installSearchIndexBuilder",
+     [] { return map::TextSearchIndexFactory::installed() != nullptr; }, kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
      "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },
