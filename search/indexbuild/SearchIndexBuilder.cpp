@@ -224,12 +224,17 @@ std::uint64_t SearchIndexBuilder::build(std::uint32_t flags, os::OutputStream& o
     largestPostingList_ = largestChildOffset_ = 0;
     entryTotal_ = 0;
     anchorTotal_ = 0;
+    placesWalked_ = placeBudget_ = 0;
 
     for (std::unique_ptr<Source>& source : sources_) {
         source->index = std::make_unique<NameSearchIndex>();
         source->index->open(copies, source->header, 0);
         source->index->setDefaultExtra(source->map);
         source->anchors = std::make_unique<AnchorIterator>(*source->index, 0);
+        // Each node and each run character is one place to stand on; a
+        // damaged section whose children are shared by several parents
+        // would make the walk visit them over and over.
+        placeBudget_ += (static_cast<std::uint64_t>(source->index->nodeLimit()) + 1) * kMaxSegment;
         entryTotal_ += source->anchors->total();
         anchorTotal_ += source->anchors->count();
         source->anchors->releaseStreams();
@@ -430,6 +435,8 @@ void SearchIndexBuilder::collectNode(std::vector<Cursor>& bucket, char16_t ch, b
                     if (havePrevious && c == previous) {
                         duplicates = true;
                     } else {
+                        if (++placesWalked_ > placeBudget_)
+                            throw os::FormatException(u"Name index walks more places than it holds");
                         children.push_back(below->clone());
                     }
                     previous = c;

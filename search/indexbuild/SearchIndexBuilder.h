@@ -150,6 +150,9 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint16_t>> added_;
     std::uint64_t entryTotal_ = 0;
     std::uint32_t anchorTotal_ = 0;
+    // Places the walk moved to, and how many the sources can hold.
+    std::uint64_t placesWalked_ = 0;
+    std::uint64_t placeBudget_ = 0;
 
     os::OutputStream* out_ = nullptr;
     std::unique_ptr<ScratchStream> spill_;
