@@ -17,10 +17,10 @@ constexpr std::size_t kMaxNameLength = 1024;
 constexpr std::size_t kMaxRunLength = 15;
 constexpr std::uint32_t kMagic = 0x53495259;  // "YRIS" as a little-endian word
 
-// One character of the trie: the node that ends the prefix of its depth.
+// One character of the trie: the node that ends one prefix of the names
+// (a root ends their first three characters).
 struct TrieNode {
     char16_t ch = 0;
-    std::uint32_t depth = 0;  // characters of the name up to and with ch
     std::map<char16_t, std::uint32_t> children;
     // Input indices of the names that end here, in input order.
     std::vector<std::size_t> own;
@@ -61,8 +61,6 @@ private:
     void layOutForward(std::uint32_t record);
     void collectPostings();
 
-    const TrieNode& lastOf(const Record& r) const { return trie_[r.run.empty() ? r.head : r.run.back()]; }
-
     const std::vector<NameSearchName>& names_;
     NameSearchOptions options_;
     std::vector<std::u16string> folded_;
@@ -77,7 +75,6 @@ private:
 };
 
 void SectionBuilder::buildTrie() {
-    std::map<std::u16string, std::uint32_t>& rootByKey = rootOf_;
     folded_.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
         std::u16string name = foldName(names_[i].name);
@@ -88,12 +85,12 @@ void SectionBuilder::buildTrie() {
         folded_.push_back(name);
 
         const std::u16string key = name.substr(0, 3);
-        auto found = rootByKey.find(key);
+        auto found = rootOf_.find(key);
         std::uint32_t node = 0;
-        if (found == rootByKey.end()) {
+        if (found == rootOf_.end()) {
             node = static_cast<std::uint32_t>(trie_.size());
-            trie_.push_back(TrieNode{key[2], 3, {}, {}, 0, 0});
-            rootByKey.emplace(key, node);
+            trie_.push_back(TrieNode{key[2], {}, {}, 0, 0});
+            rootOf_.emplace(key, node);
         } else {
             node = found->second;
         }
@@ -101,7 +98,7 @@ void SectionBuilder::buildTrie() {
             auto child = trie_[node].children.find(name[at]);
             if (child == trie_[node].children.end()) {
                 const auto fresh = static_cast<std::uint32_t>(trie_.size());
-                trie_.push_back(TrieNode{name[at], static_cast<std::uint32_t>(at + 1), {}, {}, 0, 0});
+                trie_.push_back(TrieNode{name[at], {}, {}, 0, 0});
                 trie_[node].children.emplace(name[at], fresh);
                 node = fresh;
             } else {
@@ -110,7 +107,7 @@ void SectionBuilder::buildTrie() {
         }
         trie_[node].own.push_back(i);
     }
-    for (const auto& [key, node] : rootByKey) roots_.push_back(node);
+    for (const auto& [key, node] : rootOf_) roots_.push_back(node);
 }
 
 // Entries lie in trie order, every subtree one contiguous range; the names

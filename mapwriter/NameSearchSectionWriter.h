@@ -82,8 +82,10 @@ std::u16string foldName(const std::u16string& name);
 
 // A name shorter than three characters is padded with blanks to three, so
 // that it has a trigram to be found by.  Throws std::invalid_argument for a
-// version above 8, an empty name, a name longer than 1024 characters, or
-// more names or anchors than the tables can count.
+// version above 8, boxes or flag bits before version 2, an empty name, a
+// name longer than 1024 characters, entry records wider than 255 bits, more
+// than 65535 anchors (or trigrams before version 7), or child distances
+// beyond 65534 in version 0.
 NameSearchSection writeNameSearchSection(const std::vector<NameSearchName>& names,
                                          const NameSearchOptions& options = {});
 

@@ -149,7 +149,10 @@ private:
                 r.y = static_cast<std::int32_t>(take(rec, yW));
                 if (flags_ & 8) take(rec, 1);
             }
-            if (flags_ & 2) take(rec, 2 * (xW + yW));
+            for (int corner = 0; (flags_ & 2) && corner < 2; ++corner) {
+                take(rec, xW);
+                take(rec, yW);
+            }
             const auto& t = types.at(take(rec, typeW));
             r.group = t.first;
             r.code = t.second;
@@ -375,6 +378,27 @@ TEST(NameSearchSectionWriterTest, FullWidthCoordinates) {
     const NameSearchSection section = writeNameSearchSection(names);
     const SectionWalk walk(section, 8);
     EXPECT_EQ(walk.entries, expectedEntries(names));
+}
+
+// Boxes and flag bits widen every entry record; the records stay in step.
+// No names at all still make a section, with empty tables.
+TEST(NameSearchSectionWriterTest, RecordShapes) {
+    std::vector<NameSearchName> names = namesOf(kTricky);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i].entry.x1 = 1 << 20;
+        names[i].entry.flag = i % 2 == 0;
+    }
+    for (const NameSearchOptions& options :
+         {NameSearchOptions{8, true, true, true}, NameSearchOptions{6, true, true, false},
+          NameSearchOptions{2, true, false, true}, NameSearchOptions{5, true, true, true}}) {
+        SCOPED_TRACE("version " + std::to_string(options.version));
+        const SectionWalk walk(writeNameSearchSection(names, options), options.version);
+        EXPECT_EQ(walk.entries, expectedEntries(names));
+    }
+    const NameSearchSection empty = writeNameSearchSection({});
+    const SectionWalk walk(empty, 8);
+    EXPECT_TRUE(walk.entries.empty());
+    EXPECT_EQ(empty.anchorCount, 0u);
 }
 
 TEST(NameSearchSectionWriterTest, RefusesWhatTheFormatCannotHold) {

@@ -74,6 +74,9 @@ public:
     const String& name() const override { return path_; }
 
     bool isValid() const { return valid_; }
+    // The file began with a "CRC1" or "CRC2" tag (and passed its check);
+    // false for a file taken whole as the payload.
+    bool hasTag() const { return valid_ && headerSize_ != 0; }
 
     // Checks a stream standing at 0.  With check, a "CRC1" or "CRC2" tag
     // makes the frame count (header and trailer 4 bytes each) and the CRC

@@ -137,6 +137,7 @@ TEST_F(CrcFileTest, WrittenFileOpensWithItsPayload) {
     std::unique_ptr<CrcFileSource> source(CrcFileSource::open(u"\\data"));
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->isValid());
+    EXPECT_TRUE(source->hasTag());
     EXPECT_EQ(source->size(), 3u);
     EXPECT_EQ(std::u16string(source->name().c_str()), u"\\data");
     {
@@ -200,6 +201,7 @@ TEST_F(CrcFileTest, Crc1CoversThePayloadOnly) {
     const std::string crc1 = framed("CRC1", payload);
     auto source = open(crc1);
     ASSERT_TRUE(source);
+    EXPECT_TRUE(source->hasTag());
     EXPECT_EQ(source->size(), payload.size());
     std::unique_ptr<InputStream> stream(source->openStream(0, 0));
     EXPECT_EQ(readAll(*stream), payload);
@@ -216,6 +218,7 @@ TEST_F(CrcFileTest, UntaggedFilesArePlain) {
     for (int i = 0; i < 100; ++i) plain[i] = char('A' + i % 26);
     auto source = open(plain);
     ASSERT_TRUE(source);
+    EXPECT_FALSE(source->hasTag());
     EXPECT_EQ(source->size(), 100u);
     std::unique_ptr<InputStream> stream(source->openStream(0, 0));
     EXPECT_EQ(readAll(*stream), plain);

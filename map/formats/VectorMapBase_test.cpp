@@ -850,6 +850,15 @@ TEST_F(VectorMapBaseTest, FuzzSeedsAreTheWritersMaps) {
     }
     seeds.emplace_back("classic_cut_records",
                        Bytes(good.begin(), good.begin() + classic.file.objectRecords + 3));
+    // A name-search section, and its header word pointing past the end.
+    w::SmallMapDescription named = town;
+    named.nameSearch = true;
+    const w::SmallMapFile withNames = w::writeSmallMap(named);
+    seeds.emplace_back("classic_name_search", withNames.file.bytes);
+    Bytes namesOutside = withNames.file.bytes;
+    putU32(namesOutside, withNames.file.additionalSections + 20,
+           static_cast<std::uint32_t>(namesOutside.size()) - withNames.file.additionalSections - 6);
+    seeds.emplace_back("classic_name_search_outside", namesOutside);
     testing::expectCommittedFuzzSeeds(__FILE__, "vectormap_fuzz", seeds);
 }
 

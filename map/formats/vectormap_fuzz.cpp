@@ -3,7 +3,8 @@
 // texts must end in a map, a refusal, the map format error or the bit
 // decoders' IO error, never a crash, a hang or an unbounded allocation.
 // The same bytes then open as a classic map, whose object table, records,
-// indexes and queries (area, nearest, callback, drawing) are asked too.
+// indexes, queries (area, nearest, callback, drawing) and name data are
+// asked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "base/streams/BitReader.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
 #include "base/system/Exception.h"
 #include "base/text/LocalizedNames.h"
@@ -212,6 +214,13 @@ void exerciseClassic(map::ClassicVectorMap& map, std::uint32_t tail) {
     map::CategoryTable categories;
     categories.build({os::String(u"a"), os::String(u"b")});
     map.enumerateAddressRefs(categories);
+    // The name data the atlas index creation copies: all of it must read.
+    std::uint32_t length = 0;
+    std::uint32_t header = 0;
+    if (std::unique_ptr<os::InputStream> names = map.nameData(length, header)) {
+        std::vector<std::uint8_t> copy(length);
+        if (names->read(copy.data(), length) != length) std::abort();
+    }
 }
 
 std::unique_ptr<map::ClassicVectorMap> classicFor(const std::uint8_t* data, std::size_t size,

@@ -35,6 +35,7 @@
 #include "program/glue/AtlasIndexAccess.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
+#include "program/glue/IndexFiles.h"
 #include "program/glue/LinkServices.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PathAheadWiring.h"
@@ -200,6 +201,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
             handRouteManager(navigator, routes.get());
             return routes;
         }
+    case ServiceId::IndexFiles:
+        return makeIndexFiles();
     case ServiceId::BatteryMonitor:
         return std::make_unique<app::BatteryMonitor>(navigator.host(), power_,
                                                      [&navigator](std::int32_t value) {

@@ -85,6 +85,14 @@ std::size_t TrigramPostingCache::size() {
     return entries_.size();
 }
 
+std::uint32_t TrigramPostingCache::createdLength(std::uint32_t key) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& e : entries_) {
+        if (e->key == key) return e->createdLength;
+    }
+    return 0;
+}
+
 // --- Query state -----------------------------------------------------------
 
 struct NameSearchIndex::Query {
@@ -99,14 +107,50 @@ struct NameSearchIndex::Query {
     std::unique_ptr<NameNodeFilter> nodeFilter;
     // Per pattern position: the accepted character indices.
     std::vector<std::vector<std::uint32_t>> candidates;
-    // Character indices that may follow; -1 for the end of a name.
-    std::vector<std::int32_t> next;
+    // The character indices that may follow, as marks: however many
+    // postings a crafted section has, the set stays as small as its table.
+    std::vector<std::uint8_t> next;
+    bool nameEnds = false;
 
     bool cancelled() const { return cancel && *cancel; }
     void record(std::int32_t charIndex) {
-        if (wantNext) next.push_back(charIndex);
+        if (!wantNext) return;
+        if (charIndex < 0) {
+            nameEnds = true;
+        } else if (std::uint32_t(charIndex) < next.size()) {
+            next[std::uint32_t(charIndex)] = 1;
+        } else {
+            damagedSection();
+        }
     }
 };
+
+// Bounds the work of one long-pattern query.  In a sound trie every posting
+// of a trigram ends at a node of its own, so a walk reads each node and
+// entry a few times at most; a crafted section whose postings and children
+// all point at the same subtree would make the work (and the results) the
+// product of its tables' sizes.  The bound is far above what a sound
+// section needs and still linear in the file.
+class NameSearchIndex::WorkMeter {
+public:
+    WorkMeter(NameSearchIndex& index, std::size_t trigrams) : index_(index) {
+        const std::uint64_t tables = std::uint64_t(index.l_.nodeLimit) + index.l_.entryCount + 1024;
+        index_.workLeft_ = 16 * tables * std::max<std::uint64_t>(trigrams, 1);
+        index_.metered_ = true;
+    }
+    ~WorkMeter() { index_.metered_ = false; }
+    WorkMeter(const WorkMeter&) = delete;
+    WorkMeter& operator=(const WorkMeter&) = delete;
+
+private:
+    NameSearchIndex& index_;
+};
+
+void NameSearchIndex::spend(std::uint64_t units) {
+    if (!metered_) return;
+    if (units > workLeft_) damagedSection();
+    workLeft_ -= units;
+}
 
 // --- Opening ---------------------------------------------------------------
 
@@ -122,7 +166,10 @@ void NameSearchIndex::clear() {
 
 os::InputStream& NameSearchIndex::stream() {
     if (!source_) throw os::IOException(u"Name-search index section not open");
-    if (!stream_) stream_.reset(source_->openStream(0, 0));
+    if (!stream_) {
+        stream_.reset(source_->openStream(0, 0));
+        if (!stream_) throw os::IOException(u"Name-search index section not readable");
+    }
     return *stream_;
 }
 
@@ -349,6 +396,7 @@ void NameSearchIndex::readTableHeaders() {
 
 void NameSearchIndex::readNodeRaw(std::uint32_t n, NameNode& node) {
     if (n >= l_.nodeLimit) damagedSection();
+    spend(1);
     os::BitReader r = readerAt(l_.nodeTable, l_.nodeBits + std::uint64_t(n) * l_.nodeWidth);
     node.charIndex = r.read(l_.charWidth);
     node.firstEntry = r.read(l_.firstWidth);
@@ -514,6 +562,7 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
                                            std::vector<NameIndexEntry>& out) {
     if (first > l_.entryCount || count > l_.entryCount - first) damagedSection();
     if (count == 0) return 0;
+    spend(count);
     os::BitReader r = readerAt(l_.entryRecords, l_.entryRecordBits + std::uint64_t(first) * l_.entryWidth);
     std::uint32_t taken = 0;
     NameIndexEntry e;
@@ -660,6 +709,7 @@ void NameSearchIndex::find(const os::SearchPattern& pattern, NameEntryFilter* fi
     q.cancel = cancel;
     q.anchorMarking = anchorMarking;
     q.wantNext = next != nullptr;
+    q.next.assign(l_.chars.size(), 0);
     if (q.p == 0) {
         readEntries(0, l_.entryCount, filter, result);
         return;
@@ -680,6 +730,7 @@ void NameSearchIndex::find(const os::SearchPattern& pattern, NameEntryFilter* fi
         q.nodeFilter = std::make_unique<NameNodeFilter>();
     }
     TrigramPostingCache& cache = TrigramPostingCache::instance();
+    WorkMeter meter(*this, trigrams.size());
     {
         std::lock_guard<std::mutex> hold(cache.lock_);
         auto& entries = cache.entries_;
@@ -727,6 +778,7 @@ void NameSearchIndex::findNextChars(std::uint64_t summaryPosition, const os::Sea
     q.cancel = cancel;
     q.nextMode = true;
     q.wantNext = true;
+    q.next.assign(l_.chars.size(), 0);
     if (q.p < 3) return;
     trigrams.clear();
     if (!matchTrigrams(q, trigrams)) {
@@ -738,6 +790,7 @@ void NameSearchIndex::findNextChars(std::uint64_t summaryPosition, const os::Sea
     } else {
         q.nodeFilter = std::make_unique<NameNodeFilter>();
     }
+    WorkMeter meter(*this, trigrams.size());
     for (const std::uint32_t t : trigrams) {
         std::uint64_t list;
         std::uint32_t count;
@@ -763,30 +816,35 @@ void NameSearchIndex::scanShortPattern(Query& q) {
         return c < charCount && set[c] != 0;
     };
     const bool firstOnly = l_.version >= 8;
-    std::vector<std::uint32_t> nodes;
+    // The trigrams first, the posting lists after: bit readers share the
+    // table stream, so one may not be read while another is under way.
+    std::vector<std::uint32_t> accepted;
     if (l_.trigramCount > 0) {
         const std::uint32_t t = l_.trigramWidth;
         os::BitReader r = readerAt(l_.trigramTable, l_.trigramBits);
         for (std::uint32_t i = 0; i < l_.trigramCount; ++i) {
             if (q.cancelled()) return;
             const std::uint32_t c1 = r.read(t), c2 = r.read(t), c3 = r.read(t);
-            bool accepted;
+            bool hit;
             if (q.p == 1) {
-                accepted = in(first, c1) || (!firstOnly && (in(first, c2) || in(first, c3)));
+                hit = in(first, c1) || (!firstOnly && (in(first, c2) || in(first, c3)));
             } else {
-                accepted =
-                    (in(first, c1) && in(second, c2)) || (!firstOnly && in(first, c2) && in(second, c3));
+                hit = (in(first, c1) && in(second, c2)) || (!firstOnly && in(first, c2) && in(second, c3));
             }
-            if (!accepted) continue;
-            std::uint64_t list;
-            std::uint32_t count;
-            postingList(i, list, count);
-            const std::uint32_t width = l_.postingNodeWidth + (l_.version >= 1 ? 4 : 0);
-            os::BitReader pr = readerAt(list, l_.postingCountWidth);
-            for (std::uint32_t k = 0; k < count; ++k) {
-                nodes.push_back(pr.read(l_.postingNodeWidth));
-                pr.skip(width - l_.postingNodeWidth);
-            }
+            if (hit) accepted.push_back(i);
+        }
+    }
+    std::vector<std::uint32_t> nodes;
+    const std::uint32_t width = l_.postingNodeWidth + (l_.version >= 1 ? 4 : 0);
+    for (const std::uint32_t i : accepted) {
+        if (q.cancelled()) return;
+        std::uint64_t list;
+        std::uint32_t count;
+        postingList(i, list, count);
+        os::BitReader pr = readerAt(list, l_.postingCountWidth);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            nodes.push_back(pr.read(l_.postingNodeWidth));
+            pr.skip(width - l_.postingNodeWidth);
         }
     }
     std::sort(nodes.begin(), nodes.end());
@@ -799,9 +857,21 @@ void NameSearchIndex::scanShortPattern(Query& q) {
         if (node.entryCount == 0) continue;
         if (node.firstEntry > l_.entryCount || node.entryCount > l_.entryCount - node.firstEntry)
             damagedSection();
-        if (taken[node.firstEntry]) continue;
-        readEntries(node.firstEntry, node.entryCount, q.filter, *q.result);
-        for (std::uint32_t i = 0; i < node.entryCount; ++i) taken[node.firstEntry + i] = true;
+        // Every entry of the range not given yet, in runs.  Skipping a whole
+        // range because its first entry was given would lose names: from
+        // version 5 a descendant (whose range starts where its ancestor's
+        // does) comes first in node order.
+        const std::uint32_t end = node.firstEntry + node.entryCount;
+        for (std::uint32_t i = node.firstEntry; i < end;) {
+            if (taken[i]) {
+                ++i;
+                continue;
+            }
+            std::uint32_t j = i;
+            while (j < end && !taken[j]) taken[j++] = true;
+            readEntries(i, j - i, q.filter, *q.result);
+            i = j;
+        }
     }
 }
 
@@ -1054,10 +1124,11 @@ bool NameSearchIndex::collectNextChars(Query& q, std::uint32_t n, std::uint32_t 
 }
 
 void NameSearchIndex::finishNextChars(Query& q, std::vector<char16_t>& next) {
-    std::sort(q.next.begin(), q.next.end());
-    q.next.erase(std::unique(q.next.begin(), q.next.end()), q.next.end());
     next.clear();
-    for (const std::int32_t c : q.next) next.push_back(c < 0 ? char16_t(0) : charAt(std::uint32_t(c)));
+    if (q.nameEnds) next.push_back(0);
+    for (std::size_t c = 0; c < q.next.size(); ++c) {
+        if (q.next[c]) next.push_back(l_.chars[c]);
+    }
     std::sort(next.begin(), next.end());
     next.erase(std::unique(next.begin(), next.end()), next.end());
 }

@@ -145,6 +145,9 @@ public:
     void clearAll();
     // Entries held (one per section at most).
     std::size_t size();
+    // The pattern length the entry of a section was built for; 0 without
+    // an entry.
+    std::uint32_t createdLength(std::uint32_t key);
 
     ~TrigramPostingCache();
 
@@ -272,6 +275,7 @@ public:
 
 private:
     struct Query;
+    class WorkMeter;
 
     os::InputStream& stream();
     // A bit reader at bit bitOffset after byte bytePosition; throws when the
@@ -374,10 +378,14 @@ private:
     };
 
     void readNodeRaw(std::uint32_t n, NameNode& node);
+    void spend(std::uint64_t units);
 
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
     Layout l_;
+    // The work a long-pattern query may still do (see WorkMeter).
+    std::uint64_t workLeft_ = 0;
+    bool metered_ = false;
 };
 
 }  // namespace search

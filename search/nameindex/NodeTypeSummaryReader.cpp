@@ -22,6 +22,7 @@ NodeTypeSummaryReader::~NodeTypeSummaryReader() = default;
 
 void NodeTypeSummaryReader::open(os::StreamSource& source, std::uint64_t position) {
     stream_.reset(source.openStream(0, 0));
+    if (!stream_) damagedSummary();
     fileSize_ = stream_->size();
     // The length word and the three widths.
     if (position + 6 > fileSize_ || position + 4 > std::numeric_limits<std::uint32_t>::max())
