@@ -66,7 +66,9 @@ public:
         // Version 0 may keep the names that end here behind the children.
         std::uint64_t end = std::uint64_t(child.firstEntry) + child.entryCount;
         for (std::uint32_t k = std::uint32_t(first); !child.lastSibling;) {
-            if (++k == 0) throw os::FormatException(u"Damaged name-search index section");
+            if (++k == 0 || k - std::uint32_t(first) >= index_->siblingLimit()) {
+                throw os::FormatException(u"Damaged name-search index section");
+            }
             index_->readNode(k, child);
             end = std::uint64_t(child.firstEntry) + child.entryCount;
         }

@@ -210,12 +210,12 @@ void NameSearchIndex::open(os::StreamSource& source, std::uint64_t sectionPositi
 
 void NameSearchIndex::readHeader() {
     const std::uint64_t P = l_.position;
-    if (P + 4 > l_.fileSize) damagedSection();
+    if (P > l_.fileSize || l_.fileSize - P < 4) damagedSection();
     os::InputStream& s = stream();
     s.seek(std::int64_t(P), os::kSeekBegin);
     std::uint64_t bitsStart = P;
     if (s.readUInt32() == kMagic) {
-        if (P + 8 > l_.fileSize) damagedSection();
+        if (l_.fileSize - P < 8) damagedSection();
         l_.version = s.readUInt32();
         bitsStart = P + 8;
     }
@@ -481,7 +481,7 @@ std::int32_t NameSearchIndex::findChild(std::uint32_t n, std::uint32_t ci, std::
         readNodeRaw(k, child);
         if (child.charIndex == ci) return k > 0x7FFFFFFFu ? -1 : std::int32_t(k);
         if (child.lastSibling) return -1;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
 }
 
@@ -1078,7 +1078,7 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
         // damage (and would let a crafted node repeat entries endlessly).
         if (sum > node.entryCount) damagedSection();
         if (child.lastSibling) break;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
     if (node.entryCount > sum) {
         const std::uint32_t own = node.entryCount - std::uint32_t(sum);
@@ -1118,7 +1118,7 @@ bool NameSearchIndex::collectNextChars(Query& q, std::uint32_t n, std::uint32_t 
             any = true;
         }
         if (child.lastSibling) break;
-        if (k + 1 == 0) damagedSection();
+        if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
     return any || node.entryCount > sum;
 }

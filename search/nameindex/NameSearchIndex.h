@@ -13,6 +13,7 @@
 // posting cache is locked while a query uses it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -211,6 +212,9 @@ public:
     std::uint32_t runCount() const { return l_.runCount; }
     // Node indices below this lie inside the file.
     std::uint32_t nodeLimit() const { return l_.nodeLimit; }
+    // Siblings have characters of their own, so no node has more children
+    // than the character table has characters; a longer scan is damage.
+    std::uint32_t siblingLimit() const { return std::max<std::uint32_t>(std::uint32_t(l_.chars.size()), 1); }
     bool hasRunPositions() const { return l_.version >= 1; }
     // Names ending at a node lie at the start of its range (else behind the
     // last child's range).

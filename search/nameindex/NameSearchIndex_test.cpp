@@ -650,6 +650,15 @@ TEST(NameSearchIndex, DamagedSectionsThrowInsteadOfReadingWild) {
         cases.push_back({"a posting beyond the node table", s, u"abc"});
     }
     {
+        // Siblings have characters of their own: more children than the
+        // character table has characters is damage, not a longer scan.
+        HandSection s = familySection(0);
+        s.nodes = {{2, 0, 3, 1, true}};
+        for (int i = 0; i < 8; ++i) s.nodes.push_back({3, 0, 0, 0, false});
+        s.nodes.push_back({4, 0, 0, 0, true});
+        cases.push_back({"more siblings than characters", s, u"abc"});
+    }
+    {
         // The root's children scan climbs back onto the root itself: each
         // typed "c" goes round once more until the pattern ends, and then
         // the children hold more than the root.

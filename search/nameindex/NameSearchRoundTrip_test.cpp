@@ -184,6 +184,51 @@ TEST(NameSearchRoundTrip, OnePositionFromVersionEightOnlyThroughTheFirstCharacte
     }
 }
 
+TEST(NameSearchRoundTrip, ShortPatternsGiveEveryNameOnceWhereChildrenComeFirst) {
+    // From version 5 a descendant precedes its ancestor in node order; the
+    // posting at "ab a" must not hide the rest of the "ab " range, nor may
+    // the range be given twice.
+    const std::vector<std::u16string> names = {u"ab abc", u"ab xyz", u"am main", u"ma am"};
+    for (const std::uint32_t version : {5u, 8u}) {
+        Written written(names, version);
+        const search::testing::NameSearchMatcher matcher(names, version);
+        for (const char16_t* p : {u"a", u"am", u"ma", u"x", u"ab"}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " " << showText(p));
+            std::vector<NameIndexEntry> found;
+            written.index.find(typedText(p), nullptr, found, nullptr, nullptr, 0, 0);
+            std::vector<std::size_t> ids;
+            for (const NameIndexEntry& e : found) ids.push_back(e.id);
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, matcher.find(typedText(p)).names);
+        }
+    }
+}
+
+TEST(NameSearchRoundTrip, PatternsLongerThanSixtyThreePositionsMatchEveryPosition) {
+    // Every position keeps its candidates, however long the pattern: a
+    // mistake in the 70th character still rules a name out.
+    std::u16string longName;
+    for (int i = 0; i < 80; ++i) longName += char16_t(u'a' + (i * 7) % 5);
+    std::u16string other = longName;
+    other[69] = u'z';
+    for (const std::uint32_t version : {1u, 8u}) {
+        TrigramPostingCache::instance().clearAll();
+        Written written({longName, other}, version);
+        for (const std::size_t length : {60u, 69u, 70u, 80u}) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << " length " << length);
+            std::vector<NameIndexEntry> found;
+            std::vector<char16_t> next;
+            written.index.find(typedText(longName.substr(0, length)), nullptr, found, &next, nullptr, 0, 0);
+            std::vector<std::uint32_t> ids;
+            for (const NameIndexEntry& e : found) ids.push_back(e.id);
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (length < 70 ? std::vector<std::uint32_t>{0, 1} : std::vector<std::uint32_t>{0}));
+            const char16_t after = length < 80 ? longName[length] : 0;
+            EXPECT_TRUE(std::binary_search(next.begin(), next.end(), after));
+        }
+    }
+}
+
 TEST(NameSearchRoundTrip, CursorsFromAnchorsSpellEveryName) {
     // Walking every anchor's trie with a path cursor and collecting the
     // names that end at each position gives back the name set.

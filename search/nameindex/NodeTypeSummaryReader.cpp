@@ -25,7 +25,8 @@ void NodeTypeSummaryReader::open(os::StreamSource& source, std::uint64_t positio
     if (!stream_) damagedSummary();
     fileSize_ = stream_->size();
     // The length word and the three widths.
-    if (position + 6 > fileSize_ || position + 4 > std::numeric_limits<std::uint32_t>::max())
+    if (position > fileSize_ || fileSize_ - position < 6 ||
+        position + 4 > std::numeric_limits<std::uint32_t>::max())
         damagedSummary();
     stream_->seek(std::int64_t(position), os::kSeekBegin);
     const std::uint32_t length = stream_->readUInt32();

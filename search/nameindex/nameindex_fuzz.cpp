@@ -35,7 +35,8 @@ std::uint32_t takeU32(const std::uint8_t*& data, std::size_t& size) {
 void walk(search::NameIndexCursor& cursor, std::uint32_t& moves) {
     std::vector<search::NameIndexEntry> here;
     std::uint32_t depth = 0;
-    while (moves-- > 0) {
+    while (moves > 0) {
+        --moves;
         cursor.character();
         here.clear();
         cursor.entriesHere(here);
