@@ -25,6 +25,7 @@
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/SearchHistoryWiring.h"
+#include "program/glue/SearchIndexWiring.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
@@ -181,6 +182,8 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
+    // An atlas index gets the maps' names merged by the search subsystem.
+    installSearchIndexBuilder();
     graphics::SpeedUnitSource::setCurrent(&speedUnit());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
@@ -268,6 +271,7 @@ void uninstallProgramSeams() {
     map::RoutingJams::install(nullptr);
     map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
+    installSearchIndexBuilder(false);
     graphics::SpeedUnitSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

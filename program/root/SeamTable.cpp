@@ -21,6 +21,7 @@
 #include "graphics/text/RichTextDocument.h"
 #include "map/atlas/AtlasRouteHook.h"
 #include "map/atlas/SearchServices.h"
+#include "map/atlas/indexwriter/TextSearchIndex.h"
 #include "map/formats/RoutingVectorMap.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/MapJamsReader.h"
@@ -182,6 +183,9 @@ constexpr SeamRow kRows[] = {
     {"map::PoiCategoriesSeam::install", "map/atlas/SearchServices.h", "search::PoiCategories",
      "program/root/ProgramSeams, through program::installPoiSeams",
      [] { return map::PoiCategoriesSeam::installed() == &search::PoiCategories::instance(); }, kEmptiedAtEnd},
+    {"map::TextSearchIndexFactory::install", "map/atlas/indexwriter/TextSearchIndex.h",
+     "search::SearchIndexFactory", "program/root/ProgramSeams, through program::installSearchIndexBuilder",
+     [] { return map::TextSearchIndexFactory::installed() != nullptr; }, kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
      "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },

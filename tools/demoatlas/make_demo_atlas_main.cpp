@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "map/atlas/indexwriter/TextSearchIndex.h"
+#include "search/indexbuild/SearchIndexFactory.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/OsmExport.h"
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo_atlas: %s\n%s", refused->c_str(), kUsage);
         return 2;
     }
+    // As the program does at start-up: the index gets the maps' names.
+    map::TextSearchIndexFactory::install(&search::SearchIndexFactory::instance());
     try {
         const map::demo::Model town = model(options);
         const map::demo::AtlasReadBack check =

@@ -290,7 +290,9 @@ std::int32_t AtlasCreator::run() {
     finishStage();
     rescaleStages();
 
-    nameSearch_ = std::make_unique<NameSearchIndexBuilder>(os::Path(atlasFolder_), visited_, false);
+    // The names go into the index whenever the search subsystem has
+    // installed its builders; without them only the type table is built.
+    nameSearch_ = std::make_unique<NameSearchIndexBuilder>(os::Path(atlasFolder_), visited_, true);
     visitMaps(stage(Maps, 0, static_cast<std::int32_t>(visited_)));
     finishStage();
     if (!cancelled()) {
