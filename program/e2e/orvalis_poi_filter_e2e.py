@@ -6,7 +6,9 @@
 poi-filter: a fresh root with the demo atlas; main menu, Settings, "POI filter" opens the group list; a tap on
 the "Auto" row switches the whole group off, and the list's Map button goes back to the map, which is drawn anew
 without the filling stations' icons.  When the program ends, FilterPOI_Enabled holds the group's positions off
-and no other.
+and no other.  A damaged search history ("History.08.bin" whose check sum fails) lies in the content root from
+the start: the program starts over it, and the file is never written over (the history keeps a damaged file,
+moving it to "History.08.bad" before it saves a new one).
 
 Each stage is waited for as drawn (the screen holds still on a new picture) and saved into SHOTS_DIR as
 poi-filter-<n>-...
@@ -15,6 +17,7 @@ poi-filter-<n>-...
 import os
 import re
 import shutil
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,6 +37,24 @@ CAPTION = (400, 18)
 FILLING_STATIONS = ((362, 117), (457, 116), (465, 142))
 # "Auto" holds the first eleven positions of the filter list: the blocks of its rows 3 to 18.
 AUTO_POSITIONS = range(0, 11)
+# The search history in the content root, and where a damaged one is moved before a new one is saved.
+HISTORY_FILE = ("OrvalisContent", "History.08.bin")
+HISTORY_ASIDE = ("OrvalisContent", "History.08.bad")
+# A history file as version 8 begins it ("CRC2", the version, one history entry), cut off inside that entry and
+# closed by a check sum that fits none of it.
+DAMAGED_HISTORY = b"CRC2" + struct.pack("<III", 8, 1, 0) + b"\x01\x00\x00\xff" + b"\x5a" * 9 + b"\xde\xad\xbe\xef"
+
+
+def history_kept(root):
+    """Whether the damaged history's bytes are still on disk, in its own place or set aside, and nothing else
+    took its place while the program ran."""
+    for parts in (HISTORY_FILE, HISTORY_ASIDE):
+        path = os.path.join(root, *parts)
+        if os.path.exists(path):
+            with open(path, "rb") as source:
+                if source.read() == DAMAGED_HISTORY:
+                    return True
+    return False
 
 
 def stored_items(root, key):
@@ -47,6 +68,9 @@ def stored_items(root, key):
 def case_poi_filter(executable, shots):
     root = e2e.make_root(e2e.tapping_settings())
     print(f"device root {root}")
+    os.makedirs(os.path.join(root, HISTORY_FILE[0]), exist_ok=True)
+    with open(os.path.join(root, *HISTORY_FILE), "wb") as out:
+        out.write(DAMAGED_HISTORY)
     log = e2e.Log(root)
     programs = []
 
@@ -68,9 +92,9 @@ def case_poi_filter(executable, shots):
         for station in FILLING_STATIONS:
             e2e.check(e2e.changed_near(shown, back, station, radius=6),
                       f"the map still shows the filling station at {station}")
-        # A damaged search history in the root belongs to this run as well: its check goes here, before the
-        # program ends.
         e2e.stop_cleanly(program, "the program")
+
+    e2e.check(history_kept(root), "the damaged search history was written over or removed")
 
     stored = stored_items(root, "FilterPOI_Enabled")
     off = sorted(position for position, value in stored.items() if value == "0")
