@@ -108,6 +108,19 @@ struct NameRecord {
     ObjectKey object;
 };
 
+// What a reference hands out for a name found: what an entry of the section
+// tells (the object, its position and type, its map's number), so that
+// both sides give the same, and the record's number for the check.
+struct FoundName {
+    std::uint32_t record = 0;
+    std::uint32_t id = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t code = 0;
+    std::uint32_t group = 0;
+    std::uint16_t mapNumber = 0;
+};
+
 // One typed word: its texts of 1, 2, 3 ... characters.
 struct TypedWord {
     std::vector<std::u16string> texts;
@@ -167,6 +180,8 @@ void sortDistinct(std::vector<char16_t>& chars) {
 struct Region {
     std::string root;
     std::vector<NameRecord> records;
+    // Per record, what the references hand out.
+    std::vector<FoundName> found;
     std::vector<TypedWord> words;
     std::size_t keystrokes = 0;  // of three characters or more
     std::size_t shortKeystrokes = 0;
@@ -252,8 +267,11 @@ void writeMapsAndIndex(Region& r) {
 
     const fs::path indexPath = folder / os::toUtf8String(map::AtlasLocation::indexName(true));
     r.indexBytes = fs::file_size(indexPath);
-    const std::string host = indexPath.string();
-    r.indexSource = std::make_unique<os::FileStreamSource>(os::fromUtf8(host.data(), host.size()));
+    // Read through the file layer and its block cache, as the program reads
+    // an atlas's index.
+    const std::string indexDevicePath = device + "\\" + indexPath.filename().string();
+    r.indexSource =
+        std::make_unique<os::FileStreamSource>(os::fromUtf8(indexDevicePath.data(), indexDevicePath.size()));
     map::AtlasIndexFile file(*r.indexSource, map::AtlasIndexFile::locate(*r.indexSource));
     const map::AtlasIndexHeader& header = file.header();
     if (header.nameSearchData == 0) fail("the index carries no merged name-search section");
@@ -268,6 +286,13 @@ void writeMapsAndIndex(Region& r) {
         const auto at = townOfFile.find(name);
         if (at == townOfFile.end()) fail("the index lists a map not written: " + name);
         r.townOfMap.push_back(at->second);
+    }
+    std::vector<std::uint16_t> mapOfTown(towns, 0);
+    for (std::size_t m = 0; m < r.townOfMap.size(); ++m)
+        mapOfTown[r.townOfMap[m]] = static_cast<std::uint16_t>(m);
+    for (std::uint32_t i = 0; i < r.records.size(); ++i) {
+        const auto& [town, group, id, code, x, y] = r.records[i].object;
+        r.found.push_back({i, id, x, y, code, group, mapOfTown[town]});
     }
     r.index.open(*r.indexSource, r.section, r.mapCount);
     if (r.index.entryCount() != r.records.size())
@@ -362,21 +387,21 @@ void oursAsk(Region& r, const os::SearchPattern& pattern, std::vector<search::Na
     r.index.find(pattern, nullptr, found, next, nullptr, 0, 0);
 }
 
-void marisaAsk(Region& r, marisa::Agent& agent, const std::string& text, std::vector<std::uint32_t>& found,
+void marisaAsk(Region& r, marisa::Agent& agent, const std::string& text, std::vector<FoundName>& found,
                std::vector<char16_t>* next) {
     found.clear();
     if (next) next->clear();
     agent.set_query(text.data(), text.size());
     while (r.trie.predictive_search(agent)) {
         const std::size_t id = agent.key().id();
-        found.insert(found.end(), r.keyRecords.begin() + r.keyFirst[id],
-                     r.keyRecords.begin() + r.keyFirst[id + 1]);
+        for (std::uint32_t k = r.keyFirst[id]; k < r.keyFirst[id + 1]; ++k)
+            found.push_back(r.found[r.keyRecords[k]]);
         if (next) next->push_back(charAtUtf8(agent.key().ptr(), agent.key().length(), text.size()));
     }
     if (next) sortDistinct(*next);
 }
 
-void ftsAsk(Region& r, const std::string& match, const std::string& text, std::vector<std::uint32_t>& found,
+void ftsAsk(Region& r, const std::string& match, const std::string& text, std::vector<FoundName>& found,
             std::vector<char16_t>& next) {
     found.clear();
     next.clear();
@@ -391,7 +416,7 @@ void ftsAsk(Region& r, const std::string& match, const std::string& text, std::v
             atWordStart = true;
             next.push_back(charAtUtf8(name, length, at + text.size()));
         }
-        if (atWordStart) found.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(r.query, 0)));
+        if (atWordStart) found.push_back(r.found[static_cast<std::size_t>(sqlite3_column_int64(r.query, 0))]);
     }
     sqlite3_reset(r.query);
     sortDistinct(next);
@@ -401,7 +426,9 @@ void ftsAsk(Region& r, const std::string& match, const std::string& text, std::v
 
 using Objects = std::vector<ObjectKey>;
 
-Objects objectsOfRecords(const Region& r, std::vector<std::uint32_t> records) {
+Objects objectsOfRecords(const Region& r, const std::vector<FoundName>& found) {
+    std::vector<std::uint32_t> records;
+    for (const FoundName& f : found) records.push_back(f.record);
     std::sort(records.begin(), records.end());
     records.erase(std::unique(records.begin(), records.end()), records.end());
     Objects out;
@@ -442,7 +469,7 @@ void report(CheckTotals& totals, const std::string& text, const char* what, std:
 CheckTotals checkSidesAgree(Region& r) {
     CheckTotals totals;
     std::vector<search::NameIndexEntry> ours;
-    std::vector<std::uint32_t> marisaFound, ftsFound;
+    std::vector<FoundName> marisaFound, ftsFound;
     std::vector<char16_t> oursNext, marisaNext, ftsNext;
     marisa::Agent agent;
     for (const TypedWord& word : r.words) {
@@ -499,7 +526,7 @@ BENCHMARK(BM_NameIndexTyping)->Unit(benchmark::kMillisecond);
 void BM_MarisaTyping(benchmark::State& state) {
     Region& r = *gRegion;
     marisa::Agent agent;
-    std::vector<std::uint32_t> found;
+    std::vector<FoundName> found;
     std::vector<char16_t> next;
     std::uint64_t names = 0;
     for (auto _ : state) {
@@ -518,7 +545,7 @@ BENCHMARK(BM_MarisaTyping)->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Typing(benchmark::State& state) {
     Region& r = *gRegion;
-    std::vector<std::uint32_t> found;
+    std::vector<FoundName> found;
     std::vector<char16_t> next;
     std::uint64_t names = 0;
     for (auto _ : state) {
@@ -556,7 +583,7 @@ BENCHMARK(BM_NameIndexShort)->Unit(benchmark::kMillisecond);
 void BM_MarisaShort(benchmark::State& state) {
     Region& r = *gRegion;
     marisa::Agent agent;
-    std::vector<std::uint32_t> found;
+    std::vector<FoundName> found;
     std::uint64_t names = 0;
     for (auto _ : state) {
         names = 0;
