@@ -479,6 +479,8 @@ CheckTotals checkSidesAgree(Region& r) {
             marisaAsk(r, agent, word.utf8[k], marisaFound, full ? &marisaNext : nullptr);
             const Objects o = objectsOfEntries(r, ours);
             const Objects m = objectsOfRecords(r, marisaFound);
+            // Every text typed is the start of a word of some name.
+            if (o.empty()) report(totals, word.utf8[k], "nothing found", 0, m.size());
             if (o != m) report(totals, word.utf8[k], "names, marisa", o.size(), m.size());
             (full ? totals.names : totals.shortNames) += o.size();
             if (!full) continue;
@@ -619,9 +621,15 @@ int main(int argc, char** argv) {
     chooseWords(region);
     buildMarisa(region);
     buildFts(region);
-    std::printf("region: %u x %u towns, %zu names in the merged section (index %.1f MB), %zu marisa keys\n",
-                gRegionSize, gRegionSize, region.records.size(), static_cast<double>(region.indexBytes) / 1e6,
-                region.marisaKeys);
+    std::vector<std::string> texts;
+    for (const NameRecord& record : region.records) texts.push_back(record.utf8);
+    std::sort(texts.begin(), texts.end());
+    const auto distinct = static_cast<std::size_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
+    std::printf(
+        "region: %u x %u towns, %zu names in the merged section (%zu distinct; index %.1f MB), %zu marisa "
+        "keys\n",
+        gRegionSize, gRegionSize, region.records.size(), distinct,
+        static_cast<double>(region.indexBytes) / 1e6, region.marisaKeys);
     std::printf("typing: %zu words, %zu keystrokes of 3 or more characters, %zu of 1 or 2\n",
                 region.words.size(), region.keystrokes, region.shortKeystrokes);
 
@@ -643,6 +651,11 @@ int main(int argc, char** argv) {
         reporter.printPair("typing, 3+ chars: ours / FTS5", "BM_NameIndexTyping", "BM_Fts5Typing", s);
         reporter.printPair("first 1-2 chars: ours / marisa", "BM_NameIndexShort", "BM_MarisaShort", s);
     }
+    // FTS5 is the slower side by far, which two decimals of ours / FTS5 hide.
+    const double ours = reporter.medianSeconds("BM_NameIndexTyping");
+    const double fts = reporter.medianSeconds("BM_Fts5Typing");
+    if (ours > 0 && fts > 0)
+        std::printf("%-40s %7.1f\n", "typing, 3+ chars: FTS5 / ours, medians", fts / ours);
     benchmark::Shutdown();
     return 0;
 }
