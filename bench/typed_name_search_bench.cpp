@@ -22,7 +22,7 @@
 //   BM_NameIndexShort / BM_MarisaShort: the first one and two characters of
 //     each typed word, which ask for no next characters.  FTS5's trigram
 //     index answers no text of fewer than three characters (SQLite scans
-//     the table for them), so it has no part in these.
+//     the table for them), so it is left out of these.
 //
 // The names are those the region's maps carry as their sections hold them:
 // lower-cased, padded with blanks to three characters, the street markers
