@@ -136,7 +136,9 @@ private:
             t.first = static_cast<std::uint32_t>(take(at, gW));
             t.second = static_cast<std::uint32_t>(take(at, eW));
         }
-        if (version_ >= 3) EXPECT_EQ(take(at, 8), 0u);
+        if (version_ >= 3) {
+            EXPECT_EQ(take(at, 8), 0u);
+        }
         const int typeW = std::bit_width(types.size());
         const int width = idW + typeW + ((flags_ & 1) ? xW + yW : 0) + ((flags_ & 8) ? 1 : 0) +
                           ((flags_ & 2) ? 2 * (xW + yW) : 0);
@@ -178,7 +180,9 @@ private:
         for (std::uint64_t i = 0; i < anchorCount; ++i) {
             const std::u16string& key = trigrams.at(take(at, tW));
             const auto n = static_cast<std::uint32_t>(take(at, nW));
-            if (i > 0) EXPECT_GT(n, previous) << "anchors ascend by node";
+            if (i > 0) {
+                EXPECT_GT(n, previous) << "anchors ascend by node";
+            }
             previous = n;
             const Node root = node(n);
             EXPECT_TRUE(root.last);
@@ -237,7 +241,9 @@ private:
         // Names that end here lie before the children's, or behind them in
         // version 0.
         const std::uint32_t ownFirst = version_ >= 1 ? here.first : here.first + below;
-        if (version_ >= 1 && here.offset != 0) EXPECT_EQ(nextFirst, here.first + own);
+        if (version_ >= 1 && here.offset != 0) {
+            EXPECT_EQ(nextFirst, here.first + own);
+        }
         for (std::uint32_t e = ownFirst; e < ownFirst + own; ++e) {
             const Record& r = records_.at(e);
             entries.emplace_back(name, r.id, r.x, r.y, r.group, r.code);

@@ -10,6 +10,7 @@
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
+#include "app/map/MapWindowSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/sound/SoundModuleSeam.h"
 #include "app/uri/HandedLinks.h"

@@ -318,8 +318,9 @@ TEST_F(HistoryFileTest, OlderVersionsAreRead) {
         EXPECT_EQ(history[0]->points ? history[0]->points->size() : 0u, file.firstPoints);
         EXPECT_EQ(history[0]->time.toUnixTime(), kSomeTime);
         EXPECT_EQ(favourites[0]->useCount, file.name == "History.bin" ? 4u : 7u);
-        if (const auto* fuel = dynamic_cast<const HistoryObjectItem*>(history[1].get()))
+        if (const auto* fuel = dynamic_cast<const HistoryObjectItem*>(history[1].get())) {
             EXPECT_EQ(textOf(fuel->f), file.name == "History.07.bin" ? u"brand" : u"");
+        }
 
         // The next change writes the current file; the old one stays.
         SearchHistory::removeAt(0, false);
@@ -418,7 +419,9 @@ TEST_F(DamagedHistoryTest, ADamagedFileIsKeptAsideAndToldOnce) {
         ASSERT_TRUE(SearchHistory::load(&after, nullptr));
         ASSERT_EQ(after.size(), c.readsSomething ? 3u : 2u);
         EXPECT_EQ(textOf(after[0]->name), u"Harbour");
-        if (c.readsSomething) EXPECT_EQ(textOf(after[2]->name), u"Kept");
+        if (c.readsSomething) {
+            EXPECT_EQ(textOf(after[2]->name), u"Kept");
+        }
         EXPECT_EQ(occurrences(told, "History.08.bad"), 1u) << told;
     }
 }

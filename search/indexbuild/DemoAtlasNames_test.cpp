@@ -181,7 +181,9 @@ TEST_F(DemoAtlasNames, TheKeyboardIsOfferedOnlyCharactersThatFollow) {
         EXPECT_EQ(next, judge.findNextChars(pattern));
         // The street's own next character is among them.
         const char16_t own = n < name.size() ? name[n] : 0;
-        if (own != 0) EXPECT_TRUE(std::binary_search(next.begin(), next.end(), own));
+        if (own != 0) {
+            EXPECT_TRUE(std::binary_search(next.begin(), next.end(), own));
+        }
     }
 
     // The summary behind the section has a record for each node the

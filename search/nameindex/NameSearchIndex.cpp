@@ -1047,16 +1047,19 @@ bool NameSearchIndex::matchFrom(Query& q, std::uint32_t startNode, std::uint32_t
     return any;
 }
 
+bool NameSearchIndex::readNodeInRun(std::uint32_t n, std::uint32_t runPosition, NameNode& node,
+                                    NameRun& run) {
+    readNode(n, node);
+    if (node.run < 0) return false;
+    readRun(std::uint32_t(node.run), run);
+    if (runPosition > run.length) damagedSection();
+    return runPosition < run.length;
+}
+
 bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPosition) {
     NameNode node;
-    readNode(n, node);
     NameRun run;
-    bool inRun = false;
-    if (node.run >= 0) {
-        readRun(std::uint32_t(node.run), run);
-        if (runPosition > run.length) damagedSection();
-        inRun = runPosition < run.length;
-    }
+    const bool inRun = readNodeInRun(n, runPosition, node, run);
     const std::int64_t first = firstChild(node, n);
     if (inRun || first < 0) {
         const std::uint32_t took = readEntries(node.firstEntry, node.entryCount, q.filter, *q.result);
@@ -1094,14 +1097,8 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
 
 bool NameSearchIndex::collectNextChars(Query& q, std::uint32_t n, std::uint32_t runPosition) {
     NameNode node;
-    readNode(n, node);
     NameRun run;
-    bool inRun = false;
-    if (node.run >= 0) {
-        readRun(std::uint32_t(node.run), run);
-        if (runPosition > run.length) damagedSection();
-        inRun = runPosition < run.length;
-    }
+    const bool inRun = readNodeInRun(n, runPosition, node, run);
     const std::int64_t first = firstChild(node, n);
     if (inRun || first < 0) {
         q.record(inRun ? std::int32_t(run.chars[runPosition]) : -1);

@@ -297,6 +297,9 @@ private:
                         const std::vector<std::uint32_t>& trigrams);
     void walkPostings(Query& q, std::vector<TrigramPosting>& items);
     bool matchFrom(Query& q, std::uint32_t node, std::uint32_t depth, std::uint32_t runPosition);
+    // Node n and, for a run node, its run; true while runPosition lies
+    // inside the run.
+    bool readNodeInRun(std::uint32_t n, std::uint32_t runPosition, NameNode& node, NameRun& run);
     bool emitSubtree(Query& q, std::uint32_t node, std::uint32_t runPosition);
     bool collectNextChars(Query& q, std::uint32_t node, std::uint32_t runPosition);
     void finishNextChars(Query& q, std::vector<char16_t>& next);

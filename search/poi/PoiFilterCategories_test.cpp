@@ -62,8 +62,6 @@ constexpr std::int32_t kCafes = 24;
 constexpr std::int32_t kDining = 20;
 constexpr std::int32_t kFood = 19;
 
-}  // namespace
-
 TEST_F(FilterTest, KeepsOnePositionPerCategoryOfTheList) {
     EXPECT_EQ(filter_.maxScaleLevel(), 28);
     ASSERT_EQ(filter_.positionCount(), 95);
@@ -291,4 +289,5 @@ TEST(PoiFilterCategories, DrawsNothingOfItsOwnBeforeItIsLoaded) {
     EXPECT_FALSE(filter.getValues(kCafes, out));
 }
 
+}  // namespace
 }  // namespace search

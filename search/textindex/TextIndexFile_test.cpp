@@ -261,7 +261,9 @@ TEST_F(TextIndexFileTest, DamagedDirectoriesGiveTheEmptyRecord) {
         IndexResultItem last;
         last.assign(4, &file);
         const SearchQuery& q = last.query();
-        if (c.at == 7) EXPECT_TRUE(q.texts[0].equals(os::String(u"Bo Ann Ann"))) << c.name;
+        if (c.at == 7) {
+            EXPECT_TRUE(q.texts[0].equals(os::String(u"Bo Ann Ann"))) << c.name;
+        }
     }
 }
 
@@ -452,9 +454,10 @@ TEST_F(TextIndexFileTest, ShortQueriesOverRandomNamesAgreeWithTheWordStarts) {
                 const std::string label = "v" + std::to_string(version) + " set " + std::to_string(set) +
                                           " \"" + std::string(typed.begin(), typed.end()) + "\"";
                 EXPECT_EQ(asSet(found), all) << label;
-                if (found.size() >= first.size())
+                if (found.size() >= first.size()) {
                     EXPECT_EQ(asSet({found.begin(), found.begin() + std::ptrdiff_t(first.size())}), first)
                         << label;
+                }
                 EXPECT_EQ(next, followersOf(matcher.names(), typed, version)) << label;
             }
         }
