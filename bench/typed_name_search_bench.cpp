@@ -130,22 +130,7 @@ struct TypedWord {
     std::vector<std::string> match;
 };
 
-std::string utf8Of(const std::u16string& text) {
-    std::string out;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8Of(const std::u16string& text) { return os::toUtf8String(os::String(text.c_str())); }
 
 // The character whose UTF-8 form starts at text[at]; 0 at the end.  The
 // names hold only characters of the basic plane.
@@ -506,98 +491,71 @@ CheckTotals checkSidesAgree(Region& r) {
 
 // --- The runs ---------------------------------------------------------------
 
-void BM_NameIndexTyping(benchmark::State& state) {
+// Types every word's keystrokes from..end (end 0: the word's last) through
+// ask, which answers one keystroke with the number of names it found.
+template <class Ask>
+void typeWords(benchmark::State& state, std::size_t from, std::size_t end, std::size_t keystrokes, Ask ask) {
     Region& r = *gRegion;
-    std::vector<search::NameIndexEntry> found;
-    std::vector<char16_t> next;
     std::uint64_t names = 0;
     for (auto _ : state) {
         names = 0;
-        for (const TypedWord& word : r.words)
-            for (std::size_t k = 2; k < word.patterns.size(); ++k) {
-                oursAsk(r, word.patterns[k], found, &next);
-                names += found.size();
-            }
+        for (const TypedWord& word : r.words) {
+            const std::size_t last = end != 0 ? end : word.utf8.size();
+            for (std::size_t k = from; k < last; ++k) names += ask(word, k);
+        }
         benchmark::DoNotOptimize(names);
     }
     state.counters["found"] = static_cast<double>(names);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.keystrokes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keystrokes));
+}
+
+void BM_NameIndexTyping(benchmark::State& state) {
+    std::vector<search::NameIndexEntry> found;
+    std::vector<char16_t> next;
+    typeWords(state, 2, 0, gRegion->keystrokes, [&](const TypedWord& word, std::size_t k) {
+        oursAsk(*gRegion, word.patterns[k], found, &next);
+        return found.size();
+    });
 }
 BENCHMARK(BM_NameIndexTyping)->Unit(benchmark::kMillisecond);
 
 void BM_MarisaTyping(benchmark::State& state) {
-    Region& r = *gRegion;
     marisa::Agent agent;
     std::vector<FoundName> found;
     std::vector<char16_t> next;
-    std::uint64_t names = 0;
-    for (auto _ : state) {
-        names = 0;
-        for (const TypedWord& word : r.words)
-            for (std::size_t k = 2; k < word.utf8.size(); ++k) {
-                marisaAsk(r, agent, word.utf8[k], found, &next);
-                names += found.size();
-            }
-        benchmark::DoNotOptimize(names);
-    }
-    state.counters["found"] = static_cast<double>(names);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.keystrokes));
+    typeWords(state, 2, 0, gRegion->keystrokes, [&](const TypedWord& word, std::size_t k) {
+        marisaAsk(*gRegion, agent, word.utf8[k], found, &next);
+        return found.size();
+    });
 }
 BENCHMARK(BM_MarisaTyping)->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Typing(benchmark::State& state) {
-    Region& r = *gRegion;
     std::vector<FoundName> found;
     std::vector<char16_t> next;
-    std::uint64_t names = 0;
-    for (auto _ : state) {
-        names = 0;
-        for (const TypedWord& word : r.words)
-            for (std::size_t k = 2; k < word.utf8.size(); ++k) {
-                ftsAsk(r, word.match[k], word.utf8[k], found, next);
-                names += found.size();
-            }
-        benchmark::DoNotOptimize(names);
-    }
-    state.counters["found"] = static_cast<double>(names);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.keystrokes));
+    typeWords(state, 2, 0, gRegion->keystrokes, [&](const TypedWord& word, std::size_t k) {
+        ftsAsk(*gRegion, word.match[k], word.utf8[k], found, next);
+        return found.size();
+    });
 }
 BENCHMARK(BM_Fts5Typing)->Unit(benchmark::kMillisecond);
 
 void BM_NameIndexShort(benchmark::State& state) {
-    Region& r = *gRegion;
     std::vector<search::NameIndexEntry> found;
-    std::uint64_t names = 0;
-    for (auto _ : state) {
-        names = 0;
-        for (const TypedWord& word : r.words)
-            for (std::size_t k = 0; k < 2; ++k) {
-                oursAsk(r, word.patterns[k], found, nullptr);
-                names += found.size();
-            }
-        benchmark::DoNotOptimize(names);
-    }
-    state.counters["found"] = static_cast<double>(names);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.shortKeystrokes));
+    typeWords(state, 0, 2, gRegion->shortKeystrokes, [&](const TypedWord& word, std::size_t k) {
+        oursAsk(*gRegion, word.patterns[k], found, nullptr);
+        return found.size();
+    });
 }
 BENCHMARK(BM_NameIndexShort)->Unit(benchmark::kMillisecond);
 
 void BM_MarisaShort(benchmark::State& state) {
-    Region& r = *gRegion;
     marisa::Agent agent;
     std::vector<FoundName> found;
-    std::uint64_t names = 0;
-    for (auto _ : state) {
-        names = 0;
-        for (const TypedWord& word : r.words)
-            for (std::size_t k = 0; k < 2; ++k) {
-                marisaAsk(r, agent, word.utf8[k], found, nullptr);
-                names += found.size();
-            }
-        benchmark::DoNotOptimize(names);
-    }
-    state.counters["found"] = static_cast<double>(names);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.shortKeystrokes));
+    typeWords(state, 0, 2, gRegion->shortKeystrokes, [&](const TypedWord& word, std::size_t k) {
+        marisaAsk(*gRegion, agent, word.utf8[k], found, nullptr);
+        return found.size();
+    });
 }
 BENCHMARK(BM_MarisaShort)->Unit(benchmark::kMillisecond);
 
