@@ -195,12 +195,12 @@ void GroupSearchState<Record>::prepare(const GroupSearchQuery& query) {
     const bool fewCategories = 5ull * named < total;
     useNames_ = group_.nameSearchWord != 0 && !query.words.empty();
     if (useNames_ && !nameReader_) {
-        nameReader_ = host_.makeNameIndexReader();
+        nameReader_ = host_.makeNameIndexReader(group_);
         useNames_ = nameReader_ != nullptr;
     }
     useCategories_ = group_.value92 != 0 && !acceptsAll && (useNames_ || fewCategories);
     if (useCategories_ && !categoryReader_) {
-        categoryReader_ = host_.makeCategoryIndexReader();
+        categoryReader_ = host_.makeCategoryIndexReader(group_);
         useCategories_ = categoryReader_ != nullptr;
         categoryOpened_ = false;
     }
@@ -267,7 +267,7 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
     if (useCategories_) {
         if (!categoryOpened_) {
             categoryOpened_ = true;
-            categoryReader_->open(source, group_.value92);
+            categoryReader_->open(source, group_.value92, group_.nameSearchWord);
             const TypeNumberMap* atlasTable = host_.atlasSubtypes();
             if (atlasTable != nullptr && group_.subtypeTable != 0) {
                 if (group_.hasMapList) {
@@ -311,6 +311,19 @@ void GroupSearchState<Record>::match(const GroupSearchQuery& query, bool rerun) 
         } else {
             Marking marking(work, words > 1 || useCategories_);
             nameReader_->report(marking);
+        }
+    }
+
+    // A map the indexes do not hold (one without names of its own) was
+    // marked nothing in: it matches by itself.
+    for (MapFilterRecord* r : work) {
+        if (!r->candidates.hasSet) continue;
+        const bool held =
+            (useNames_ && nameReader_->covers(r->map)) || (useCategories_ && categoryReader_->covers(r->map));
+        if (!held) {
+            r->candidates.hasSet = false;
+            r->candidates.set = os::BitSet();
+            r->candidates.replacement.reset();
         }
     }
 

@@ -102,12 +102,18 @@ public:
 class GroupCategoryIndexReader {
 public:
     virtual ~GroupCategoryIndexReader() = default;
-    virtual void open(os::StreamSource& source, std::uint32_t offset) = 0;
+    // The category index at offset describes the group's name index at
+    // nameIndexOffset (0 when the group has none).
+    virtual void open(os::StreamSource& source, std::uint32_t offset, std::uint32_t nameIndexOffset) = 0;
     // Translates the stored subtypes through translator: the reader's mode
     // moves from 10 or 11 to 12 or 13.
     virtual void setTranslator(const TypeNumberMap* translator) = 0;
     virtual void filter(const ObjectTypeSet* selection) = 0;
     virtual void report(GlobalIdSink& sink) = 0;
+    // Whether the index holds the objects of the group's map number map
+    // (an atlas map number).  A map it does not hold keeps no candidate
+    // set: it matches by itself.
+    virtual bool covers(std::uint32_t map) = 0;
 };
 
 // A group's name index, as the search code reads it.
@@ -130,6 +136,8 @@ public:
     // name of an object the marker accepts; true when such a name ends
     // exactly at the typed text.
     virtual bool collectNextCharacters(const GlobalIdMarker& marker, os::String& out) = 0;
+    // As GroupCategoryIndexReader::covers.
+    virtual bool covers(std::uint32_t map) = 0;
 };
 
 // What the match needs of the atlas and of the search code.
@@ -146,8 +154,8 @@ public:
     virtual std::unique_ptr<TypeNumberMap> subtypesForGroup(const AtlasGroup& group) = 0;
     // Null when no reader is at hand: the group's index then counts as
     // absent.
-    virtual std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() = 0;
-    virtual std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() = 0;
+    virtual std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(const AtlasGroup& group) = 0;
+    virtual std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(const AtlasGroup& group) = 0;
     // The point-of-interest categories: how many there are, how many
     // distinct ones the selection names, and whether the type set built
     // for the selection from the fixed category is empty.

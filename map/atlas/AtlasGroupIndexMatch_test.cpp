@@ -33,6 +33,9 @@ struct ReaderLog {
     std::uint32_t categoryOffset = 0;
     const TypeNumberMap* translator = nullptr;
     int categoryOpens = 0;
+    std::uint32_t categoryNameOffset = 0;
+    // Maps the indexes do not hold.
+    std::set<std::uint32_t> uncovered;
 };
 
 // A name index over a list of names: a word matches the names it begins.
@@ -65,6 +68,7 @@ public:
         }
         return ends;
     }
+    bool covers(std::uint32_t map) override { return log_.uncovered.count(map) == 0; }
 
 private:
     const std::vector<IndexedName>& names_;
@@ -78,8 +82,9 @@ class RangeCategoryReader : public GroupCategoryIndexReader {
 public:
     RangeCategoryReader(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges, ReaderLog& log)
         : ranges_(ranges), log_(log) {}
-    void open(os::StreamSource&, std::uint32_t offset) override {
+    void open(os::StreamSource&, std::uint32_t offset, std::uint32_t nameIndexOffset) override {
         log_.categoryOffset = offset;
+        log_.categoryNameOffset = nameIndexOffset;
         ++log_.categoryOpens;
     }
     void setTranslator(const TypeNumberMap* translator) override { log_.translator = translator; }
@@ -87,6 +92,7 @@ public:
     void report(GlobalIdSink& sink) override {
         for (const auto& [first, count] : ranges_) sink.mark(first, count);
     }
+    bool covers(std::uint32_t map) override { return log_.uncovered.count(map) == 0; }
 
 private:
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges_;
@@ -132,10 +138,10 @@ public:
         groupTranslator = made.get();
         return made;
     }
-    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() override {
+    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(const AtlasGroup&) override {
         return std::make_unique<ListNameReader>(names, stepped, log);
     }
-    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() override {
+    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(const AtlasGroup&) override {
         return std::make_unique<RangeCategoryReader>(categoryRanges, log);
     }
     std::uint32_t categoryCount() override { return 100; }
@@ -330,6 +336,30 @@ TEST(GroupSearchState, NameIndexMarksCandidates) {
     }
 }
 
+// A map without names of its own (a routing map beside the town's map) is
+// not in the group's indexes: marking nothing in it must not empty it.
+TEST(GroupSearchState, MapsTheIndexesDoNotHoldMatchByThemselves) {
+    FakeSearchHost host;
+    sixMaps(host);
+    host.log.uncovered = {1};
+    host.named = 50;
+    AtlasGroup names = searchGroup(0x500, 0);
+    GroupSearchState<MapSearchRecord> state(host, names);
+    state.prepare(query({"bakery"}));
+    EXPECT_EQ(candidates(state.records()), (Rows{{0, 2}, {1, -1}, {3, 0}}));
+
+    FakeSearchHost both;
+    sixMaps(both);
+    both.log.uncovered = {3};
+    both.categoryRanges = {{10, 3}, {30, 1}};
+    AtlasGroup indexed = searchGroup(0x500, 0x600);
+    const ObjectTypeSet selection;
+    GroupSearchState<MapFilterRecord> narrowed(both, indexed);
+    narrowed.prepare(query({"bakery"}, &selection));
+    ASSERT_TRUE(narrowed.usesCategoryIndex());
+    EXPECT_EQ(candidates(narrowed.records()), (Rows{{0, 2}, {1}, {3, -1}}));
+}
+
 TEST(GroupSearchState, CategoryIndexIntersectsWithNames) {
     FakeSearchHost host;
     sixMaps(host);
@@ -342,6 +372,7 @@ TEST(GroupSearchState, CategoryIndexIntersectsWithNames) {
     state.prepare(query({"bakery"}, &selection));
     EXPECT_TRUE(state.usesCategoryIndex());
     EXPECT_EQ(host.log.categoryOffset, 0x600u);
+    EXPECT_EQ(host.log.categoryNameOffset, 0x500u);
     // A group without its own map list reads through the atlas's table.
     EXPECT_EQ(host.log.translator, &host.atlasTypes);
     EXPECT_EQ(candidates(state.records()), (Rows{{0, 2}, {1}, {3, 0}}));

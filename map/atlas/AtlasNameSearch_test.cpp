@@ -70,6 +70,7 @@ public:
     }
     std::uint32_t stepOverRest() override { return stepped_; }
     std::uint32_t entryCount() const override { return static_cast<std::uint32_t>(names_.size()); }
+    bool covers(std::uint32_t) override { return true; }
     bool collectNextCharacters(const GlobalIdMarker& marker, os::String& out) override {
         bool ends = false;
         std::set<char> seen;
@@ -97,10 +98,14 @@ class ListReaders : public GroupIndexReaders {
 public:
     std::vector<IndexedName> names;
     std::uint32_t stepped = 0;
-    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() override {
+    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(const std::vector<AtlasIndexEntry>&,
+                                                              const AtlasGroup&) override {
         return std::make_unique<ListNameReader>(names, stepped);
     }
-    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() override { return nullptr; }
+    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(const std::vector<AtlasIndexEntry>&,
+                                                                      const AtlasGroup&) override {
+        return nullptr;
+    }
 };
 
 class AtlasNameSearchTest : public ::testing::Test {

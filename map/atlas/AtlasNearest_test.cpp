@@ -82,6 +82,7 @@ public:
     std::uint32_t stepOverRest() override { return 0; }
     std::uint32_t entryCount() const override { return 1000; }
     bool collectNextCharacters(const GlobalIdMarker&, os::String&) override { return false; }
+    bool covers(std::uint32_t) override { return true; }
 
 private:
     const std::vector<std::uint32_t>& ids_;
@@ -91,11 +92,15 @@ class MatchListReaders : public GroupIndexReaders {
 public:
     std::vector<std::uint32_t> ids;
     int made = 0;
-    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() override {
+    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(const std::vector<AtlasIndexEntry>&,
+                                                              const AtlasGroup&) override {
         ++made;
         return std::make_unique<MatchListReader>(ids);
     }
-    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() override { return nullptr; }
+    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(const std::vector<AtlasIndexEntry>&,
+                                                                      const AtlasGroup&) override {
+        return nullptr;
+    }
 };
 
 class AtlasNearestTest : public ::testing::Test {

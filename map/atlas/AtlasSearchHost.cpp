@@ -45,14 +45,14 @@ std::unique_ptr<TypeNumberMap> AtlasSearchHost::subtypesForGroup(const AtlasGrou
     return table->translatorForGroup(g);
 }
 
-std::unique_ptr<GroupNameIndexReader> AtlasSearchHost::makeNameIndexReader() {
+std::unique_ptr<GroupNameIndexReader> AtlasSearchHost::makeNameIndexReader(const AtlasGroup& group) {
     GroupIndexReaders* readers = GroupIndexReaders::installed();
-    return readers != nullptr ? readers->makeNameIndexReader() : nullptr;
+    return readers != nullptr ? readers->makeNameIndexReader(mapEntries(), group) : nullptr;
 }
 
-std::unique_ptr<GroupCategoryIndexReader> AtlasSearchHost::makeCategoryIndexReader() {
+std::unique_ptr<GroupCategoryIndexReader> AtlasSearchHost::makeCategoryIndexReader(const AtlasGroup& group) {
     GroupIndexReaders* readers = GroupIndexReaders::installed();
-    return readers != nullptr ? readers->makeCategoryIndexReader() : nullptr;
+    return readers != nullptr ? readers->makeCategoryIndexReader(mapEntries(), group) : nullptr;
 }
 
 std::uint32_t AtlasSearchHost::categoryCount() { return PoiCategoriesSeam::instance().count(); }

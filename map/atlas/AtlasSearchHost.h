@@ -28,8 +28,8 @@ public:
     bool mapHasObjectTypes(std::uint32_t map, const ObjectTypeSet& selection) override;
     const TypeNumberMap* atlasSubtypes() override;
     std::unique_ptr<TypeNumberMap> subtypesForGroup(const AtlasGroup& group) override;
-    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() override;
-    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() override;
+    std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(const AtlasGroup& group) override;
+    std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(const AtlasGroup& group) override;
     std::uint32_t categoryCount() override;
     std::uint32_t namedCategories(const ObjectTypeSet* selection) override;
     bool categoryTypeSetEmpty(const ObjectTypeSet* selection) override;

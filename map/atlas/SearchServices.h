@@ -21,6 +21,8 @@ namespace map {
 
 class GroupCategoryIndexReader;
 class GroupNameIndexReader;
+struct AtlasGroup;
+struct AtlasIndexEntry;
 class ObjectTypeSet;
 
 // A category added at run time below a row of the category table: a
@@ -85,8 +87,13 @@ public:
     static GroupIndexReaders* installed();
     static void install(GroupIndexReaders* readers);
 
-    virtual std::unique_ptr<GroupNameIndexReader> makeNameIndexReader() = 0;
-    virtual std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader() = 0;
+    // The readers of group's indexes; entries are the atlas's map entries,
+    // whose id ranges turn the indexes' map objects into global ids.  Both
+    // must outlive the reader.
+    virtual std::unique_ptr<GroupNameIndexReader> makeNameIndexReader(
+        const std::vector<AtlasIndexEntry>& entries, const AtlasGroup& group) = 0;
+    virtual std::unique_ptr<GroupCategoryIndexReader> makeCategoryIndexReader(
+        const std::vector<AtlasIndexEntry>& entries, const AtlasGroup& group) = 0;
 
 protected:
     GroupIndexReaders() = default;

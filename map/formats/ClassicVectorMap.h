@@ -101,6 +101,9 @@ public:
     // 0.  A section that does not lie inside the file throws
     // MapFormatException.
     std::unique_ptr<os::InputStream> nameData(std::uint32_t& length, std::uint32_t& header) override;
+    // Its object records: the name-search entries of its points name them
+    // by record.
+    std::uint32_t elementCount() override { return getObjectCount(); }
 
     // The contact strings of a decoded record by their keys; null when it
     // has no additional information block.  Owned by the caller.

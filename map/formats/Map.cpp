@@ -302,6 +302,8 @@ std::unique_ptr<os::InputStream> Map::nameData(std::uint32_t& length, std::uint3
     return nullptr;
 }
 
+std::uint32_t Map::elementCount() { return 0; }
+
 std::uint32_t Map::mapCodeAt(const os::Point& point) {
     return g_currentMap ? g_currentMap->getMapCodeAt(point) : 0;
 }

@@ -240,6 +240,10 @@ public:
     // header, which starts header bytes in.  Null, with length and header
     // 0, when the map has none.  Owned by the caller.
     virtual std::unique_ptr<os::InputStream> nameData(std::uint32_t& length, std::uint32_t& header);
+    // How many objects the atlas's searches can ask the map for: the ids
+    // 0 to count - 1 of its candidate sets (the index entry's element
+    // count).  0: the searches leave the map out.
+    virtual std::uint32_t elementCount();
 
     // --- over the current map (normally the atlas) ---
     static std::uint32_t mapCodeAt(const os::Point& point);

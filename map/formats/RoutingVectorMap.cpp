@@ -192,6 +192,8 @@ void RoutingVectorMap::getSectionContextRef(os::RefPtr<os::RefObject>& out) {
     out.copy(sectionContext_.get());
 }
 
+std::uint32_t RoutingVectorMap::elementCount() { return graph_ ? graph_->data().header().edgeCount : 0; }
+
 std::int32_t RoutingVectorMap::getGraphLevel() {
     return graph_ ? static_cast<std::int32_t>(graph_->data().header().coordinateBits) : 31;
 }

@@ -196,6 +196,8 @@ public:
         return routingFeatureMask(parameters);
     }
     std::uint32_t getRoutingGraphFlags() override { return routingCapabilityMask(); }
+    // Its edges, which the road search finds.
+    std::uint32_t elementCount() override;
     TypeCursor* createTypeCursor() override { return objectTypes(); }
 
     // --- junctions ---

@@ -11,8 +11,11 @@
 #include "base/testing/TempFolder.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
+#include "map/atlas/AtlasGroupIndexMatch.h"
+#include "map/atlas/AtlasGroups.h"
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/AtlasIndexLayout.h"
+#include "map/atlas/SearchServices.h"
 #include "map/atlas/indexwriter/TextSearchIndex.h"
 #include "mapwriter/SmallMapWriter.h"
 #include "search/nameindex/NameSearchIndex.h"
@@ -65,6 +68,37 @@ TEST(SearchIndexWiring, AnAtlasIndexCarriesItsMapsNamesWhileTheBuilderIsInstalle
     }
     installSearchIndexBuilder(false);
     EXPECT_EQ(map::TextSearchIndexFactory::installed(), nullptr);
+}
+
+TEST(SearchIndexWiring, TheAtlasSearchesReadTheGroupIndexesWhileTheReadersAreInstalled) {
+    os::testing::TempFolder temp("group-readers-wiring");
+    installSearchIndexBuilder(true);
+    const std::string folder = temp.hostOf("atlas");
+    map::demo::writeDemoAtlas(map::demo::demoAtlasMaps(map::demo::generateTown(2), 2), folder);
+    installSearchIndexBuilder(false);
+    std::unique_ptr<os::FileStreamSource> source;
+    const map::AtlasIndexHeader header = indexHeaderIn(folder, source);
+    ASSERT_NE(header.nameSearchData, 0u);
+
+    map::AtlasGroup group;
+    group.nameSearchWord = header.nameSearchData;
+    group.value92 = header.nameSearchExtra;
+    std::vector<map::AtlasIndexEntry> entries(header.mapCount);
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        installGroupIndexReaders(installed);
+        map::GroupIndexReaders* readers = map::GroupIndexReaders::installed();
+        if (!installed) {
+            EXPECT_EQ(readers, nullptr);
+            continue;
+        }
+        ASSERT_NE(readers, nullptr);
+        std::unique_ptr<map::GroupNameIndexReader> names = readers->makeNameIndexReader(entries, group);
+        ASSERT_TRUE(names);
+        names->open(*source, group.nameSearchWord, false);
+        EXPECT_GT(names->entryCount(), 0u);
+        EXPECT_TRUE(readers->makeCategoryIndexReader(entries, group));
+    }
 }
 
 }  // namespace

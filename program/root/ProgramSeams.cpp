@@ -184,6 +184,8 @@ void installProgramSeams() {
     app::setGeoidModel(&gps::geoidSeparation);
     // An atlas index gets the maps' names merged by the search subsystem.
     installSearchIndexBuilder();
+    // The atlas's searches narrow each group's maps through those names.
+    installGroupIndexReaders();
     graphics::SpeedUnitSource::setCurrent(&speedUnit());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
@@ -272,6 +274,7 @@ void uninstallProgramSeams() {
     map::TileSpatialIndex::setFactory(nullptr);
     app::setGeoidModel(nullptr);
     installSearchIndexBuilder(false);
+    installGroupIndexReaders(false);
     graphics::SpeedUnitSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

@@ -39,6 +39,7 @@
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "search/groupindex/GroupIndexReaders.h"
 #include "search/history/ObjectDisplayTexts.h"
 #include "search/poi/PoiCategories.h"
 #include "settings/SearchHistoryImport.h"
@@ -186,6 +187,10 @@ constexpr SeamRow kRows[] = {
     {"map::TextSearchIndexFactory::install", "map/atlas/indexwriter/TextSearchIndex.h",
      "search::SearchIndexFactory", "program/root/ProgramSeams, through program::installSearchIndexBuilder",
      [] { return map::TextSearchIndexFactory::installed() != nullptr; }, kEmptiedAtEnd},
+    {"map::GroupIndexReaders::install", "map/atlas/SearchServices.h", "search::GroupIndexReaderFactory",
+     "program/root/ProgramSeams, through program::installGroupIndexReaders",
+     [] { return map::GroupIndexReaders::installed() == &search::GroupIndexReaderFactory::instance(); },
+     kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
      "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },

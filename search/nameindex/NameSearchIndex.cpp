@@ -568,7 +568,7 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
     NameIndexEntry e;
     for (std::uint32_t i = 0; i < count; ++i) {
         readEntryFields(r, e);
-        if (filter && !filter->accept(e.group, e.code, e.cls, e.extra)) continue;
+        if (filter && !filter->acceptEntry(e)) continue;
         e.index = std::int32_t(std::int64_t(first) + i + l_.entryShift);
         out.push_back(e);
         ++taken;

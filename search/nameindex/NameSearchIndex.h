@@ -63,6 +63,12 @@ public:
     virtual ~NameEntryFilter();
     // Nonzero keeps the entry.
     virtual int accept(std::uint32_t group, std::uint32_t code, std::uint16_t cls, std::uint16_t extra) = 0;
+    // The whole entry, once its fields are read: a filter that also judges
+    // the object id overrides it.  The node type summary knows types only
+    // and asks accept alone.
+    virtual int acceptEntry(const NameIndexEntry& entry) {
+        return accept(entry.group, entry.code, entry.cls, entry.extra);
+    }
 };
 
 // Decides which trie nodes a walk may enter: every node, or over a node type

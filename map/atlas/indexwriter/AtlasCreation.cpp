@@ -638,8 +638,7 @@ void AtlasCreator::takeOpened(const AtlasMapEntry& entry, Map& map, NumberedMap&
         e.featureBits = map.getRoutingFeatures(&defaults);
     }
     e.firstElement = elements_;
-    if (auto* routing = dynamic_cast<RoutingVectorMap*>(&map); routing && routing->graph())
-        e.elementCount = routing->graph()->header().edgeCount;
+    e.elementCount = map.elementCount();
     elements_ += e.elementCount;
     e.kindValue = h.kindValue();
     e.codeValue = h.codeValue();

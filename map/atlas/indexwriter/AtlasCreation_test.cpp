@@ -198,7 +198,8 @@ TEST_F(CreateAtlasTest, AFolderOfEveryKindOfMapReadsBackAsItsMaps) {
         EXPECT_EQ(e.precision, header.isRoutingMap() ? 24u : 0u);
         EXPECT_EQ(e.firstElement, elements);
         elements += e.elementCount;
-        EXPECT_EQ(e.elementCount, header.isRoutingMap() ? 3u : 0u);
+        // A routing map's edges, a classic map's object records.
+        EXPECT_EQ(e.elementCount, header.isRoutingMap() ? 3u : map->getObjectCount());
 
         os::LocalizedNames first, second, extra;
         map->getTitles(first, second, extra);
