@@ -208,6 +208,11 @@ private:
         MarkerFilter filter(ids_, marker);
         std::vector<bool> offered(index_.charTable().size(), false);
         std::vector<NameIndexEntry> taken;
+        // Posting ranges nest, and a damaged section can make them all
+        // cover everything: past a few readings of the whole entry table
+        // a character is offered unchecked, which costs a useless key at
+        // worst.
+        std::uint64_t budget = 4ull * index_.entryCount() + 65536;
         for (std::uint32_t t = 0; t < index_.trigramCount(); ++t) {
             NameTrigram trigram;
             index_.readTrigram(t, trigram);
@@ -220,12 +225,19 @@ private:
                 index_.postingList(t, list, count);
                 bool any = false;
                 for (std::uint32_t k = 0; k < count && !any; ++k) {
+                    if (budget == 0) {
+                        any = true;
+                        break;
+                    }
                     std::uint32_t node = 0, runPosition = 0;
                     index_.readPosting(list, k, node, runPosition);
                     NameNode n;
                     index_.readNode(node, n);
+                    const std::uint32_t read =
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(n.entryCount, budget));
+                    budget -= std::max<std::uint32_t>(read, 1);
                     taken.clear();
-                    any = index_.readEntries(n.firstEntry, n.entryCount, &filter, taken) != 0;
+                    any = index_.readEntries(n.firstEntry, read, &filter, taken) != 0;
                 }
                 if (!any) continue;
             }
