@@ -54,14 +54,20 @@ public:
         }
         return true;
     }
+    // Odd maps are not in the index: they match by themselves.
+    bool covers(std::uint32_t map) override { return map % 2 == 0; }
 };
 
 class FixedIdsReaders : public map::GroupIndexReaders {
 public:
-    std::unique_ptr<map::GroupNameIndexReader> makeNameIndexReader() override {
+    std::unique_ptr<map::GroupNameIndexReader> makeNameIndexReader(const std::vector<map::AtlasIndexEntry>&,
+                                                                   const map::AtlasGroup&) override {
         return std::make_unique<FixedIdsReader>();
     }
-    std::unique_ptr<map::GroupCategoryIndexReader> makeCategoryIndexReader() override { return nullptr; }
+    std::unique_ptr<map::GroupCategoryIndexReader> makeCategoryIndexReader(
+        const std::vector<map::AtlasIndexEntry>&, const map::AtlasGroup&) override {
+        return nullptr;
+    }
 };
 
 class Store : public map::SearchObjectProvider {
