@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "base/streams/BitReader.h"
@@ -32,6 +34,26 @@ std::uint64_t bitPositionOf(const os::BitReader& r) {
 }
 
 char16_t foldChar(char16_t c) { return static_cast<char16_t>(os::Locale::toLower(c)); }
+
+// Entries read by readEntries at a time.
+constexpr std::uint32_t kEntrySlice = 4096;
+
+// Fields of records already in memory, low bits first, as the bit reader
+// takes them from little-endian words.
+struct EntryBits {
+    const std::uint8_t* bytes;
+    std::uint64_t bit;
+
+    std::uint32_t read(std::uint32_t width) {
+        if (width == 0) return 0;
+        std::uint64_t v = 0;
+        std::memcpy(&v, bytes + bit / 8, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        v >>= bit % 8;
+        bit += width;
+        return width >= 32 ? std::uint32_t(v) : std::uint32_t(v) & ((1u << width) - 1);
+    }
+};
 
 std::atomic<std::uint64_t> nextStamp{1};
 
@@ -516,7 +538,8 @@ int NameSearchIndex::compareNodes(std::uint32_t a, std::uint32_t b) {
     return 0;
 }
 
-void NameSearchIndex::readEntryFields(os::BitReader& r, NameIndexEntry& e) {
+template <class Bits>
+void NameSearchIndex::readEntryFields(Bits& r, NameIndexEntry& e) {
     e.id = r.read(l_.idWidth);
     if (l_.hasPosition) {
         e.x = std::int32_t(r.read(l_.xWidth));
@@ -563,15 +586,34 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
     if (first > l_.entryCount || count > l_.entryCount - first) damagedSection();
     if (count == 0) return 0;
     spend(count);
-    os::BitReader r = readerAt(l_.entryRecords, l_.entryRecordBits + std::uint64_t(first) * l_.entryWidth);
     std::uint32_t taken = 0;
     NameIndexEntry e;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        readEntryFields(r, e);
-        if (filter && !filter->acceptEntry(e)) continue;
-        e.index = std::int32_t(std::int64_t(first) + i + l_.entryShift);
-        out.push_back(e);
-        ++taken;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t slice = std::min(count - done, kEntrySlice);
+        const std::uint64_t startBit = l_.entryRecordBits + std::uint64_t(first + done) * l_.entryWidth;
+        const std::uint64_t bits = std::uint64_t(slice) * l_.entryWidth;
+        requireBits(l_.entryRecords, startBit, bits);
+        const std::uint64_t firstByte = l_.entryRecords + startBit / 8;
+        const std::uint64_t length = (startBit % 8 + bits + 7) / 8;
+        // Eight bytes of slack: a field is taken from the eight bytes where
+        // it starts.
+        entryBytes_.assign(std::size_t(length) + 8, 0);
+        os::InputStream& in = stream();
+        in.seek(std::int64_t(firstByte), os::kSeekBegin);
+        for (std::uint64_t got = 0; got < length;) {
+            const std::uint32_t n = in.read(entryBytes_.data() + got, std::uint32_t(length - got));
+            if (n == 0) damagedSection();
+            got += n;
+        }
+        EntryBits r{entryBytes_.data(), startBit % 8};
+        for (std::uint32_t i = 0; i < slice; ++i) {
+            readEntryFields(r, e);
+            if (filter && !filter->acceptEntry(e)) continue;
+            e.index = std::int32_t(std::int64_t(first) + done + i + l_.entryShift);
+            out.push_back(e);
+            ++taken;
+        }
+        done += slice;
     }
     return taken;
 }

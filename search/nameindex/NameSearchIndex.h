@@ -294,7 +294,8 @@ private:
     void requireBits(std::uint64_t bytePosition, std::uint64_t bitOffset, std::uint64_t bits) const;
     void readHeader();
     void readTableHeaders();
-    void readEntryFields(os::BitReader& r, NameIndexEntry& entry);
+    template <class Bits>
+    void readEntryFields(Bits& r, NameIndexEntry& entry);
 
     // Query steps.
     void scanShortPattern(Query& q);
@@ -396,6 +397,9 @@ private:
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
     Layout l_;
+    // The entry records of one slice of readEntries, read in one go: the
+    // records of a match lie side by side.
+    std::vector<std::uint8_t> entryBytes_;
     // The work a long-pattern query may still do (see WorkMeter).
     std::uint64_t workLeft_ = 0;
     bool metered_ = false;
