@@ -587,7 +587,6 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
     if (count == 0) return 0;
     spend(count);
     std::uint32_t taken = 0;
-    NameIndexEntry e;
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t slice = std::min(count - done, kEntrySlice);
         const std::uint64_t startBit = l_.entryRecordBits + std::uint64_t(first + done) * l_.entryWidth;
@@ -606,11 +605,16 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
             got += n;
         }
         EntryBits r{entryBytes_.data(), startBit % 8};
+        // Each record is decoded where it ends up: building it aside and
+        // copying it over costs more than the decoding.
         for (std::uint32_t i = 0; i < slice; ++i) {
+            NameIndexEntry& e = out.emplace_back();
             readEntryFields(r, e);
-            if (filter && !filter->acceptEntry(e)) continue;
+            if (filter && !filter->acceptEntry(e)) {
+                out.pop_back();
+                continue;
+            }
             e.index = std::int32_t(std::int64_t(first) + done + i + l_.entryShift);
-            out.push_back(e);
             ++taken;
         }
         done += slice;
