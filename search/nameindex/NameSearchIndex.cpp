@@ -38,20 +38,25 @@ char16_t foldChar(char16_t c) { return static_cast<char16_t>(os::Locale::toLower
 // Entries read by readEntries at a time.
 constexpr std::uint32_t kEntrySlice = 4096;
 
-// Fields of records already in memory, low bits first, as the bit reader
-// takes them from little-endian words.
-struct EntryBits {
-    const std::uint8_t* bytes;
-    std::uint64_t bit;
+// A field of the entry records: where it starts in a record and its mask.
+struct RecordField {
+    std::uint32_t offset = 0;
+    std::uint32_t mask = 0;
 
-    std::uint32_t read(std::uint32_t width) {
-        if (width == 0) return 0;
+    static RecordField next(std::uint32_t& at, std::uint32_t width) {
+        const RecordField f{at, width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1};
+        at += width;
+        return f;
+    }
+    // The field of the record at bit `record` of bytes, low bits first as
+    // the bit reader takes them from little-endian words.  Eight bytes from
+    // where it starts must be readable.
+    std::uint32_t of(const std::uint8_t* bytes, std::uint64_t record) const {
+        const std::uint64_t bit = record + offset;
         std::uint64_t v = 0;
         std::memcpy(&v, bytes + bit / 8, 8);
         if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-        v >>= bit % 8;
-        bit += width;
-        return width >= 32 ? std::uint32_t(v) : std::uint32_t(v) & ((1u << width) - 1);
+        return std::uint32_t(v >> (bit % 8)) & mask;
     }
 };
 
@@ -538,8 +543,7 @@ int NameSearchIndex::compareNodes(std::uint32_t a, std::uint32_t b) {
     return 0;
 }
 
-template <class Bits>
-void NameSearchIndex::readEntryFields(Bits& r, NameIndexEntry& e) {
+void NameSearchIndex::readEntryFields(os::BitReader& r, NameIndexEntry& e) {
     e.id = r.read(l_.idWidth);
     if (l_.hasPosition) {
         e.x = std::int32_t(r.read(l_.xWidth));
@@ -586,6 +590,27 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
     if (first > l_.entryCount || count > l_.entryCount - first) damagedSection();
     if (count == 0) return 0;
     spend(count);
+    // The fields in the order readEntryFields takes them.
+    struct Fields {
+        RecordField id, x, y, flag, x0, y0, x1, y1, type, cls, extra;
+    } f;
+    std::uint32_t at = 0;
+    f.id = RecordField::next(at, l_.idWidth);
+    if (l_.hasPosition) {
+        f.x = RecordField::next(at, l_.xWidth);
+        f.y = RecordField::next(at, l_.yWidth);
+        if (l_.hasFlag) f.flag = RecordField::next(at, 1);
+    }
+    if (l_.hasBox) {
+        f.x0 = RecordField::next(at, l_.xWidth);
+        f.y0 = RecordField::next(at, l_.yWidth);
+        f.x1 = RecordField::next(at, l_.xWidth);
+        f.y1 = RecordField::next(at, l_.yWidth);
+    }
+    f.type = RecordField::next(at, l_.typeIndexWidth);
+    f.cls = RecordField::next(at, l_.classIndexWidth);
+    f.extra = RecordField::next(at, l_.extraWidth);
+
     std::uint32_t taken = 0;
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t slice = std::min(count - done, kEntrySlice);
@@ -604,12 +629,36 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
             if (n == 0) damagedSection();
             got += n;
         }
-        EntryBits r{entryBytes_.data(), startBit % 8};
         // Each record is decoded where it ends up: building it aside and
         // copying it over costs more than the decoding.
+        const std::uint8_t* bytes = entryBytes_.data();
         for (std::uint32_t i = 0; i < slice; ++i) {
+            const std::uint64_t record = startBit % 8 + std::uint64_t(i) * l_.entryWidth;
             NameIndexEntry& e = out.emplace_back();
-            readEntryFields(r, e);
+            e.id = f.id.of(bytes, record);
+            if (l_.hasPosition) {
+                e.x = std::int32_t(f.x.of(bytes, record));
+                e.y = std::int32_t(f.y.of(bytes, record));
+                e.flag = l_.hasFlag ? f.flag.of(bytes, record) : 1;
+            }
+            if (l_.hasBox) {
+                e.x0 = std::int32_t(f.x0.of(bytes, record));
+                e.y0 = std::int32_t(f.y0.of(bytes, record));
+                e.x1 = std::int32_t(f.x1.of(bytes, record));
+                e.y1 = std::int32_t(f.y1.of(bytes, record));
+            }
+            if (!l_.types.empty()) {
+                const std::uint32_t typeIndex = f.type.of(bytes, record);
+                if (typeIndex >= l_.types.size()) damagedSection();
+                e.code = l_.types[typeIndex] & 0xFFFFFFu;
+                e.group = l_.types[typeIndex] >> 24;
+            }
+            if (!l_.classes.empty()) {
+                const std::uint32_t classIndex = f.cls.of(bytes, record);
+                if (classIndex >= l_.classes.size()) damagedSection();
+                e.cls = l_.classes[classIndex];
+            }
+            e.extra = l_.extraWidth ? std::uint16_t(f.extra.of(bytes, record)) : l_.defaultExtra;
             if (filter && !filter->acceptEntry(e)) {
                 out.pop_back();
                 continue;

@@ -294,8 +294,9 @@ private:
     void requireBits(std::uint64_t bytePosition, std::uint64_t bitOffset, std::uint64_t bits) const;
     void readHeader();
     void readTableHeaders();
-    template <class Bits>
-    void readEntryFields(Bits& r, NameIndexEntry& entry);
+    // One record through the bit reader; readEntries decodes the same
+    // fields from memory.
+    void readEntryFields(os::BitReader& r, NameIndexEntry& entry);
 
     // Query steps.
     void scanShortPattern(Query& q);
