@@ -631,39 +631,51 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
         }
         // Each record is decoded where it ends up: building it aside and
         // copying it over costs more than the decoding.
+        // Locals: the records written through e could otherwise alias every
+        // member read in the loop.
         const std::uint8_t* bytes = entryBytes_.data();
+        const std::uint32_t* types = l_.types.data();
+        const std::size_t typeCount = l_.types.size();
+        const std::uint16_t* classes = l_.classes.data();
+        const std::size_t classCount = l_.classes.size();
+        const bool position = l_.hasPosition, flagBit = l_.hasFlag, box = l_.hasBox;
+        const bool extraBits = l_.extraWidth != 0;
+        const std::uint16_t defaultExtra = l_.defaultExtra;
+        const std::uint64_t width = l_.entryWidth;
+        const std::int64_t index = std::int64_t(first) + done + l_.entryShift;
         for (std::uint32_t i = 0; i < slice; ++i) {
-            const std::uint64_t record = startBit % 8 + std::uint64_t(i) * l_.entryWidth;
+            const std::uint64_t record = startBit % 8 + std::uint64_t(i) * width;
             NameIndexEntry& e = out.emplace_back();
             e.id = f.id.of(bytes, record);
-            if (l_.hasPosition) {
+            if (position) {
                 e.x = std::int32_t(f.x.of(bytes, record));
                 e.y = std::int32_t(f.y.of(bytes, record));
-                e.flag = l_.hasFlag ? f.flag.of(bytes, record) : 1;
+                e.flag = flagBit ? f.flag.of(bytes, record) : 1;
             }
-            if (l_.hasBox) {
+            if (box) {
                 e.x0 = std::int32_t(f.x0.of(bytes, record));
                 e.y0 = std::int32_t(f.y0.of(bytes, record));
                 e.x1 = std::int32_t(f.x1.of(bytes, record));
                 e.y1 = std::int32_t(f.y1.of(bytes, record));
             }
-            if (!l_.types.empty()) {
+            if (typeCount != 0) {
                 const std::uint32_t typeIndex = f.type.of(bytes, record);
-                if (typeIndex >= l_.types.size()) damagedSection();
-                e.code = l_.types[typeIndex] & 0xFFFFFFu;
-                e.group = l_.types[typeIndex] >> 24;
+                if (typeIndex >= typeCount) damagedSection();
+                const std::uint32_t type = types[typeIndex];
+                e.code = type & 0xFFFFFFu;
+                e.group = type >> 24;
             }
-            if (!l_.classes.empty()) {
+            if (classCount != 0) {
                 const std::uint32_t classIndex = f.cls.of(bytes, record);
-                if (classIndex >= l_.classes.size()) damagedSection();
-                e.cls = l_.classes[classIndex];
+                if (classIndex >= classCount) damagedSection();
+                e.cls = classes[classIndex];
             }
-            e.extra = l_.extraWidth ? std::uint16_t(f.extra.of(bytes, record)) : l_.defaultExtra;
+            e.extra = extraBits ? std::uint16_t(f.extra.of(bytes, record)) : defaultExtra;
             if (filter && !filter->acceptEntry(e)) {
                 out.pop_back();
                 continue;
             }
-            e.index = std::int32_t(std::int64_t(first) + done + i + l_.entryShift);
+            e.index = std::int32_t(index + i);
             ++taken;
         }
         done += slice;
