@@ -187,7 +187,6 @@ NameSearchIndex::~NameSearchIndex() { clear(); }
 
 void NameSearchIndex::clear() {
     stream_.reset();
-    entryStream_.reset();
     source_.reset();
     l_ = Layout{};
 }
@@ -201,19 +200,7 @@ os::InputStream& NameSearchIndex::stream() {
     return *stream_;
 }
 
-os::InputStream& NameSearchIndex::entryStream() {
-    if (!source_) throw os::IOException(u"Name-search index section not open");
-    if (!entryStream_) {
-        entryStream_.reset(source_->openStream(0, 0));
-        if (!entryStream_) throw os::IOException(u"Name-search index section not readable");
-    }
-    return *entryStream_;
-}
-
-void NameSearchIndex::releaseStreams() {
-    stream_.reset();
-    entryStream_.reset();
-}
+void NameSearchIndex::releaseStreams() { stream_.reset(); }
 
 void NameSearchIndex::requireBits(std::uint64_t bytePosition, std::uint64_t bitOffset,
                                   std::uint64_t bits) const {
@@ -635,7 +622,7 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
         // Eight bytes of slack: a field is taken from the eight bytes where
         // it starts.
         entryBytes_.assign(std::size_t(length) + 8, 0);
-        os::InputStream& in = entryStream();
+        os::InputStream& in = stream();
         in.seek(std::int64_t(firstByte), os::kSeekBegin);
         for (std::uint64_t got = 0; got < length;) {
             const std::uint32_t n = in.read(entryBytes_.data() + got, std::uint32_t(length - got));

@@ -288,9 +288,6 @@ private:
     class WorkMeter;
 
     os::InputStream& stream();
-    // The entry records' own stream: a walk reads nodes and their entries
-    // in turn, and each keeps its place in the file's blocks.
-    os::InputStream& entryStream();
     // A bit reader at bit bitOffset after byte bytePosition; throws when the
     // place lies outside the file.
     os::BitReader readerAt(std::uint64_t bytePosition, std::uint64_t bitOffset);
@@ -400,7 +397,6 @@ private:
 
     std::unique_ptr<os::StreamSource> source_;
     std::unique_ptr<os::InputStream> stream_;
-    std::unique_ptr<os::InputStream> entryStream_;
     Layout l_;
     // The entry records of one slice of readEntries, read in one go: the
     // records of a match lie side by side.
