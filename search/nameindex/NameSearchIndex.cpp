@@ -138,6 +138,8 @@ struct NameSearchIndex::Query {
     // postings a crafted section has, the set stays as small as its table.
     std::vector<std::uint8_t> next;
     bool nameEnds = false;
+    // emitSubtree's children, kept from node to node.
+    std::vector<NameNode> children;
 
     bool cancelled() const { return cancel && *cancel; }
     void record(std::int32_t charIndex) {
@@ -1173,16 +1175,15 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
         if (took) q.record(inRun ? std::int32_t(run.chars[runPosition]) : -1);
         return took > 0;
     }
-    std::vector<NameIndexEntry> below;
+    // The children first, for the count of names that end here; then the
+    // entries straight into the result, the node's own before its
+    // children's.
+    std::vector<NameNode>& children = q.children;
+    children.clear();
     std::uint64_t sum = 0;
-    bool any = false;
     for (std::uint32_t k = std::uint32_t(first);; ++k) {
-        NameNode child;
+        NameNode& child = children.emplace_back();
         readNode(k, child);
-        if (readEntries(child.firstEntry, child.entryCount, q.filter, below) > 0) {
-            q.record(std::int32_t(child.charIndex));
-            any = true;
-        }
         sum += child.entryCount;
         // Children share out their parent's range; more than it holds is
         // damage (and would let a crafted node repeat entries endlessly).
@@ -1190,6 +1191,7 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
         if (child.lastSibling) break;
         if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
+    bool any = false;
     if (node.entryCount > sum) {
         const std::uint32_t own = node.entryCount - std::uint32_t(sum);
         const std::uint32_t from = endsFirst() ? node.firstEntry : node.firstEntry + std::uint32_t(sum);
@@ -1198,7 +1200,12 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
             any = true;
         }
     }
-    q.result->insert(q.result->end(), below.begin(), below.end());
+    for (const NameNode& child : children) {
+        if (readEntries(child.firstEntry, child.entryCount, q.filter, *q.result) > 0) {
+            q.record(std::int32_t(child.charIndex));
+            any = true;
+        }
+    }
     return any;
 }
 
