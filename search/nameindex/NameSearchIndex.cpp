@@ -645,53 +645,41 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
         const std::uint16_t defaultExtra = l_.defaultExtra;
         const std::uint64_t width = l_.entryWidth;
         const std::int64_t index = std::int64_t(first) + done + l_.entryShift;
-        // Room for the whole slice at once; what the filter drops is cut
-        // off behind the kept ones.
-        const std::size_t base = out.size();
-        out.resize(base + slice);
-        NameIndexEntry* kept = out.data() + base;
-        try {
-            for (std::uint32_t i = 0; i < slice; ++i) {
-                const std::uint64_t record = startBit % 8 + std::uint64_t(i) * width;
-                // A slot the filter gave back is written again whole: every
-                // record of the section has the same fields.
-                NameIndexEntry& e = *kept;
-                e.id = f.id.of(bytes, record);
-                if (position) {
-                    e.x = std::int32_t(f.x.of(bytes, record));
-                    e.y = std::int32_t(f.y.of(bytes, record));
-                    e.flag = flagBit ? f.flag.of(bytes, record) : 1;
-                }
-                if (box) {
-                    e.x0 = std::int32_t(f.x0.of(bytes, record));
-                    e.y0 = std::int32_t(f.y0.of(bytes, record));
-                    e.x1 = std::int32_t(f.x1.of(bytes, record));
-                    e.y1 = std::int32_t(f.y1.of(bytes, record));
-                }
-                if (typeCount != 0) {
-                    const std::uint32_t typeIndex = f.type.of(bytes, record);
-                    if (typeIndex >= typeCount) damagedSection();
-                    const std::uint32_t type = types[typeIndex];
-                    e.code = type & 0xFFFFFFu;
-                    e.group = type >> 24;
-                }
-                if (classCount != 0) {
-                    const std::uint32_t classIndex = f.cls.of(bytes, record);
-                    if (classIndex >= classCount) damagedSection();
-                    e.cls = classes[classIndex];
-                }
-                e.extra = extraBits ? std::uint16_t(f.extra.of(bytes, record)) : defaultExtra;
-                if (filter && !filter->acceptEntry(e)) continue;
-                e.index = std::int32_t(index + i);
-                ++kept;
-                ++taken;
+        for (std::uint32_t i = 0; i < slice; ++i) {
+            const std::uint64_t record = startBit % 8 + std::uint64_t(i) * width;
+            NameIndexEntry& e = out.emplace_back();
+            e.id = f.id.of(bytes, record);
+            if (position) {
+                e.x = std::int32_t(f.x.of(bytes, record));
+                e.y = std::int32_t(f.y.of(bytes, record));
+                e.flag = flagBit ? f.flag.of(bytes, record) : 1;
             }
-        } catch (...) {
-            // A damaged record keeps none of the slots made for the slice.
-            out.resize(std::size_t(kept - out.data()));
-            throw;
+            if (box) {
+                e.x0 = std::int32_t(f.x0.of(bytes, record));
+                e.y0 = std::int32_t(f.y0.of(bytes, record));
+                e.x1 = std::int32_t(f.x1.of(bytes, record));
+                e.y1 = std::int32_t(f.y1.of(bytes, record));
+            }
+            if (typeCount != 0) {
+                const std::uint32_t typeIndex = f.type.of(bytes, record);
+                if (typeIndex >= typeCount) damagedSection();
+                const std::uint32_t type = types[typeIndex];
+                e.code = type & 0xFFFFFFu;
+                e.group = type >> 24;
+            }
+            if (classCount != 0) {
+                const std::uint32_t classIndex = f.cls.of(bytes, record);
+                if (classIndex >= classCount) damagedSection();
+                e.cls = classes[classIndex];
+            }
+            e.extra = extraBits ? std::uint16_t(f.extra.of(bytes, record)) : defaultExtra;
+            if (filter && !filter->acceptEntry(e)) {
+                out.pop_back();
+                continue;
+            }
+            e.index = std::int32_t(index + i);
+            ++taken;
         }
-        out.resize(std::size_t(kept - out.data()));
         done += slice;
     }
     return taken;
