@@ -1192,8 +1192,40 @@ bool NameSearchIndex::emitSubtree(Query& q, std::uint32_t n, std::uint32_t runPo
         if (k + 1 == 0 || k + 1 - first >= siblingLimit()) damagedSection();
     }
     bool any = false;
-    if (node.entryCount > sum) {
-        const std::uint32_t own = node.entryCount - std::uint32_t(sum);
+    const std::uint32_t own = node.entryCount - std::uint32_t(sum);
+    // Where the names that end here come first and the children's ranges
+    // follow one another, as the builders write them, the node's range is
+    // that very order: one read, then the results are told apart by their
+    // entry numbers.
+    bool inOrder = endsFirst();
+    for (std::size_t k = 0; inOrder && k < children.size(); ++k) {
+        const std::uint64_t expected =
+            k == 0 ? std::uint64_t(node.firstEntry) + own
+                   : std::uint64_t(children[k - 1].firstEntry) + children[k - 1].entryCount;
+        inOrder = children[k].firstEntry == expected;
+    }
+    if (inOrder) {
+        const std::size_t before = q.result->size();
+        if (readEntries(node.firstEntry, node.entryCount, q.filter, *q.result) == 0) return false;
+        // Entry numbers as readEntries gives them: shifted during an
+        // anchored walk.
+        const std::int64_t shift = l_.entryShift;
+        std::size_t at = before;
+        const auto takenBelow = [&](std::uint64_t end) {
+            bool taken = false;
+            while (at < q.result->size() && std::uint64_t((*q.result)[at].index - shift) < end) {
+                taken = true;
+                ++at;
+            }
+            return taken;
+        };
+        if (takenBelow(std::uint64_t(node.firstEntry) + own)) q.record(-1);
+        for (const NameNode& child : children)
+            if (takenBelow(std::uint64_t(child.firstEntry) + child.entryCount))
+                q.record(std::int32_t(child.charIndex));
+        return true;
+    }
+    if (own > 0) {
         const std::uint32_t from = endsFirst() ? node.firstEntry : node.firstEntry + std::uint32_t(sum);
         if (readEntries(from, own, q.filter, *q.result) > 0) {
             q.record(-1);
