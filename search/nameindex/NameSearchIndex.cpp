@@ -623,7 +623,9 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
         const std::uint64_t length = (startBit % 8 + bits + 7) / 8;
         // Eight bytes of slack: a field is taken from the eight bytes where
         // it starts.
-        entryBytes_.assign(std::size_t(length) + 8, 0);
+        // Only the slack needs clearing: the file fills the rest.
+        if (entryBytes_.size() < length + 8) entryBytes_.resize(std::size_t(length) + 8);
+        std::memset(entryBytes_.data() + length, 0, 8);
         os::InputStream& in = stream();
         in.seek(std::int64_t(firstByte), os::kSeekBegin);
         for (std::uint64_t got = 0; got < length;) {
