@@ -621,9 +621,8 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
         requireBits(l_.entryRecords, startBit, bits);
         const std::uint64_t firstByte = l_.entryRecords + startBit / 8;
         const std::uint64_t length = (startBit % 8 + bits + 7) / 8;
-        // Eight bytes of slack: a field is taken from the eight bytes where
-        // it starts.
-        // Only the slack needs clearing: the file fills the rest.
+        // Eight bytes of slack, cleared (the file fills the rest): a field
+        // is taken from the eight bytes where it starts.
         if (entryBytes_.size() < length + 8) entryBytes_.resize(std::size_t(length) + 8);
         std::memset(entryBytes_.data() + length, 0, 8);
         os::InputStream& in = stream();
@@ -633,10 +632,10 @@ std::uint32_t NameSearchIndex::readEntries(std::uint32_t first, std::uint32_t co
             if (n == 0) damagedSection();
             got += n;
         }
-        // Each record is decoded where it ends up: building it aside and
-        // copying it over costs more than the decoding.
-        // Locals: the records written through e could otherwise alias every
-        // member read in the loop.
+        // Each record is decoded where it ends up (building it aside and
+        // copying it over costs more than the decoding), from locals: the
+        // records written through e could otherwise alias every member read
+        // in the loop.
         const std::uint8_t* bytes = entryBytes_.data();
         const std::uint32_t* types = l_.types.data();
         const std::size_t typeCount = l_.types.size();
