@@ -77,12 +77,12 @@ public:
 };
 
 // The empty skin image is a named image of no name.
-bool isSomeImage(const ImageSpec& image) {
+bool streetBarHasImage(const ImageSpec& image) {
     if (image.kind == 0) return false;
     return !(image.kind == 1 && (image.named.name == nullptr || image.named.name[0] == 0));
 }
 
-bool sameArrows(const os::Vector<std::int32_t>& a, const os::Vector<std::int32_t>& b) {
+bool sameStreetArrows(const os::Vector<std::int32_t>& a, const os::Vector<std::int32_t>& b) {
     if (a.size() != b.size()) return false;
     for (std::uint32_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i]) return false;
@@ -185,14 +185,14 @@ bool Signpost::applyProgress(std::int64_t progress, std::int64_t itemStart) {
 std::int32_t Signpost::plateHeight() const { return skin_.imageSize(plate_).height; }
 
 std::int32_t Signpost::gap() const {
-    const double share = isSomeImage(signImage_) ? 0.33 : 0.27;
+    const double share = streetBarHasImage(signImage_) ? 0.33 : 0.27;
     return static_cast<std::int32_t>(std::lround(skin_.lineHeight(StreetBarSkin::kStreetFont) * share));
 }
 
 void Signpost::layout() {
     const std::int32_t g = gap();
     const FrameMargins m = skin_.margins(plate_);
-    const bool sign = isSomeImage(signImage_);
+    const bool sign = streetBarHasImage(signImage_);
     std::int32_t numberBlock = 0;
     if (number_.length() != 0) {
         const os::String arrow(&kExitArrowGlyph, 1);
@@ -229,14 +229,14 @@ void Signpost::paint(graphics::Canvas& canvas) {
     if (!hasContent() || bounds().isEmpty()) return;
     skin_.drawBox(canvas, bounds(), plate_);
     skin_.drawText(canvas, StreetBarSkin::kExitFont, number_, numberRect_, kSignTextFlags, 1);
-    if (isSomeImage(signImage_)) skin_.drawBox(canvas, signImageRect_, signImage_);
+    if (streetBarHasImage(signImage_)) skin_.drawBox(canvas, signImageRect_, signImage_);
     skin_.drawText(canvas, StreetBarSkin::kStreetFont, destination_.text, destinationRect_, kSignTextFlags,
                    1);
 }
 
 bool Signpost::changed() const {
     return !number_.equals(drawnNumber_) || !destination_.text.equals(drawnDestination_) ||
-           !sameArrows(arrows_, drawnArrows_) || ImageSpec::differs(signImage_, drawnSignImage_);
+           !sameStreetArrows(arrows_, drawnArrows_) || ImageSpec::differs(signImage_, drawnSignImage_);
 }
 
 // --- StreetBar -----------------------------------------------------------------------------------

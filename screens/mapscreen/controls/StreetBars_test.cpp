@@ -109,8 +109,8 @@ public:
     mutable std::vector<std::int32_t> lines;
 };
 
-SignEntry signEntry(std::uint16_t kind, const char16_t* text, std::int32_t value = 0,
-                    std::uint16_t attribute = 0) {
+SignEntry streetSignEntry(std::uint16_t kind, const char16_t* text, std::int32_t value = 0,
+                          std::uint16_t attribute = 0) {
     SignEntry entry;
     entry.kind = kind;
     entry.text = os::String(text);
@@ -119,8 +119,8 @@ SignEntry signEntry(std::uint16_t kind, const char16_t* text, std::int32_t value
     return entry;
 }
 
-JunctionSignpost junctionSignpost(std::initializer_list<SignEntry> entries,
-                                  std::initializer_list<std::int32_t> arrows) {
+JunctionSignpost streetJunctionSignpost(std::initializer_list<SignEntry> entries,
+                                        std::initializer_list<std::int32_t> arrows) {
     JunctionSignpost record;
     for (const SignEntry& e : entries) record.entries.pushBack(e);
     for (std::int32_t a : arrows) record.arrows.pushBack(a);
@@ -251,8 +251,8 @@ TEST(StreetBarsTest, TheSignpostLaysOutNumberArrowsImageAndDestination) {
         SCOPED_TRACE(c.name);
         FakeStreetBarSkin skin;
         Signpost signpost(nullptr, skin);
-        signpost.addEntry(signEntry(kExitNumberKind, c.number));
-        signpost.addEntry(signEntry(1, c.destination));
+        signpost.addEntry(streetSignEntry(kExitNumberKind, c.number));
+        signpost.addEntry(streetSignEntry(1, c.destination));
         os::Vector<std::int32_t> arrows;
         for (std::int32_t i = 0; i < c.arrows; ++i) arrows.pushBack(i + 1);
         signpost.setArrows(arrows);
@@ -270,10 +270,10 @@ TEST(StreetBarsTest, TheSignpostLaysOutNumberArrowsImageAndDestination) {
 TEST(StreetBarsTest, TheSignpostDrawsItsPartsAndTellsWhatChanged) {
     FakeStreetBarSkin skin;
     Signpost signpost(nullptr, skin);
-    signpost.addEntry(signEntry(kExitNumberKind, u"A7"));
-    signpost.addEntry(signEntry(kExitNumberKind, u"A8"));
-    signpost.addEntry(signEntry(1, u"Nice"));
-    signpost.addEntry(signEntry(1, u"Paris"));
+    signpost.addEntry(streetSignEntry(kExitNumberKind, u"A7"));
+    signpost.addEntry(streetSignEntry(kExitNumberKind, u"A8"));
+    signpost.addEntry(streetSignEntry(1, u"Nice"));
+    signpost.addEntry(streetSignEntry(1, u"Paris"));
     EXPECT_EQ(streetAscii(signpost.number()), "A7") << "the first number stays";
     EXPECT_EQ(streetAscii(signpost.destination().text), "Nice") << "the first destination stays";
     signpost.setSignImage(img::kSignpostHotel);
@@ -424,7 +424,8 @@ TEST_F(TopStreetBarTest, WithoutARouteThereIsNoSignpostAndNoExitNumber) {
 
     // A route with a signpost, then none again: all of it goes.
     route_.drive();
-    route_.records = {junctionSignpost({signEntry(kExitNumberKind, u"17"), signEntry(1, u"Lyon")}, {1})};
+    route_.records = {
+        streetJunctionSignpost({streetSignEntry(kExitNumberKind, u"17"), streetSignEntry(1, u"Lyon")}, {1})};
     bar.onRouteChanged();
     ASSERT_TRUE(bar.signpost().hasContent());
     route_.hasItem = false;
@@ -447,9 +448,11 @@ TEST_F(TopStreetBarTest, WithoutARouteThereIsNoSignpostAndNoExitNumber) {
 TEST_F(TopStreetBarTest, TheSignpostSkipsTheCurrentStreetAndTakesTheNumber) {
     route_.drive();
     route_.item.flags = StreetRouteItem::kExitOnLeft;
-    route_.records = {junctionSignpost({signEntry(1, u"Ring Road", 1), signEntry(kExitNumberKind, u"17", 9),
-                                        signEntry(kExitNumberKind, u"18", 10), signEntry(1, u"Lyon", 2)},
-                                       {5, 6})};
+    route_.records = {
+        streetJunctionSignpost({streetSignEntry(1, u"Ring Road", 1),
+                                streetSignEntry(kExitNumberKind, u"17", 9),
+                                streetSignEntry(kExitNumberKind, u"18", 10), streetSignEntry(1, u"Lyon", 2)},
+                               {5, 6})};
     TopStreetBar bar(nullptr, route_, skin_);
     EXPECT_EQ(route_.asked, (std::vector<std::int32_t>{21, 22})) << "the next junction's elements";
     EXPECT_EQ(streetAscii(bar.streetName()), "Ring Road");
@@ -462,7 +465,7 @@ TEST_F(TopStreetBarTest, TheSignpostSkipsTheCurrentStreetAndTakesTheNumber) {
     EXPECT_EQ(bar.lastElement(1), 12);
 
     // A signpost naming only the current street shows no destination.
-    route_.records = {junctionSignpost({signEntry(1, u"Ring Road")}, {1})};
+    route_.records = {streetJunctionSignpost({streetSignEntry(1, u"Ring Road")}, {1})};
     bar.onRouteChanged();
     EXPECT_FALSE(bar.signpost().hasContent());
     EXPECT_TRUE(bar.exitSign().isHidden());
@@ -471,11 +474,11 @@ TEST_F(TopStreetBarTest, TheSignpostSkipsTheCurrentStreetAndTakesTheNumber) {
 TEST_F(TopStreetBarTest, OneDestinationOnSeveralSignpostsCarriesAllTheirArrows) {
     route_.drive();
     route_.records = {
-        junctionSignpost({signEntry(1, u"Nice", 5)}, {1, 2}),
-        junctionSignpost({signEntry(1, u"Paris", 7)}, {4}),
-        junctionSignpost({signEntry(1, u"Nice", 9), signEntry(1, u"Gap", 8)}, {3}),
+        streetJunctionSignpost({streetSignEntry(1, u"Nice", 5)}, {1, 2}),
+        streetJunctionSignpost({streetSignEntry(1, u"Paris", 7)}, {4}),
+        streetJunctionSignpost({streetSignEntry(1, u"Nice", 9), streetSignEntry(1, u"Gap", 8)}, {3}),
         // The same text under another attribute is another sign.
-        junctionSignpost({signEntry(1, u"Nice", 9, 2)}, {8}),
+        streetJunctionSignpost({streetSignEntry(1, u"Nice", 9, 2)}, {8}),
     };
     TopStreetBar bar(nullptr, route_, skin_);
     EXPECT_EQ(streetAscii(bar.signpost().destination().text), "Nice");
@@ -486,7 +489,7 @@ TEST_F(TopStreetBarTest, OneDestinationOnSeveralSignpostsCarriesAllTheirArrows) 
 
 TEST_F(TopStreetBarTest, TheSignpostIsLookedUpOncePerItemAndHidesPastItsReach) {
     route_.drive();
-    route_.records = {junctionSignpost({signEntry(1, u"Lyon")}, {1})};
+    route_.records = {streetJunctionSignpost({streetSignEntry(1, u"Lyon")}, {1})};
     TopStreetBar bar(nullptr, route_, skin_);
     bar.setSize(ui::Size{400, 0});
     ASSERT_EQ(route_.lookups, 1);
@@ -500,6 +503,10 @@ TEST_F(TopStreetBarTest, TheSignpostIsLookedUpOncePerItemAndHidesPastItsReach) {
     bar.onFix(app::GpsFix());
     EXPECT_TRUE(bar.signpost().isHidden());
     EXPECT_EQ(bar.height(), 24) << "laid out again without the signpost";
+    ui::testing::RecordingCanvas canvas;
+    bar.draw(canvas);
+    for (const FakeStreetBarSkin::Drawn& d : skin_.drawn)
+        EXPECT_NE(d.what, "signpost_bg_blue.png") << "a signpost past its reach is not drawn";
     EXPECT_EQ(route_.lookups, 1) << "the same item keeps its signpost";
 
     // The next item looks up again; so does a route change.
@@ -521,7 +528,8 @@ TEST_F(TopStreetBarTest, TheSignpostIsLookedUpOncePerItemAndHidesPastItsReach) {
 
 TEST_F(TopStreetBarTest, AMapReadErrorOnAPositionKeepsTheBarAsItWas) {
     route_.drive();
-    route_.records = {junctionSignpost({signEntry(kExitNumberKind, u"4"), signEntry(1, u"Lyon")}, {1})};
+    route_.records = {
+        streetJunctionSignpost({streetSignEntry(kExitNumberKind, u"4"), streetSignEntry(1, u"Lyon")}, {1})};
     TopStreetBar bar(nullptr, route_, skin_);
     route_.failing = true;
     route_.item.elements[1] = 13;
@@ -533,7 +541,7 @@ TEST_F(TopStreetBarTest, AMapReadErrorOnAPositionKeepsTheBarAsItWas) {
     EXPECT_EQ(bar.lastElement(1), 12);
     // Once the map reads again the new item's signpost comes.
     route_.failing = false;
-    route_.records = {junctionSignpost({signEntry(1, u"Nice")}, {2})};
+    route_.records = {streetJunctionSignpost({streetSignEntry(1, u"Nice")}, {2})};
     bar.onFix(app::GpsFix());
     EXPECT_EQ(streetAscii(bar.signpost().destination().text), "Nice");
     EXPECT_EQ(streetAscii(bar.streetName()), "High Street");
@@ -544,7 +552,8 @@ TEST_F(TopStreetBarTest, AMapReadErrorOnAPositionKeepsTheBarAsItWas) {
 
 TEST_F(TopStreetBarTest, TheBarStacksTheSignpostOverTheStreetAndTheExitSign) {
     route_.drive();
-    route_.records = {junctionSignpost({signEntry(kExitNumberKind, u"17"), signEntry(1, u"Lyon")}, {1})};
+    route_.records = {
+        streetJunctionSignpost({streetSignEntry(kExitNumberKind, u"17"), streetSignEntry(1, u"Lyon")}, {1})};
     TopStreetBar bar(nullptr, route_, skin_);
     bar.setSize(ui::Size{400, 0});
     // Overlap: half the frame (12) less the exit sign's offset (5).
@@ -562,9 +571,13 @@ TEST_F(TopStreetBarTest, TheBarStacksTheSignpostOverTheStreetAndTheExitSign) {
     EXPECT_EQ(skin_.drawn[0].what, "np_top_info_bar_edged.png");
     EXPECT_EQ(skin_.drawn[0].rect, (StreetRect{158, 23, 242, 47})) << "the frame under the signpost";
     EXPECT_EQ(skin_.drawn[1].text, "Ring Road");
+    bool exitDrawn = false;
+    for (const FakeStreetBarSkin::Drawn& d : skin_.drawn)
+        if (d.what == "text 33" && d.text == "17" && d.rect == StreetRect{163, 26, 183, 42}) exitDrawn = true;
+    EXPECT_TRUE(exitDrawn) << "the exit number inside its sign's margins";
 
     // A wider signpost widens the bar; a move takes everything along.
-    route_.records = {junctionSignpost({signEntry(1, u"Saint-Etienne-du-Rouvray")}, {1})};
+    route_.records = {streetJunctionSignpost({streetSignEntry(1, u"Saint-Etienne-du-Rouvray")}, {1})};
     bar.onRouteChanged();
     EXPECT_EQ(bar.signpost().contentWidth(), 3 + 10 + 4 + 24 * 8);
     EXPECT_EQ(asStreetRect(bar.signpostRect()), (StreetRect{200 - 104, 30 - 12, 200 + 105, 24 + 30 - 12}));
@@ -574,7 +587,7 @@ TEST_F(TopStreetBarTest, TheBarStacksTheSignpostOverTheStreetAndTheExitSign) {
 
     // Neither street nor exit: no frame, only the plate.
     route_.item.hasStreet = false;
-    route_.records = {junctionSignpost({signEntry(1, u"Lyon")}, {1})};
+    route_.records = {streetJunctionSignpost({streetSignEntry(1, u"Lyon")}, {1})};
     TopStreetBar bare(nullptr, route_, skin_);
     bare.setSize(ui::Size{400, 0});
     EXPECT_EQ(bare.height(), 30);
@@ -614,8 +627,9 @@ TEST_F(StreetBarsLookTest, TheTopBarWithASignpostInTheDefaultSkin) {
     FakeStreetRoute route;
     route.drive();
     route.records = {
-        junctionSignpost({signEntry(kExitNumberKind, u"17"), signEntry(1, u"Lyon", 1)}, {1, 2}),
-        junctionSignpost({signEntry(1, u"Lyon", 3)}, {3}),
+        streetJunctionSignpost({streetSignEntry(kExitNumberKind, u"17"), streetSignEntry(1, u"Lyon", 1)},
+                               {1, 2}),
+        streetJunctionSignpost({streetSignEntry(1, u"Lyon", 3)}, {3}),
     };
     const StreetBarSkin& skin = StreetBarSkin::installed();
     TopStreetBar bar(nullptr, route, skin);
