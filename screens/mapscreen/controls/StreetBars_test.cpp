@@ -4,6 +4,7 @@
 // skin (look/street_bars_signpost.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -623,7 +624,7 @@ protected:
     }
 };
 
-TEST_F(StreetBarsLookTest, TheTopBarWithASignpostInTheDefaultSkin) {
+TEST_F(StreetBarsLookTest, TheStreetBarsWithASignpostInTheDefaultSkin) {
     FakeStreetRoute route;
     route.drive();
     route.records = {
@@ -639,13 +640,27 @@ TEST_F(StreetBarsLookTest, TheTopBarWithASignpostInTheDefaultSkin) {
     EXPECT_EQ(streetArrows(bar.signpost().arrows()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_GT(bar.signpost().contentWidth(), 0);
 
+    // The bottom bar with the street being driven, below it.
+    StreetBar bottom(nullptr, img::kNpBottomInfoBarEdged, skin);
+    bottom.setText(os::String(u"Avenue Jean Jaures"));
+    bottom.setAnchor(200);
+    // The exit sign hangs below the top bar's frame.
+    const std::int32_t below = std::max(bar.y() + bar.height(), bar.exitSign().y() + bar.exitSign().height());
+    bottom.setPosition(ui::Point{0, below + 8});
+    bottom.setSize(ui::Size{320, skin.imageSize(img::kNpBottomInfoBarEdged).height});
+    ASSERT_GT(bottom.height(), 0);
+
     constexpr graphics::Color kBlank = 0xFF304050u;
-    graphics::Painter page(graphics::Argb32, 320, bar.height() + 8);
+    graphics::Painter page(graphics::Argb32, 320, bottom.y() + bottom.height() + 4);
     page.fillRect({0, 0, page.width(), page.height()}, kBlank);
     graphics::PainterCanvas canvas(&page);
     bar.draw(canvas);
+    bottom.draw(canvas);
     EXPECT_GT(pixelsOtherThan(page, bar.signpost().bounds(), kBlank), 0) << "the plate drawn";
     EXPECT_GT(pixelsOtherThan(page, bar.signpostRect(), kBlank), 0) << "the street frame drawn";
+    EXPECT_GT(pixelsOtherThan(page, bottom.drawnRect(), kBlank), 0) << "the bottom bar drawn";
+    const ui::Rect beside(0, bottom.y(), bottom.drawnRect().x0, bottom.y() + bottom.height());
+    EXPECT_EQ(pixelsOtherThan(page, beside, kBlank), 0) << "nothing left of the bottom bar";
     EXPECT_FALSE(graphics::testing::saveForLooking(page, "street_bars_signpost").empty());
 }
 
