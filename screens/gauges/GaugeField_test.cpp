@@ -8,9 +8,13 @@
 
 #include "base/testing/Printers.h"
 #include "base/text/Units.h"
+#include "graphics/imagecache/ImageProducerKinds.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/FakeSkin.h"
+#include "ui/core/Toolkit.h"
+#include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
 
 namespace screens {
@@ -230,6 +234,22 @@ TEST(GaugeFieldTest, TheSkinTextsUseTheSkinFontsAndPixelUnit) {
     EXPECT_GT(size.height, 0);
     EXPECT_EQ(height, 17);
     EXPECT_EQ(unit, 3);
+}
+
+TEST(GaugeFieldTest, TheAltitudeArrowIsTheSkinImageOfItsDirection) {
+    ui::testing::FixtureImageCache cache;
+    cache.add(graphics::img::kAltitudeArrowUp.named.id, graphics::newClearedBitmap(7, 9));
+    cache.add(graphics::img::kAltitudeArrowDown.named.id, graphics::newClearedBitmap(11, 4));
+    ui::Toolkit::setImageCache(&cache);
+    ui::testing::RecordingCanvas canvas;
+    GaugeField::drawAltitudeArrow(canvas, {5, 6}, true);
+    GaugeField::drawAltitudeArrow(canvas, {20, 30}, false);
+    ui::Toolkit::setImageCache(nullptr);
+    const auto images = canvas.callsOf("image");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].rect, (graphics::Rect{5, 6, 12, 15}));
+    EXPECT_EQ(images[1].rect, (graphics::Rect{20, 30, 31, 34}));
+    for (const auto& call : images) EXPECT_EQ(call.extra, 255u);
 }
 
 }  // namespace

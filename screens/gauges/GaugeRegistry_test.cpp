@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/fixdispatch/GpsFix.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/testing/MOWriter.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -455,6 +456,46 @@ TEST(GaugeRegistryTest, WritesOneLineOfValueForEachField) {
     GaugeRegistry::writeValue(registry.findField(os::String(u"area")), os::String(u"\\one.txt"), units);
     EXPECT_EQ(root.readFile("one.txt"),
               "Unable to find the gauge. It may be unavailable under the current platform\r\n1.5\r\n");
+}
+
+TEST(GaugeRegistryTest, FieldsGoInsideOneSettingsBatch) {
+    // A field that stores its state as it goes sees the batch open while it goes.
+    class BatchWatcher final : public GaugeField {
+    public:
+        BatchWatcher(os::SettingsRegistry& settings, std::vector<std::int32_t>& seen)
+            : settings_(settings), seen_(seen) {}
+        ~BatchWatcher() override { seen_.push_back(settings_.updateCount()); }
+        void valueText(os::String& value, os::String& unit, const os::UnitPreferences&) override {
+            value = os::String();
+            unit = os::String();
+        }
+
+    private:
+        os::SettingsRegistry& settings_;
+        std::vector<std::int32_t>& seen_;
+    };
+    os::SettingsRegistry& settings = os::SettingsRegistry::instance();
+    const std::int32_t before = settings.updateCount();
+    std::vector<std::int32_t> seen;
+    GaugeFactories factories;
+    for (const char16_t* key : {u"odometer", u"area"})
+        ASSERT_TRUE(factories.add(os::String(key), [&] {
+            GaugeSource source;
+            source.field = std::make_unique<BatchWatcher>(settings, seen);
+            source.readyCaption = os::String(u"watcher");
+            return source;
+        }));
+    {
+        GaugeRegistry registry({}, &settings);
+        registry.create(factories);
+        registry.destroy();
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{before + 1, before + 1}));
+        EXPECT_EQ(settings.updateCount(), before);
+        EXPECT_EQ(registry.findField(os::String(u"odometer")), nullptr);
+    }
+    // Destroying an empty registry again touches nothing.
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(settings.updateCount(), before);
 }
 
 }  // namespace
