@@ -260,7 +260,9 @@ void SplashWindow::onFadeTimer() {
     ++fadeStep_;
     {
         os::MutexLock guard(lock_);
-        if (painter_) {
+        // The tenth step draws nothing: its frame would be the last one
+        // seen for as long as command 31 waits, fainter than the fade meant.
+        if (painter_ && fadeStep_ < kFadeSteps) {
             if (!fadedFrame_)
                 fadedFrame_ = std::make_unique<graphics::Painter>(graphics::Argb32, painter_->width(),
                                                                   painter_->height());
