@@ -7,25 +7,20 @@
 #include "graphics/codecs/BitmapFile.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/mapscreen/controls/OffscreenPainters.h"
-#include "ui/core/UIEvent.h"
 
 namespace screens {
 
 ScreenshotButton::ScreenshotButton(ui::Widget* parent)
-    : OnMapButton(parent, graphics::img::kMbZoomIn, graphics::img::kMbZoomInP) {}
+    : FramedButton(parent, graphics::img::kMbZoomIn, graphics::img::kMbZoomInP, graphics::img::kMbZoomInD,
+                   os::TrText{nullptr, nullptr}, 0, FramedFont::kDialogButton) {}
 
 bool ScreenshotButton::setHidden(bool hidden) {
-    return OnMapButton::setHidden(hidden || !app::DevCommandFlags::screenshotAllowed());
+    return FramedButton::setHidden(hidden || !app::DevCommandFlags::screenshotAllowed());
 }
 
 void ScreenshotButton::paint(graphics::Canvas& canvas) {
     if (busy_ != 0) return;
-    OnMapButton::paint(canvas);
-}
-
-void ScreenshotButton::onClick(ui::UIEvent& event) {
-    event.handled = 1;
-    if (!isDisabled()) capture();
+    FramedButton::paint(canvas);
 }
 
 void ScreenshotButton::capture() {

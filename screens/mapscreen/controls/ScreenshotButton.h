@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "screens/mapscreen/controls/OnMapButton.h"
+#include "screens/mapscreen/controls/FramedButtons.h"
 
 namespace screens {
 
-class ScreenshotButton final : public OnMapButton {
+class ScreenshotButton final : public FramedButton {
 public:
     explicit ScreenshotButton(ui::Widget* parent);
 
@@ -20,8 +20,9 @@ public:
     bool setHidden(bool hidden) override;
     // Nothing while a capture runs.
     void paint(graphics::Canvas& canvas) override;
-    // A tap captures the screen (unless the button is disabled).
-    void onClick(ui::UIEvent& event) override;
+    // The map layer runs a tap of the button (never one of a disabled
+    // button) here: it captures the screen.
+    void onTap() override { capture(); }
 
     // Draws the window stack into a painter of the screen's size, from the
     // first window that covers the whole screen up to the top, and saves it;

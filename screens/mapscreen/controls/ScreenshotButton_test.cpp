@@ -25,10 +25,10 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/raster/core/Surface.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
 #include "screens/mapscreen/controls/OffscreenPainters.h"
 #include "skin/testing/DefaultSkinLook.h"
-#include "ui/core/UIEvent.h"
 
 namespace screens {
 namespace {
@@ -81,12 +81,8 @@ protected:
         app::DevCommandFlags::reset();
         DefaultSkinLook::TearDown();
     }
-    void click() {
-        ui::UIEvent event(ui::UIEvent::kClick);
-        event.target = &window_->button;
-        window_->button.onClick(event);
-        EXPECT_TRUE(event.handled);
-    }
+    // A tap as the map layer hands it on.
+    void click() { window_->button.onTap(); }
     std::string contentFile(const char* name) const { return "OrvalisContent/" + std::string(name); }
     // The picture in the file, read back as the program reads bitmaps.
     std::unique_ptr<graphics::Painter> readBack(const char* name) const {
@@ -140,6 +136,9 @@ TEST_F(ScreenshotButtonTest, ThePictureShowsTheScreenWithoutTheButton) {
     ASSERT_EQ(shot->height(), kShotHeight);
     EXPECT_EQ(pixelsOtherThan(*shot, graphics::Rect(0, 0, kShotWidth, kShotHeight), kShotBackground), 0)
         << "only the window's fill is in the picture";
+    // The disabled picture is the button's own.
+    window_->button.setDisabled(true);
+    EXPECT_EQ(window_->button.normalImage().named.id, graphics::img::kMbZoomInD.named.id);
     // Captured while busy, then drawn again on the screen with the button.
     EXPECT_EQ(window_->paintedWhileBusy, (std::vector<bool>{true, false}));
 }
@@ -165,11 +164,6 @@ TEST_F(ScreenshotButtonTest, AFileThatCannotBeWrittenLeavesTheButtonReady) {
     EXPECT_THROW(window_->button.capture(), os::IOException);
     EXPECT_FALSE(window_->button.isBusy());
     EXPECT_FALSE(root_.existsOnHost(contentFile("Screenshot0.bmp")));
-    // A disabled button takes the tap and saves nothing.
-    root_.makeFolder(contentFile("Screenshot0.bmp"));
-    window_->button.setDisabled(true);
-    click();
-    EXPECT_FALSE(root_.existsOnHost(contentFile("Screenshot1.bmp")));
 }
 
 TEST(OffscreenPainters, SizesFormatsAndTheSharedCount) {
