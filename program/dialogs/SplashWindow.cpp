@@ -21,9 +21,9 @@ namespace {
 
 namespace img = graphics::img;
 
-// The skin font the status and version lines are written in, and the
-// colour-list entry of their text ("TextColor").
-constexpr std::int32_t kSplashFont = 2;
+// The skin font the status and version lines are written in ("Font"), and
+// the colour-list entry of their text ("TextColor").
+constexpr std::int32_t kSplashFont = 4;
 constexpr std::int32_t kTextColour = 2;
 
 os::RefPtr<graphics::Bitmap> skinBitmap(const graphics::ImageSpec& image) {
