@@ -21,26 +21,26 @@ namespace screens {
 
 namespace {
 
-constexpr const char16_t* kCaptionContext = u"About dialog information field caption";
+constexpr const char16_t* kAboutCaptionContext = u"About dialog information field caption";
 // The row arguments of every information row: captioned, framed, in the
 // settings heading font.
-constexpr bool kRowHasCaption = true;
-constexpr std::uint8_t kRowStyle = 1;
+constexpr bool kAboutRowHasCaption = true;
+constexpr std::uint8_t kAboutRowStyle = 1;
 // The values fill the row's width, their text at its top left.
-constexpr std::int32_t kValueFlags = 37;
+constexpr std::int32_t kAboutValueFlags = 37;
 
 // Where the program comes from, at the foot of its description.
-constexpr const char16_t* kMakerAddress = u"https://orvalis.invalid";
-constexpr const char16_t* kRightsNotice = u"Copyright (C) The Orvalis developers. All rights reserved.";
+constexpr const char16_t* kAboutMakerAddress = u"https://orvalis.invalid";
+constexpr const char16_t* kAboutRightsNotice = u"Copyright (C) The Orvalis developers. All rights reserved.";
 
-std::int32_t valueLineHeight() {
+std::int32_t aboutValueLineHeight() {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     if (!skin) return 0;
     graphics::Font* font = skin->font(AboutDlg::kValueFont);
     return font != nullptr ? font->measureRun(u"W", 1).height : 0;
 }
 
-os::String aboutCaption(const char16_t* text) { return os::tr(text, kCaptionContext); }
+os::String aboutCaption(const char16_t* text) { return os::tr(text, kAboutCaptionContext); }
 
 }  // namespace
 
@@ -62,9 +62,9 @@ void formatProductDescription(os::String& out) {
         u"\"Orvalis.Jams\" function will help you to overcome any formed traffic jam on your way.");
     out.append(os::String(u"<br/><br/><br/>"));
     os::String heading;
-    formatHeading5(heading, os::String(kMakerAddress));
+    formatHeading5(heading, os::String(kAboutMakerAddress));
     out.append(heading);
-    formatHeading5(heading, os::tr(kRightsNotice));
+    formatHeading5(heading, os::tr(kAboutRightsNotice));
     out.append(heading);
 }
 
@@ -116,11 +116,12 @@ AboutDlg::~AboutDlg() = default;
 void AboutDlg::addRow(ui::Widget* content, const os::String& caption, const os::String& value) {
     const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
     const graphics::Color colour = skin ? skin->colour(kValueColour) : 0xFF000000u;
-    auto* label =
-        new ui::TextLabel(nullptr, value, valueLineHeight(), kValueFlags, kValueFont, colour, false);
+    auto* label = new ui::TextLabel(nullptr, value, aboutValueLineHeight(), ui::Widget::kAlignLeft,
+                                    kValueFont, colour, false);
+    label->setFlags(kAboutValueFlags);
     label->autoHeight = 1;
     label->layout();
-    new ui::LabeledRow(content, caption, label, kRowHasCaption, kRowStyle, kCaptionFont);
+    new ui::LabeledRow(content, caption, label, kAboutRowHasCaption, kAboutRowStyle, kCaptionFont);
     valueLabels_.pushBack(label);
 }
 

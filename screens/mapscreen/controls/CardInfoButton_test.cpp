@@ -22,7 +22,7 @@ namespace {
 
 constexpr graphics::Color kInfoBlank = 0xFF000000u;
 
-class FakeCardText final : public CardTextSource {
+class CardInfoText final : public CardTextSource {
 public:
     void text(os::String& out) override {
         ++reads;
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(CardInfoButtonTest, TheCaptionIsTheCardsTextOrNothing) {
-    FakeCardText card;
+    CardInfoText card;
     CardInfoButton button(nullptr, &card);
     EXPECT_EQ(button.caption().length(), 0u);
     EXPECT_EQ(card.reads, 0) << "an empty card is not asked for its text";
@@ -75,7 +75,7 @@ TEST_F(CardInfoButtonTest, TheCaptionIsTheCardsTextOrNothing) {
 }
 
 TEST_F(CardInfoButtonTest, TheCaptionIsDrawnInTheFrameAndANewTextIsAChange) {
-    FakeCardText card;
+    CardInfoText card;
     CardInfoButton button(nullptr, &card);
     // Laid out over the card's width, as the message card places it.
     button.setFlags(ui::Widget::kFillBoth);
