@@ -20,7 +20,10 @@ namespace img = graphics::img;
 CardInfoButton::CardInfoButton(ui::Widget* parent, CardTextSource* source)
     : FramedButton(parent, img::kInfo, img::kInfoP, img::kInfo, os::TrText{nullptr, nullptr}, kCommand,
                    kCaptionFont),
-      source_(source) {}
+      source_(source) {
+    // The line spans the card at its foot.
+    layoutFlags_ = kFillWidth | kAlignBottom;
+}
 
 os::String CardInfoButton::caption() const {
     if (source_ == nullptr || source_->isEmpty()) return os::String();

@@ -12,7 +12,9 @@ namespace screens {
 
 ScreenshotButton::ScreenshotButton(ui::Widget* parent)
     : FramedButton(parent, graphics::img::kMbZoomIn, graphics::img::kMbZoomInP, graphics::img::kMbZoomInD,
-                   os::TrText{nullptr, nullptr}, 0, FramedFont::kDialogButton) {}
+                   os::TrText{nullptr, nullptr}, 0, FramedFont::kDialogButton) {
+    layoutFlags_ = kAlignTop;
+}
 
 bool ScreenshotButton::setHidden(bool hidden) {
     return FramedButton::setHidden(hidden || !app::DevCommandFlags::screenshotAllowed());
