@@ -6,6 +6,7 @@
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
 #include "base/memory/Memory.h"
+#include "base/memory/MemoryPressure.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/ApplicationSeam.h"
@@ -257,6 +258,12 @@ void FreeMemoryField::valueText(os::String& value, os::String& unit, const os::U
                              units);
 }
 
+void MemoryCleanerField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    (void)units;
+    value = os::String::format(u"%d", os::MemoryPressure::instance().releaseCount());
+    unit = os::String();
+}
+
 void HeapField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
     const std::size_t used = os::Memory::usedBytes();
     if (used == static_cast<std::size_t>(-1)) {
@@ -312,6 +319,10 @@ void addMemoryFields(GaugeFactories& factories) {
     factories.add(os::String(u"memory"), [] {
         return translatedSource(std::make_unique<FreeMemoryField>(), u"Free Memory",
                                 u"The amount of free RAM available to applications.");
+    });
+    factories.add(os::String(u"memorycleaner"), [] {
+        return readySource(std::make_unique<MemoryCleanerField>(), u"Memory Cleaner",
+                           u"The amount of attempts to clean memory.");
     });
     factories.add(os::String(u"heap"), [] {
         return translatedSource(std::make_unique<HeapField>(), u"Memory used",

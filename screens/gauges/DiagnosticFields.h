@@ -110,6 +110,12 @@ public:
     void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
 };
 
+// How often the allocator has asked the memory holders to release memory.
+class MemoryCleanerField final : public GaugeField {
+public:
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+};
+
 // The bytes the program's allocator has in use.
 class HeapField final : public GaugeField {
 public:
@@ -122,7 +128,7 @@ void addMapDiagnosticFields(GaugeFactories& factories);
 // "cpu", "SettingsWrites", "systemtime", "dgpsupdateage", "dgpsstationid"
 // and "poitime".  The settings registry outlives the fields.
 void addSystemDiagnosticFields(GaugeFactories& factories, os::SettingsRegistry& settings);
-// "memory" and "heap".
+// "memory", "memorycleaner" (a ready caption, never translated) and "heap".
 void addMemoryFields(GaugeFactories& factories);
 
 }  // namespace gauges

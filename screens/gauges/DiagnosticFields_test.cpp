@@ -9,6 +9,7 @@
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
 #include "base/files/Path.h"
+#include "base/memory/MemoryPressure.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
@@ -168,6 +169,17 @@ TEST_F(DiagnosticFieldsTest, MapFieldsCarryReadyCaptions) {
         ++fields;
     }
     EXPECT_EQ(fields, 49);
+}
+
+TEST_F(DiagnosticFieldsTest, MemoryCleanerCountsTheReleaseAttempts) {
+    GaugeSource cleaner = make(u"memorycleaner");
+    ASSERT_TRUE(cleaner.field);
+    EXPECT_EQ(cleaner.caption.text, nullptr);
+    EXPECT_EQ(diagNarrow(cleaner.readyCaption), "Memory Cleaner");
+    const std::int32_t before = os::MemoryPressure::instance().releaseCount();
+    EXPECT_EQ(diagText(*cleaner.field, grouping_), std::to_string(before) + "|");
+    os::MemoryPressure::instance().release(1);
+    EXPECT_EQ(diagText(*cleaner.field, grouping_), std::to_string(before + 1) + "|");
 }
 
 TEST_F(DiagnosticFieldsTest, MemoryFieldsReportTheAllocator) {
