@@ -12,30 +12,30 @@
 namespace app {
 namespace {
 
-using D = DiagnosticCounters;
+using DiagC = DiagnosticCounters;
 
 class DiagnosticCountersTest : public ::testing::Test {
 protected:
-    void SetUp() override { D::resetAll(); }
-    void TearDown() override { D::resetAll(); }
+    void SetUp() override { DiagC::resetAll(); }
+    void TearDown() override { DiagC::resetAll(); }
 };
 
 TEST_F(DiagnosticCountersTest, StartAtZeroExceptTheSixHeapMarks) {
     const std::set<std::string> heapMarks = {"fc1sh", "fs1sh", "fb1sh", "fnheap", "fn1sh", "sfn1sh"};
-    for (std::uint32_t i = 0; i < D::kCount; ++i) {
-        const auto c = static_cast<D::Counter>(i);
-        const std::string name(D::name(c));
+    for (std::uint32_t i = 0; i < DiagC::kCount; ++i) {
+        const auto c = static_cast<DiagC::Counter>(i);
+        const std::string name(DiagC::name(c));
         SCOPED_TRACE(name);
         const bool heap = heapMarks.count(name) != 0;
-        EXPECT_EQ(D::isHeapMark(c), heap);
-        EXPECT_EQ(D::at(c), heap ? -1 : 0);
+        EXPECT_EQ(DiagC::isHeapMark(c), heap);
+        EXPECT_EQ(DiagC::at(c), heap ? -1 : 0);
     }
     // Writes go away with a reset, whatever they were.
-    D::at(D::kMapRenderingTime) = 1234;
-    D::at(D::kFs1sh) = 77;
-    D::resetAll();
-    EXPECT_EQ(D::at(D::kMapRenderingTime), 0);
-    EXPECT_EQ(D::at(D::kFs1sh), -1);
+    DiagC::at(DiagC::kMapRenderingTime) = 1234;
+    DiagC::at(DiagC::kFs1sh) = 77;
+    DiagC::resetAll();
+    EXPECT_EQ(DiagC::at(DiagC::kMapRenderingTime), 0);
+    EXPECT_EQ(DiagC::at(DiagC::kFs1sh), -1);
 }
 
 TEST_F(DiagnosticCountersTest, EveryGaugeKeyFindsItsOwnCounter) {
@@ -91,44 +91,44 @@ TEST_F(DiagnosticCountersTest, EveryGaugeKeyFindsItsOwnCounter) {
                                            "gldrawcalls",
                                            "labelprocessingtime",
                                            "poitime"};
-    ASSERT_EQ(keys.size(), std::size_t{D::kCount});
-    for (std::uint32_t i = 0; i < D::kCount; ++i) {
-        const auto c = static_cast<D::Counter>(i);
+    ASSERT_EQ(keys.size(), std::size_t{DiagC::kCount});
+    for (std::uint32_t i = 0; i < DiagC::kCount; ++i) {
+        const auto c = static_cast<DiagC::Counter>(i);
         SCOPED_TRACE(keys[i]);
-        EXPECT_EQ(D::name(c), keys[i]);
-        EXPECT_EQ(D::find(keys[i]), &D::at(c));
+        EXPECT_EQ(DiagC::name(c), keys[i]);
+        EXPECT_EQ(DiagC::find(keys[i]), &DiagC::at(c));
     }
     // Keys without a counter of their own, and near misses.
     for (const char* none : {"mapfile", "vbmpoolmem", "MapRenderingTime", "maprenderingtime ", ""})
-        EXPECT_EQ(D::find(none), nullptr) << none;
+        EXPECT_EQ(DiagC::find(none), nullptr) << none;
 }
 
 TEST_F(DiagnosticCountersTest, WritersStoreAddAndMarkTheHeap) {
     {
         os::ManualTickSource ticks(500);
         os::ScopedTickSource installed(ticks);
-        D::at(D::kIndexingTime) = 999;
+        DiagC::at(DiagC::kIndexingTime) = 999;
         {
-            os::ScopedTimer timer(D::at(D::kIndexingTime));
+            os::ScopedTimer timer(DiagC::at(DiagC::kIndexingTime));
             ticks.advance(1234);
         }
-        EXPECT_EQ(D::at(D::kIndexingTime), 1234) << "a timer overwrites";
+        EXPECT_EQ(DiagC::at(DiagC::kIndexingTime), 1234) << "a timer overwrites";
     }
-    D::add(D::kMapRenderings);
-    D::add(D::kMapRenderings);
-    D::add(D::kGLDrawCalls, 40);
-    EXPECT_EQ(D::at(D::kMapRenderings), 2);
-    EXPECT_EQ(D::at(D::kGLDrawCalls), 40);
+    DiagC::add(DiagC::kMapRenderings);
+    DiagC::add(DiagC::kMapRenderings);
+    DiagC::add(DiagC::kGLDrawCalls, 40);
+    EXPECT_EQ(DiagC::at(DiagC::kMapRenderings), 2);
+    EXPECT_EQ(DiagC::at(DiagC::kGLDrawCalls), 40);
 
     void* held = os::Memory::allocate(4096);
     const std::size_t used = os::Memory::usedBytes();
-    D::markHeap(D::kFc1sh);
+    DiagC::markHeap(DiagC::kFc1sh);
     ASSERT_EQ(os::Memory::usedBytes(), used);
     ASSERT_LT(used, std::size_t{1} << 31);
     EXPECT_GE(used, 4096u);
-    EXPECT_EQ(D::at(D::kFc1sh), static_cast<std::int32_t>(used));
+    EXPECT_EQ(DiagC::at(DiagC::kFc1sh), static_cast<std::int32_t>(used));
     os::Memory::free(held);
-    EXPECT_EQ(D::at(D::kFs1sh), -1) << "only the mark named";
+    EXPECT_EQ(DiagC::at(DiagC::kFs1sh), -1) << "only the mark named";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ public:
 
 namespace {
 
-using C = TrafficCounters;
+using TC = TrafficCounters;
 constexpr std::uint64_t k4G = std::uint64_t{1} << 32;
 
 std::uint64_t counterOf(const TrafficCounters& c, int index) { return c.value(index); }
@@ -36,10 +36,10 @@ TEST(TrafficCounters, AddCountsEachDirectionIntoSessionAndTotal) {
     counters.add(2048, 0);
     counters.add(0, 100);
     counters.add(5, 7);
-    EXPECT_EQ(counterOf(counters, C::kSessionReceived), 2053u);
-    EXPECT_EQ(counterOf(counters, C::kSessionSent), 107u);
-    EXPECT_EQ(counterOf(counters, C::kTotalReceived), 2053u);
-    EXPECT_EQ(counterOf(counters, C::kTotalSent), 107u);
+    EXPECT_EQ(counterOf(counters, TC::kSessionReceived), 2053u);
+    EXPECT_EQ(counterOf(counters, TC::kSessionSent), 107u);
+    EXPECT_EQ(counterOf(counters, TC::kTotalReceived), 2053u);
+    EXPECT_EQ(counterOf(counters, TC::kTotalSent), 107u);
     EXPECT_EQ(counters.received(), 2053u);
     EXPECT_EQ(counters.sent(), 107u);
     EXPECT_EQ(counters.value(-1), 0u);
@@ -51,14 +51,14 @@ TEST(TrafficCounters, CountsPast32BitsExactlyAndWrapsAt64) {
     counters.add(k4G - 1, 0);
     counters.add(2, 0);
     counters.add(0, 3 * k4G);
-    EXPECT_EQ(counters.value(C::kSessionReceived), k4G + 1);
-    EXPECT_EQ(counters.value(C::kTotalReceived), k4G + 1);
-    EXPECT_EQ(counters.value(C::kSessionSent), 3 * k4G);
+    EXPECT_EQ(counters.value(TC::kSessionReceived), k4G + 1);
+    EXPECT_EQ(counters.value(TC::kTotalReceived), k4G + 1);
+    EXPECT_EQ(counters.value(TC::kSessionSent), 3 * k4G);
 
     TrafficCounters wrapping;
     wrapping.add(UINT64_MAX, 0);
     wrapping.add(5, 0);
-    EXPECT_EQ(wrapping.value(C::kTotalReceived), 4u);
+    EXPECT_EQ(wrapping.value(TC::kTotalReceived), 4u);
 }
 
 TEST(TrafficCounters, ResetClearsOnlyTheCounterNamed) {
@@ -67,10 +67,10 @@ TEST(TrafficCounters, ResetClearsOnlyTheCounterNamed) {
         std::uint64_t expected[4];
     };
     const Case cases[] = {
-        {C::kSessionReceived, {0, 20, 101, 202}},
-        {C::kSessionSent, {10, 0, 101, 202}},
-        {C::kTotalReceived, {10, 20, 0, 202}},
-        {C::kTotalSent, {10, 20, 101, 0}},
+        {TC::kSessionReceived, {0, 20, 101, 202}},
+        {TC::kSessionSent, {10, 0, 101, 202}},
+        {TC::kTotalReceived, {10, 20, 0, 202}},
+        {TC::kTotalSent, {10, 20, 101, 0}},
         {7, {10, 20, 101, 202}},
     };
     for (const Case& c : cases) {
@@ -78,8 +78,8 @@ TEST(TrafficCounters, ResetClearsOnlyTheCounterNamed) {
         TrafficCounters counters;
         counters.add(91, 182);
         // Session and total apart: sessions 10 and 20, totals 101 and 202.
-        counters.reset(C::kSessionReceived);
-        counters.reset(C::kSessionSent);
+        counters.reset(TC::kSessionReceived);
+        counters.reset(TC::kSessionSent);
         counters.add(10, 20);
         counters.reset(c.reset);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(counters.value(i), c.expected[i]) << "counter " << i;
@@ -132,10 +132,10 @@ TEST(TrafficCounters, ConcurrentAddsInBothDirectionsLoseNothing) {
     for (int i = 0; i < kRounds; ++i) counters.add(1, 1);
     receiver.join();
     sender.join();
-    EXPECT_EQ(counters.value(C::kSessionReceived), 4u * kRounds);
-    EXPECT_EQ(counters.value(C::kTotalReceived), 4u * kRounds);
-    EXPECT_EQ(counters.value(C::kSessionSent), 6u * kRounds);
-    EXPECT_EQ(counters.value(C::kTotalSent), 6u * kRounds);
+    EXPECT_EQ(counters.value(TC::kSessionReceived), 4u * kRounds);
+    EXPECT_EQ(counters.value(TC::kTotalReceived), 4u * kRounds);
+    EXPECT_EQ(counters.value(TC::kSessionSent), 6u * kRounds);
+    EXPECT_EQ(counters.value(TC::kTotalSent), 6u * kRounds);
 }
 
 class TrafficTotalsTest : public ::testing::Test {
@@ -157,10 +157,10 @@ TEST_F(TrafficTotalsTest, TotalsLoadAtStartAndAreSavedOnlyAtTheEnd) {
     outbound_.set(1000);
     {
         TrafficCounters counters(inbound_, outbound_);
-        EXPECT_EQ(counters.value(C::kSessionReceived), 0u);
-        EXPECT_EQ(counters.value(C::kSessionSent), 0u);
-        EXPECT_EQ(counters.value(C::kTotalReceived), 5 * k4G);
-        EXPECT_EQ(counters.value(C::kTotalSent), 1000u);
+        EXPECT_EQ(counters.value(TC::kSessionReceived), 0u);
+        EXPECT_EQ(counters.value(TC::kSessionSent), 0u);
+        EXPECT_EQ(counters.value(TC::kTotalReceived), 5 * k4G);
+        EXPECT_EQ(counters.value(TC::kTotalSent), 1000u);
         counters.add(24, 0);
         counters.add(0, 24);
         EXPECT_EQ(inbound_.get(), 5 * k4G) << "written before shut-down";
@@ -176,9 +176,9 @@ TEST_F(TrafficTotalsTest, TotalsLoadAtStartAndAreSavedOnlyAtTheEnd) {
     os::UInt64Setting inbound(reopened, u"InetTrafficInbound", 0);
     os::UInt64Setting outbound(reopened, u"InetTrafficOutbound", 0);
     TrafficCounters next(inbound, outbound);
-    EXPECT_EQ(next.value(C::kTotalReceived), 5 * k4G + 24);
-    EXPECT_EQ(next.value(C::kTotalSent), 1024u);
-    EXPECT_EQ(next.value(C::kSessionReceived), 0u);
+    EXPECT_EQ(next.value(TC::kTotalReceived), 5 * k4G + 24);
+    EXPECT_EQ(next.value(TC::kTotalSent), 1024u);
+    EXPECT_EQ(next.value(TC::kSessionReceived), 0u);
 }
 
 TEST_F(TrafficTotalsTest, ResetTotalsAreSavedWithWhatCameAfter) {
@@ -187,8 +187,8 @@ TEST_F(TrafficTotalsTest, ResetTotalsAreSavedWithWhatCameAfter) {
     {
         TrafficCounters counters(inbound_, outbound_);
         counters.add(10, 20);
-        counters.reset(C::kTotalReceived);
-        counters.reset(C::kTotalSent);
+        counters.reset(TC::kTotalReceived);
+        counters.reset(TC::kTotalSent);
         counters.add(3, 4);
     }
     EXPECT_EQ(inbound_.get(), 3u);

@@ -22,7 +22,7 @@
 namespace screens {
 namespace {
 
-using D = app::DiagnosticCounters;
+using DiagC = app::DiagnosticCounters;
 
 class DiagnosticUnits final : public os::UnitPreferences {
 public:
@@ -50,14 +50,14 @@ std::string diagText(GaugeField& field, const os::UnitPreferences& units) {
 class DiagnosticFieldsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        D::resetAll();
+        DiagC::resetAll();
         previousUnits_ = os::ApplicationSeam::setUnits(&applicationUnits_);
         addMapDiagnosticFields(factories_);
         addMemoryFields(factories_);
     }
     void TearDown() override {
         os::ApplicationSeam::setUnits(previousUnits_);
-        D::resetAll();
+        DiagC::resetAll();
     }
 
     GaugeSource make(const char16_t* key) {
@@ -80,30 +80,30 @@ protected:
 TEST_F(DiagnosticFieldsTest, CountersInTheirFormats) {
     struct Case {
         const char16_t* key;
-        D::Counter counter;
+        DiagC::Counter counter;
         std::int32_t value;
         const char* text;
     };
     const Case cases[] = {
-        {u"maprenderingtime", D::kMapRenderingTime, 1234, "1 234|ms"},
-        {u"maprenderingtime", D::kMapRenderingTime, 999, "999|ms"},
-        {u"indexingtime", D::kIndexingTime, 1234567, "1 235 000|ms"},
-        {u"polygonsrendered", D::kPolygonsRendered, 2500, "2 500|"},
-        {u"maprenderings", D::kMapRenderings, 0, "0|"},
-        {u"3drenderingtrianglescount", D::k3DRenderingTrianglesCount, 1200, "1 200|pcs."},
-        {u"mapsincache", D::kMapsInCache, 12345, "12345|"},
-        {u"modelscount", D::kModelsCount, 0, "0|"},
-        {u"texturesize", D::kTextureSize, 0, "0|B"},
-        {u"texturesize", D::kTextureSize, 2048, "2|KB"},
-        {u"texturepoolsize", D::kTexturePoolSize, 0, "0|B"},
-        {u"fc1sh", D::kFc1sh, -1, "N/A|"},
-        {u"fc1sh", D::kFc1sh, 1597000, "1.523|MB"},
-        {u"sfn1sh", D::kSfn1sh, 1023, "1023|B"},
-        {u"fnheap", D::kFnHeap, 0, "0|B"},
+        {u"maprenderingtime", DiagC::kMapRenderingTime, 1234, "1 234|ms"},
+        {u"maprenderingtime", DiagC::kMapRenderingTime, 999, "999|ms"},
+        {u"indexingtime", DiagC::kIndexingTime, 1234567, "1 235 000|ms"},
+        {u"polygonsrendered", DiagC::kPolygonsRendered, 2500, "2 500|"},
+        {u"maprenderings", DiagC::kMapRenderings, 0, "0|"},
+        {u"3drenderingtrianglescount", DiagC::k3DRenderingTrianglesCount, 1200, "1 200|pcs."},
+        {u"mapsincache", DiagC::kMapsInCache, 12345, "12345|"},
+        {u"modelscount", DiagC::kModelsCount, 0, "0|"},
+        {u"texturesize", DiagC::kTextureSize, 0, "0|B"},
+        {u"texturesize", DiagC::kTextureSize, 2048, "2|KB"},
+        {u"texturepoolsize", DiagC::kTexturePoolSize, 0, "0|B"},
+        {u"fc1sh", DiagC::kFc1sh, -1, "N/A|"},
+        {u"fc1sh", DiagC::kFc1sh, 1597000, "1.523|MB"},
+        {u"sfn1sh", DiagC::kSfn1sh, 1023, "1023|B"},
+        {u"fnheap", DiagC::kFnHeap, 0, "0|B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(diagNarrow(os::String(c.key)) + " " + std::to_string(c.value));
-        D::at(c.counter) = c.value;
+        DiagC::at(c.counter) = c.value;
         EXPECT_EQ(text(c.key, grouping_), c.text);
     }
     EXPECT_EQ(text(u"vbmpoolmem", grouping_), "0|B");
@@ -112,28 +112,28 @@ TEST_F(DiagnosticFieldsTest, CountersInTheirFormats) {
 TEST_F(DiagnosticFieldsTest, HeapMarksReadNotAvailableUntilMeasured) {
     for (const char16_t* key : {u"fc1sh", u"fs1sh", u"fb1sh", u"fnheap", u"fn1sh", u"sfn1sh"})
         EXPECT_EQ(text(key, grouping_), "N/A|") << diagNarrow(os::String(key));
-    D::at(D::kFs1sh) = 5;
+    DiagC::at(DiagC::kFs1sh) = 5;
     EXPECT_EQ(text(u"fs1sh", grouping_), "5|B");
     EXPECT_EQ(text(u"fb1sh", grouping_), "N/A|");
 }
 
 TEST_F(DiagnosticFieldsTest, GroupingFollowsThePreferencesButDrawCallsAndTexturesTheApplications) {
-    D::at(D::kPolygonsRendered) = 12345;
-    D::at(D::kGLDrawCalls) = 12345;
-    D::at(D::kTextureSize) = 4096;
+    DiagC::at(DiagC::kPolygonsRendered) = 12345;
+    DiagC::at(DiagC::kGLDrawCalls) = 12345;
+    DiagC::at(DiagC::kTextureSize) = 4096;
     EXPECT_EQ(text(u"polygonsrendered", plain_), "12345|");
     EXPECT_EQ(text(u"gldrawcalls", plain_), "12 345|");
     EXPECT_EQ(text(u"texturesize", plain_), "4|KB");
 }
 
 TEST_F(DiagnosticFieldsTest, OnlyMapRenderingsResets) {
-    D::at(D::kMapRenderings) = 7;
-    D::at(D::kMapRenderingTime) = 40;
+    DiagC::at(DiagC::kMapRenderings) = 7;
+    DiagC::at(DiagC::kMapRenderingTime) = 40;
     make(u"maprenderings").field->reset();
     make(u"maprenderingtime").field->reset();
-    EXPECT_EQ(D::at(D::kMapRenderings), 0);
-    EXPECT_EQ(D::at(D::kMapRenderingTime), 40);
-    D::add(D::kMapRenderings);
+    EXPECT_EQ(DiagC::at(DiagC::kMapRenderings), 0);
+    EXPECT_EQ(DiagC::at(DiagC::kMapRenderingTime), 40);
+    DiagC::add(DiagC::kMapRenderings);
     EXPECT_EQ(text(u"maprenderings", grouping_), "1|");
 }
 
@@ -159,10 +159,10 @@ TEST_F(DiagnosticFieldsTest, MapFieldsCarryReadyCaptions) {
 
     // Every counter of the map gauges has its field, under the counter's name.
     int fields = 0;
-    for (std::uint32_t i = 0; i < D::kCount; ++i) {
-        const auto c = static_cast<D::Counter>(i);
-        if (c == D::kPoiTime) continue;
-        const std::string name(D::name(c));
+    for (std::uint32_t i = 0; i < DiagC::kCount; ++i) {
+        const auto c = static_cast<DiagC::Counter>(i);
+        if (c == DiagC::kPoiTime) continue;
+        const std::string name(DiagC::name(c));
         const std::u16string wide(name.begin(), name.end());
         const os::String key(wide.c_str());
         EXPECT_NE(factories_.find(key), nullptr) << name;
@@ -288,10 +288,10 @@ TEST(SystemFieldsTest, SettingsWritesCountTheSavesSinceStart) {
     for (const char16_t* key : {u"cpu", u"systemtime", u"dgpsupdateage", u"dgpsstationid", u"poitime"})
         EXPECT_NE(factories.find(os::String(key)), nullptr) << diagNarrow(os::String(key));
 
-    D::resetAll();
-    D::at(D::kPoiTime) = 1500;
+    DiagC::resetAll();
+    DiagC::at(DiagC::kPoiTime) = 1500;
     EXPECT_EQ(diagText(*(*factories.find(os::String(u"poitime")))().field, units), "1 500|ms");
-    D::resetAll();
+    DiagC::resetAll();
 
     const os::String timeBefore = os::DateTime(false).format(u"%X");
     const std::string shown = diagText(*(*factories.find(os::String(u"systemtime")))().field, units);

@@ -13,7 +13,7 @@ inline namespace gauges {
 
 namespace {
 
-using Counters = app::TrafficCounters;
+using TrafficCounterSet = app::TrafficCounters;
 
 struct TrafficKey {
     const char16_t* key;
@@ -28,33 +28,33 @@ const TrafficKey kTrafficKeys[] = {
     {u"trafficcurrentinbound",
      {u"Incoming. Current", nullptr},
      {u"Incoming traffic for the current session.", nullptr},
-     Counters::kSessionReceived,
+     TrafficCounterSet::kSessionReceived,
      -1},
     {u"trafficcurrentoutbound",
      {u"Outcoming. Current", nullptr},
      {u"Outgoing traffic for the current session.", nullptr},
-     Counters::kSessionSent,
+     TrafficCounterSet::kSessionSent,
      -1},
     {u"trafficcurrent",
      {u"Total. Current", nullptr},
      {u"Total internet traffic for the current session.", nullptr},
-     Counters::kSessionReceived,
-     Counters::kSessionSent},
+     TrafficCounterSet::kSessionReceived,
+     TrafficCounterSet::kSessionSent},
     {u"traffictotalinbound",
      {u"Incoming.Total", nullptr},
      {u"Incoming internet traffic for all time.", nullptr},
-     Counters::kTotalReceived,
+     TrafficCounterSet::kTotalReceived,
      -1},
     {u"traffictotaloutbound",
      {u"Outgoing. All", nullptr},
      {u"Outgoing internet traffic for all time.", nullptr},
-     Counters::kTotalSent,
+     TrafficCounterSet::kTotalSent,
      -1},
     {u"traffictotal",
      {u"Total.All", nullptr},
      {u"Total internet traffic for all time.", nullptr},
-     Counters::kTotalReceived,
-     Counters::kTotalSent},
+     TrafficCounterSet::kTotalReceived,
+     TrafficCounterSet::kTotalSent},
 };
 
 }  // namespace

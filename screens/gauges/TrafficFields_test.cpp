@@ -14,7 +14,7 @@
 namespace screens {
 namespace {
 
-using Counters = app::TrafficCounters;
+using TrafficSet = app::TrafficCounters;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 class TrafficGroupingUnits final : public os::UnitPreferences {
@@ -26,7 +26,7 @@ public:
 class CountingApplication final : public app::testing::QuietApplication {
 public:
     explicit CountingApplication(bool withCounters) {
-        if (withCounters) trafficStats_ = std::make_unique<Counters>();
+        if (withCounters) trafficStats_ = std::make_unique<TrafficSet>();
     }
 };
 
@@ -60,7 +60,7 @@ protected:
         source.field->valueText(value, unit, units_);
         return trafficNarrow(value) + " " + trafficNarrow(unit);
     }
-    Counters& counters() { return *application_.trafficStats(); }
+    TrafficSet& counters() { return *application_.trafficStats(); }
 
     CountingApplication application_;
     GaugeFactories factories_;
@@ -113,8 +113,8 @@ TEST_F(TrafficFieldsTest, ByteSizesAcrossTheirUnitsAndPast32Bits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
-        counters().reset(Counters::kSessionReceived);
-        counters().reset(Counters::kSessionSent);
+        counters().reset(TrafficSet::kSessionReceived);
+        counters().reset(TrafficSet::kSessionSent);
         counters().add(c.received, c.sent);
         EXPECT_EQ(text(u"trafficcurrent"), c.current);
     }
@@ -134,8 +134,8 @@ TEST_F(TrafficFieldsTest, ResetClearsTheCountersOfItsFieldOnly) {
         SCOPED_TRACE(trafficNarrow(os::String(c.key)));
         for (int i = 0; i < 4; ++i) counters().reset(i);
         counters().add(1000, 2000);
-        counters().reset(Counters::kSessionReceived);
-        counters().reset(Counters::kSessionSent);
+        counters().reset(TrafficSet::kSessionReceived);
+        counters().reset(TrafficSet::kSessionSent);
         counters().add(10, 20);
         GaugeSource source = make(c.key);
         ASSERT_TRUE(source.field);
