@@ -13,6 +13,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/testing/FakeSkin.h"
+#include "screens/gauges/testing/RecordingGaugeText.h"
 #include "ui/core/Toolkit.h"
 #include "ui/testing/NinePatchBuilder.h"
 #include "ui/testing/RecordingCanvas.h"
@@ -27,50 +28,7 @@ public:
     bool groupDigits() const override { return false; }
 };
 
-// Fake metrics: every character of a font is as wide as the font's advance
-// and a text is as high as the font's height.  Draws are recorded in order.
-class RecordingText final : public GaugeText {
-public:
-    struct Metrics {
-        std::int32_t advance;
-        std::int32_t height;
-    };
-    struct Draw {
-        std::int32_t font;
-        std::string text;
-        std::int32_t x, y;
-        graphics::Color colour;
-        friend bool operator==(const Draw&, const Draw&) = default;
-        friend std::ostream& operator<<(std::ostream& out, const Draw& d) {
-            return out << "{font " << d.font << " '" << d.text << "' at " << d.x << "," << d.y << " colour "
-                       << std::hex << d.colour << std::dec << "}";
-        }
-    };
-
-    RecordingText() {
-        fonts[GaugeField::kUnitsBigFont] = {8, 16};
-        fonts[GaugeField::kUnitsSmallFont] = {5, 10};
-        fonts[GaugeField::kDataBigFont] = {12, 24};
-        fonts[GaugeField::kDataSmallFont] = {7, 14};
-    }
-
-    Size measure(std::int32_t font, const os::String& text) override {
-        const Metrics m = fonts.at(font);
-        return {m.advance * static_cast<std::int32_t>(text.length()), m.height};
-    }
-    std::int32_t fontHeight(std::int32_t font) override { return fonts.at(font).height; }
-    std::int32_t pixelUnit() override { return unit; }
-    void drawAtBaseline(graphics::Canvas&, std::int32_t font, const os::String& text, std::int32_t x,
-                        std::int32_t y, graphics::Color colour) override {
-        std::string ascii;
-        for (std::uint32_t i = 0; i < text.length(); ++i) ascii.push_back(static_cast<char>(*text.charAt(i)));
-        draws.push_back({font, ascii, x, y, colour});
-    }
-
-    std::map<std::int32_t, Metrics> fonts;
-    std::int32_t unit = 1;
-    std::vector<Draw> draws;
-};
+using RecordingText = testing::RecordingGaugeText;
 
 class FixedField final : public GaugeField {
 public:

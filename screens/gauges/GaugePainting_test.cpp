@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/Printers.h"
+#include "graphics/raster/core/BitmapCounting.h"
+#include "graphics/raster/core/Painter.h"
 
 namespace screens {
 namespace {
@@ -60,6 +62,23 @@ TEST(GaugePaintingTest, TheCurrentItemIsNullWithoutARowOrPastTheEnd) {
     list.items().clear();
     list.setCurrent(0);
     EXPECT_EQ(list.currentItem(), nullptr);
+}
+
+TEST(GaugePaintingTest, ASharedPainterLivesUntilItsLastHolderLetsGo) {
+    auto* bitmap = new graphics::Bitmap(4, 4);
+    os::RefPtr<graphics::Painter> first = os::RefPtr<graphics::Painter>::adopt(bitmap);
+    os::RefPtr<graphics::Painter> second(first);
+    EXPECT_EQ(bitmap->refCount, 2);
+    second.release();
+    EXPECT_EQ(second.get(), nullptr);
+    EXPECT_EQ(bitmap->refCount, 1);
+    EXPECT_EQ(first.get(), bitmap);
+    // An empty holder lets go of nothing.
+    second.release();
+    EXPECT_EQ(bitmap->refCount, 1);
+    // The last release destroys it (the sanitizer would report a leak otherwise).
+    first.release();
+    EXPECT_EQ(first.get(), nullptr);
 }
 
 }  // namespace
