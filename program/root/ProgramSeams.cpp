@@ -37,6 +37,7 @@
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
+#include "screens/gauges/SunCalculation.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -50,6 +51,7 @@
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
+#include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
@@ -186,6 +188,8 @@ void installProgramSeams() {
     installSearchIndexBuilder();
     // The atlas's searches narrow each group's maps through those names.
     installGroupIndexReaders();
+    // Automatic day and night follows the sun times the gauges calculate.
+    screens::installSunTimes();
     graphics::SpeedUnitSource::setCurrent(&speedUnit());
     ui::Toolkit::setRepaintRequest(&requestScreenUpdate);
     ui::DialogServices::setUpdateRequest(&requestDialogUpdate);
@@ -275,6 +279,7 @@ void uninstallProgramSeams() {
     app::setGeoidModel(nullptr);
     installSearchIndexBuilder(false);
     installGroupIndexReaders(false);
+    ui::SunTimes::install(nullptr);
     graphics::SpeedUnitSource::setCurrent(nullptr);
     render::GLMapRenderer::destroyInstance();
     releaseSceneWindow();

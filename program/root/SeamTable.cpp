@@ -44,6 +44,7 @@
 #include "search/poi/PoiCategories.h"
 #include "settings/SearchHistoryImport.h"
 #include "ui/core/Toolkit.h"
+#include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListRowHelpers.h"
@@ -191,6 +192,9 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSeams, through program::installGroupIndexReaders",
      [] { return map::GroupIndexReaders::installed() == &search::GroupIndexReaderFactory::instance(); },
      kEmptiedAtEnd},
+    {"ui::SunTimes::install", "ui/daynight/SunTimes.h", "screens::AlmanacSunTimes",
+     "program/root/ProgramSeams, through screens::installSunTimes",
+     [] { return ui::SunTimes::installed() != nullptr; }, kEmptiedAtEnd},
     // --- render ---
     {"render::MapScreenHost::install", "render/frame/FrameSeams.h", "screens::MapWindow",
      "the map window, while it lives", [] { return render::MapScreenHost::installed() != nullptr; },
