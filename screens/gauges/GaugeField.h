@@ -100,8 +100,8 @@ public:
 
     // The standard drawing of the value and its unit centred in the cell
     // (x, y, width, height), through the given texts.
-    void drawValue(GaugeText& text, graphics::Canvas& canvas, std::int32_t mode, std::int32_t x, std::int32_t y,
-                   std::int32_t width, std::int32_t height, const os::UnitPreferences& units);
+    void drawValue(GaugeText& text, graphics::Canvas& canvas, std::int32_t mode, std::int32_t x,
+                   std::int32_t y, std::int32_t width, std::int32_t height, const os::UnitPreferences& units);
 
     // The skin image "altitude_arrow_up.png" or "altitude_arrow_down.png"
     // with its top-left corner at the point, fully opaque.
