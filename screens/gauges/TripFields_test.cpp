@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/Services.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
 #include "base/text/Units.h"
@@ -159,6 +161,60 @@ TEST_F(TripFieldsTest, DemosChangeOnlyTheWindowAndAResetOfAllKeepsTheOdometer) {
     EXPECT_EQ(shown(u"avespeed_5min"), "40.1 km/h");
     gauges_->broadcastFixLost();
     EXPECT_EQ(shown(u"avespeed_5min"), "");
+}
+
+TEST(TripFieldsRestartTest, TheCountersComeBackFromTheSettingsFile) {
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("Settings");
+    FiveSpeedsProcessor processor;
+    TripFieldsUnits units;
+    auto shownBy = [&](GaugeRegistry& gauges, const char16_t* key) {
+        os::String value;
+        os::String unit;
+        gauges.findField(os::String(key))->source()->valueText(value, unit, units);
+        return os::toUtf8String(value) + " " + os::toUtf8String(unit);
+    };
+    const char16_t* const keys[] = {u"odometer",         u"tripodometer2",    u"triptime_measured",
+                                    u"triptime_moving2", u"triptime_stopped", u"maxelev",
+                                    u"minelev",          u"maxspeed"};
+    std::vector<std::string> before;
+    {
+        os::SettingsRegistry registry;
+        settings::Settings settings(registry);
+        settings.openStore();
+        GaugeFactories factories;
+        addTripComputerGauges(factories, settings, processor);
+        GaugeRegistry gauges({}, &registry);
+        gauges.create(factories);
+        for (int i = 0; i < 3; ++i) gauges.broadcastFix(tripFieldsFix(i * 1000, 0.0f, 0.0f));
+        for (int i = 0; i < 40; ++i) gauges.broadcastFix(tripFieldsFix(3000 + i * 1000, i * 0.0001f, 40.0f));
+        for (const char16_t* key : keys) before.push_back(shownBy(gauges, key));
+        gauges.destroy();
+        registry.close();
+    }
+    EXPECT_EQ(before[0], "434 m");
+    EXPECT_EQ(before[2], "0:00:41 ");
+    EXPECT_EQ(before[5], "300.0 m");
+    const std::string file = root.readFile("Settings/settings.008.ini");
+    EXPECT_NE(file.find("TripTimeMoving2"), std::string::npos) << file.substr(0, 200);
+
+    os::SettingsRegistry registry;
+    settings::Settings settings(registry);
+    settings.openStore();
+    GaugeFactories factories;
+    addTripComputerGauges(factories, settings, processor);
+    GaugeRegistry gauges({}, &registry);
+    gauges.create(factories);
+    // Six decimals of a day, read back in single precision and truncated,
+    // can give back a second less: 39 s is "0.000451" (38.97 s), 2 s is
+    // "0.000023" (1.99 s); 41 s is "0.000475" (41.04 s).
+    std::vector<std::string> after = before;
+    after[3] = "0:00:38 ";
+    after[4] = "0:00:01 ";
+    EXPECT_EQ(before[3], "0:00:39 ");
+    EXPECT_EQ(before[4], "0:00:02 ");
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(shownBy(gauges, keys[i]), after[i]) << os::toUtf8String(os::String(keys[i]));
 }
 
 }  // namespace
