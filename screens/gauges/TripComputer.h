@@ -25,10 +25,6 @@ class StringSetting;
 class UnitPreferences;
 }  // namespace os
 
-namespace settings {
-class Settings;
-}  // namespace settings
-
 namespace screens {
 
 // Speed valid and above 2.0 km/h; 2.0 itself counts as stopped.
@@ -196,51 +192,6 @@ private:
     float timeSpan_ = 0;
     std::int32_t referenceX_ = 0;
     std::int32_t referenceY_ = 0;
-};
-
-// Every counter of the trip computer over the program's settings, by the
-// keys of their dashboard fields.
-class TripComputer {
-public:
-    explicit TripComputer(settings::Settings& settings);
-    TripComputer(const TripComputer&) = delete;
-    TripComputer& operator=(const TripComputer&) = delete;
-
-    // Loads every counter from the settings: the extremes, the odometers,
-    // then the trip times.
-    void attach();
-    // A simulated fix (a demo) reaches only the five-minute window.
-    void onFix(const app::GpsFix& fix);
-    void onFixLost();
-    // False for a key that is not a resettable counter of this computer;
-    // "odometer" is never reset.
-    bool reset(const os::String& key);
-    // Both texts empty when the counter has no value; false for a key that
-    // is not one of these counters.
-    bool valueText(const os::String& key, os::String& value, os::String& unit,
-                   const os::UnitPreferences& preferences) const;
-
-    const TripCounterSet& tripSet(int number) const { return number == 2 ? set2_ : set1_; }
-    const FiveMinuteWindow& fiveMinuteWindow() const { return fiveMinutes_; }
-
-private:
-    TripCounterSet set1_;
-    TripCounterSet set2_;
-    DistanceCounter odometer_;
-    TripOdometer tripOdometer_;
-    TripOdometer tripOdometer2_;
-    TripTimeCounter measured_;
-    TripTimeCounter measured2_;
-    TripTimeCounter moving_;
-    TripTimeCounter moving2_;
-    TripTimeCounter stopped_;
-    TripTimeCounter stopped2_;
-    ExtremeCounter maxAltitude_;
-    ExtremeCounter minAltitude_;
-    ExtremeCounter maxSpeed_;
-    ExtremeCounter maxAscent_;
-    ExtremeCounter maxDescent_;
-    FiveMinuteWindow fiveMinutes_;
 };
 
 }  // namespace screens

@@ -16,12 +16,14 @@
 #include "base/text/Encoding.h"
 #include "base/text/String.h"
 #include "base/text/Units.h"
+#include "screens/testing/TripComputerHarness.h"
 #include "settings/Settings.h"
 
 namespace screens {
 namespace {
 
 using app::GpsFix;
+using screens::testing::TripComputer;
 
 // 2024-05-07 10:00:00 UTC.
 constexpr std::uint32_t kTripStart = 1715076000u;

@@ -1,12 +1,15 @@
 // The trip computer's stored texts over any bytes: the input's lines, one per
-// stored key in the order below, are what the settings file gave back.  Every
-// text loads without a fault, every counter shows a value (or, for the
-// altitudes at their reset values, none), and a reset of the first trip set
-// clears that set alone.
+// stored key in the order below, are what the settings file gave back.  The
+// trip fields load them through the gauge registry without a fault, every
+// counter shows a value (or, for the averages and the altitudes at their
+// reset values, none), and a reset of the first trip set clears that set
+// alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
+#include "app/core/Services.h"
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
 #include "base/settingsfile/Setting.h"
@@ -14,7 +17,8 @@
 #include "base/system/Exception.h"
 #include "base/text/String.h"
 #include "base/text/Units.h"
-#include "screens/gauges/TripComputer.h"
+#include "screens/gauges/GaugeRegistry.h"
+#include "screens/gauges/TripFields.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -22,6 +26,11 @@ namespace {
 void tripFuzzCheck(bool condition) {
     if (!condition) std::abort();
 }
+
+class StillProcessor : public app::FixProcessorAccess {
+public:
+    bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
+};
 
 class FuzzUnits : public os::UnitPreferences {
 public:
@@ -81,39 +90,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    screens::TripComputer computer(settings);
-    computer.attach();
+    StillProcessor processor;
+    screens::GaugeFactories factories;
+    screens::addTripComputerGauges(factories, settings, processor);
+    screens::GaugeRegistry gauges([](const os::String&) { return true; });
+    gauges.create(factories);
     FuzzUnits units;
-    os::String value;
-    os::String unit;
+    auto shown = [&](const char16_t* key) {
+        os::String value;
+        os::String unit;
+        screens::GaugeKind* kind = gauges.findField(os::String(key));
+        tripFuzzCheck(kind != nullptr);
+        kind->source()->valueText(value, unit, units);
+        tripFuzzCheck(value.isEmpty() == unit.isEmpty() || key[0] == u't');
+        value.append(unit);
+        return value;
+    };
     for (const char16_t* key : kShownKeys) {
-        tripFuzzCheck(computer.valueText(os::String(key), value, unit, units));
         const os::String name(key);
         const bool mayBeEmpty = name.startsWith(os::String(u"avespeed")) ||
                                 name.equals(os::String(u"maxelev")) || name.equals(os::String(u"minelev"));
-        tripFuzzCheck(mayBeEmpty || !value.isEmpty());
+        tripFuzzCheck(mayBeEmpty || !shown(key).isEmpty());
     }
 
-    // Two moving fixes a second apart: both sets gain a second and the
-    // distance between them.
-    computer.onFix(fuzzFix(0, 0.0f, 40.0f));
-    computer.onFix(fuzzFix(1, 0.0001f, 40.0f));
-    const screens::TripCounterSet& set1 = computer.tripSet(1);
-    const screens::TripCounterSet& set2 = computer.tripSet(2);
-    tripFuzzCheck(set1.isComplete() && set2.isComplete());
-    const double distance2 = *set2.distance;
-    const std::int64_t moving2 = *set2.movingSeconds;
-    const std::int64_t measured2 = *set2.measuredSeconds;
-    for (const char16_t* key : kShownKeys)
-        tripFuzzCheck(computer.valueText(os::String(key), value, unit, units));
-    computer.valueText(os::String(u"maxelev"), value, unit, units);
-    tripFuzzCheck(!value.isEmpty());
-
-    tripFuzzCheck(computer.reset(os::String(u"triptime_stopped")));
-    tripFuzzCheck(*set1.distance == 0 && *set1.movingSeconds == 0 && *set1.stoppedSeconds == 0 &&
-                  *set1.measuredSeconds == 0);
+    // Two moving fixes a second apart, then a reset of the first set: it
+    // reads zero while the second set keeps what it had.
+    gauges.broadcastFix(fuzzFix(0, 0.0f, 40.0f));
+    gauges.broadcastFix(fuzzFix(1, 0.0001f, 40.0f));
+    tripFuzzCheck(!shown(u"maxelev").isEmpty());
+    const char16_t* const set2[] = {u"tripodometer2",     u"triptime_measured2", u"triptime_moving2",
+                                    u"triptime_stopped2", u"avespeed_moving2",   u"avespeed_overall2"};
+    os::String before[std::size(set2)];
+    for (std::size_t i = 0; i < std::size(set2); ++i) before[i] = shown(set2[i]);
+    gauges.findField(os::String(u"triptime_stopped"))->source()->reset();
+    tripFuzzCheck(shown(u"triptime_measured").equals(os::String(u"0:00:00")));
+    tripFuzzCheck(shown(u"triptime_moving").equals(os::String(u"0:00:00")));
+    tripFuzzCheck(shown(u"avespeed_moving").isEmpty() && shown(u"avespeed_overall").isEmpty());
     tripFuzzCheck(settings.TripTimeMoving.get().equals(os::String(u"0")) && settings.TripOdometer.get() == 0);
-    tripFuzzCheck(*set2.distance == distance2 && *set2.movingSeconds == moving2 &&
-                  *set2.measuredSeconds == measured2);
+    for (std::size_t i = 0; i < std::size(set2); ++i) tripFuzzCheck(shown(set2[i]).equals(before[i]));
     return 0;
 }
