@@ -23,13 +23,13 @@ constexpr double kSecondsPerDay = 86400.0;
 // The number a stored text starts with, or 0.  A value no counter could have
 // reached (infinite, or beyond what the counter holds) is a damaged text too,
 // and starts afresh like one that holds no number.
-float storedNumber(const os::String& text) {
+float storedTripNumber(const os::String& text) {
     const char16_t* first = text.c_str();
     const float value = os::parseFloatOrZero(first, first + text.length());
     return std::isfinite(value) ? value : 0.0f;
 }
 
-void clearTexts(os::String& value, os::String& unit) {
+void clearTripTexts(os::String& value, os::String& unit) {
     value = os::String();
     unit = os::String();
 }
@@ -126,7 +126,7 @@ void TripTimeCounter::attach() {
         set_.stoppedSeconds = &total_;
         set_.stoppedSetting = &setting_;
     }
-    const float seconds = storedNumber(setting_.get()) * 86400.0f;
+    const float seconds = storedTripNumber(setting_.get()) * 86400.0f;
     // A count of seconds the 64-bit total cannot hold was never written.
     const bool fits = seconds > -9.2e18f && seconds < 9.2e18f;
     total_ = fits ? static_cast<std::int64_t>(seconds) : 0;
@@ -167,7 +167,7 @@ void TripTimeCounter::valueText(os::String& value, os::String& unit) const {
 
 void averageSpeedText(const TripCounterSet& set, AverageOver over, os::String& value, os::String& unit,
                       const os::UnitPreferences& preferences) {
-    clearTexts(value, unit);
+    clearTripTexts(value, unit);
     const std::int64_t* seconds = over == AverageOver::MovingTime ? set.movingSeconds : set.measuredSeconds;
     if (!seconds || !set.distance || *seconds == 0) return;
     const double kmh = (*set.distance * 0.001) / (static_cast<double>(*seconds) / 3600.0);
@@ -190,11 +190,11 @@ const char16_t* ExtremeCounter::resetText(Kind kind) {
 void ExtremeCounter::attach() {
     os::String text = setting_.get();
     if (text.isEmpty()) text = os::String(resetText(kind_));
-    value_ = storedNumber(text);
+    value_ = storedTripNumber(text);
 }
 
 void ExtremeCounter::reset() {
-    value_ = storedNumber(os::String(resetText(kind_)));
+    value_ = storedTripNumber(os::String(resetText(kind_)));
     setting_.set(os::String(resetText(kind_)));
 }
 
@@ -227,7 +227,7 @@ void ExtremeCounter::onFix(const GpsFix& fix) {
 
 void ExtremeCounter::valueText(os::String& value, os::String& unit,
                                const os::UnitPreferences& preferences) const {
-    clearTexts(value, unit);
+    clearTripTexts(value, unit);
     const float shown = static_cast<float>(value_);
     switch (kind_) {
     case Kind::MaxAltitude:
@@ -341,7 +341,7 @@ void FiveMinuteWindow::onFix(const GpsFix& fix) {
 
 void FiveMinuteWindow::valueText(os::String& value, os::String& unit,
                                  const os::UnitPreferences& preferences) const {
-    clearTexts(value, unit);
+    clearTripTexts(value, unit);
     // Fix times that step back can leave two samples with no time between
     // them: that speed is unknown, not infinite.
     if (samples_.count() < 2 || !(timeSpan_ > 0.0f)) return;
