@@ -10,6 +10,7 @@
 
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
+#include "base/memory/Heap.h"
 #include "base/settingsfile/Setting.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Geo.h"
@@ -638,6 +639,45 @@ TEST(FiveMinuteWindowTest, SmoothsByTheErrorAndRaisesAStandingSpeed) {
         EXPECT_NEAR(window.distanceSum(), c.gain * metresBetween(0, kStep), 0.01) << c.kmh;
     }
     EXPECT_LT(cases[0].gain, cases[2].gain);
+}
+
+// Counts the blocks taken from os::Memory while it is installed.
+class WindowCountingHeap final : public os::Heap {
+public:
+    WindowCountingHeap() : under_(os::Heap::defaultHeap()), previous_(os::Heap::install(this)) {}
+    ~WindowCountingHeap() { os::Heap::install(previous_); }
+    WindowCountingHeap(const WindowCountingHeap&) = delete;
+    WindowCountingHeap& operator=(const WindowCountingHeap&) = delete;
+    void* allocate(std::size_t size) override {
+        ++allocations;
+        return under_.allocate(size);
+    }
+    void free(void* p) override { under_.free(p); }
+    void* reallocate(void* p, std::size_t size) override {
+        ++allocations;
+        return under_.reallocate(p, size);
+    }
+    void trim(std::size_t pad) override { under_.trim(pad); }
+    os::HeapStatistics statistics() const override { return under_.statistics(); }
+
+    int allocations = 0;
+
+private:
+    os::Heap& under_;
+    os::Heap* previous_;
+};
+
+TEST(FiveMinuteWindowTest, SteadyDrivingReusesTheNodesOfDroppedSamples) {
+    FiveMinuteWindow window;
+    // Past five minutes at one fix a second: the window holds 301 samples.
+    int second = 0;
+    for (; second < 400; ++second) window.onFix(windowFix(second * 1000, second * kStep));
+    EXPECT_EQ(window.sampleCount(), 301u);
+    WindowCountingHeap heap;
+    for (; second < 700; ++second) window.onFix(windowFix(second * 1000, second * kStep));
+    EXPECT_EQ(heap.allocations, 0);
+    EXPECT_EQ(window.sampleCount(), 301u);
+    EXPECT_FLOAT_EQ(window.timeSpan(), 300.0f);
 }
 
 }  // namespace
