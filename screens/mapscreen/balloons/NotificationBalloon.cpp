@@ -166,6 +166,8 @@ NotificationBalloon::NotificationBalloon(ui::Widget* parent, const os::String& t
     header->layout();
     headerFrame_ = new ui::ImageWidget(nullptr, img::kNpBalloonText, 1, 1);
     headerFrame_->addChild(header);
+    // Wrapped at its natural size, the row now spans the balloon.
+    header->setFlags(kRowGrid);
     rootGrid_->addWidget(headerFrame_, 0, 0, 1, 1, 1);
 
     // Row 1: a dark line over a light one, as wide as the balloon.
@@ -201,6 +203,7 @@ NotificationBalloon::NotificationBalloon(ui::Widget* parent, const os::String& t
     body->layout();
     bodyFrame_ = new ui::ImageWidget(nullptr, img::kNpBalloonText, 1, 1);
     bodyFrame_->addChild(body);
+    body->setFlags(kRowGrid);
     rootGrid_->addWidget(bodyFrame_, 0, 2, 1, 1, 1);
 
     if (title.isEmpty()) {

@@ -28,7 +28,8 @@ namespace img = graphics::img;
 class PlainBalloon final : public NotificationBalloon {
 public:
     PlainBalloon(const os::String& title, const os::String& text, const graphics::ImageSpec& icon)
-        : NotificationBalloon(nullptr, title, text, u"Yes", u"No", icon, NoticeFont::kBold, NoticeFont::kFont) {
+        : NotificationBalloon(nullptr, title, text, u"Yes", u"No", icon, NoticeFont::kBold,
+                              NoticeFont::kFont) {
         addButtons();
     }
     std::vector<ui::Widget*> pressed;
@@ -43,7 +44,8 @@ TEST_F(NotificationBalloonTest, TitleRoomLeavesAQuarterTenUnitsAndTheIcon) {
     struct Case {
         std::int32_t screen, unit, icon, title, wrap;
     };
-    for (const Case& c : {Case{320, 2, 16, 204, 304}, Case{321, 1, 0, 230, 313}, Case{800, 3, 40, 530, 776}}) {
+    for (const Case& c :
+         {Case{320, 2, 16, 204, 304}, Case{321, 1, 0, 230, 313}, Case{800, 3, 40, 530, 776}}) {
         EXPECT_EQ(NotificationBalloon::titleWidthFor(c.screen, c.unit, c.icon), c.title) << c.screen;
         EXPECT_EQ(NotificationBalloon::textWrapWidthFor(c.screen, c.unit), c.wrap) << c.screen;
     }
@@ -215,9 +217,10 @@ TEST_F(NotificationBalloonTest, FriendshipTextsByKindAndAnswer) {
         std::int32_t kind, answer;
         const char* text;
     };
-    for (const Case& c : {Case{0, 0, "Ann wants to be your friend."}, Case{1, 1, "Ann has agreed to be your friend."},
-                          Case{1, 2, "Ann has disagreed to be your friend."}, Case{0, 1, ""}, Case{0, 2, ""},
-                          Case{1, 0, ""}, Case{1, 3, ""}, Case{2, 1, ""}}) {
+    for (const Case& c :
+         {Case{0, 0, "Ann wants to be your friend."}, Case{1, 1, "Ann has agreed to be your friend."},
+          Case{1, 2, "Ann has disagreed to be your friend."}, Case{0, 1, ""}, Case{0, 2, ""}, Case{1, 0, ""},
+          Case{1, 3, ""}, Case{2, 1, ""}}) {
         FriendshipEvent event{c.kind, c.answer, 5, u"Ann"};
         EXPECT_EQ(narrow(friendshipText(event)), c.text) << c.kind << "/" << c.answer;
     }
@@ -229,12 +232,12 @@ TEST_F(NotificationBalloonTest, GroupTextsByKindAndInviter) {
         const char16_t* knownNick;
         const char* text;
     };
-    for (const Case& c : {Case{GroupEvent::kInvited, 7, u"Cy", "Cy invites you to group Hikers."},
-                          Case{GroupEvent::kInvited, 7, u"", "You have been invited to group Hikers."},
-                          Case{GroupEvent::kInvited, 8, u"Cy", "You have been invited to group Hikers."},
-                          Case{GroupEvent::kInvited, -1, u"Cy", "You have been invited to group Hikers."},
-                          Case{GroupEvent::kJoined, 7, u"Cy", "You have joined the group Hikers."},
-                          Case{2, 7, u"Cy", ""}}) {
+    for (const Case& c :
+         {Case{GroupEvent::kInvited, 7, u"Cy", "Cy invites you to group Hikers."},
+          Case{GroupEvent::kInvited, 7, u"", "You have been invited to group Hikers."},
+          Case{GroupEvent::kInvited, 8, u"Cy", "You have been invited to group Hikers."},
+          Case{GroupEvent::kInvited, -1, u"Cy", "You have been invited to group Hikers."},
+          Case{GroupEvent::kJoined, 7, u"Cy", "You have joined the group Hikers."}, Case{2, 7, u"Cy", ""}}) {
         services_.knownUser = 7;
         services_.knownNick = c.knownNick;
         services_.groups = {{9, c.kind, c.inviter, u"Hikers"}};
@@ -298,9 +301,10 @@ TEST_F(NotificationBalloonTest, NewsBalloonTextAndReadNowByUnreadCount) {
         const char* text;
         const char* opened;
     };
-    for (const Case& c : {Case{true, u"Storm ahead", 1, "Storm ahead", "news 1.2.3"},
-                          Case{true, u"", 1, "Notice", "news 1.2.3"}, Case{false, u"Ignored", 1, "Notice", "news 1.2.3"},
-                          Case{true, u"Storm ahead", 2, "Storm ahead", "news list"}}) {
+    for (const Case& c :
+         {Case{true, u"Storm ahead", 1, "Storm ahead", "news 1.2.3"},
+          Case{true, u"", 1, "Notice", "news 1.2.3"}, Case{false, u"Ignored", 1, "Notice", "news 1.2.3"},
+          Case{true, u"Storm ahead", 2, "Storm ahead", "news list"}}) {
         services_.calls.clear();
         takeCommands();
         NewsEvent event{c.hasMessage, c.title, NewsMessageId{{1, 2, 3}}};
@@ -363,12 +367,13 @@ TEST_F(NotificationBalloonTest, MessageBalloonActionsBySenderKindAndLocation) {
         bool located;
         const graphics::ImageSpec* header;  // null: hidden
     };
-    for (const Case& c : {Case{ChatMessage::kFromPhone, 0, false, false, false, &img::kPmMessageBalloonCall},
-                          Case{ChatMessage::kFromPhone, 2, false, false, true, nullptr},
-                          Case{ChatMessage::kFromFriend, 0, true, true, false, &img::kPmMessageBalloonGotoUser},
-                          Case{ChatMessage::kFromFriend, 0, true, false, true, nullptr},
-                          Case{ChatMessage::kFromFriend, 0, false, false, false, nullptr},
-                          Case{1, 0, true, true, false, nullptr}}) {
+    for (const Case& c :
+         {Case{ChatMessage::kFromPhone, 0, false, false, false, &img::kPmMessageBalloonCall},
+          Case{ChatMessage::kFromPhone, 2, false, false, true, nullptr},
+          Case{ChatMessage::kFromFriend, 0, true, true, false, &img::kPmMessageBalloonGotoUser},
+          Case{ChatMessage::kFromFriend, 0, true, false, true, nullptr},
+          Case{ChatMessage::kFromFriend, 0, false, false, false, nullptr},
+          Case{1, 0, true, true, false, nullptr}}) {
         services_.phoneLevel = c.phoneLevel;
         services_.positionOf = c.friendKnown ? 42 : -1;
         services_.position = FriendDevicePosition{c.friendValid, 7, 8, 9, 10};
@@ -390,10 +395,11 @@ TEST_F(NotificationBalloonTest, MessageBalloonPressesReachTheServicesAndClose) {
         int widget;  // 0 left, 1 right, 2 header action, 3 body action
         const char* call;
     };
-    for (const Case& c : {Case{ChatMessage::kFromPhone, 0, "talk Dora"}, Case{ChatMessage::kFromPhone, 1, "forget"},
-                          Case{ChatMessage::kFromPhone, 2, "call +493012345"},
-                          Case{ChatMessage::kFromFriend, 2, "point 7,8 Dora 9,10"},
-                          Case{ChatMessage::kFromFriend, 3, "received Dora: Hi there at 100,200 flags 65535"}}) {
+    for (const Case& c :
+         {Case{ChatMessage::kFromPhone, 0, "talk Dora"}, Case{ChatMessage::kFromPhone, 1, "forget"},
+          Case{ChatMessage::kFromPhone, 2, "call +493012345"},
+          Case{ChatMessage::kFromFriend, 2, "point 7,8 Dora 9,10"},
+          Case{ChatMessage::kFromFriend, 3, "received Dora: Hi there at 100,200 flags 65535"}}) {
         services_.calls.clear();
         services_.newest = chatMessage(c.kind, true);
         showMessageNotice(anchor_);
