@@ -55,7 +55,7 @@ void showPurchaseCompleted(NoticeAnchor& updateButton) {
 
 NoticeLabel::NoticeLabel(const os::String& text, NoticeObserver* observer)
     : ui::TextLabel(nullptr, text, notices::lineHeight(NoticeFont::kFont), kAlignLeft, NoticeFont::kFont, 0,
-                    false),
+                    true),
       observer_(observer) {
     autoHeight = 1;
     autoWidth = 1;
@@ -108,7 +108,7 @@ void showBatteryInfo(NoticeAnchor& batteryButton, const app::BatteryMonitor* bat
     auto* grid = new ui::GridLayout(box, 0, 2 * unit, 0);
     auto* label =
         new ui::TextLabel(nullptr, batteryNoticeText(charging, level), notices::lineHeight(NoticeFont::kFont),
-                          ui::Widget::kAlignLeft, NoticeFont::kFont, notices::bodyTextColour(), false);
+                          ui::Widget::kAlignLeft, NoticeFont::kFont, notices::bodyTextColour(), true);
     label->autoHeight = 1;
     label->autoWidth = 1;
     label->layout();

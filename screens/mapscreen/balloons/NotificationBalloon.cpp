@@ -182,17 +182,12 @@ NotificationBalloon::NotificationBalloon(ui::Widget* parent, const os::String& t
     auto* body = new ui::GridLayout(nullptr, 0, 0, 0);
     textLabel_ = new ui::TextLabel(nullptr, text, notices::lineHeight(textFont), kAlignLeft, textFont, colour,
                                    false, makeLayout(2));
-    textLabel_->setSize({0, 0});
-    textLabel_->autoWidth = 1;
-    textLabel_->autoHeight = 1;
-    textLabel_->layout();
+    // Its natural width is that of one line; a longer text wraps at the
+    // screen's width.  Measured in that width, the text is as wide as it
+    // needs up to there.
     const std::int32_t wrap = textWrapWidthFor(screen, unit);
-    if (textLabel_->width() > wrap) {
-        // Too long for one line: it wraps at the screen's width.
-        textLabel_->autoWidth = 0;
-        textLabel_->setSize({wrap, 0});
-        textLabel_->layout();
-    }
+    textLabel_->autoHeight = 1;
+    fitLabel(textLabel_, wrap);
     body->addWidget(textLabel_, 0, 0);
     body->addWidget(nullptr, 1, 0);
     bodyAction_ =
@@ -286,10 +281,16 @@ void NotificationBalloon::showBodyAction(const graphics::ImageSpec& image,
     bodyFrame_->setHidden(false);
     if (textLabel_->text().isEmpty()) {
         textLabel_->setText(os::tr(u"(Point)"));
-        textLabel_->autoWidth = 1;
-        textLabel_->layout();
+        fitLabel(textLabel_, textWrapWidthFor(notices::screenWidth(), notices::logPixel()));
     }
     refit(bodyFrame_);
+}
+
+void NotificationBalloon::fitLabel(ui::TextLabel* label, std::int32_t width) {
+    label->setSize({width, 0});
+    label->layout();
+    label->setSize({label->textRect().width(), label->height()});
+    label->layout();
 }
 
 void NotificationBalloon::refit(ui::ImageWidget* frame) {

@@ -150,6 +150,8 @@ protected:
     virtual void onPressed(ui::Widget* pressed) = 0;
     // Takes the buttons out of the keyboard's focus chain.
     void dropButtonsFocus();
+    // The label as wide as its text measured in width, wrapping there.
+    static void fitLabel(ui::TextLabel* label, std::int32_t width);
     // The frame wraps its grid again after a change of the grid.
     static void refit(ui::ImageWidget* frame);
     // Closes the balloon in its window, which deletes it and shows the next

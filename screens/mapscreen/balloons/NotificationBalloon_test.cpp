@@ -330,9 +330,17 @@ TEST_F(NotificationBalloonTest, NewsCloseOnlyClosesAndNotificationsOffRaiseNothi
     ASSERT_NE(news, nullptr);
     // The spacer under the buttons is twice the wider button.
     news->setSize({0, 0});
-    auto* left = static_cast<ui::CompoundButton*>(news->leftButton());
-    auto* right = static_cast<ui::CompoundButton*>(news->rightButton());
-    EXPECT_EQ(news->spacer()->width(), 2 * std::max(left->button()->width(), right->button()->width()));
+    auto* left = dynamic_cast<ui::OverlayButton*>(news->leftButton());
+    auto* right = dynamic_cast<ui::OverlayButton*>(news->rightButton());
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->icon().named.id, img::kNpNewsRead.named.id);
+    EXPECT_EQ(right->icon().named.id, img::kNpNewsDoNotShow.named.id);
+    const std::int32_t widest = std::max(left->invoke(false, 0).width, right->invoke(false, 0).width);
+    EXPECT_GT(widest, 0);
+    EXPECT_EQ(news->spacer()->width(), 2 * widest);
+    news->setSize({0, 0});
+    EXPECT_EQ(news->spacer()->width(), 2 * widest) << "sizing again keeps it";
     press(news, news->rightButton());
     EXPECT_EQ(window_.popup(), nullptr);
     EXPECT_TRUE(services_.calls.empty());

@@ -51,15 +51,18 @@ NewsBalloon::NewsBalloon(ui::Widget* parent, const NewsMessageId& id, const os::
 
 void NewsBalloon::addButtons() {
     auto* row = new ui::GridLayout(nullptr, 0, 0, kFillWidth);
-    ui::CompoundButton* left = makeButton(leftCaption_, img::kNpBalloonButtonLeft, img::kNpBalloonButtonLeftP,
-                                          img::kNpNewsRead, img::kNpNewsRead, NoticeFont::kNewsButtons);
-    ui::CompoundButton* right =
-        makeButton(rightCaption_, img::kNpBalloonButtonRight, img::kNpBalloonButtonRightP,
-                   img::kNpNewsDoNotShow, img::kNpNewsDoNotShow, NoticeFont::kNewsButtons);
+    auto* left =
+        new ui::OverlayButton(nullptr, leftCaption_, img::kNpBalloonButtonLeft, &img::kNpBalloonButtonLeftP,
+                              img::kNpNewsRead, &img::kNpNewsRead, NoticeFont::kNewsButtons);
+    auto* right = new ui::OverlayButton(nullptr, rightCaption_, img::kNpBalloonButtonRight,
+                                        &img::kNpBalloonButtonRightP, img::kNpNewsDoNotShow,
+                                        &img::kNpNewsDoNotShow, NoticeFont::kNewsButtons);
+    left->setFlags(kFillWidth);
+    right->setFlags(kFillWidth);
     row->addWidget(left, 0, 0);
     row->addWidget(right, 1, 0);
     // The spacer under the buttons keeps the row as wide as two of the
-    // wider caption.
+    // wider button.
     spacer_ = new ui::Widget(nullptr, 0);
     row->addWidget(spacer_, 0, 1, 2, 1);
     leftButton_ = left;
@@ -69,11 +72,10 @@ void NewsBalloon::addButtons() {
 }
 
 void NewsBalloon::setSize(const ui::Size& size) {
+    // The buttons' natural widths, whatever the row made of them.
     std::int32_t widest = 0;
-    for (ui::Widget* button : {leftButton_, rightButton_}) {
-        auto* item = static_cast<ui::CompoundButton*>(button);
-        widest = std::max(widest, item->button()->width());
-    }
+    for (ui::Widget* button : {leftButton_, rightButton_})
+        widest = std::max(widest, static_cast<ui::OverlayButton*>(button)->invoke(false, 0).width);
     spacer_->setSize({2 * widest, 0});
     NotificationBalloon::setSize(size);
 }
