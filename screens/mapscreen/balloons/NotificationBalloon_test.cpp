@@ -210,6 +210,28 @@ TEST_F(NotificationBalloonTest, MessageBalloonWithoutTextIsAHintForTheDefaultTim
     EXPECT_EQ(anchor_.popupSeconds, std::vector<std::int32_t>{12});
 }
 
+TEST_F(NotificationBalloonTest, MessageBalloonTitleShrinksToTheWindowAtMostTheFontsApart) {
+    // Both fonts are the same size here, so the title may shrink two steps;
+    // one that never fits ends a step past them.  The window is 200 wide:
+    // 176 pixels are left for the title, whose font advances its pixel size
+    // (10, then 9, 8) a character.
+    struct Case {
+        const char16_t* title;
+        std::uint32_t steps;
+    };
+    for (const Case& c : {Case{u"Hi", 0}, Case{u"xxxxxxxxxxxxxxxxx", 0}, Case{u"xxxxxxxxxxxxxxxxxxx", 1},
+                          Case{u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 3}}) {
+        showMessageBalloon(anchor_, {200, 240}, c.title, u"Text", 0);
+        auto* box = dynamic_cast<ui::PaddingBox*>(window_.popup());
+        ASSERT_NE(box, nullptr);
+        auto* title =
+            dynamic_cast<ui::TextLabel*>(static_cast<ui::GridLayout*>(box->childAt(0))->widgetAt(0, 0));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->shrinkSteps(), c.steps) << narrow(os::String(c.title));
+        window_.closePopup(false, false);
+    }
+}
+
 // --- Friends and groups -----------------------------------------------------------------------------
 
 TEST_F(NotificationBalloonTest, FriendshipTextsByKindAndAnswer) {
