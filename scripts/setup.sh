@@ -56,6 +56,8 @@ packages=(
   # the Ogg Speex reader's outside judges: speexenc makes the files that
   # speexdec and our reader must decode alike
   speex
+  # sunrise and sunset: the sun calculation's outside judge
+  python3-ephem
 )
 
 # One query for all of them: a call per package costs seconds on every start.

@@ -52,8 +52,11 @@ std::uint32_t dstTransitionTime(const TimeZoneInformation& zone, int year, bool 
 // day of week, week of the month, hour, minute) as a day-in-month rule.
 SystemTime transitionToSystemTime(const std::uint8_t* record);
 
+// A counted reference to a snapshot; the last one released destroys it.
+using TimeZoneRef = SharedRef<TimeZone>;
+
 // A counted reference to the current snapshot, made on first use.
-SharedRef<TimeZone> currentTimeZone();
+TimeZoneRef currentTimeZone();
 // Takes a new snapshot of the system's zone for currentTimeZone; references
 // to the previous one keep it alive.
 void refreshCurrentTimeZone();

@@ -21,9 +21,9 @@ namespace {
 
 namespace img = graphics::img;
 
-// The skin font the status and version lines are written in, and the
-// colour-list entry of their text ("TextColor").
-constexpr std::int32_t kSplashFont = 2;
+// The skin font the status and version lines are written in ("Font"), and
+// the colour-list entry of their text ("TextColor").
+constexpr std::int32_t kSplashFont = 4;
 constexpr std::int32_t kTextColour = 2;
 
 os::RefPtr<graphics::Bitmap> skinBitmap(const graphics::ImageSpec& image) {
@@ -260,7 +260,9 @@ void SplashWindow::onFadeTimer() {
     ++fadeStep_;
     {
         os::MutexLock guard(lock_);
-        if (painter_) {
+        // The tenth step draws nothing: its frame would be the last one
+        // seen for as long as command 31 waits, fainter than the fade meant.
+        if (painter_ && fadeStep_ < kFadeSteps) {
             if (!fadedFrame_)
                 fadedFrame_ = std::make_unique<graphics::Painter>(graphics::Argb32, painter_->width(),
                                                                   painter_->height());

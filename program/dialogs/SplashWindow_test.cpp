@@ -110,7 +110,8 @@ TEST(SplashFade, FadesOutInTenStepsOfFiftyMsThenPostsCommand31OnTheEleventhTick)
     ASSERT_EQ(host.running.size(), 1u);
     EXPECT_EQ(host.running.begin()->second.interval, SplashWindow::kFadeIntervalMs);
 
-    const std::uint8_t expected[] = {255, 254, 228, 203, 177, 152, 126, 101, 75, 50};
+    // The tenth tick draws no frame: the ninth stays.
+    const std::uint8_t expected[] = {255, 254, 228, 203, 177, 152, 126, 101, 75, 75};
     for (std::uint32_t tick = 1; tick <= 10; ++tick) {
         host.advance(50);
         EXPECT_EQ(splash.fadeStep(), tick);
@@ -123,10 +124,34 @@ TEST(SplashFade, FadesOutInTenStepsOfFiftyMsThenPostsCommand31OnTheEleventhTick)
     EXPECT_EQ(SplashWindow::kFadeEndCommand, 31);
     EXPECT_TRUE(host.running.empty()) << "the fade timer is stopped";
     EXPECT_EQ(splash.timerId(), -1);
-    EXPECT_EQ(splash.lastOpacity(), 50) << "the last faded frame stays until the splash goes";
+    EXPECT_EQ(splash.lastOpacity(), 75) << "the last faded frame stays until the splash goes";
     // Nothing more after the end.
     host.advance(500);
     EXPECT_EQ(host.posted.size(), 1u);
+}
+
+// Without a composed picture (a splash of no area) the ticks only ask for
+// redraws, and the fade still ends on the eleventh.
+TEST(SplashFade, WithoutAPictureTheElevenTicksOnlyRedrawAndEnd) {
+    FakeSplashHost::Record host;
+    host.screen = {0, 0};
+    SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+    splash.setMode(0, 0);
+    for (std::uint32_t tick = 1; tick <= 10; ++tick) {
+        host.advance(50);
+        EXPECT_EQ(splash.fadeStep(), tick);
+        EXPECT_EQ(host.redraws, static_cast<std::int32_t>(tick));
+        EXPECT_EQ(splash.lastOpacity(), 255) << "no frame at tick " << tick;
+        EXPECT_TRUE(host.posted.empty()) << "tick " << tick;
+    }
+    host.advance(50);
+    EXPECT_EQ(host.posted, std::vector<std::int32_t>{SplashWindow::kFadeEndCommand});
+    EXPECT_EQ(host.redraws, 10) << "the eleventh tick only ends the fade";
+    EXPECT_TRUE(host.running.empty());
+    graphics::Painter target(graphics::Argb32, 4, 4);
+    target.fillRect(graphics::Rect(0, 0, 4, 4), 0xFF00FF00u);
+    splash.paint(target);
+    EXPECT_EQ(target.target->pixel32(1, 1)[0], 0xFF00FF00u) << "nothing to draw";
 }
 
 // A tick that throws does not stop the fade: the next ticks run and the

@@ -1,7 +1,8 @@
 // The menu tiles the program's own pages answer, as the program registers
 // them: Copyrights shows the agreement and the licence notices the program
 // ships (the very files files/ holds), and Interface opens the page that
-// leads to the "Map buttons" dialog; each runs modally over the
+// leads to the "Map buttons" dialog, and About shows the program's version;
+// each runs modally over the
 // application's window stack.  The copyrights are saved as
 // copyrights_screen.png in the look folder.
 #include "screens/settings/ProgramPages.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/HostFakes.h"
@@ -21,6 +23,7 @@
 #include "render/testing/DefaultMapSkinLook.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/InterfacePage.h"
+#include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "ui/layouts/TextLabel.h"
@@ -62,6 +65,9 @@ protected:
                 graphics::testing::saveForLooking(picture, "copyrights_screen");
             }
             if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) interfaceShown = true;
+            if (auto* about = dynamic_cast<screens::AboutDlg*>(top))
+                for (ui::TextLabel* value : about->valueLabels())
+                    aboutValues.push_back(narrow(value->text()));
             top->closed = true;
         };
     }
@@ -80,6 +86,7 @@ protected:
     screens::SettingsPageRegistry pages_;
     std::string shownText;
     bool interfaceShown = false;
+    std::vector<std::string> aboutValues;
 };
 
 TEST_F(ProgramPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSkinsFonts) {
@@ -99,6 +106,13 @@ TEST_F(ProgramPagesRun, InterfaceOpensTheInterfacePage) {
     app_.postMessage(kNoteAndClose, 0);
     EXPECT_FALSE(pages_.open(screens::MainMenu::kInterfaceSettings));
     EXPECT_TRUE(interfaceShown);
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+}
+
+TEST_F(ProgramPagesRun, AboutShowsTheProductTheVersionAndNoSpeedcamDate) {
+    app_.postMessage(kNoteAndClose, 0);
+    EXPECT_FALSE(pages_.open(screens::MainMenu::kAbout));
+    EXPECT_EQ(aboutValues, (std::vector<std::string>{"Orvalis Navigator", "1.0.0 for auto navigators", "-"}));
     EXPECT_TRUE(app_.windowStack().isEmpty());
 }
 

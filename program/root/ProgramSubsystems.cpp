@@ -118,8 +118,12 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<GpsTimeHolder>();
     case ServiceId::MapPositionSettings:
         return std::make_unique<MapPositionSettings>();
-    case ServiceId::TrafficStats:
-        return std::make_unique<app::TrafficCounters>();
+    case ServiceId::TrafficStats: {
+        // The totals of all sessions go on from the settings.
+        settings::Settings& settings = settings::Settings::instance();
+        return std::make_unique<app::TrafficCounters>(settings.InetTrafficInbound,
+                                                      settings.InetTrafficOutbound);
+    }
     case ServiceId::InternetPolicy:
         // Every connection the online services open asks the same status,
         // and brings the device's connection up with the other network

@@ -27,6 +27,7 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "settings/Settings.h"
 
 namespace program {
 namespace {
@@ -105,6 +106,29 @@ TEST_F(SubsystemsTest, TheRecordedMapWindowClosesWhenShownUnlessAHookIsSet) {
     staying->show();
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(staying->closed);
+}
+
+// The traffic counters the program builds go on from the totals of the
+// earlier sessions and hand them back when they go.
+TEST_F(SubsystemsTest, TrafficTotalsStartFromTheSettingsAndGoBackAtTheEnd) {
+    settings::Settings& settings = settings::Settings::instance();
+    settings.InetTrafficInbound.set((std::uint64_t{1} << 33) + 5);
+    settings.InetTrafficOutbound.set(7000);
+    {
+        ProgramSubsystems subsystems;
+        std::unique_ptr<app::Service> service = subsystems.service(ServiceId::TrafficStats, navigator_);
+        auto* counters = dynamic_cast<app::TrafficCounters*>(service.get());
+        ASSERT_NE(counters, nullptr);
+        EXPECT_EQ(counters->value(app::TrafficCounters::kTotalReceived), (std::uint64_t{1} << 33) + 5);
+        EXPECT_EQ(counters->value(app::TrafficCounters::kTotalSent), 7000u);
+        EXPECT_EQ(counters->value(app::TrafficCounters::kSessionReceived), 0u);
+        counters->add(10, 0);
+        counters->add(0, 20);
+    }
+    EXPECT_EQ(settings.InetTrafficInbound.get(), (std::uint64_t{1} << 33) + 15);
+    EXPECT_EQ(settings.InetTrafficOutbound.get(), 7020u);
+    settings.InetTrafficInbound.set(0);
+    settings.InetTrafficOutbound.set(0);
 }
 
 // What belongs to the program is built through the door; a subsystem that

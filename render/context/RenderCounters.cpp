@@ -28,14 +28,14 @@ constexpr std::string_view kNames[RenderCounters::kNamedCount] = {
 }  // namespace
 
 void RenderCounters::resetFrame() {
-    for (std::uint32_t i = 0; i < kFrameCounters; ++i) values_[i] = 0;
+    for (std::uint32_t i = 0; i < kFrameCounters; ++i) at(static_cast<Counter>(i)) = 0;
 }
 
 std::string_view RenderCounters::name(Counter c) { return c < kNamedCount ? kNames[c] : std::string_view(); }
 
 std::uint32_t* RenderCounters::find(std::string_view name) {
     for (std::uint32_t i = 0; i < kNamedCount; ++i)
-        if (kNames[i] == name) return &values_[i];
+        if (kNames[i] == name) return &at(static_cast<Counter>(i));
     return nullptr;
 }
 

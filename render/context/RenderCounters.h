@@ -1,10 +1,14 @@
 // The process-wide counters of the map frame that the diagnostic gauges read
 // by name: what the frame drew, and how long some of its steps took.  All of
-// them belong to the thread that draws the map.
+// them belong to the thread that draws the map.  They are kept among the
+// application's diagnostic counters, so the gauges and every other measuring
+// step see one set.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "app/diagnostics/DiagnosticCounters.h"
 
 namespace render {
 
@@ -40,8 +44,11 @@ public:
     static constexpr std::uint32_t kNamedCount = kTrackRenderingTime + 1;
     static constexpr std::uint32_t kFrameCounters = kLabelsInPolygonsRendered + 1;
 
-    static std::uint32_t& at(Counter c) { return values_[c]; }
-    static void add(Counter c, std::uint32_t n = 1) { values_[c] += n; }
+    // The frame counts as unsigned: the same word as the diagnostic counter.
+    static std::uint32_t& at(Counter c) {
+        return reinterpret_cast<std::uint32_t&>(app::DiagnosticCounters::at(kHomes[c]));
+    }
+    static void add(Counter c, std::uint32_t n = 1) { at(c) += n; }
     // The frame start: the nine drawing counters to 0.
     static void resetFrame();
     // The gauge's name of a counter ("polygonsrendered", ...); empty for
@@ -51,7 +58,31 @@ public:
     static std::uint32_t* find(std::string_view name);
 
 private:
-    static inline std::uint32_t values_[kCount] = {};
+    using Home = app::DiagnosticCounters;
+    // Where each counter lives among the diagnostic counters.  The segments
+    // of the 3D outline strips are the lines the 3D buildings drew.
+    static constexpr Home::Counter kHomes[kCount] = {
+        Home::kPointsRendered,
+        Home::kPolylinesRendered,
+        Home::kPolygonsRendered,
+        Home::kPointsInPolylinesRendered,
+        Home::kPointsInPolygonsRendered,
+        Home::kPointsInPgramsRendered,
+        Home::kLabelsInPointsRendered,
+        Home::kLabelsInPolylinesRendered,
+        Home::kLabelsInPolygonsRendered,
+        Home::kPoiTime,
+        Home::kLabelsIconsRenderingTime,
+        Home::kLabelProcessingTime,
+        Home::k3DRenderingTrianglesCount,
+        Home::kGLDrawCalls,
+        Home::k3DBuildingsOutlineTime,
+        Home::kJamsRenderingTime,
+        Home::kRoutesRenderingTime,
+        Home::kTrackRenderingTime,
+        Home::k3DRenderingLinesCount,
+        Home::k3DBuildingsTime,
+    };
 };
 
 }  // namespace render

@@ -2,6 +2,7 @@
 
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/InterfacePage.h"
+#include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
 
@@ -14,6 +15,11 @@ void addProgramPages(SettingsPageRegistry& pages) {
     });
     pages.add(MainMenu::kCopyrights, [] {
         showCopyrights();
+        return false;
+    });
+    // No speed-camera database is read yet: the date shows "-".
+    pages.add(MainMenu::kAbout, [] {
+        AboutDlg::show(std::nullopt);
         return false;
     });
 }

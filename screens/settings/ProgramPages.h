@@ -1,7 +1,8 @@
 // The pages of the program itself that the menus open: the Settings menu's
 // Interface page (with its way to the "Map buttons" dialog) and the main
 // menu's copyrights (the agreement and the licences of what the program
-// ships).  Neither reports completion: the menus do not read it for them.
+// ships) and its About dialog.  None reports completion: the menus do not
+// read it for them.
 //
 // Application thread only.
 #pragma once

@@ -1,5 +1,11 @@
 #include "ui/layouts/ChildSizedWidget.h"
 
+#include <algorithm>
+
+#include "graphics/skin/NamedImages.h"
+#include "ui/layouts/BoxLayout.h"
+#include "ui/layouts/ImageWidgets.h"
+
 namespace ui {
 
 ChildSizedWidget::ChildSizedWidget(Widget* parent) : Widget(parent, kFillWidth) {}
@@ -33,6 +39,45 @@ void ChildSizedWidget::onChildRemoved(Widget* child) {
 
 void ChildSizedWidget::setSizingChild(Widget* child) {
     if (child && child->parent() == this) sizingChild_ = child;
+}
+
+void ChildSizedWidget::setPageCount(std::uint32_t count) {
+    pages_.resize(0);
+    if (sizingChild_ != nullptr) {
+        Widget* old = sizingChild_;
+        removeChild(old);
+        delete old;
+    }
+    auto* row = new HBox(nullptr, 0, 0);
+    const std::uint32_t current = static_cast<std::uint32_t>(index_);
+    for (std::uint32_t i = 0; i < std::min(count, kMaxDots); ++i) {
+        auto* dot = new ImageBox(nullptr, i == current ? graphics::img::kSearchResultsObjectPointP
+                                                       : graphics::img::kSearchResultsObjectPoint);
+        row->addWidget(dot, 0);
+        pages_.pushBack(dot);
+    }
+    addChild(row);
+    sizingChild_ = row;
+    row->layout();
+    setSize(row->size());
+}
+
+void ChildSizedWidget::markDot(std::uint32_t index, bool marked) {
+    if (index >= kMaxDots || index >= pages_.size()) return;
+    static_cast<ImageBox*>(pages_[index])
+        ->setImage(marked ? graphics::img::kSearchResultsObjectPointP
+                          : graphics::img::kSearchResultsObjectPoint);
+}
+
+void ChildSizedWidget::setCurrentPage(std::uint32_t index) {
+    markDot(static_cast<std::uint32_t>(index_), false);
+    index_ = static_cast<std::int32_t>(index);
+    markDot(index, !isDisabled());
+}
+
+void ChildSizedWidget::setDisabled(bool disabled) {
+    Widget::setDisabled(disabled);
+    markDot(static_cast<std::uint32_t>(index_), !disabled);
 }
 
 }  // namespace ui

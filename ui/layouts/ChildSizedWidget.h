@@ -24,7 +24,26 @@ public:
     void setSizingChild(Widget* child);
     Widget* sizingChild() const { return sizingChild_; }
 
+    // --- As the page-dot indicator ----------------------------------------------
+    // More pages than this show no more dots.
+    static constexpr std::uint32_t kMaxDots = 10;
+    // A new row of min(count, kMaxDots) dots replaces the old one; the
+    // widget takes the row's size.
+    void setPageCount(std::uint32_t count);
+    // The page is stored whatever its value; only the first kMaxDots pages
+    // have a dot to mark.
+    void setCurrentPage(std::uint32_t index);
+    std::uint32_t currentPage() const { return static_cast<std::uint32_t>(index_); }
+    // While disabled no dot is marked.
+    void setDisabled(bool disabled) override;
+    // The dots, first page first.
+    const os::Vector<Widget*>& dots() const { return pages_; }
+
 protected:
+    // The dot at index, when it is one of those shown, takes the marked or
+    // the plain picture.
+    void markDot(std::uint32_t index, bool marked);
+
     Widget* sizingChild_ = nullptr;
     os::Vector<Widget*> pages_;
     std::int32_t index_ = 0;
