@@ -289,6 +289,9 @@ void NotificationBalloon::showBodyAction(const graphics::ImageSpec& image,
 void NotificationBalloon::fitLabel(ui::TextLabel* label, std::int32_t width) {
     label->setSize({width, 0});
     label->layout();
+    // Wrapped text keeps the whole width: measured again in the width of its
+    // longest line it could break differently.
+    if (label->height() > notices::lineHeight(label->fontIndex())) return;
     label->setSize({label->textRect().width(), label->height()});
     label->layout();
 }
