@@ -242,6 +242,7 @@ const IconGlyph kIconGlyphs[] = {
     {"power", "power_settings_new", 0},
     {"sleep", "bedtime", 0},
     {"news_read", "drafts", 0},
+    {"do_not_show", "notifications_off", 0},
     {"news_none", "notifications_none", 0},
     {"news_alert", "notification_important", 0},
     {"news", "notifications", 0},
@@ -1178,8 +1179,10 @@ void drawSeparator(graphics::Bitmap& bmp, bool vertical, Argb ink) {
     }
 }
 
-const char* const kIconsAmongFrames[] = {"np_download", "np_pause",      "np_delete",     "np_refresh",
-                                         "np_waiting",  "np_satelities", "np_gps_detect", "np_switch"};
+// The news balloon's button icons are icons too.
+const char* const kIconsAmongFrames[] = {"np_download",  "np_pause",           "np_delete",     "np_refresh",
+                                         "np_waiting",   "np_satelities",      "np_gps_detect", "np_switch",
+                                         "np_news_read", "np_news_do_not_show"};
 
 }  // namespace
 

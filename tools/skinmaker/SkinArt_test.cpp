@@ -617,6 +617,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"sm_all_poi_settings_p.png", "tune"},
         {"sm_poi_group_reset.png", "restart_alt"},
         {"poi_group_edit_p.png", "edit"},
+        // The news balloon's buttons: read it, show no more.
+        {"np_news_read.png", "drafts"},
+        {"np_news_do_not_show.png", "notifications_off"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
@@ -686,6 +689,9 @@ TEST_F(SkinArtTest, ThePickersBarButtonsHoldTheirCaptionOnTheirFace) {
         EXPECT_GT(ink, 50) << "no glyph";
     }
     EXPECT_FALSE(isFrame("ds_track_file.png"));
+    EXPECT_FALSE(isFrame("np_news_read.png"));
+    EXPECT_FALSE(isFrame("np_news_do_not_show.png"));
+    EXPECT_TRUE(isFrame("np_balloon_text.png")) << "the balloon's rows stay frames";
     EXPECT_TRUE(isFrame("ds_track_left.png")) << "the slider's track stays a frame";
 }
 

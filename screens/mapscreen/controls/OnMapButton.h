@@ -40,6 +40,7 @@ public:
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override;
     // The window of those balloons; without one the button shows none.
     void setMapWindow(MapWindow* window) override { balloonWindow_ = window; }
+    MapWindow* mapWindow() const { return balloonWindow_; }
 
     // Hidden whatever is asked while the map-button table hides the button's
     // present state; showing it forgets a press.

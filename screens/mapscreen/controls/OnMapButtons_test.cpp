@@ -30,6 +30,7 @@
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/DeviceNotices.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
 #include "screens/mapscreen/controls/LanesGauge.h"
 #include "screens/mapscreen/controls/ManeuverGauge.h"
@@ -472,6 +473,31 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileBusy) {
     EXPECT_TRUE(button.isHidden());
     button.endBusy();
     EXPECT_EQ(button.busyCount(), 0) << "an unmatched end is ignored";
+}
+
+TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileItsInstallationNoticeIsUp) {
+    UpdateButton button(nullptr, *window_);
+    button.setMapWindow(window_.get());
+    for (std::uint32_t state = 0; state < 6; ++state)
+        settings::Settings::instance().MapButtonOpt_Market.setAt(state, true);
+    button.setHidden(false);
+    ASSERT_FALSE(button.isHidden());
+    ButtonAnchor anchor(button);
+    showInstallationComplete(anchor, &button);
+    ASSERT_NE(window_->popup(), nullptr);
+    EXPECT_EQ(button.busyCount(), 1);
+    for (std::uint32_t state = 0; state < 6; ++state)
+        settings::Settings::instance().MapButtonOpt_Market.setAt(state, false);
+    button.setHidden(true);
+    EXPECT_FALSE(button.isHidden()) << "the notice keeps it shown";
+    window_->closePopup(false, false);
+    EXPECT_EQ(button.busyCount(), 0);
+    button.setHidden(true);
+    EXPECT_TRUE(button.isHidden());
+    // A hidden button raises no notice, and counts none.
+    showInstallationComplete(anchor, &button);
+    EXPECT_EQ(window_->popup(), nullptr);
+    EXPECT_EQ(button.busyCount(), 0);
 }
 
 TEST_F(OnMapButtonsTest, TheClockFollowsTheTimeAndItsFormat) {

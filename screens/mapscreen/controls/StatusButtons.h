@@ -20,6 +20,7 @@
 #include "base/datetime/DateTime.h"
 #include "base/settingsfile/Setting.h"
 #include "base/system/Functor.h"
+#include "screens/mapscreen/balloons/NoticeObserver.h"
 #include "screens/mapscreen/controls/OnMapButton.h"
 
 namespace screens {
@@ -171,7 +172,8 @@ private:
     MapWindow& window_;
 };
 
-class UpdateButton final : public StatusButton {
+// Its notices on the screen keep it shown (NoticeObserver).
+class UpdateButton final : public StatusButton, public NoticeObserver {
 public:
     static constexpr const char16_t* kMarketErrorText = u"Market error";
     static constexpr const char16_t* kRestorePurchasesText = u"Restore purchases";
@@ -195,6 +197,8 @@ public:
     void beginBusy();
     void endBusy();
     std::int32_t busyCount() const { return busyCount_; }
+    void noticeShown() override { beginBusy(); }
+    void noticeGone() override { endBusy(); }
 
     void showUpdatesAvailable();
     void showMarketError();

@@ -16,6 +16,12 @@ public:
     virtual void openMyProducts(MapScreenPage* /*host*/) {}
     // The market's map list, run modally; returns once it closed.
     virtual void runMarketMapList() {}
+    // The updater's completed purchase from the map market, the loading of
+    // its maps and the end of its notice; there is no market, so no
+    // purchase is ever completed.
+    virtual bool hasCompletedPurchase() { return false; }
+    virtual void loadPurchasedMaps() {}
+    virtual void purchaseNoticeHandled() {}
 };
 
 }  // namespace screens
