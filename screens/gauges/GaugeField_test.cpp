@@ -165,7 +165,9 @@ TEST(GaugeFieldTest, TheUnitIsSkippedWhenItWouldStartAtTheRightEdge) {
         ASSERT_EQ(draws.size(), c.unitDrawn ? 4u : 2u) << c.width;
         // Too wide to centre: the value starts at x.
         EXPECT_EQ(draws[1].x, 7) << c.width;
-        if (c.unitDrawn) EXPECT_EQ(draws[3], (D{66, "km/h", 7 + 64, (30 + 24) / 2, kT})) << c.width;
+        if (c.unitDrawn) {
+            EXPECT_EQ(draws[3], (D{66, "km/h", 7 + 64, (30 + 24) / 2, kT})) << c.width;
+        }
     }
 }
 

@@ -47,8 +47,9 @@ protected:
         graphics::testing::saveForLooking(page, name);
         // The text wraps at the screen's width less 8 units; an action image
         // beside it may take the balloon past the screen's edge.
-        if (balloon.bodyAction()->isHidden())
+        if (balloon.bodyAction()->isHidden()) {
             ASSERT_LE(balloon.width(), kSkinScreenWidth) << "the balloon fits on the screen";
+        }
         for (ui::Widget* part :
              {balloon.leftButton(), balloon.rightButton(), static_cast<ui::Widget*>(balloon.bodyFrame())}) {
             ASSERT_GT(part->width(), 0);

@@ -411,7 +411,9 @@ TEST_F(NotificationBalloonTest, MessageBalloonActionsBySenderKindAndLocation) {
         SCOPED_TRACE(std::to_string(c.kind) + " level " + std::to_string(c.phoneLevel));
         EXPECT_EQ(narrow(balloon.titleLabel()->text()), "Dora");
         EXPECT_EQ(balloon.headerAction()->isHidden(), c.header == nullptr);
-        if (c.header != nullptr) EXPECT_EQ(balloon.headerAction()->image().named.id, c.header->named.id);
+        if (c.header != nullptr) {
+            EXPECT_EQ(balloon.headerAction()->image().named.id, c.header->named.id);
+        }
         EXPECT_EQ(balloon.bodyAction()->isHidden(), !c.located);
     }
 }
