@@ -2,40 +2,18 @@
 
 namespace render {
 
-namespace {
-
-constexpr std::string_view kNames[RenderCounters::kNamedCount] = {
-    "pointsrendered",
-    "polylinesrendered",
-    "polygonsrendered",
-    "pointsinpolylinesrendered",
-    "pointsinpolygonsrendered",
-    "pointsinpgramsrendered",
-    "labelsinpointsrendered",
-    "labelsinpolylinesrendered",
-    "labelsinpolygonsrendered",
-    "poitime",
-    "labelsiconsrenderingtime",
-    "labelprocessingtime",
-    "3drenderingtrianglescount",
-    "gldrawcalls",
-    "3dbuildingsoutlinetime",
-    "jamsrenderingtime",
-    "routesrenderingtime",
-    "trackrenderingtime",
-};
-
-}  // namespace
-
 void RenderCounters::resetFrame() {
     for (std::uint32_t i = 0; i < kFrameCounters; ++i) at(static_cast<Counter>(i)) = 0;
 }
 
-std::string_view RenderCounters::name(Counter c) { return c < kNamedCount ? kNames[c] : std::string_view(); }
+// The names are the diagnostic counters' own: one table for both.
+std::string_view RenderCounters::name(Counter c) {
+    return c < kNamedCount ? Home::name(kHomes[c]) : std::string_view();
+}
 
 std::uint32_t* RenderCounters::find(std::string_view name) {
     for (std::uint32_t i = 0; i < kNamedCount; ++i)
-        if (kNames[i] == name) return &at(static_cast<Counter>(i));
+        if (Home::name(kHomes[i]) == name) return &at(static_cast<Counter>(i));
     return nullptr;
 }
 
