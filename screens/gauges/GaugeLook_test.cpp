@@ -108,8 +108,28 @@ TEST_F(GaugeLook, ACellOfEachPanelKind) {
 }
 
 TEST_F(GaugeLook, TheChoosersCategoriesAndFields) {
+    // The trip computer's fields with their texts, the others as empty slots.
+    GaugeFactories factories;
+    const struct Texts {
+        const char16_t* key;
+        const char16_t* caption;
+        const char16_t* description;
+    } texts[] = {
+        {u"avespeed_moving", u"Average speed", u"Average speed while moving"},
+        {u"avespeed_overall", u"Average speed overall", u"Average speed of the whole trip"},
+        {u"tripodometer", u"Trip odometer", u"Distance driven since the last reset"},
+        {u"triptime_measured", u"Trip time", u"Time since the last reset"},
+    };
+    for (const Texts& t : texts)
+        ASSERT_TRUE(factories.add(os::String(t.key), [t] {
+            GaugeSource source;
+            source.field = std::make_unique<LookSpeedField>();
+            source.caption = {t.caption, nullptr};
+            source.description = {t.description, nullptr};
+            return source;
+        }));
     GaugeRegistry registry;
-    registry.create(GaugeFactories());
+    registry.create(factories);
     GaugeKind* current = registry.findField(os::String(u"tripodometer"));
     ASSERT_NE(current, nullptr);
     GaugeChooser chooser(registry, current, GaugeRegistry::kDashboard);
