@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/fixdispatch/GpsFix.h"
+#include "app/testing/QuietApplication.h"
 #include "app/testing/QuietRouteManager.h"
 #include "base/datetime/DateTime.h"
 #include "base/log/LocalClock.h"
@@ -400,6 +402,34 @@ TEST_F(RouteProgressFieldsTest, CourseDeviationIsFoldedIntoAHalfTurnEitherWay) {
     gauges_.broadcastFix(progressFix(50.0f, 90.0f));
     routes.course = 200.0f;
     EXPECT_EQ(shown(u"course_deviation"), "10.0\xC2\xB0");
+}
+
+// Without a source of their own the fields ask the live application, and
+// see its route manager come and go.
+TEST(RouteProgressFieldsApplicationTest, TheDefaultSourceIsTheApplicationsRouteManager) {
+    os::SettingsRegistry registry;
+    settings::Settings settings(registry);
+    GaugeFactories factories;
+    addRouteProgressFields(factories, settings);
+    GaugeRegistry gauges;
+    gauges.create(factories);
+    GaugeField& next = *gauges.findField(u"wpt_next")->source();
+    const ProgressUnits units;
+    const auto nextName = [&] {
+        os::String value, unit;
+        next.valueText(value, unit, units);
+        return os::toUtf8String(value);
+    };
+    EXPECT_EQ(nextName(), "") << "no application";
+
+    app::testing::QuietApplication application;
+    EXPECT_EQ(nextName(), "") << "no route manager";
+    auto routes = std::make_unique<ProgressRoutes>();
+    routes->points = {routePointAt(0, 0, u"Mill")};
+    application.setRouteManager(std::move(routes));
+    EXPECT_EQ(nextName(), "Mill");
+    application.setRouteManager(nullptr);
+    EXPECT_EQ(nextName(), "");
 }
 
 }  // namespace
