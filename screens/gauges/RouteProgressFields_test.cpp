@@ -195,10 +195,8 @@ TEST_F(RouteProgressFieldsTest, WithoutARouteOnlyTheCourseDeviationShowsAText) {
         gauges_.broadcastFix(progressFix(50.0f, 45.0f));
         for (const char16_t* key : kProgressKeys) {
             SCOPED_TRACE(os::toUtf8String(os::String(key)));
-            if (std::u16string(key) == u"course_deviation")
-                EXPECT_EQ(shown(key), "N/A");
-            else
-                EXPECT_EQ(shown(key), "");
+            const bool deviation = std::u16string(key) == u"course_deviation";
+            EXPECT_EQ(shown(key), deviation ? "N/A" : "");
         }
     }
 }
