@@ -4,6 +4,7 @@
 #include "program/root/Navigator.h"
 #include "screens/gauges/DiagnosticFields.h"
 #include "screens/gauges/MotionFields.h"
+#include "screens/gauges/RouteProgressFields.h"
 #include "screens/gauges/SunTimeFields.h"
 #include "screens/gauges/TrafficFields.h"
 #include "screens/gauges/TripFields.h"
@@ -18,6 +19,7 @@ void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& nav
         screens::addTripComputerGauges(factories, settings, *processor);
     screens::addMotionFields(factories);
     screens::addAltitudeField(factories);
+    screens::addRouteProgressFields(factories, settings);
     screens::addSunTimeFields(factories);
     screens::addMapDiagnosticFields(factories);
     screens::addSystemDiagnosticFields(factories, settings.registry());
