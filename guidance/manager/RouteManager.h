@@ -138,6 +138,7 @@ public:
     bool isRoadRoute() override { return isRouteCosted(); }
     std::uint32_t planPointCount() override { return hasRoute() ? getTargetCount() : 0; }
     std::unique_ptr<app::RouteIterator> getRouteIterator3(std::int32_t fromPoint) override;
+    bool getRoutePoint(std::int32_t n, app::RoutePointRecord& out) override;
     bool getPendingPoint(app::RoutePlanPoint& out) override;
     bool firstRoutePoint(double point[2]) override;
     // distanceToRoute.
