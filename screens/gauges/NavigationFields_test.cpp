@@ -468,6 +468,13 @@ TEST(NavigationFieldsTest, TheBatterySymbolFillsFromTheBottomBesideTheText) {
         EXPECT_EQ(lines[0].colour, 0xFF123456u);
         EXPECT_EQ(lines[0].extra, 3u);
         EXPECT_EQ(text.draws, standardDraws(c.texts, c.mode, 10, 20, 100 - (c.body.x1 - c.body.x0), 40, 2));
+
+        Page page;
+        field.drawWith(text, page.canvas, c.mode, 10, 20, 100, 40, units, 3);
+        std::string name = std::string("gauge_battery_") + c.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        graphics::testing::saveForLooking(page.bitmap, name);
     }
 }
 
