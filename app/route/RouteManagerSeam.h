@@ -109,10 +109,6 @@ public:
     // The route's first point in degrees {longitude, latitude}; false when
     // there is no route or no such point.
     virtual bool firstRoutePoint(double point[2]) = 0;
-    // Copies target n of the route ahead (0 the next one), or of the plan
-    // while no route is held; false when there is no such target, or from a
-    // manager that does not tell.
-    virtual bool getRoutePoint(std::int32_t /*n*/, RoutePointRecord& /*out*/) { return false; }
     // Added to every distance along the route.
     virtual std::uint32_t distanceOffset() = 0;
     // Milliseconds the last route calculation took; the route planner

@@ -244,15 +244,6 @@ void RouteManager::getRouteIterator7(RouteIteratorHolder& out, bool fromCurrent)
                                     : RouteIteratorHolder();
 }
 
-bool RouteManager::getRoutePoint(std::int32_t n, app::RoutePointRecord& out) {
-    RouteIteratorHolder target;
-    getRoutePoint(target, n);
-    const ManagerPointIterator point(std::move(target));
-    if (!point.isValid()) return false;
-    out = point.current();
-    return true;
-}
-
 void RouteManager::getRoutePoint(RouteIteratorHolder& out, std::int32_t n) {
     if (holder_->route != nullptr) {
         out = holder_->route->createPlanIterator(n);

@@ -147,7 +147,6 @@ public:
     // in float degrees.
     bool desiredCourse(float& degrees) override;
     std::unique_ptr<app::RouteIterator> getRouteIterator3(std::int32_t fromPoint) override;
-    bool getRoutePoint(std::int32_t n, app::RoutePointRecord& out) override;
     bool getPendingPoint(app::RoutePlanPoint& out) override;
     bool firstRoutePoint(double point[2]) override;
     // distanceToRoute.

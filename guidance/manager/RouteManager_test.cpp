@@ -478,11 +478,6 @@ TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn
     manager->getRoutePoint(target, 0);
     ASSERT_TRUE(target.isValid());
     EXPECT_EQ(target->currentConst().position.x, 500);
-    // The same target as the areas below route management copy it.
-    app::RoutePointRecord record;
-    ASSERT_TRUE(manager->getRoutePoint(0, record));
-    EXPECT_EQ(record.x, 500);
-    EXPECT_FALSE(manager->getRoutePoint(2, record));
 
     manager->skipNextTarget();
     ASSERT_TRUE(finish());
@@ -490,8 +485,6 @@ TEST_F(RouteManagerTest, AViaPointReplacesTheFirstLegAndSkippingItGoesStraightOn
     manager->getRoutePoint(target, 0);
     ASSERT_TRUE(target.isValid());
     EXPECT_EQ(target->currentConst().position.y, 20 * kManagerUnitsPer111m);
-    ASSERT_TRUE(manager->getRoutePoint(0, record));
-    EXPECT_EQ(record.y, 20 * kManagerUnitsPer111m);
     EXPECT_TRUE(manager->isRouteCosted());
 }
 
