@@ -13,11 +13,6 @@ batch-mate includes (the helper would hide it, or make it ambiguous, in the
 mate's code): the names a file defines that no header it includes declares are
 its own, and they are kept apart from the names of its mates' headers.
 
-Two headers may declare classes of the same name in a namespace and in an
-inline namespace inside it (an area's new class beside the older one it
-replaces): a file that includes one and a file that includes the other are
-kept apart, since the name would be ambiguous in the batch.
-
 It reads text, not C++: a name it misses shows as a redefinition when the batch
 compiles.  Give that helper a name of its own in its file, or re-run cmake if
 the name was added after the last configure.
@@ -56,41 +51,6 @@ USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;", re.M)
 # ("constexpr Color kRoad = 1, kOutline = 2;"): each comma outside brackets
 # starts one.
 LEAD = re.compile(r"^(?!\s|namespace\b|return\b|using\b|#)[^\n;]*?[=\[][^;]*;", re.M)
-# Namespace openings and closings at the start of a line, and class names
-# declared there (with or without a body).
-NAMESPACE_OPEN = re.compile(r"^(inline\s+)?namespace\s+([\w:]+)\s*\{")
-LITERAL = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
-CLASS_DECL = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class)\s+(?:\[\[\w+\]\]\s*)?(\w+)\s*(?:final\b)?\s*[:{;]")
-
-
-def classes_of(text):
-    """The classes a header declares: {name as seen with its inline namespaces
-    left out: the namespaces it is declared in}."""
-    result = {}
-    path = []  # (name, inline, brace depth outside it) per open namespace
-    depth = 0
-    for line in text.splitlines():
-        declared = CLASS_DECL.match(line)
-        if declared and depth == (path[-1][2] + 1 if path else 0):
-            seen = "::".join([name for name, inline, _ in path if not inline] + [declared.group(1)])
-            actual = "::".join(name for name, _, _ in path)
-            result.setdefault(seen, set()).add(actual)
-        opened = NAMESPACE_OPEN.match(line)
-        code = LITERAL.sub('""', line.split("//", 1)[0])
-        for char in code:
-            if char == "{":
-                if opened:
-                    for part in opened.group(2).split("::"):
-                        path.append((part, bool(opened.group(1)), depth))
-                    opened = None
-                depth += 1
-            elif char == "}":
-                depth -= 1
-                while path and path[-1][2] >= depth:
-                    path.pop()
-    return result
-
-
 NEXT_DECLARATOR = re.compile(r"^[\s\*&]*(\w+)\s*(?:=|\[|;|$)")
 
 
@@ -134,22 +94,14 @@ def aliases_of(text):
     return {name: re.sub(r"\s+", " ", aliased.strip()) for name, aliased in SAME_ALIAS.findall(text)}
 
 
-def clashing_classes(mine, theirs):
-    """Whether a class name is declared in different namespaces (one of them
-    inline) in the two maps of class name to the namespaces declaring it."""
-    return any(len(headers | theirs[name]) > 1 for name, headers in mine.items() if name in theirs)
-
-
-def batches(texts, size, headers=None, classes=None):
+def batches(texts, size, headers=None):
     """The batch number of each file, given the files' texts in order and, for
-    each, the names that the headers it includes define and (optionally) the
-    classes those headers declare, by name, with the namespaces declaring them."""
+    each, the names that the headers it includes define."""
     open_batches = []  # [names, number of files, using-directives, used names,
     #                     names of the headers, names of the files' own,
-    #                     the batch's plain aliases, the headers' classes]
+    #                     the batch's plain aliases]
     numbers = []
     for index, text in enumerate(texts):
-        file_classes = classes[index] if classes else {}
         names = names_of(text)
         aliases = aliases_of(text)
         header_names = headers[index] if headers else set()
@@ -166,8 +118,7 @@ def batches(texts, size, headers=None, classes=None):
                       if name not in aliases or batch[6].get(name) != aliases[name]}
             if (batch[1] < size and batch[2] == spaces and not shared
                     and not (batch[0] & used) and not (batch[3] & names)
-                    and not (batch[4] & own) and not (batch[5] & header_names)
-                    and not clashing_classes(file_classes, batch[7])):
+                    and not (batch[4] & own) and not (batch[5] & header_names)):
                 batch[0].update(names)
                 batch[1] += 1
                 batch[3].update(used)
@@ -175,13 +126,10 @@ def batches(texts, size, headers=None, classes=None):
                 batch[5].update(own)
                 for name, aliased in aliases.items():
                     batch[6].setdefault(name, aliased)
-                for name, defining in file_classes.items():
-                    batch[7].setdefault(name, set()).update(defining)
                 break
         else:
             number = len(open_batches)
-            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own), dict(aliases),
-                                 {name: set(defining) for name, defining in file_classes.items()}])
+            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own), dict(aliases)])
         numbers.append(number)
     return numbers
 
@@ -192,9 +140,8 @@ class IncludeClosure:
 
     def __init__(self, root):
         self.root = root
-        self.direct = {}  # header -> (its names, the headers it includes, its classes)
+        self.direct = {}  # header -> (its names, the headers it includes)
         self.closed = {}  # header -> names of it and everything it includes
-        self.closed_classes = {}  # header -> {class: headers defining it} of it and what it includes
 
     def _read(self, header):
         if header not in self.direct:
@@ -204,7 +151,7 @@ class IncludeClosure:
                     text = f.read()
             except OSError:
                 text = ""  # a system or generated header: none of ours
-            self.direct[header] = (names_of(text), INCLUDE.findall(text), classes_of(text))
+            self.direct[header] = (names_of(text), INCLUDE.findall(text))
         return self.direct[header]
 
     def _names(self, header):
@@ -212,7 +159,7 @@ class IncludeClosure:
             return self.closed[header]
         # Cycles end at a header being read: it contributes what it has.
         self.closed[header] = set()
-        names, includes, _ = self._read(header)
+        names, includes = self._read(header)
         result = set(names)
         for included in includes:
             result |= self._names(included)
@@ -223,26 +170,6 @@ class IncludeClosure:
         result = set()
         for header in INCLUDE.findall(text):
             result |= self._names(header)
-        return result
-
-    def _classes(self, header):
-        if header in self.closed_classes:
-            return self.closed_classes[header]
-        self.closed_classes[header] = {}
-        _, includes, own = self._read(header)
-        result = {name: set(spaces) for name, spaces in own.items()}
-        for included in includes:
-            for name, defining in self._classes(included).items():
-                result.setdefault(name, set()).update(defining)
-        self.closed_classes[header] = result
-        return result
-
-    def classes_included_by(self, text):
-        """The classes the headers a text includes declare: name -> namespaces."""
-        result = {}
-        for header in INCLUDE.findall(text):
-            for name, defining in self._classes(header).items():
-                result.setdefault(name, set()).update(defining)
         return result
 
 
@@ -270,8 +197,7 @@ def main():
             with open(path, encoding="utf-8", errors="replace") as f:
                 texts.append(f.read())
         headers = [closure.names_included_by(text) for text in texts]
-        classes = [closure.classes_included_by(text) for text in texts]
-        for path, number in zip(paths, batches(texts, args.batch, headers, classes)):
+        for path, number in zip(paths, batches(texts, args.batch, headers)):
             print(number if exe is None else "%s %s_%d" % (path, exe, number))
     return 0
 

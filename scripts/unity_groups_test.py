@@ -91,13 +91,6 @@ class Batches(unittest.TestCase):
         self.assertEqual(
             unity_groups.batches([defined, user], 8, [{"compare"}, {"compare"}]), [0, 0])
 
-    def test_files_whose_headers_define_one_class_name_in_two_places_are_kept_apart(self):
-        old = wrap("void a() {}")
-        new = wrap("void b() {}")
-        other = wrap("void c() {}")
-        classes = [{"a::Field": {"a"}}, {"a::Field": {"a::b"}}, {"a::Field": {"a"}}]
-        self.assertEqual(unity_groups.batches([old, new, other], 8, None, classes), [0, 1, 0])
-
     def test_headers_are_followed_through_the_headers_they_include(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -110,17 +103,6 @@ class Batches(unittest.TestCase):
         closure = unity_groups.IncludeClosure(root)
         names = closure.names_included_by('#include "area/Outer.h"\n#include <vector>\n')
         self.assertEqual(names, {"Outer", "Inner"})
-        classes = closure.classes_included_by('#include "area/Outer.h"\n')
-        self.assertEqual(classes, {"Outer": {""}, "Inner": {""}})
-
-    def test_classes_are_seen_without_their_inline_namespaces(self):
-        text = ("namespace x {\nstruct Fix;\n}\n"
-                "namespace a {\nclass Early;\ninline int f() {\n  return '}';\n}\n"
-                "inline namespace b {\nclass Field {\n};\n}  // namespace b\n"
-                "struct Late final : Base {\n  struct Inside {\n  };\n};\n}  // namespace a\nclass Top;\n")
-        self.assertEqual(unity_groups.classes_of(text),
-                         {"x::Fix": {"x"}, "a::Early": {"a"}, "a::Field": {"a::b"}, "a::Late": {"a"},
-                          "Top": {""}})
 
 
 if __name__ == "__main__":
