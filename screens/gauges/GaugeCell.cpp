@@ -16,17 +16,15 @@ inline namespace gauges {
 
 namespace img = graphics::img;
 
-void drawGaugeField(const GaugeRegistry& registry, graphics::Canvas& canvas, const GaugeKind* field,
-                    std::int32_t layout, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height, const os::UnitPreferences& units, std::int32_t look,
-                    std::int32_t labelFont, std::uint8_t flag1, std::uint8_t flag2,
+void drawGaugeField(graphics::Canvas& canvas, const GaugeKind* field, std::int32_t layout, std::int32_t x,
+                    std::int32_t y, std::int32_t width, std::int32_t height, const os::UnitPreferences& units,
+                    std::int32_t look, std::int32_t labelFont, std::uint8_t flag1, std::uint8_t flag2,
                     const std::int32_t (&words)[4]) {
-    GaugePanel::draw(registry, canvas, layout, x, y, units, width, height, field, look, labelFont, flag1 != 0,
-                     flag2, words[0], words[1], words[2], words[3]);
+    GaugePanel::draw(canvas, layout, x, y, units, width, height, field, look, labelFont, flag1 != 0, flag2,
+                     words[0], words[1], words[2], words[3]);
 }
 
-GaugeCell::GaugeCell(ui::Widget* parent, const GaugeRegistry& registry)
-    : ui::Widget(parent, kWidgetKind), registry_(registry) {}
+GaugeCell::GaugeCell(ui::Widget* parent) : ui::Widget(parent, kWidgetKind) {}
 
 GaugeCell::~GaugeCell() = default;
 
@@ -58,9 +56,8 @@ void GaugeCell::setField(GaugeKind* field) {
 
 void GaugeCell::paint(graphics::Canvas& canvas) {
     if (field_ == nullptr) return;
-    drawGaugeField(registry_, canvas, field_, layoutKind, x_, y_, width_, height_,
-                   os::ApplicationSeam::units(), currentLook(), labelFont(), painterFlag1, painterFlag2,
-                   lookWords);
+    drawGaugeField(canvas, field_, layoutKind, x_, y_, width_, height_, os::ApplicationSeam::units(),
+                   currentLook(), labelFont(), painterFlag1, painterFlag2, lookWords);
 }
 
 void addGaugeMenuItems(const GaugeCell* cell, ui::MenuDlg& menu) {

@@ -24,16 +24,15 @@ namespace screens {
 inline namespace gauges {
 
 class GaugeKind;
-class GaugeRegistry;
 
 // The field painter of the cells: draws the field as the gauge panel of the
-// look, with the caption in the skin font labelFont.  flag1 says whether the
+// look, with the caption in the skin font labelFont (nothing while the
+// installed registry's gauges are not drawable).  flag1 says whether the
 // caption goes on top, flag2 is the least caption width at the left, and the
 // words are the value's left, top, right and bottom insets.
-void drawGaugeField(const GaugeRegistry& registry, graphics::Canvas& canvas, const GaugeKind* field,
-                    std::int32_t layout, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height, const os::UnitPreferences& units, std::int32_t look,
-                    std::int32_t labelFont, std::uint8_t flag1, std::uint8_t flag2,
+void drawGaugeField(graphics::Canvas& canvas, const GaugeKind* field, std::int32_t layout, std::int32_t x,
+                    std::int32_t y, std::int32_t width, std::int32_t height, const os::UnitPreferences& units,
+                    std::int32_t look, std::int32_t labelFont, std::uint8_t flag1, std::uint8_t flag2,
                     const std::int32_t (&words)[4]);
 
 class GaugeCell : public ui::Widget {
@@ -51,9 +50,8 @@ public:
     static constexpr std::int32_t kLabelFontNarrow = 61;
     static constexpr std::int32_t kLabelFontWide = 62;
 
-    // No field, not pressed, look 1, layout 1.  The registry tells whether
-    // gauges may be drawn at all; it outlives the cell.
-    GaugeCell(ui::Widget* parent, const GaugeRegistry& registry);
+    // No field, not pressed, look 1, layout 1.
+    explicit GaugeCell(ui::Widget* parent);
     ~GaugeCell() override;
 
     // A press and a release change the look; both are handled here.
@@ -84,7 +82,6 @@ public:
     std::int32_t layoutKind = kNarrowLayout;
 
 private:
-    const GaugeRegistry& registry_;
     GaugeKind* field_ = nullptr;
     std::uint8_t pressed_ = 0;
 };

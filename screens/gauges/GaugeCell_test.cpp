@@ -94,15 +94,17 @@ class GaugeCellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registry_.setGaugesDrawable(true);
+        GaugeRegistry::install(&registry_);
         auto source = std::make_unique<CellModeField>();
         source_ = source.get();
         field_ = std::make_unique<GaugeKind>(std::move(source), GaugeRegistry::kTrip1,
                                              os::String(u"odometer"), os::String(u"Odometer"), os::String(),
                                              true, false, GaugeRegistry::kDashboard);
-        cell_ = std::make_unique<GaugeCell>(nullptr, registry_);
+        cell_ = std::make_unique<GaugeCell>(nullptr);
         cell_->setPosition({10, 20});
         cell_->setSize({200, 80});
     }
+    void TearDown() override { GaugeRegistry::install(nullptr); }
     // The cell painted into a fresh image cache: the kinds drawn.
     std::vector<std::int32_t> paintKinds() {
         const CellFrames frames;
@@ -130,7 +132,7 @@ TEST_F(GaugeCellTest, StartsEmptyWithItsDefaultLook) {
     // Kind 48: the cell fills what its parent gives it.
     ui::Widget parent(nullptr, 0);
     parent.setSize({300, 120});
-    auto* placed = new GaugeCell(&parent, registry_);
+    auto* placed = new GaugeCell(&parent);
     parent.placeChild(placed, nullptr);
     EXPECT_EQ(placed->size(), (ui::Size{300, 120}));
 }
@@ -238,8 +240,8 @@ TEST_F(GaugeCellTest, TheLookWordsAreTheValuesInsetsAndTheFlagsTheCaptionPlace) 
 TEST_F(GaugeCellTest, TheMenuGreysOutResetUnlessTheCellShowsAResettableField) {
     GaugeKind fixedField(std::make_unique<CellModeField>(), GaugeRegistry::kNavigation, os::String(u"time"),
                          os::String(u"Time"), os::String(), false, false, GaugeRegistry::kDashboard);
-    GaugeCell empty(nullptr, registry_);
-    GaugeCell fixed(nullptr, registry_);
+    GaugeCell empty(nullptr);
+    GaugeCell fixed(nullptr);
     fixed.setField(&fixedField);
     cell_->setField(field_.get());
     const struct Case {

@@ -114,9 +114,11 @@ GaugeChooser::~GaugeChooser() {
     fieldList_ = nullptr;
 }
 
-bool GaugeChooser::run(const GaugeRegistry& registry, GaugeKind*& current, bool& closedToMap,
-                       std::uint32_t mask) {
-    GaugeChooser chooser(registry, current, mask);
+bool GaugeChooser::run(GaugeKind*& current, bool& closedToMap, std::uint32_t mask) {
+    closedToMap = false;
+    const GaugeRegistry* registry = GaugeRegistry::installed();
+    if (registry == nullptr) return false;
+    GaugeChooser chooser(*registry, current, mask);
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&chooser);
     closedToMap = chooser.result == app::Window::kCloseWithParent;
     return chooser.picked();

@@ -54,10 +54,10 @@ public:
     GaugeChooser(const GaugeRegistry& registry, GaugeKind*& current, std::uint32_t mask);
     ~GaugeChooser() override;
 
-    // Runs the chooser modally.  closedToMap tells whether it was left with
-    // the map button; true when a field was picked, which is then in current.
-    static bool run(const GaugeRegistry& registry, GaugeKind*& current, bool& closedToMap,
-                    std::uint32_t mask);
+    // Runs the chooser over the installed registry modally.  closedToMap
+    // tells whether it was left with the map button; true when a field was
+    // picked, which is then in current.  Without a registry nothing runs.
+    static bool run(GaugeKind*& current, bool& closedToMap, std::uint32_t mask);
 
     // The list shown now.
     ui::ListView* listView() override;

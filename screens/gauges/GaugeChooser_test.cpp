@@ -44,10 +44,14 @@ class GaugeChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registry_.create(GaugeFactories());
+        GaugeRegistry::install(&registry_);
         gChooserMapCalls = 0;
         ui::MapWindowHooks::setShowOnTop(&countChooserMapCall);
     }
-    void TearDown() override { ui::MapWindowHooks::setShowOnTop(nullptr); }
+    void TearDown() override {
+        GaugeRegistry::install(nullptr);
+        ui::MapWindowHooks::setShowOnTop(nullptr);
+    }
 
     GaugeKind* field(const char16_t* key) {
         GaugeKind* kind = registry_.findField(os::String(key));
@@ -204,12 +208,20 @@ TEST_F(GaugeChooserTest, RunReportsAPickTheMapButtonAndALeavingWithoutAPick) {
         GaugeKind* const before = current;
         bool toMap = !c.toMap;
         application_.script = c.script;
-        const bool picked = GaugeChooser::run(registry_, current, toMap, c.mask);
+        const bool picked = GaugeChooser::run(current, toMap, c.mask);
         EXPECT_EQ(picked, c.picked);
         EXPECT_EQ(toMap, c.toMap);
         EXPECT_EQ(current, c.picked ? field(u"tripodometer") : before);
         EXPECT_EQ(gChooserMapCalls, c.mapCalls);
     }
+    EXPECT_EQ(application_.runs, 5);
+
+    // Without a registry there is nothing to choose from.
+    GaugeRegistry::install(nullptr);
+    GaugeKind* current = field(u"time");
+    bool toMap = true;
+    EXPECT_FALSE(GaugeChooser::run(current, toMap, GaugeRegistry::kDashboard));
+    EXPECT_FALSE(toMap);
     EXPECT_EQ(application_.runs, 5);
 }
 
@@ -229,7 +241,7 @@ TEST_F(GaugeChooserTest, EnterOpensTheCurrentFieldsCategoryAndPicksTheField) {
         ui::testing::pressKey(c, kChooserEnterKey);
     };
     GaugeKind* const before = current;
-    EXPECT_TRUE(GaugeChooser::run(registry_, current, toMap, GaugeRegistry::kDashboard));
+    EXPECT_TRUE(GaugeChooser::run(current, toMap, GaugeRegistry::kDashboard));
     EXPECT_FALSE(toMap);
     EXPECT_EQ(current, before);
 }

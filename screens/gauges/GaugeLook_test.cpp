@@ -69,6 +69,7 @@ graphics::Color commonColour(const graphics::Painter& page, const graphics::Rect
 TEST_F(GaugeLook, ACellOfEachPanelKind) {
     GaugeRegistry registry;
     registry.setGaugesDrawable(true);
+    GaugeRegistry::install(&registry);
     GaugeKind speed(std::make_unique<LookSpeedField>(), GaugeRegistry::kNavigation, os::String(u"speed"),
                     os::String(u"Speed"), os::String(), false, false, GaugeRegistry::kDashboard);
     graphics::Painter page(graphics::Argb32, kLookWidth, kLookHeight);
@@ -77,7 +78,7 @@ TEST_F(GaugeLook, ACellOfEachPanelKind) {
     graphics::PainterCanvas canvas(&page);
     std::vector<graphics::Rect> cells;
     for (std::int32_t kind = 0; kind < GaugePanel::kKindCount; ++kind) {
-        GaugeCell cell(nullptr, registry);
+        GaugeCell cell(nullptr);
         cell.setField(&speed);
         cell.style = kind;
         cell.layoutKind = 0;
@@ -88,6 +89,7 @@ TEST_F(GaugeLook, ACellOfEachPanelKind) {
         cell.paint(canvas);
         cells.push_back(cell.bounds());
     }
+    GaugeRegistry::install(nullptr);
     graphics::testing::saveForLooking(page, "gauge_cells_look");
 
     std::set<graphics::Color> bodies;

@@ -56,30 +56,30 @@ const graphics::ImageSpec* GaugePanel::bodyImage(std::int32_t kind) {
     return kPanelFrames[kind].body;
 }
 
-void GaugePanel::draw(const GaugeRegistry& registry, graphics::Canvas& canvas, std::int32_t mode,
-                      std::int32_t x, std::int32_t y, const os::UnitPreferences& units, std::int32_t width,
+void GaugePanel::draw(graphics::Canvas& canvas, std::int32_t mode, std::int32_t x, std::int32_t y,
+                      const os::UnitPreferences& units, std::int32_t width, std::int32_t height,
+                      const GaugeKind* descriptor, std::int32_t kind, std::int32_t captionFont,
+                      bool captionOnTop, std::int32_t minCaptionWidth, std::int32_t leftInset,
+                      std::int32_t topInset, std::int32_t rightInset, std::int32_t bottomInset) {
+    draw(GaugeText::skin(), canvas, mode, x, y, units, width, height, descriptor, kind, captionFont,
+         captionOnTop, minCaptionWidth, leftInset, topInset, rightInset, bottomInset);
+}
+
+void GaugePanel::draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mode, std::int32_t x,
+                      std::int32_t y, const os::UnitPreferences& units, std::int32_t width,
                       std::int32_t height, const GaugeKind* descriptor, std::int32_t kind,
                       std::int32_t captionFont, bool captionOnTop, std::int32_t minCaptionWidth,
                       std::int32_t leftInset, std::int32_t topInset, std::int32_t rightInset,
                       std::int32_t bottomInset) {
-    draw(GaugeText::skin(), registry, canvas, mode, x, y, units, width, height, descriptor, kind, captionFont,
-         captionOnTop, minCaptionWidth, leftInset, topInset, rightInset, bottomInset);
-}
-
-void GaugePanel::draw(GaugeText& text, const GaugeRegistry& registry, graphics::Canvas& canvas,
-                      std::int32_t mode, std::int32_t x, std::int32_t y, const os::UnitPreferences& units,
-                      std::int32_t width, std::int32_t height, const GaugeKind* descriptor, std::int32_t kind,
-                      std::int32_t captionFont, bool captionOnTop, std::int32_t minCaptionWidth,
-                      std::int32_t leftInset, std::int32_t topInset, std::int32_t rightInset,
-                      std::int32_t bottomInset) {
-    if (descriptor == nullptr || !registry.gaugesDrawable()) return;
+    const GaugeRegistry* registry = GaugeRegistry::installed();
+    if (descriptor == nullptr || registry == nullptr || !registry->gaugesDrawable()) return;
 
     const bool withoutFrames = captionOnTop
                                    ? (kind < 0 || kind >= kKindCount)
                                    : (kind < 0 || (kind >= kBlue && kind <= kGreen) || kind >= kKindCount);
     if (withoutFrames) {
-        draw(text, registry, canvas, mode, x, y, units, width, height, descriptor, kLight, captionFont, true,
-             0, 0, 0, 0, 0);
+        draw(text, canvas, mode, x, y, units, width, height, descriptor, kLight, captionFont, true, 0, 0, 0,
+             0, 0);
         return;
     }
     // At the left the dark kind shares the light frames.

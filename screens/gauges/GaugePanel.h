@@ -21,7 +21,6 @@ namespace screens {
 inline namespace gauges {
 
 class GaugeKind;
-class GaugeRegistry;
 class GaugeText;
 
 class GaugePanel {
@@ -46,23 +45,23 @@ public:
     static const graphics::ImageSpec* bodyImage(std::int32_t kind);
 
     // Draws the field's cell into (x, y, width, height): nothing at all for
-    // a null descriptor or while the registry's gauges are not drawable.
+    // a null descriptor, without an installed registry or while its gauges
+    // are not drawable.
     // The caption is in the skin font captionFont, on top or at the left
     // (at least minCaptionWidth wide there); the value is drawn by the
     // field inside the body, moved in by the insets (the left and top ones
     // count twice in the value's width and height).  A kind the chosen
     // caption place has no frames for is drawn as kind 0 with the caption
     // on top and neither insets nor a minimum caption width.
-    static void draw(const GaugeRegistry& registry, graphics::Canvas& canvas, std::int32_t mode,
-                     std::int32_t x, std::int32_t y, const os::UnitPreferences& units, std::int32_t width,
-                     std::int32_t height, const GaugeKind* descriptor, std::int32_t kind,
-                     std::int32_t captionFont, bool captionOnTop, std::int32_t minCaptionWidth,
-                     std::int32_t leftInset, std::int32_t topInset, std::int32_t rightInset,
-                     std::int32_t bottomInset);
+    static void draw(graphics::Canvas& canvas, std::int32_t mode, std::int32_t x, std::int32_t y,
+                     const os::UnitPreferences& units, std::int32_t width, std::int32_t height,
+                     const GaugeKind* descriptor, std::int32_t kind, std::int32_t captionFont,
+                     bool captionOnTop, std::int32_t minCaptionWidth, std::int32_t leftInset,
+                     std::int32_t topInset, std::int32_t rightInset, std::int32_t bottomInset);
     // The same, measuring and drawing the caption through text.
-    static void draw(GaugeText& text, const GaugeRegistry& registry, graphics::Canvas& canvas,
-                     std::int32_t mode, std::int32_t x, std::int32_t y, const os::UnitPreferences& units,
-                     std::int32_t width, std::int32_t height, const GaugeKind* descriptor, std::int32_t kind,
+    static void draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mode, std::int32_t x,
+                     std::int32_t y, const os::UnitPreferences& units, std::int32_t width,
+                     std::int32_t height, const GaugeKind* descriptor, std::int32_t kind,
                      std::int32_t captionFont, bool captionOnTop, std::int32_t minCaptionWidth,
                      std::int32_t leftInset, std::int32_t topInset, std::int32_t rightInset,
                      std::int32_t bottomInset);

@@ -115,6 +115,7 @@ protected:
         graphics::FrameServices::setCurrent(&frames_);
         text_.inner.fonts[kCaptionFont] = {6, 12};
         registry_.setGaugesDrawable(true);
+        GaugeRegistry::install(&registry_);
         headerShadow_ = gaugePicture(*GaugePanel::headerImage(0)).colours[2];
         bodyShadow_ = gaugePicture(*GaugePanel::bodyImage(0)).colours[2];
         kind_ = std::make_unique<GaugeKind>(std::make_unique<PanelValueField>(values_),
@@ -124,6 +125,7 @@ protected:
         descriptor_ = kind_.get();
     }
     void TearDown() override {
+        GaugeRegistry::install(nullptr);
         graphics::FrameServices::setCurrent(nullptr);
         ui::Toolkit::setImageCache(nullptr);
     }
@@ -144,8 +146,8 @@ protected:
         text_.inner.draws.clear();
         text_.clips.clear();
         values_.clear();
-        GaugePanel::draw(text_, registry_, canvas, 2, 10, 20, units_, 200, 80, descriptor_, kind,
-                         kCaptionFont, onTop, minWidth, left, top, right, bottom);
+        GaugePanel::draw(text_, canvas, 2, 10, 20, units_, 200, 80, descriptor_, kind, kCaptionFont, onTop,
+                         minWidth, left, top, right, bottom);
         return {canvas.calls(), text_.inner.draws, text_.clips, values_, canvas.getClip()};
     }
 
@@ -289,8 +291,8 @@ TEST_F(GaugePanelTest, InsetsMoveTheValueInAndTheLeadingOnesCountTwice) {
 TEST_F(GaugePanelTest, ANarrowCellKeepsTheValueLeftEdgeAtItsRightEdge) {
     ui::testing::RecordingCanvas canvas;
     // 6 wide: the body's margins of 4 and 4 cross.
-    GaugePanel::draw(text_, registry_, canvas, 0, 10, 20, units_, 6, 80, kind_.get(), GaugePanel::kLight,
-                     kCaptionFont, true, 0, 0, 0, 0, 0);
+    GaugePanel::draw(text_, canvas, 0, 10, 20, units_, 6, 80, kind_.get(), GaugePanel::kLight, kCaptionFont,
+                     true, 0, 0, 0, 0, 0);
     ASSERT_EQ(values_.size(), 1u);
     EXPECT_EQ(values_[0].x, 12);
     EXPECT_EQ(values_[0].width, 0);
@@ -308,6 +310,9 @@ TEST_F(GaugePanelTest, NothingIsDrawnWithoutADescriptorOrWhileGaugesAreNotDrawab
     EXPECT_TRUE(off.texts.empty());
     EXPECT_TRUE(off.values.empty());
     EXPECT_EQ(off.clipAfter, kOuterClip);
+    registry_.setGaugesDrawable(true);
+    GaugeRegistry::install(nullptr);
+    EXPECT_TRUE(draw(GaugePanel::kLight, true).calls.empty()) << "without a registry";
 }
 
 TEST_F(GaugePanelTest, AKindWithoutASourceGetsItsFramesAndCaptionOnly) {
