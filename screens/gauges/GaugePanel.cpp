@@ -117,9 +117,13 @@ void GaugePanel::draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mo
     const graphics::Rect savedClip = canvas.getClip();
     const graphics::Rect captionRect(headerRect.x0 + header.left, headerRect.y0 + header.top,
                                      headerRect.x1 - header.right, headerRect.y1 - header.bottom);
-    canvas.setClip(captionRect);
-    text.drawPlaced(canvas, captionFont, caption, captionRect, header.placement, textColourOf(header),
-                    shadowColourOf(header));
+    // The painter takes an empty clip for none at all: what would be clipped
+    // away entirely is not drawn.
+    if (!captionRect.isEmpty()) {
+        canvas.setClip(captionRect);
+        text.drawPlaced(canvas, captionFont, caption, captionRect, header.placement, textColourOf(header),
+                        shadowColourOf(header));
+    }
 
     if (source != nullptr) {
         graphics::Rect valueRect = bodyRect;
@@ -130,12 +134,14 @@ void GaugePanel::draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mo
                                        bodyRect.x1 - body.right, bodyRect.y1 - body.bottom);
             if (valueRect.x0 > valueRect.x1) valueRect.x0 = valueRect.x1;
         }
-        canvas.setClip(valueRect);
         source->textColour = textColourOf(body);
         source->shadowColour = shadowColourOf(body);
-        source->draw(canvas, mode, valueRect.x0 + leftInset, valueRect.y0 + topInset,
-                     valueRect.width() - rightInset - 2 * leftInset,
-                     valueRect.height() - bottomInset - 2 * topInset, units, 0);
+        if (!valueRect.isEmpty()) {
+            canvas.setClip(valueRect);
+            source->draw(canvas, mode, valueRect.x0 + leftInset, valueRect.y0 + topInset,
+                         valueRect.width() - rightInset - 2 * leftInset,
+                         valueRect.height() - bottomInset - 2 * topInset, units, 0);
+        }
     }
     canvas.setClip(savedClip);
 }

@@ -288,14 +288,33 @@ TEST_F(GaugePanelTest, InsetsMoveTheValueInAndTheLeadingOnesCountTwice) {
     }
 }
 
-TEST_F(GaugePanelTest, ANarrowCellKeepsTheValueLeftEdgeAtItsRightEdge) {
-    ui::testing::RecordingCanvas canvas;
-    // 6 wide: the body's margins of 4 and 4 cross.
-    GaugePanel::draw(text_, canvas, 0, 10, 20, units_, 6, 80, kind_.get(), GaugePanel::kLight, kCaptionFont,
-                     true, 0, 0, 0, 0, 0);
-    ASSERT_EQ(values_.size(), 1u);
-    EXPECT_EQ(values_[0].x, 12);
-    EXPECT_EQ(values_[0].width, 0);
+// The painter widens an empty clip to the whole surface: a caption or value
+// whose room is empty is left out rather than drawn over the neighbours.
+TEST_F(GaugePanelTest, ACellTooSmallForItsMarginsLeavesOutWhatHasNoRoom) {
+    const struct Case {
+        const char* name;
+        std::int32_t width, height;
+        std::size_t texts;
+        bool value;
+    } cases[] = {
+        {"margins crossing", 6, 80, 0, false},  // body margins 4 + 4, header 3 + 3
+        {"header fills the cell", 200, 16, 2, false},
+        {"one pixel row of body", 200, 18, 2, false},  // body margins 1 + 1
+        {"one pixel of value", 200, 19, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::testing::RecordingCanvas canvas;
+        canvas.setClip(kOuterClip);
+        text_.inner.draws.clear();
+        values_.clear();
+        GaugePanel::draw(text_, canvas, 0, 10, 20, units_, c.width, c.height, kind_.get(), GaugePanel::kLight,
+                         kCaptionFont, true, 0, 0, 0, 0, 0);
+        EXPECT_EQ(text_.inner.draws.size(), c.texts);
+        EXPECT_EQ(values_.size(), c.value ? 1u : 0u);
+        EXPECT_EQ(field().textColour, kBodyText) << "the colours are handed over all the same";
+        EXPECT_EQ(canvas.getClip(), kOuterClip);
+    }
 }
 
 TEST_F(GaugePanelTest, NothingIsDrawnWithoutADescriptorOrWhileGaugesAreNotDrawable) {
