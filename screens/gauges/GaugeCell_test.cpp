@@ -150,6 +150,22 @@ TEST_F(GaugeCellTest, WithoutAFieldItDrawsNothingButStillTakesPressAndRelease) {
     EXPECT_TRUE(canvas.calls().empty());
     EXPECT_TRUE(ui::testing::send(*cell_, ui::UIEvent::kRelease, {50, 50}));
     EXPECT_FALSE(cell_->pressed());
+
+    // Offered from the root as a dialog offers it, the press is the cell's:
+    // its owner finds the cell as the event's target.
+    ui::Widget root(nullptr, 0);
+    root.setSize({400, 300});
+    auto* placed = new GaugeCell(&root);
+    placed->setPosition({100, 100});
+    placed->setSize({50, 40});
+    ui::UIEvent press(ui::UIEvent::kPress, ui::Point{120, 110});
+    ui::Widget::offerEvent(&root, press);
+    EXPECT_TRUE(press.handled);
+    EXPECT_EQ(press.target, placed);
+    EXPECT_TRUE(placed->pressed());
+    ui::UIEvent elsewhere(ui::UIEvent::kPress, ui::Point{20, 10});
+    ui::Widget::offerEvent(&root, elsewhere);
+    EXPECT_NE(elsewhere.target, placed);
 }
 
 TEST_F(GaugeCellTest, APressedCellDrawsTheSelectedLookOfItsStyle) {
