@@ -29,6 +29,7 @@ void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& nav
     });
     screens::addSunTimeFields(factories);
     screens::addMapDiagnosticFields(factories);
+    screens::addRunDiagnosticFields(factories, navigator, [&navigator] { return navigator.roadMatcher(); });
     screens::addSystemDiagnosticFields(factories, settings.registry());
     screens::addMemoryFields(factories);
     screens::addSkinLoadTimeGauge(factories, [] {
