@@ -16,7 +16,6 @@
 #include "settings/Settings.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -223,5 +222,4 @@ void addGpsDataFields(GaugeFactories& factories, settings::Settings& settings,
                     [&clockFixup] { return std::make_unique<ClockAdjustmentsField>(clockFixup); });
 }
 
-}  // namespace gauges
 }  // namespace screens
