@@ -356,6 +356,9 @@ TEST_F(OnMapButtonsTest, ATapOnTheBatteryShowsItsChargeInTheMapsBalloon) {
     EXPECT_EQ(window_->popup(), nullptr) << "no window handed: no balloon";
     // As the controls layer hands it.
     button.setMapWindow(window_.get());
+    button.onTap();
+    EXPECT_EQ(window_->popup(), nullptr) << "a window off the window stack shows no balloon";
+    application_->windowStack().push(window_.get());
     button.setHidden(true);
     button.onTap();
     EXPECT_EQ(window_->popup(), nullptr) << "a hidden button shows no balloon";
@@ -384,6 +387,7 @@ TEST_F(OnMapButtonsTest, ATapOnTheBatteryShowsItsChargeInTheMapsBalloon) {
         EXPECT_EQ(popupLabel(balloon), c.text);
         window_->closePopup(false, false);
     }
+    application_->windowStack().pop(kWidth, kHeight);
 }
 
 TEST_F(OnMapButtonsTest, TheCompassShowsTheNearestOfEightDirections) {
@@ -516,6 +520,7 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileBusy) {
 TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileItsInstallationNoticeIsUp) {
     UpdateButton button(nullptr, *window_);
     button.setMapWindow(window_.get());
+    application_->windowStack().push(window_.get());
     for (std::uint32_t state = 0; state < 6; ++state)
         settings::Settings::instance().MapButtonOpt_Market.setAt(state, true);
     button.setHidden(false);
@@ -536,6 +541,7 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileItsInstallationNoticeIsUp
     showInstallationComplete(anchor, &button);
     EXPECT_EQ(window_->popup(), nullptr);
     EXPECT_EQ(button.busyCount(), 0);
+    application_->windowStack().pop(kWidth, kHeight);
 }
 
 TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
@@ -549,6 +555,11 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
     ASSERT_FALSE(button.isHidden());
 
     button.showUpdatesAvailable();
+    button.showInstallationComplete();
+    EXPECT_EQ(window_->popup(), nullptr) << "off the window stack the map shows no notice";
+    EXPECT_EQ(button.busyCount(), 0) << "and counts none";
+    application_->windowStack().push(window_.get());
+    button.showUpdatesAvailable();
     EXPECT_EQ(popupLabel(window_->popup()), "Updates available");
     window_->closePopup(false, false);
 
@@ -561,14 +572,11 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
     EXPECT_FALSE(button.isHidden());
 
     // Without the default atlas the tap points to the menu; with it, the
-    // purchase balloon comes up, but only while the map is on the window stack.
+    // purchase balloon comes up.
     button.onTap();
     EXPECT_EQ(popupLabel(window_->popup()), "Updates available. Go to the \"My orvalis\" menu for details.");
     window_->closePopup(false, false);
     services_.defaultAtlas = true;
-    button.onTap();
-    EXPECT_EQ(window_->popup(), nullptr) << "off the window stack no purchase balloon";
-    application_->windowStack().push(window_.get());
     button.onTap();
     EXPECT_NE(firstInTree<PurchaseBalloon>(window_->popup()), nullptr);
     button.showUpdatesAvailable();
@@ -607,6 +615,7 @@ TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
         button->setHidden(false);
         ASSERT_FALSE(button->isHidden());
     }
+    application_->windowStack().push(window_.get());
     notices.friendships.push_back({1, 1, 7, u"Ann"});
     notices.groups.push_back({42, GroupEvent::kJoined, -1, u"Hikers"});
     auto message = os::RefPtr<ChatMessage>::adopt(new ChatMessage());
@@ -650,6 +659,7 @@ TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
     friends.showServiceBalloon();
     EXPECT_EQ(window_->popup(), nullptr);
     EXPECT_EQ(notices.friendships.size(), 1u);
+    application_->windowStack().pop(kWidth, kHeight);
     NoticeServices::install(nullptr);
 }
 
