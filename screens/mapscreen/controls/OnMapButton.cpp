@@ -12,6 +12,7 @@
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/NotificationBalloon.h"
 #include "ui/core/Frame.h"
 #include "ui/core/IconCaption.h"
 #include "ui/core/PictureTools.h"
@@ -89,7 +90,10 @@ void OnMapButton::showBalloonWidget(ui::Widget* widget, std::int32_t time) {
 }
 
 void OnMapButton::showBalloon(const os::String& title, const os::String& text, std::int32_t time) {
-    showBalloon(text.length() == 0 ? title : os::String::format(u"%ls\n%ls", title, text), time);
+    MapWindow* window = shownBalloonWindow();
+    if (window == nullptr) return;
+    ButtonAnchor anchor(*this);
+    showMessageBalloon(anchor, window->root()->size(), title, text, time);
 }
 
 bool OnMapButton::setHidden(bool hidden) {

@@ -37,7 +37,8 @@ public:
     // seconds (0: the window's default).
     void showBalloon(const os::String& text, std::int32_t time);
     void showBalloonWidget(ui::Widget* widget, std::int32_t time);
-    // The title, and the text under it when there is one.
+    // The map screen's own remark: the title over the text in a balloon
+    // for time seconds, or the title alone as a hint for the default time.
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override;
     // The window of those balloons; without one the button shows none.
     void setMapWindow(MapWindow* window) override { balloonWindow_ = window; }

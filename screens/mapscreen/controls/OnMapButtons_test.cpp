@@ -114,6 +114,13 @@ T* firstInTree(ui::Widget* widget) {
     return nullptr;
 }
 
+// The texts of every label in the tree, depth first.
+void labelTexts(ui::Widget* widget, std::vector<std::string>& out) {
+    if (widget == nullptr) return;
+    if (const auto* label = dynamic_cast<const ui::TextLabel*>(widget)) out.push_back(toUtf8(label->text()));
+    for (std::uint32_t i = 0; i < widget->childCount(); ++i) labelTexts(widget->childAt(i), out);
+}
+
 // The text of the popup's first label; "(none)" without a popup.
 std::string popupLabel(ui::Widget* popup) {
     if (popup == nullptr) return "(none)";
@@ -594,6 +601,32 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
     EXPECT_EQ(button.busyCount(), 0);
     application_->windowStack().pop(kWidth, kHeight);
     UpdateScreens::install(nullptr);
+}
+
+// The map screen's own remarks at a button: the title over the text for the
+// seconds given, or the title alone as a hint for the default time.
+TEST_F(OnMapButtonsTest, TheMapsOwnRemarksAreTitleOverTextOrTheTitleAlone) {
+    JamsButton jams(nullptr, *window_);
+    jams.setMapWindow(window_.get());
+    application_->windowStack().push(window_.get());
+    jams.setHidden(false);
+    ASSERT_FALSE(jams.isHidden());
+    settings::Settings::instance().HideMenuTime.set(9);
+
+    jams.showBalloon(u"Traffic", u"Jams: 5", 40);
+    std::vector<std::string> texts;
+    labelTexts(window_->popup(), texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Traffic", "Jams: 5"}));
+    EXPECT_EQ(timers_.period(window_->popupTimer()), 40000u);
+    window_->closePopup(false, false);
+
+    jams.showBalloon(u"You can't send info to server too often.", u"", 40);
+    texts.clear();
+    labelTexts(window_->popup(), texts);
+    EXPECT_EQ(texts, std::vector<std::string>{"You can't send info to server too often."});
+    EXPECT_EQ(timers_.period(window_->popupTimer()), 9000u) << "a hint stays the default time";
+    window_->closePopup(false, false);
+    application_->windowStack().pop(kWidth, kHeight);
 }
 
 // The notices of the services at their buttons, one at a time: each waits
