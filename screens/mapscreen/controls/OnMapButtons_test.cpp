@@ -677,7 +677,9 @@ TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
         const NotificationBalloon* balloon = firstInTree<NotificationBalloon>(holder);
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(toUtf8(balloon->textLabel()->text()), order[i]);
-        if (i > 0) EXPECT_EQ(timers_.period(window_->popupTimer()), 7000u) << "each with its own time";
+        if (i > 0) {
+            EXPECT_EQ(timers_.period(window_->popupTimer()), 7000u) << "each with its own time";
+        }
         // The time runs out: the next one comes.
         timers_.advance(i == 0 ? 30000 : 7000);
     }
