@@ -631,8 +631,8 @@ TEST_F(OnMapButtonsTest, TheMapsOwnRemarksAreTitleOverTextOrTheTitleAlone) {
 
 // The notices of the services at their buttons, one at a time: each waits
 // for the one before it, first in first out, and stays the "HideMenuTime"
-// time (30 seconds when that is 0).  A hidden button raises none and leaves
-// the service's notice for later.
+// time (30 seconds when that is 0) or until one of its buttons closes it.  A hidden button raises none and
+// leaves the service's notice for later.
 TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
     testing::FakeNoticeServices notices;
     NoticeServices::install(&notices);
@@ -674,11 +674,19 @@ TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
         auto* holder = dynamic_cast<ui::Balloon*>(window_->popup());
         ASSERT_NE(holder, nullptr);
         EXPECT_EQ(holder->targetX(), anchors[i]->x() + anchors[i]->width() / 2);
-        const NotificationBalloon* balloon = firstInTree<NotificationBalloon>(holder);
+        NotificationBalloon* balloon = firstInTree<NotificationBalloon>(holder);
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(toUtf8(balloon->textLabel()->text()), order[i]);
         if (i > 0) {
             EXPECT_EQ(timers_.period(window_->popupTimer()), 7000u) << "each with its own time";
+        }
+        if (i == 1) {
+            // "Ignore" closes the message's balloon at once, and the next comes.
+            ui::UIEvent click(ui::UIEvent::kClick);
+            click.postCommand(new ui::Command(ui::ClickableImage::kClickCommand, balloon->rightButton()));
+            balloon->handleEvent(click);
+            EXPECT_EQ(notices.calls, std::vector<std::string>{"forget"});
+            continue;
         }
         // The time runs out: the next one comes.
         timers_.advance(i == 0 ? 30000 : 7000);
