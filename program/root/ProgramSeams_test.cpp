@@ -33,6 +33,7 @@
 #include "app/window/MainWindow.h"
 #include "app/window/WindowClassInfo.h"
 #include "base/datetime/DateTime.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempFolder.h"
@@ -81,6 +82,7 @@
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
 #include "screens/dialogs/filepicker/FileDlg.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
@@ -92,7 +94,6 @@
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
-#include "screens/mapscreen/pages/GaugeGroups.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RoutePointList.h"
@@ -447,19 +448,21 @@ void checkEverySeam(Verdict& verdict) {
                           "the map view draws the fix history's position");
             if (processor == nullptr || store == nullptr || history == nullptr || dispatcher == nullptr)
                 return;
-            // The dashboard's gauge groups hang from the fix processor's
-            // followers: a group added to the program's hears of the fix.
-            screens::GaugeGroups* gauges = screens::GaugeGroups::current();
-            verdict.check(gauges != nullptr, "the program's gauge groups are there");
-            struct HeardGroup final : screens::GaugeGroup {
-                void onFix(const app::GpsFix& heard) override {
-                    fixes += (heard.flags & app::GpsFix::FIX_POSITION) ? 1 : 0;
-                }
-                void onPositionLost() override { ++losses; }
-                int fixes = 0;
-                int losses = 0;
-            } heard;
-            if (gauges != nullptr) gauges->add(&heard);
+            // The dashboard's fields hang from the fix processor's
+            // followers: the sunrise field has no value until a fix gives
+            // it a position.
+            screens::GaugeRegistry* gauges = screens::GaugeRegistry::installed();
+            verdict.check(gauges != nullptr, "the program's gauge registry is installed");
+            screens::GaugeKind* sunrise =
+                gauges != nullptr ? gauges->findField(os::String(u"sunrise")) : nullptr;
+            verdict.check(sunrise != nullptr && sunrise->source() != nullptr, "the sunrise field is there");
+            const auto sunriseText = [&] {
+                os::String value, unit;
+                if (sunrise != nullptr && sunrise->source() != nullptr)
+                    sunrise->source()->valueText(value, unit, os::ApplicationSeam::units());
+                return value;
+            };
+            const bool sunriseBefore = sunriseText().length() != 0;
             // Simulated, so that nothing of it is remembered across runs.
             app::GpsFix fix;
             fix.flags = app::GpsFix::FIX_POSITION | app::GpsFix::FIX_TIME | app::GpsFix::FIX_SIMULATED;
@@ -479,13 +482,12 @@ void checkEverySeam(Verdict& verdict) {
             verdict.check(drawn != nullptr && drawn->matchedFix().hasPosition() &&
                               drawn->lastKnownPosition().x == os::geo::degreesToUnits(12.5f),
                           "the map view sees it");
+            verdict.check(!sunriseBefore && sunriseText().length() != 0,
+                          "the dashboard's fields are told of the published fix");
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kFastStream);
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kCompleteStream);
             verdict.check(!history->matchedPosition(x, y) && store->getPosition().x == 0,
                           "a fix without information clears them again");
-            verdict.check(heard.fixes > 0 && heard.losses == 1,
-                          "the gauge groups are told of the published fix and of the lost position");
-            if (gauges != nullptr) gauges->remove(&heard);
         },
         "the fix pipeline");
 

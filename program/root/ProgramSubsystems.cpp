@@ -79,8 +79,7 @@ ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
 ProgramSubsystems::~ProgramSubsystems() {
     if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
-    gaugeGroupsFollower_.reset();
-    if (screens::GaugeGroups::current() == &gaugeGroups_) screens::GaugeGroups::setCurrent(nullptr);
+    gauges_.reset();
 }
 
 void ProgramSubsystems::NavigatorFixTime::setLastFixTime(std::uint32_t seconds) {
@@ -119,6 +118,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::MapPositionSettings:
         return std::make_unique<MapPositionSettings>();
     case ServiceId::TrafficStats: {
+        gaugeNavigator_ = &navigator;
         // The totals of all sessions go on from the settings.
         settings::Settings& settings = settings::Settings::instance();
         return std::make_unique<app::TrafficCounters>(settings.InetTrafficInbound,
@@ -141,8 +141,6 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     // reset, and the fix history the tracker and the route manager as they
     // come.
     case ServiceId::GpsFixProcessor: {
-        if (!gaugeGroupsFollower_) gaugeGroupsFollower_ = std::make_unique<GaugeGroupsFollower>(gaugeGroups_);
-        screens::GaugeGroups::setCurrent(&gaugeGroups_);
         gps::FixProcessorEnvironment environment;
         environment.application = &navigator;
         environment.timeZone = &timeZones_;
@@ -329,6 +327,19 @@ bool ProgramSubsystems::runSoundStep(Step step) {
 void ProgramSubsystems::run(Step step) {
     if (runSoundStep(step) || runPoiStep(step)) return;
     switch (step) {
+    case Step::RegisterGauges:
+        if (gaugeNavigator_ != nullptr && !gauges_)
+            gauges_ = std::make_unique<ProgramGauges>(*gaugeNavigator_);
+        break;
+    case Step::EnableGaugeDrawing:
+        if (gauges_) gauges_->registry().setGaugesDrawable(true);
+        break;
+    case Step::DisableGaugeDrawing:
+        if (gauges_) gauges_->registry().setGaugesDrawable(false);
+        break;
+    case Step::SaveGauges:
+        gauges_.reset();
+        break;
     case Step::ConnectGps:
         if (gpsNavigator_ != nullptr) connectGps(*gpsNavigator_);
         break;

@@ -12,11 +12,10 @@
 #include "app/uri/UriQueueModule.h"
 #include "device/network/DeviceConnectionChecker.h"
 #include "device/time/TimeZoneDatabase.h"
-#include "program/glue/GaugeGroupsFollower.h"
+#include "program/glue/GaugeWiring.h"
 #include "program/glue/GpsWiring.h"
 #include "program/root/Subsystems.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
-#include "screens/mapscreen/pages/GaugeGroups.h"
 
 namespace app {
 class FmSoundSources;
@@ -98,10 +97,11 @@ private:
     Navigator* routeNavigator_ = nullptr;
     // The navigator whose sound output the sound steps work on.
     Navigator* soundNavigator_ = nullptr;
-    // The dashboard's gauge groups of the run, told by the fix processor
-    // through their follower from the processor's building on.
-    screens::GaugeGroups gaugeGroups_;
-    std::unique_ptr<GaugeGroupsFollower> gaugeGroupsFollower_;
+    // The navigator whose members the dashboard's fields read: the one the
+    // traffic counters were built for, just before the fields.
+    Navigator* gaugeNavigator_ = nullptr;
+    // The dashboard's fields from Step RegisterGauges to Step SaveGauges.
+    std::unique_ptr<ProgramGauges> gauges_;
 };
 
 }  // namespace program

@@ -35,6 +35,7 @@
 #include "program/glue/PoiServices.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
@@ -224,6 +225,9 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
      "program/root/ProgramSeams", [] { return screens::MapMenus::installed() != nullptr; }, kEmptiedAtEnd},
+    {"screens::GaugeRegistry::install", "screens/gauges/GaugeRegistry.h", "program::ProgramGauges",
+     "program/root/ProgramSubsystems, from Step RegisterGauges to Step SaveGauges",
+     [] { return screens::GaugeRegistry::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::KeyActionServices::install", "screens/mapscreen/pages/KeyActionServices.h",
      "program::NavigatorKeyActions", "program/root/ProgramSeams",
      [] { return dynamic_cast<NavigatorKeyActions*>(&screens::KeyActionServices::current()) != nullptr; },

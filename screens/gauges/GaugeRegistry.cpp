@@ -16,6 +16,8 @@ namespace {
 
 using R = GaugeRegistry;
 
+GaugeRegistry* gInstalled = nullptr;
+
 // Flag words of the table's rows.
 constexpr bool kReset = true;
 constexpr bool kKeep = false;
@@ -303,7 +305,17 @@ const std::array<GaugeRegistry::Slot, GaugeRegistry::kFieldCount>& GaugeRegistry
 GaugeRegistry::GaugeRegistry(Ask ask, os::SettingsRegistry* settings)
     : ask_(std::move(ask)), settings_(settings) {}
 
-GaugeRegistry::~GaugeRegistry() { destroy(); }
+GaugeRegistry::~GaugeRegistry() {
+    if (gInstalled == this) gInstalled = nullptr;
+    destroy();
+}
+
+GaugeRegistry* GaugeRegistry::installed() { return gInstalled; }
+void GaugeRegistry::install(GaugeRegistry* registry) { gInstalled = registry; }
+
+GaugeKind* GaugeRegistry::findInstalled(const os::String& key) {
+    return gInstalled != nullptr ? gInstalled->findField(key) : nullptr;
+}
 
 template <class F>
 void GaugeRegistry::forEachKind(F&& f) const {

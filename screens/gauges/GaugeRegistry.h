@@ -219,6 +219,13 @@ public:
     void onPublishedFix(const app::GpsFix& fix) override { broadcastFix(fix); }
     void onPositionLost() override { broadcastFixLost(); }
 
+    // The registry of the running program, which the dashboard, the route
+    // panels and the cells look their fields up in; null before and after.
+    static GaugeRegistry* installed();
+    static void install(GaugeRegistry* registry);
+    // The installed registry's kind of the key; null without one.
+    static GaugeKind* findInstalled(const os::String& key);
+
 private:
     template <class F>
     void forEachKind(F&& f) const;

@@ -1,6 +1,7 @@
 #include "screens/mapscreen/controls/RouteGauge.h"
 
 #include "graphics/skin/NamedImages.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/Settings.h"
@@ -57,20 +58,14 @@ const char16_t* RouteGauge::defaultKey(MapControlKind kind) {
 void RouteGauge::setKey(const os::String& key) { key_ = key; }
 
 bool RouteGauge::setHidden(bool hidden) {
-    if (GaugeFields::installed() == nullptr) hidden = true;
+    if (GaugeRegistry::installed() == nullptr) hidden = true;
     return GaugeButton::setHidden(hidden);
 }
 
-os::String RouteGauge::titleText() const {
-    GaugeFields* fields = GaugeFields::installed();
-    return fields != nullptr && key_.length() != 0 ? fields->caption(key_) : os::String();
-}
+os::String RouteGauge::titleText() const { return key_.length() != 0 ? gaugeCaption(key_) : os::String(); }
 
 void RouteGauge::valueTexts(os::String& value, os::String& unit) const {
-    value = os::String();
-    unit = os::String();
-    if (key_.length() == 0) return;
-    if (GaugeFields* fields = GaugeFields::installed()) fields->valueAndUnit(key_, value, unit);
+    gaugeValueAndUnit(key_, value, unit);
 }
 
 void RouteGauge::onTap() {

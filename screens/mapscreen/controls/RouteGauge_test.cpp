@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/testing/FreshSettings.h"
@@ -14,6 +15,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/gauges/testing/FixedGauges.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
@@ -27,18 +29,6 @@ using K = MapControlKind;
 
 constexpr graphics::Color kBlank = 0xFF304050u;
 
-// Each field shows its key as its caption, and a value and unit of its own.
-class KeyedFields final : public GaugeFields {
-public:
-    void valueAndUnit(const os::String& key, os::String& value, os::String& unit) override {
-        const std::string k = toUtf8(key);
-        value = os::String(k == "ete_final" ? u"1:25" : k == "distance_final" ? u"12.5" : u"17:40");
-        unit = os::String(k == "distance_final" ? u"km" : u"");
-    }
-    os::String caption(const os::String& key) override { return captions ? key : os::String(); }
-    bool captions = true;
-};
-
 class RouteGaugeTest : public skin::testing::DefaultSkinLook {
 protected:
     RouteGaugeTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, 800, 480) {}
@@ -47,11 +37,20 @@ protected:
         DefaultSkinLook::SetUp();
     }
     void TearDown() override {
-        GaugeFields::install(nullptr);
+        gauges_.reset();
         DefaultSkinLook::TearDown();
         app::testing::dropSettings();
     }
-    KeyedFields fields_;
+    // The fields show their keys as their captions, with captions set.
+    void installGauges(bool captions) {
+        const char16_t* none = u"";
+        gauges_ = std::make_unique<testing::FixedGauges>(std::initializer_list<testing::FixedGauges::Entry>{
+            {u"ete_final", u"1:25", u"", captions ? u"ete_final" : none},
+            {u"distance_final", u"12.5", u"km", captions ? u"distance_final" : none},
+            {u"eta_final", u"17:40", u"", captions ? u"eta_final" : none},
+        });
+    }
+    std::unique_ptr<testing::FixedGauges> gauges_;
 };
 
 TEST_F(RouteGaugeTest, EachGaugeShowsItsItemOfMapGaugesElseItsOwnField) {
@@ -88,7 +87,7 @@ TEST_F(RouteGaugeTest, WithoutDashboardFieldsTheGaugesStayHidden) {
     EXPECT_TRUE(gauge.isHidden()) << "an empty frame over the map";
     gauge.setHidden(false);
     EXPECT_TRUE(gauge.isHidden());
-    GaugeFields::install(&fields_);
+    installGauges(true);
     gauge.setHidden(false);
     EXPECT_FALSE(gauge.isHidden()) << "the panel shows it once there is something to show";
     EXPECT_EQ(toUtf8(gauge.titleText()), "distance_final") << "the field's caption";
@@ -98,8 +97,7 @@ TEST_F(RouteGaugeTest, WithoutDashboardFieldsTheGaugesStayHidden) {
 TEST_F(RouteGaugeTest, TheGaugesPaintTheirFieldsOnTheirFrame) {
     // The default skin's frame has no title area of its own: a caption
     // would sit on the value, so the look shows the values alone.
-    fields_.captions = false;
-    GaugeFields::install(&fields_);
+    installGauges(false);
     const K kinds[3] = {K::kTimeToDestination, K::kDistanceToDestination, K::kArrivalTime};
     RouteGauge first(nullptr, nullptr, kinds[0]);
     // The column gives the gauges its width; the frame keeps its height.

@@ -72,13 +72,13 @@ const char16_t* const DashboardPage::kDefaultKeys[kDefaultCount] = {u"avespeed_5
 
 // --- GaugeFieldWidget -----------------------------------------------------------------------
 
-GaugeFieldWidget::GaugeFieldWidget(GaugeField* field)
+GaugeFieldWidget::GaugeFieldWidget(DashboardField* field)
     : ui::ImageButton(nullptr, os::String(), img::kSmMenuButton, &img::kSmMenuButtonP, kFieldFont),
       field_(field) {
     setCaption(caption());
 }
 
-void GaugeFieldWidget::setField(GaugeField* field) {
+void GaugeFieldWidget::setField(DashboardField* field) {
     field_ = field;
     setCaption(caption());
 }
@@ -121,7 +121,7 @@ bool DashboardPage::loadFields() {
     }
     if (keys.size() < kDefaultCount) return false;
     for (const os::String& key : keys) {
-        GaugeField* field = Gauges::current().find(key);
+        DashboardField* field = Gauges::current().find(key);
         if (field == nullptr) continue;
         auto* widget = new GaugeFieldWidget(field);
         holder_->addChild(widget);
@@ -147,7 +147,7 @@ void DashboardPage::revertToDefaults() {
     if (fields_.size() < kDefaultCount) {
         clearFields();
         for (const char16_t* key : kDefaultKeys) {
-            GaugeField* field = gauges.find(os::String(key));
+            DashboardField* field = gauges.find(os::String(key));
             if (field == nullptr) continue;
             auto* widget = new GaugeFieldWidget(field);
             holder_->addChild(widget);
@@ -159,7 +159,7 @@ void DashboardPage::revertToDefaults() {
     os::SettingsUpdateGuard batch(registry);
     std::uint32_t i = 0;
     for (const char16_t* key : kDefaultKeys) {
-        GaugeField* field = gauges.find(os::String(key));
+        DashboardField* field = gauges.find(os::String(key));
         if (field == nullptr || i >= fields_.size()) continue;
         fields_[i]->setField(field);
         gaugesSetting().setAt(i, os::String(key));
@@ -277,7 +277,7 @@ void DashboardPage::arrangeGauges() {
     }
 }
 
-std::vector<ui::MenuItem> DashboardPage::gaugeMenuItems(const GaugeField* field) const {
+std::vector<ui::MenuItem> DashboardPage::gaugeMenuItems(const DashboardField* field) const {
     auto item = [](const char16_t* text, const graphics::ImageSpec& image, const graphics::ImageSpec& pressed,
                    const graphics::ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
         ui::MenuItem entry;
@@ -308,7 +308,7 @@ std::vector<ui::MenuItem> DashboardPage::gaugeMenuItems(const GaugeField* field)
     return items;
 }
 
-void DashboardPage::openGaugeMenu(GaugeField* field) {
+void DashboardPage::openGaugeMenu(DashboardField* field) {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return;
     // Menu id 0 is also the grid's back command: Cancel sends nothing.
@@ -327,7 +327,7 @@ void DashboardPage::runCommand(std::uint16_t id, bool& closeMenu) {
     case kSelectGauge: {
         if (selected == nullptr) return;
         bool closePage = false;
-        GaugeField* chosen = Gauges::current().pick(selected->field(), closePage);
+        DashboardField* chosen = Gauges::current().pick(selected->field(), closePage);
         if (chosen != nullptr) {
             selected->setField(chosen);
             gaugesSetting().setAt(static_cast<std::uint32_t>(selectedGauge_), chosen->key());
@@ -341,7 +341,7 @@ void DashboardPage::runCommand(std::uint16_t id, bool& closeMenu) {
     }
     case kResetGauge:
         if (selected == nullptr || selected->field() == nullptr) return;
-        selected->field()->reset(GaugeField::kResetDashboardField, selectedGauge_);
+        selected->field()->reset(DashboardField::kResetDashboardField, selectedGauge_);
         ui::DialogServices::requestUpdate();
         return;
     case kResetAllGauges:

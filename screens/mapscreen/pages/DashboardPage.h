@@ -26,15 +26,15 @@ class Widget;
 
 namespace screens {
 
-class GaugeField;
+class DashboardField;
 
 // One cell of the dashboard: the field's title and value.
 class GaugeFieldWidget final : public ui::ImageButton {
 public:
-    explicit GaugeFieldWidget(GaugeField* field);
+    explicit GaugeFieldWidget(DashboardField* field);
 
-    GaugeField* field() const { return field_; }
-    void setField(GaugeField* field);
+    DashboardField* field() const { return field_; }
+    void setField(DashboardField* field);
     // The caption follows the field's value.
     void paint(graphics::Canvas& canvas) override;
 
@@ -45,7 +45,7 @@ public:
 private:
     os::String caption() const;
 
-    GaugeField* field_;
+    DashboardField* field_;
 };
 
 class DashboardPage : public PageDlg, public ui::MenuOwner {
@@ -89,9 +89,9 @@ public:
     // again and asks for a redraw.
     void setBigGauges(bool big);
     // The popup of the selected field.
-    void openGaugeMenu(GaugeField* field);
+    void openGaugeMenu(DashboardField* field);
     // The gauge menu's items, for the selected field.
-    std::vector<ui::MenuItem> gaugeMenuItems(const GaugeField* field) const;
+    std::vector<ui::MenuItem> gaugeMenuItems(const DashboardField* field) const;
     // closeMenu is always set.
     void runCommand(std::uint16_t id, bool& closeMenu);
 

@@ -26,7 +26,7 @@ constexpr std::int32_t kDashWidth = 800;
 constexpr std::int32_t kDashHeight = 480;
 constexpr graphics::Color kDashBlank = 0xFF00FF00u;
 
-class LookField final : public GaugeField {
+class LookField final : public DashboardField {
 public:
     LookField(const char16_t* key, const char16_t* title, const char16_t* value)
         : key_(key), title_(title), value_(value) {}
@@ -40,7 +40,7 @@ private:
 
 class LookRegistry final : public Gauges {
 public:
-    GaugeField* find(const os::String& key) override {
+    DashboardField* find(const os::String& key) override {
         for (LookField& field : fields_)
             if (field.key() == key) return &field;
         return nullptr;

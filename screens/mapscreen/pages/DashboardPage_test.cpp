@@ -30,7 +30,7 @@ std::string dashboardUtf8(const os::String& text) {
     return out;
 }
 
-class DashboardFakeField final : public GaugeField {
+class DashboardFakeField final : public DashboardField {
 public:
     DashboardFakeField(std::string key, bool resettable) : key_(std::move(key)), resettable_(resettable) {}
     os::String key() const override { return os::String(std::u16string(key_.begin(), key_.end()).c_str()); }
@@ -55,11 +55,11 @@ public:
         fields_.erase("power");
         add("extra");
     }
-    GaugeField* find(const os::String& key) override {
+    DashboardField* find(const os::String& key) override {
         auto it = fields_.find(dashboardUtf8(key));
         return it == fields_.end() ? nullptr : it->second.get();
     }
-    GaugeField* pick(GaugeField* current, bool& closePage) override {
+    DashboardField* pick(DashboardField* current, bool& closePage) override {
         pickedFrom = current;
         closePage = pickerClosesPage;
         return choice;
@@ -70,8 +70,8 @@ public:
     }
     DashboardFakeField* field(const std::string& key) { return fields_.at(key).get(); }
 
-    GaugeField* pickedFrom = nullptr;
-    GaugeField* choice = nullptr;
+    DashboardField* pickedFrom = nullptr;
+    DashboardField* choice = nullptr;
     bool pickerClosesPage = false;
     std::int32_t tripResets = 0;
 

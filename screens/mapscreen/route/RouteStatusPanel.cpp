@@ -6,6 +6,7 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/route/JamSource.h"
+#include "base/system/ApplicationSeam.h"
 #include "base/system/Exception.h"
 #include "base/system/IntMath.h"
 #include "base/text/Translate.h"
@@ -21,6 +22,7 @@
 #include "render/draw/SkinHolder.h"
 #include "render/draw/SkinStores.h"
 #include "render/view/MapViewport.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "settings/Settings.h"
@@ -38,7 +40,6 @@ namespace img = graphics::img;
 
 namespace {
 
-GaugeFields* gGaugeFields = nullptr;
 RouteProgressBar::Styles* gInstalledStyles = nullptr;
 
 // The skin's route styles as the bar draws them.  The skin carries no
@@ -99,21 +100,29 @@ SkinBarStyles& skinBarStyles() {
 
 // --- Gauges --------------------------------------------------------------------------------
 
-GaugeFields* GaugeFields::installed() { return gGaugeFields; }
-void GaugeFields::install(GaugeFields* fields) { gGaugeFields = fields; }
+os::String gaugeCaption(const os::String& key) {
+    GaugeKind* kind = GaugeRegistry::findInstalled(key);
+    if (kind == nullptr) return os::String();
+    os::String text;
+    if (kind->source() != nullptr) kind->source()->captionOverride(text);
+    return text.length() != 0 ? text : kind->caption();
+}
+
+void gaugeValueAndUnit(const os::String& key, os::String& value, os::String& unit) {
+    value = os::String();
+    unit = os::String();
+    GaugeKind* kind = GaugeRegistry::findInstalled(key);
+    if (kind != nullptr && kind->source() != nullptr)
+        kind->source()->valueText(value, unit, os::ApplicationSeam::units());
+}
 
 FieldGauge::FieldGauge(ui::Widget* parent, const graphics::ImageSpec& frame, const char16_t* key)
     : GaugeButton(parent, frame, frame, kValueFont, kUnitFont, kTitleFont), key_(key) {}
 
-os::String FieldGauge::titleText() const {
-    GaugeFields* fields = GaugeFields::installed();
-    return fields != nullptr ? fields->caption(key_) : os::String();
-}
+os::String FieldGauge::titleText() const { return gaugeCaption(key_); }
 
 void FieldGauge::valueTexts(os::String& value, os::String& unit) const {
-    value = os::String();
-    unit = os::String();
-    if (GaugeFields* fields = GaugeFields::installed()) fields->valueAndUnit(key_, value, unit);
+    gaugeValueAndUnit(key_, value, unit);
 }
 
 // --- Progress bar --------------------------------------------------------------------------

@@ -40,18 +40,11 @@ namespace screens {
 
 class ActiveRoute;
 
-// The dashboard fields the panel's gauges show, found by key ("ete_final",
-// "distance_final", "eta_final").  Nothing is installed until the gauge
-// registry exists; the gauges then show nothing.
-class GaugeFields {
-public:
-    virtual ~GaugeFields() = default;
-    virtual void valueAndUnit(const os::String& key, os::String& value, os::String& unit) = 0;
-    virtual os::String caption(const os::String& key) = 0;
-
-    static GaugeFields* installed();
-    static void install(GaugeFields* fields);
-};
+// The texts of the installed gauge registry's field of the key, as the
+// panels' gauges show them: empty while there is no registry or no such
+// field.  The caption is the field's own when it gives one.
+os::String gaugeCaption(const os::String& key);
+void gaugeValueAndUnit(const os::String& key, os::String& value, os::String& unit);
 
 // A framed gauge of one dashboard field.
 class FieldGauge final : public GaugeButton {

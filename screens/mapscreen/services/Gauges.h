@@ -11,12 +11,12 @@
 namespace screens {
 
 // One field of the trip computer: average speed, odometer, sunrise...
-class GaugeField {
+class DashboardField {
 public:
     // The reset kind of a single field of the dashboard.
     static constexpr std::int32_t kResetDashboardField = 2;
 
-    virtual ~GaugeField() = default;
+    virtual ~DashboardField() = default;
     // The key the Gauges setting stores.
     virtual os::String key() const = 0;
     virtual os::String title() const = 0;
@@ -31,11 +31,11 @@ class Gauges : public Installed<Gauges> {
 public:
     virtual ~Gauges() = default;
     // The field of the key; null when the registry does not know it.
-    virtual GaugeField* find(const os::String& /*key*/) { return nullptr; }
+    virtual DashboardField* find(const os::String& /*key*/) { return nullptr; }
     // The field picker, opened on the current field (null for an empty
     // cell): the chosen field, or null when none was chosen.  closePage is
     // set when the picker asks the page to close.
-    virtual GaugeField* pick(GaugeField* /*current*/, bool& /*closePage*/) { return nullptr; }
+    virtual DashboardField* pick(DashboardField* /*current*/, bool& /*closePage*/) { return nullptr; }
     // Resets every trip counter; whether something was reset.
     virtual bool resetTripCounters() { return false; }
 };
