@@ -58,6 +58,7 @@ class MapRoutePainters;
 class MapOverlays;
 class MapScreenOverlays;
 class MapWarningsPanel;
+struct NewsEvent;
 class ObjectCard;
 class PlannedRoute;
 class RouteManagerRoute;
@@ -333,6 +334,12 @@ public:
     bool showObjectBalloon(const ObjectCard& card);
     bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
     bool showVehicleBalloon(const os::String& id);
+    // The notices of the news service and of the updater, each at its
+    // on-map button while the panel shows it; they queue with the window's
+    // other popups.
+    void showNewsBalloon(const NewsEvent& event);
+    void showUpdatesAvailable();
+    void showInstallationComplete();
     MapScreenOverlays& balloons() { return *balloons_; }
     // What the window draws over the map and asks about its popups: its own
     // balloons, or the overlays set here in their place (tests); null puts

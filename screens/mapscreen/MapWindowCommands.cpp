@@ -474,6 +474,8 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         return true;
     case UiCommand::kChatMessage:
         refreshControls();
+        if (settings::Settings::instance().OrvalisMessageShowBalloon.get())
+            controls_->chatMessageBalloon(id, value);
         return true;
     case UiCommand::kRequestUpdate:
         ui::DialogServices::requestUpdate();
@@ -488,6 +490,12 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         return BaseDlg::onCommand(id, value);
     }
 }
+
+void MapWindow::showNewsBalloon(const NewsEvent& event) { controls_->newsNotice(event); }
+
+void MapWindow::showUpdatesAvailable() { controls_->updatesAvailable(); }
+
+void MapWindow::showInstallationComplete() { controls_->installationComplete(); }
 
 bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
     app::Application* application = app::Application::instance();
