@@ -18,8 +18,9 @@ namespace program {
 
 void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& navigator) {
     settings::Settings& settings = settings::Settings::instance();
-    if (app::FixProcessorAccess* processor = navigator.fixProcessorAccess())
-        screens::addTripComputerGauges(factories, settings, *processor);
+    // The fix processor comes later in the start-up than the fields.
+    screens::addTripComputerGauges(factories, settings,
+                                   [&navigator] { return navigator.fixProcessorAccess(); });
     screens::addMotionFields(factories);
     screens::addAltitudeField(factories);
     screens::addRouteProgressFields(factories, settings);

@@ -484,6 +484,14 @@ void checkEverySeam(Verdict& verdict) {
                           "the map view sees it");
             verdict.check(!sunriseBefore && sunriseText().length() != 0,
                           "the dashboard's fields are told of the published fix");
+            // The trip computer's five-second speed asks the fix processor,
+            // which the start-up builds after the fields.
+            os::String fiveSeconds, fiveSecondsUnit;
+            if (screens::GaugeKind* speed =
+                    gauges != nullptr ? gauges->findField(os::String(u"avespeed_5sec")) : nullptr;
+                speed != nullptr && speed->source() != nullptr)
+                speed->source()->valueText(fiveSeconds, fiveSecondsUnit, os::ApplicationSeam::units());
+            verdict.check(fiveSeconds.length() != 0, "the five-second speed reads the fix processor");
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kFastStream);
             dispatcher->deliverFix(app::GpsFix(), app::FixDispatcher::kCompleteStream);
             verdict.check(!history->matchedPosition(x, y) && store->getPosition().x == 0,

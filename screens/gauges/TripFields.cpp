@@ -16,7 +16,9 @@ void AverageSpeedField::valueText(os::String& value, os::String& unit, const os:
 }
 
 void FiveSecondSpeedField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
-    os::Units::speedParts(value, unit, processor_.averageSpeed(5), units);
+    app::FixProcessorAccess* processor = processor_ ? processor_() : nullptr;
+    if (processor == nullptr) return;
+    os::Units::speedParts(value, unit, processor->averageSpeed(5), units);
 }
 
 namespace {
@@ -33,7 +35,7 @@ constexpr const char16_t* kStoppedText = u"Time spent stopped since the trip com
 }  // namespace
 
 void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settings,
-                           app::FixProcessorAccess& processor) {
+                           FixProcessorLookup processor) {
     const auto sets = std::make_shared<TripSets>();
     using Mode = TripTimeCounter::Mode;
     struct Average {
@@ -55,7 +57,7 @@ void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settin
         });
     }
     factories.add(u"avespeed_5sec", u"5 s Ave.Speed", u"Average speed in last 5 s.",
-                  [&processor] { return std::make_unique<FiveSecondSpeedField>(processor); });
+                  [processor] { return std::make_unique<FiveSecondSpeedField>(processor); });
     factories.add(u"avespeed_5min", u"5 m Ave.Speed", u"Average speed in last 5 min.",
                   [] { return std::make_unique<FiveMinuteSpeedField>(); });
 

@@ -3,6 +3,7 @@
 // the fields of their set, which keep them alive.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "screens/gauges/GaugeField.h"
@@ -38,14 +39,19 @@ private:
     AverageOver over_;
 };
 
-// The fix processor's mean of its last five speeds; 0.0 before any fix.
+// The fix processor the five-second speed asks when it is shown: the
+// program builds it after the fields; null while there is none.
+using FixProcessorLookup = std::function<app::FixProcessorAccess*()>;
+
+// The fix processor's mean of its last five speeds; 0.0 before any fix,
+// nothing while there is no processor.
 class FiveSecondSpeedField : public GaugeField {
 public:
-    explicit FiveSecondSpeedField(app::FixProcessorAccess& processor) : processor_(processor) {}
+    explicit FiveSecondSpeedField(FixProcessorLookup processor) : processor_(std::move(processor)) {}
     void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
 
 private:
-    app::FixProcessorAccess& processor_;
+    FixProcessorLookup processor_;
 };
 
 class FiveMinuteSpeedField : public GaugeField {
@@ -152,8 +158,8 @@ public:
 };
 
 // The factories of the trip computer's twenty keys, over the settings and
-// the fix processor, which must outlive the fields.
+// the fix processor's lookup; the settings outlive the fields.
 void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settings,
-                           app::FixProcessorAccess& processor);
+                           FixProcessorLookup processor);
 
 }  // namespace screens

@@ -59,7 +59,7 @@ class TripFieldsTest : public ::testing::Test {
 protected:
     TripFieldsTest() : settings_(registry_) {
         GaugeFactories factories;
-        addTripComputerGauges(factories, settings_, processor_);
+        addTripComputerGauges(factories, settings_, [this] { return &processor_; });
         gauges_ = std::make_unique<GaugeRegistry>([](const os::String&) { return true; });
         gauges_->create(factories);
     }
@@ -125,6 +125,22 @@ TEST_F(TripFieldsTest, EveryKeyHasItsCaptionAndAValueSource) {
     EXPECT_EQ(processor_.askedCount, 5);
     EXPECT_EQ(os::toUtf8String(gauges_->findField(os::String(u"triptime_moving2"))->description()),
               "Time spent moving since the trip computer was last reset.");
+
+    // The processor is asked at each showing: the program builds it after
+    // the fields, and until then the five-second speed shows nothing.
+    GaugeFactories later;
+    FiveSpeedsProcessor* built = nullptr;
+    addTripComputerGauges(later, settings_,
+                          [&built] { return static_cast<app::FixProcessorAccess*>(built); });
+    GaugeRegistry registry([](const os::String&) { return true; });
+    registry.create(later);
+    os::String value, unit;
+    GaugeField* field = registry.findField(os::String(u"avespeed_5sec"))->source();
+    field->valueText(value, unit, units_);
+    EXPECT_TRUE(value.isEmpty());
+    built = &processor_;
+    field->valueText(value, unit, units_);
+    EXPECT_EQ(os::toUtf8String(value), "12.3");
 }
 
 TEST_F(TripFieldsTest, DemosChangeOnlyTheWindowAndAResetOfAllKeepsTheOdometer) {
@@ -183,7 +199,7 @@ TEST(TripFieldsRestartTest, TheCountersComeBackFromTheSettingsFile) {
         settings::Settings settings(registry);
         settings.openStore();
         GaugeFactories factories;
-        addTripComputerGauges(factories, settings, processor);
+        addTripComputerGauges(factories, settings, [&processor] { return &processor; });
         GaugeRegistry gauges({}, &registry);
         gauges.create(factories);
         for (int i = 0; i < 3; ++i) gauges.broadcastFix(tripFieldsFix(i * 1000, 0.0f, 0.0f));
@@ -202,7 +218,7 @@ TEST(TripFieldsRestartTest, TheCountersComeBackFromTheSettingsFile) {
     settings::Settings settings(registry);
     settings.openStore();
     GaugeFactories factories;
-    addTripComputerGauges(factories, settings, processor);
+    addTripComputerGauges(factories, settings, [&processor] { return &processor; });
     GaugeRegistry gauges({}, &registry);
     gauges.create(factories);
     // Six decimals of a day, read back in single precision and truncated,
