@@ -83,6 +83,23 @@ public:
     // The points of the route's plan: start, via points and destination; 0
     // without a route.
     virtual std::uint32_t planPointCount() { return 0; }
+    // The route points the dashboard counts through: the held route's
+    // targets, or the plan's while no route is held.  Number 0 is the next
+    // one, routePointCount() - 1 the last; false, out left alone, when
+    // there is no such point.
+    virtual std::uint32_t routePointCount() { return 0; }
+    virtual bool getRoutePoint(std::int32_t /*n*/, RoutePointRecord& /*out*/) { return false; }
+    // Metres still to drive to the end of the route and to route point 0,
+    // as following updates them.
+    virtual std::uint32_t remainingDistance() const { return 0; }
+    virtual std::uint32_t nextTargetDistance() const { return 0; }
+    // Seconds to the end of the route and to route point 0 at the recent
+    // mean speed; 0 without a route or when the estimate is negative.
+    virtual std::uint32_t remainingTime() { return 0; }
+    virtual std::uint32_t remainingTimeToNextPoint() { return 0; }
+    // The course in degrees that the route asks for at the present
+    // position; false when it cannot tell.
+    virtual bool desiredCourse(float& /*degrees*/) { return false; }
     // The route's points from that index on; an iterator that is not valid
     // without a route.
     virtual std::unique_ptr<RouteIterator> getRouteIterator3(std::int32_t fromPoint) = 0;

@@ -41,6 +41,19 @@ constexpr double kEstimateFactor = 1.2;
 // bearing to the route.
 constexpr float kBearingMinimumMetres = 100.0f;
 
+// A point of the route as the areas below route management see it.
+app::RoutePointRecord pointRecord(const RoutePoint& point) {
+    app::RoutePointRecord record;
+    record.x = point.position.x;
+    record.y = point.position.y;
+    record.z = point.position.z;
+    record.id = point.elementId;
+    record.bits = point.bits();
+    record.name = point.name;
+    record.routeMark = point.distance;
+    return record;
+}
+
 // The route's points as the areas below route management see them.
 class ManagerPointIterator final : public app::RouteIterator {
 public:
@@ -57,15 +70,7 @@ public:
 private:
     void take() {
         if (!points_.isValid()) return;
-        const RoutePoint& point = points_->currentConst();
-        current_ = app::RoutePointRecord();
-        current_.x = point.position.x;
-        current_.y = point.position.y;
-        current_.z = point.position.z;
-        current_.id = point.elementId;
-        current_.bits = point.bits();
-        current_.name = point.name;
-        current_.routeMark = point.distance;
+        current_ = pointRecord(points_->currentConst());
     }
 
     RouteIteratorHolder points_;
@@ -341,7 +346,7 @@ os::String RouteManager::getCurrentName() {
     return points.isValid() ? points->currentConst().name : os::String();
 }
 
-bool RouteManager::getBearingToRoute(std::int32_t& degrees) {
+bool RouteManager::bearingToRoute(float& degrees) {
     RouteIteratorHolder points;
     getRouteIterator3(points, 0);
     if (!points.isValid()) return false;
@@ -356,8 +361,31 @@ bool RouteManager::getBearingToRoute(std::int32_t& degrees) {
         if ((from.x == 0 && from.y == 0) || os::geo::distance(from, first) < kBearingMinimumMetres)
             return false;
     }
-    degrees = static_cast<std::int32_t>(os::geo::bearing(from, first));
+    degrees = os::geo::bearing(from, first);
     return true;
+}
+
+bool RouteManager::getBearingToRoute(std::int32_t& degrees) {
+    float bearing = 0;
+    if (!bearingToRoute(bearing)) return false;
+    degrees = static_cast<std::int32_t>(bearing);
+    return true;
+}
+
+bool RouteManager::desiredCourse(float& degrees) { return bearingToRoute(degrees); }
+
+bool RouteManager::getRoutePoint(std::int32_t n, app::RoutePointRecord& out) {
+    RouteIteratorHolder targets;
+    getRoutePoint(targets, n);
+    if (!targets.isValid()) return false;
+    out = pointRecord(targets->currentConst());
+    return true;
+}
+
+std::uint32_t RouteManager::remainingTime() { return static_cast<std::uint32_t>(getTravelSeconds()); }
+
+std::uint32_t RouteManager::remainingTimeToNextPoint() {
+    return static_cast<std::uint32_t>(getTimeToNextTarget());
 }
 
 bool RouteManager::firstRoutePoint(double point[2]) {

@@ -137,6 +137,15 @@ public:
     std::int32_t getRouteBounds(os::Rect& out) override;
     bool isRoadRoute() override { return isRouteCosted(); }
     std::uint32_t planPointCount() override { return hasRoute() ? getTargetCount() : 0; }
+    // The targets: the route's, else the kept plan's.
+    std::uint32_t routePointCount() override { return getTargetCount(); }
+    bool getRoutePoint(std::int32_t n, app::RoutePointRecord& out) override;
+    // getTravelSeconds and getTimeToNextTarget.
+    std::uint32_t remainingTime() override;
+    std::uint32_t remainingTimeToNextPoint() override;
+    // The bearing to the route's next point, as getBearingToRoute finds it,
+    // in float degrees.
+    bool desiredCourse(float& degrees) override;
     std::unique_ptr<app::RouteIterator> getRouteIterator3(std::int32_t fromPoint) override;
     bool getPendingPoint(app::RoutePlanPoint& out) override;
     bool firstRoutePoint(double point[2]) override;
@@ -280,12 +289,12 @@ public:
     os::String getCurrentName();
     bool getBearingToRoute(std::int32_t& degrees);
 
-    std::uint32_t remainingDistance() const { return remainingDistance_; }
+    std::uint32_t remainingDistance() const override { return remainingDistance_; }
     std::uint32_t remainingViaRoad() const { return remainingViaRoad_; }
     std::uint32_t nextTurnDistance() const { return nextTurnDistance_; }
     std::uint32_t secondTurnDistance() const { return secondTurnDistance_; }
     std::uint32_t distanceToRoute() const { return distanceToRoute_; }
-    std::uint32_t nextTargetDistance() const { return nextTargetDistance_; }
+    std::uint32_t nextTargetDistance() const override { return nextTargetDistance_; }
     bool longRoute() const { return longRoute_; }
     // The lanes of the next junction that getLanes hands the gauges; filled
     // by whoever finds them on the route ahead, emptied by the manager when
@@ -411,6 +420,9 @@ private:
 
     void notifyRouteChanged();
     void notifyRouteCleared(bool dropped);
+    // From the matched route point, else from the last known position at
+    // least 100 m away, to the route's next point.
+    bool bearingToRoute(float& degrees);
 
     app::Application& application_;
     RouteCalcService* service_;

@@ -924,6 +924,60 @@ TEST_F(RouteManagerTest, TheRouteAnswersItsQueries) {
     EXPECT_EQ(log.take(), std::vector<std::string>{"jams"});
 }
 
+// What the dashboard reads through the seam: the targets by number, the
+// seconds still to go and the course to the route in float degrees.
+TEST_F(RouteManagerTest, TheDashboardReadsTargetsTimesAndCourseThroughTheSeam) {
+    app::RouteManagerSeam& seam = *manager;
+    app::RoutePointRecord point;
+    point.name = os::String(u"untouched");
+    float course = -1.0f;
+    EXPECT_EQ(seam.routePointCount(), 0u);
+    EXPECT_FALSE(seam.getRoutePoint(0, point));
+    EXPECT_EQ(os::testing::toUtf8(point.name), "untouched");
+    EXPECT_EQ(seam.remainingTime(), 0u);
+    EXPECT_EQ(seam.remainingTimeToNextPoint(), 0u);
+    EXPECT_FALSE(seam.desiredCourse(course));
+
+    BuildStep step;
+    step.seconds = 100;
+    atlas->routing.script(step);
+    manager->startCalculation(
+        app::RoutePlanPoint(os::Point{0, 20 * kManagerUnitsPer111m}, os::String(u"Harbour")));
+    ASSERT_TRUE(finish());
+    step.seconds = 50;
+    atlas->routing.script(step);
+    manager->appendPoint(
+        app::RoutePlanPoint(os::Point{0, 40 * kManagerUnitsPer111m}, os::String(u"Lighthouse")));
+    ASSERT_TRUE(finish());
+
+    ASSERT_EQ(seam.routePointCount(), 2u);
+    ASSERT_TRUE(seam.getRoutePoint(0, point));
+    EXPECT_EQ(os::testing::toUtf8(point.name), "Harbour");
+    EXPECT_EQ(point.y, 20 * kManagerUnitsPer111m);
+    ASSERT_TRUE(seam.getRoutePoint(1, point));
+    EXPECT_EQ(os::testing::toUtf8(point.name), "Lighthouse");
+    EXPECT_EQ(point.y, 40 * kManagerUnitsPer111m);
+    EXPECT_FALSE(seam.getRoutePoint(2, point));
+    // Both legs and a fifth, and the first leg and a fifth.
+    EXPECT_EQ(seam.remainingTime(), 180u);
+    EXPECT_EQ(seam.remainingTimeToNextPoint(), 120u);
+
+    // From 10 units of 111 m west of the first point's line, 20 south of it:
+    // atan(1/2), which the whole-degree bearing cuts to 26.
+    positions.last = {-10 * kManagerUnitsPer111m, 0};
+    ASSERT_TRUE(seam.desiredCourse(course));
+    EXPECT_NEAR(course, 26.57f, 0.1f);
+    std::int32_t whole = -1;
+    ASSERT_TRUE(manager->getBearingToRoute(whole));
+    EXPECT_EQ(whole, 26);
+
+    manager->clearRoute();
+    EXPECT_EQ(seam.routePointCount(), 0u);
+    EXPECT_FALSE(seam.getRoutePoint(0, point));
+    EXPECT_EQ(seam.remainingTime(), 0u);
+    EXPECT_FALSE(seam.desiredCourse(course));
+}
+
 TEST_F(RouteManagerTest, ANewLanguageNamesThePendingPointAndTheTargetsAnew) {
     RecordingManagerWindow window;
     application.setMapWindow(&window);

@@ -3,6 +3,8 @@
 #include "graphics/skin/SkinProvider.h"
 #include "program/root/Navigator.h"
 #include "screens/gauges/DiagnosticFields.h"
+#include "screens/gauges/MotionFields.h"
+#include "screens/gauges/RouteProgressFields.h"
 #include "screens/gauges/SunTimeFields.h"
 #include "screens/gauges/TrafficFields.h"
 #include "screens/gauges/TripFields.h"
@@ -15,6 +17,9 @@ void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& nav
     settings::Settings& settings = settings::Settings::instance();
     if (app::FixProcessorAccess* processor = navigator.fixProcessorAccess())
         screens::addTripComputerGauges(factories, settings, *processor);
+    screens::addMotionFields(factories);
+    screens::addAltitudeField(factories);
+    screens::addRouteProgressFields(factories, settings);
     screens::addSunTimeFields(factories);
     screens::addMapDiagnosticFields(factories);
     screens::addSystemDiagnosticFields(factories, settings.registry());

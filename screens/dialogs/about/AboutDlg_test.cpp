@@ -17,6 +17,7 @@
 #include "graphics/display/Screen.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/SkinServices.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "skin/testing/EmptySkinProvider.h"
@@ -216,7 +217,11 @@ TEST_F(AboutDlgTest, TheDialogInTheDefaultSkin) {
         graphics::Painter screen(graphics::Argb32, kAboutWidth, kAboutHeight);
         screen.fillRect(graphics::Rect(0, 0, kAboutWidth, kAboutHeight), blank);
         dialog.paint(screen);
-        graphics::testing::saveForLooking(screen, developer ? "about_dialog_developer" : "about_dialog");
+        const char* name = developer ? "about_dialog_developer" : "about_dialog";
+        graphics::testing::saveForLooking(screen, name);
+        // Box filtered, as the whole screens are: a row moved or a value
+        // gone shows; a pixel of a glyph's edge does not.
+        EXPECT_EQ(graphics::testing::compareScreenWithGolden(screen, __FILE__, name, 6, 0), "");
         ASSERT_EQ(dialog.valueLabels().size(), developer ? 5u : 3u);
         std::int32_t lastTop = -1;
         for (std::uint32_t i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 #include "app/testing/HostFakes.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "screens/mapscreen/balloons/DeviceNotices.h"
 #include "screens/mapscreen/balloons/ServiceNotices.h"
@@ -45,6 +46,7 @@ protected:
         canvas.fillRect(os::Rect(0, 0, kSkinScreenWidth, kSkinScreenHeight), kSkinGround);
         balloon.render(canvas);
         graphics::testing::saveForLooking(page, name);
+        EXPECT_EQ(graphics::testing::compareWithGolden(page, __FILE__, name), "");
         // The text wraps at the screen's width less 8 units; an action image
         // beside it may take the balloon past the screen's edge.
         if (balloon.bodyAction()->isHidden()) {

@@ -16,6 +16,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "screens/mapscreen/controls/StreetBars.h"
 #include "skin/testing/DefaultSkinLook.h"
@@ -662,6 +663,7 @@ TEST_F(StreetBarsLookTest, TheStreetBarsWithASignpostInTheDefaultSkin) {
     const ui::Rect beside(0, bottom.y(), bottom.drawnRect().x0, bottom.y() + bottom.height());
     EXPECT_EQ(pixelsOtherThan(page, beside, kBlank), 0) << "nothing left of the bottom bar";
     EXPECT_FALSE(graphics::testing::saveForLooking(page, "street_bars_signpost").empty());
+    EXPECT_EQ(graphics::testing::compareWithGolden(page, __FILE__, "street_bars_signpost"), "");
 }
 
 }  // namespace
