@@ -26,11 +26,10 @@ import orvalis_e2e as e2e  # noqa: E402
 
 # Points on an 800x480 screen with the default skin (the map's menu button and the main menu's Settings tile are
 # orvalis_e2e.py's): the Settings menu's Next tile and, on its second page, the Dashboard and About tiles; the
-# title bar's left button (Back) and right button (Map).
+# title bar's right button (Map).
 NEXT_ITEM = (600, 420)
 DASHBOARD_ITEM = (600, 90)
 ABOUT_ITEM = (600, 200)
-LEFT_TITLE_BUTTON = (28, 18)
 RIGHT_TITLE_BUTTON = e2e.TITLE_RIGHT_BUTTON
 
 # The small dashboard (two columns of three rows on this screen) and its cells as (x0, y0, x1, y1), in the order
@@ -43,9 +42,10 @@ FIRST_CELL, MAX_SPEED_CELL, ODOMETER_CELL = 0, 1, 3
 SELECT_GAUGE_ITEM = (200, 90)
 RESET_ALL_ITEM = (200, 310)
 QUESTION_YES = e2e.QUESTION_YES
-# The field chooser: the category that holds the trip odometer, and its row in that category's list.
-TRIP_CATEGORY_ROW = (400, 70)
-TRIP_ODOMETER_ROW = (400, 130)
+# The field chooser: its first category, "Trip computer 1", which holds the trip odometer, and the trip odometer's
+# row, the third, in that category's list.
+TRIP_CATEGORY_ROW = (380, 56)
+TRIP_ODOMETER_ROW = (380, 136)
 CHOSEN_KEY = "tripodometer"
 
 # The About dialog's version row: where its value is written, in the skin's "Font" (Font.ttf of the package at 14
