@@ -45,11 +45,13 @@ std::int32_t nextByte(os::InputStream& stream) { return stream.atEnd() ? -1 : st
 
 void stepBack(os::InputStream& stream) { stream.seek(-1, os::kSeekCurrent); }
 
-enum class Validation { kValid, kUnfinished, kCorrupt };
+// kBadChecksum: whole, but its checksum does not match: damaged in transit.
+enum class Validation { kValid, kUnfinished, kCorrupt, kBadChecksum };
 
 // On kValid the stream is back at the start character; on kUnfinished too;
-// on kCorrupt it lies behind what was read of the sentence, the byte that
-// spoilt it excepted, so that a start character there begins the next scan.
+// on kCorrupt and kBadChecksum it lies behind what was read of the sentence,
+// the byte that spoilt it excepted, so that a start character there begins
+// the next scan.
 Validation validateSentence(os::InputStream& stream, std::uint32_t& length) {
     const std::int64_t start = stream.tell();
     const auto unfinished = [&] {
@@ -96,7 +98,7 @@ Validation validateSentence(os::InputStream& stream, std::uint32_t& length) {
         ++consumed;
     }
     if (byte != '\n') return spoilt();
-    if (digits[0] * 16 + digits[1] != checksum) return Validation::kCorrupt;
+    if (digits[0] * 16 + digits[1] != checksum) return Validation::kBadChecksum;
     length = consumed;
     stream.seek(start, os::kSeekBegin);
     return Validation::kValid;
@@ -779,7 +781,7 @@ void takeSentence(NmeaSentenceHandler* handler, os::InputStream& stream, std::ui
 // Completes the pending tail with the chunk's first bytes.  Returns the
 // result so far, or -1 when the chunk ended inside the tail (which grows).
 std::int32_t completePending(NmeaSentenceHandler* handler, os::InputStream& chunk, NmeaPendingBuffer& pending,
-                             bool lenient) {
+                             bool lenient, std::uint32_t& checksumFailures) {
     for (;;) {
         const std::int32_t byte = nextByte(chunk);
         if (byte < 0) return -1;
@@ -791,8 +793,10 @@ std::int32_t completePending(NmeaSentenceHandler* handler, os::InputStream& chun
             pending.bytes[pending.count++] = '\n';
             os::CMemoryInputStream tail(pending.bytes, pending.count);
             std::uint32_t length = 0;
-            const bool valid = validateSentence(tail, length) == Validation::kValid;
+            const Validation validation = validateSentence(tail, length);
+            const bool valid = validation == Validation::kValid;
             if (valid) takeSentence(handler, tail, length, lenient);
+            if (validation == Validation::kBadChecksum) ++checksumFailures;
             pending.count = 0;
             return valid ? 2 : 0;
         }
@@ -810,11 +814,13 @@ std::int32_t completePending(NmeaSentenceHandler* handler, os::InputStream& chun
 }  // namespace
 
 std::int32_t NmeaParser::feed(NmeaSentenceHandler* handler, os::InputStream& chunk,
-                              NmeaPendingBuffer& pending, bool lenient) {
+                              NmeaPendingBuffer& pending, bool lenient, std::uint32_t* checksumFailures) {
+    std::uint32_t ignored = 0;
+    std::uint32_t& failures = checksumFailures != nullptr ? *checksumFailures : ignored;
     std::int32_t result = 1;
     if (pending.count > NmeaPendingBuffer::kCapacity) pending.count = 0;
     if (pending.count > 0) {
-        result = completePending(handler, chunk, pending, lenient);
+        result = completePending(handler, chunk, pending, lenient, failures);
         if (result < 0) return 1;
     }
     const auto failed = [&result] {
@@ -848,6 +854,10 @@ std::int32_t NmeaParser::feed(NmeaSentenceHandler* handler, os::InputStream& chu
             while (nextByte(chunk) >= 0) {
             }
             return result;
+        case Validation::kBadChecksum:
+            ++failures;
+            failed();
+            break;
         case Validation::kCorrupt:
             failed();
             break;

@@ -389,9 +389,10 @@ public:
     // chunk ends inside a sentence, now pending; 0: otherwise.  With a
     // handler every validated sentence is decoded and dispatched; without
     // one sentences are only validated.  Never throws for bad bytes;
-    // exceptions of the stream pass through.
+    // exceptions of the stream pass through.  checksumFailures, when given,
+    // is raised by each whole sentence whose checksum did not match.
     static std::int32_t feed(NmeaSentenceHandler* handler, os::InputStream& chunk, NmeaPendingBuffer& pending,
-                             bool lenient);
+                             bool lenient, std::uint32_t* checksumFailures = nullptr);
 
     // The length of the sentence at the position, from its start character
     // through its line end, with the stream left at the start character; or

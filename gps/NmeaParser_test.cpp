@@ -61,9 +61,9 @@ private:
 };
 
 std::int32_t nmeaFeed(NmeaSentenceHandler* handler, const std::string& chunk, NmeaPendingBuffer& pending,
-                      bool lenient = true) {
+                      bool lenient = true, std::uint32_t* checksumFailures = nullptr) {
     os::CMemoryInputStream in(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
-    const std::int32_t result = NmeaParser::feed(handler, in, pending, lenient);
+    const std::int32_t result = NmeaParser::feed(handler, in, pending, lenient, checksumFailures);
     EXPECT_TRUE(in.atEnd()) << "feed consumes the whole chunk";
     return result;
 }
@@ -137,32 +137,41 @@ TEST(NmeaFeed, ResultsOfOneChunk) {
         std::int32_t result;
         std::size_t dispatched;
         std::uint32_t pendingAfter;
+        // Whole sentences whose checksum did not match; other damage is
+        // not counted.
+        std::uint32_t checksumFailures;
     } const cases[] = {
-        {"one sentence", gll, 2, 1, 0},
-        {"two sentences", gll + gll, 2, 2, 0},
-        {"wrong checksum, then a valid one", bad + gll, 2, 1, 0},
-        {"valid, then a wrong checksum", gll + bad, 2, 1, 0},
-        {"garbage", "no sentence here", 0, 0, 0},
-        {"empty", "", 0, 0, 0},
-        {"wrong checksum only", bad, 0, 0, 0},
-        {"a cut sentence only", cut, 1, 0, 20},
-        {"garbage before a cut sentence", "xx" + cut, 1, 0, 20},
-        {"wrong checksum before a cut sentence", bad + cut, 0, 0, 20},
-        {"valid before a cut sentence", gll + cut, 2, 1, 20},
-        {"a start character cuts the sentence before it", "$GPGLL,49" + gll, 2, 1, 0},
-        {"a sentence cut by the next one", gll.substr(0, 12) + cut, 0, 0, 20},
+        {"one sentence", gll, 2, 1, 0, 0},
+        {"two sentences", gll + gll, 2, 2, 0, 0},
+        {"wrong checksum, then a valid one", bad + gll, 2, 1, 0, 1},
+        {"valid, then a wrong checksum", gll + bad, 2, 1, 0, 1},
+        {"two wrong checksums", bad + bad, 0, 0, 0, 2},
+        {"garbage", "no sentence here", 0, 0, 0, 0},
+        {"empty", "", 0, 0, 0, 0},
+        {"wrong checksum only", bad, 0, 0, 0, 1},
+        {"lower-case checksum digits", "$" + kNmeaGll + "*4b\r\n", 0, 0, 0, 0},
+        {"a cut sentence only", cut, 1, 0, 20, 0},
+        {"garbage before a cut sentence", "xx" + cut, 1, 0, 20, 0},
+        {"wrong checksum before a cut sentence", bad + cut, 0, 0, 20, 1},
+        {"valid before a cut sentence", gll + cut, 2, 1, 20, 0},
+        {"a start character cuts the sentence before it", "$GPGLL,49" + gll, 2, 1, 0, 0},
+        {"a sentence cut by the next one", gll.substr(0, 12) + cut, 0, 0, 20, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NmeaRecorder recorder;
         NmeaPendingBuffer pending;
-        EXPECT_EQ(nmeaFeed(&recorder, c.chunk, pending), c.result);
+        std::uint32_t failures = 0;
+        EXPECT_EQ(nmeaFeed(&recorder, c.chunk, pending, true, &failures), c.result);
         EXPECT_EQ(recorder.calls.size(), c.dispatched);
         EXPECT_EQ(pending.count, c.pendingAfter);
+        EXPECT_EQ(failures, c.checksumFailures);
         // Without a handler sentences are only validated, with the same result.
         NmeaPendingBuffer alone;
-        EXPECT_EQ(nmeaFeed(nullptr, c.chunk, alone), c.result);
+        std::uint32_t aloneFailures = 0;
+        EXPECT_EQ(nmeaFeed(nullptr, c.chunk, alone, true, &aloneFailures), c.result);
         EXPECT_EQ(alone.count, c.pendingAfter);
+        EXPECT_EQ(aloneFailures, c.checksumFailures);
     }
 }
 
@@ -203,10 +212,13 @@ TEST(NmeaFeed, PendingTailGrowsOverChunksAndIsDroppedByANewStart) {
     EXPECT_EQ(nmeaFeed(&recorder, gll.substr(0, 30), pending), 1);
     EXPECT_EQ(nmeaFeed(&recorder, "$GPG", pending), 0);
     EXPECT_EQ(pending.count, 4u);
-    // A tail completed by a wrong checksum: 0, and the buffer is empty.
-    EXPECT_EQ(nmeaFeed(&recorder, "PGLL,1*00\r\n", pending), 0);
+    // A tail completed by a wrong checksum: 0, the buffer is empty, and the
+    // damaged sentence is counted.
+    std::uint32_t failures = 0;
+    EXPECT_EQ(nmeaFeed(&recorder, "PGLL,1*00\r\n", pending, true, &failures), 0);
     EXPECT_EQ(pending.count, 0u);
     EXPECT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(failures, 1u);
 }
 
 TEST(NmeaFeed, OverLongTailIsDropped) {

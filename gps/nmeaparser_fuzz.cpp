@@ -1,9 +1,11 @@
 // Whatever a serial port delivers, in pieces of any size.  The first byte
 // chooses lenient reading (bit 0) and how the rest is cut into chunks (the
 // other bits seed the cuts).  Every chunk must give a feed result of 0, 1 or
-// 2, the same with and without a handler; the pending tail must stay a
-// sentence start within its buffer; records must keep to their limits; and
-// no more sentences may be dispatched than start characters were sent.
+// 2, the same with and without a handler, and so must the count of
+// sentences with a wrong checksum; the pending tail must stay a sentence
+// start within its buffer; records must keep to their limits; and no more
+// sentences may be dispatched or counted as damaged than start characters
+// were sent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -100,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzNmeaHandler handler;
     gps::NmeaPendingBuffer withHandler;
     gps::NmeaPendingBuffer validateOnly;
+    std::uint32_t damaged = 0;
+    std::uint32_t damagedValidating = 0;
     std::size_t offset = 0;
     while (offset < length || offset == 0) {
         // Chunks of 1 to 64 bytes, or the whole rest when cuts is 0.
@@ -108,10 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t chunk = piece < length - offset ? piece : length - offset;
         os::CMemoryInputStream a(bytes + offset, static_cast<std::uint32_t>(chunk));
         os::CMemoryInputStream b(bytes + offset, static_cast<std::uint32_t>(chunk));
-        const std::int32_t result = gps::NmeaParser::feed(&handler, a, withHandler, lenient);
+        const std::int32_t result = gps::NmeaParser::feed(&handler, a, withHandler, lenient, &damaged);
         fuzzCheck(result >= 0 && result <= 2);
         fuzzCheck(a.atEnd());
-        fuzzCheck(gps::NmeaParser::feed(nullptr, b, validateOnly, lenient) == result);
+        fuzzCheck(gps::NmeaParser::feed(nullptr, b, validateOnly, lenient, &damagedValidating) == result);
+        fuzzCheck(damaged == damagedValidating);
         fuzzCheck(withHandler.count == validateOnly.count &&
                   std::memcmp(withHandler.bytes, validateOnly.bytes, withHandler.count) == 0);
         checkFuzzPending(withHandler);
@@ -119,8 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length == 0) break;
     }
     std::size_t starts = 0;
-    for (std::size_t i = 0; i < length; ++i) starts += bytes[i] == '$';
+    std::size_t anyStarts = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        starts += bytes[i] == '$';
+        anyStarts += bytes[i] == '$' || bytes[i] == '!';
+    }
     fuzzCheck(handler.sentences <= starts);
+    fuzzCheck(damaged <= anyStarts);
 
     // Validation and dispatch straight on the input, from any start.
     for (std::size_t i = 0; i < length && i < 512; ++i) {

@@ -158,6 +158,11 @@ public:
     bool splashEnabled() const { return splashEnabled_; }
     std::atomic<std::int32_t>& powerDialogCount() { return powerDialogCount_; }
     FixDispatcher* fixDispatcher() const { return fixDispatcher_.get(); }
+    // Milliseconds from the start of the run to the end of the map
+    // start-up; 0 until that has ended.
+    std::int32_t initTime() const { return startupDurationMs_; }
+    // Milliseconds the last whole-screen redraw took.
+    std::int32_t lastRedrawTime() const { return static_cast<std::int32_t>(lastFrameTime()); }
     // The options of this run; null until parseCommandLine.
     StartupOptions* startupOptions() const { return startupOptions_.get(); }
     // The objects of higher subsystems, as the concrete application holds

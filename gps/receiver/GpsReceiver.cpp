@@ -22,6 +22,10 @@ void GpsReceiver::reportFix(const app::GpsFix& fix, std::int32_t fixClass) {
     if (source_ != nullptr) source_->reportFix(fix, fixClass);
 }
 
+void GpsReceiver::countDamagedData(std::uint32_t count) {
+    if (count != 0 && !detectOnly_ && source_ != nullptr) source_->addToDataCounter(count);
+}
+
 void GpsReceiver::logLine(const os::String& text) {
     if (source_ != nullptr && source_->isLogging()) source_->log(text);
 }

@@ -71,6 +71,9 @@ protected:
     GpsReceiver(std::uint32_t silenceTimeout, std::int32_t defaultBitRate);
 
     void reportFix(const app::GpsFix& fix, std::int32_t fixClass);
+    // Damaged messages (checksum failures) into the source's data counter,
+    // which the diagnostics show; the receiver search counts nothing.
+    void countDamagedData(std::uint32_t count);
     // A line of the raw-data log, written only while the log records.
     void logLine(const os::String& text);
     // The port's name for log lines (empty without a port).

@@ -37,8 +37,10 @@ std::int32_t NmeaReceiver::processData(const std::uint8_t* bytes, std::uint32_t 
     lastDataTick_ = os::getTickCount();
     sentenceHandler_.publishIfStale(kStaleEpoch);
     os::CMemoryInputStream chunk(bytes, count);
-    const std::int32_t fed =
-        NmeaParser::feed(detectOnly() ? nullptr : &sentenceHandler_, chunk, pending_, /*lenient=*/true);
+    std::uint32_t damaged = 0;
+    const std::int32_t fed = NmeaParser::feed(detectOnly() ? nullptr : &sentenceHandler_, chunk, pending_,
+                                              /*lenient=*/true, &damaged);
+    countDamagedData(damaged);
     if (fed == 2) return kMessageSeen;
     if (fed == 1) return kUndecided;
     const bool recentlyPublished = sentenceHandler_.hasPublished() &&

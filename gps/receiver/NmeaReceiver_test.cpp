@@ -475,6 +475,33 @@ TEST(NmeaReceiver, ProcessDataDecidesOnSentencesGarbageAndSilence) {
     }
 }
 
+TEST(NmeaReceiver, SentencesWithWrongChecksumsAreCountedAsDamagedData) {
+    const std::string good = nmeaGgaAt("101010");
+    std::string bad = good;
+    // One digit of the checksum changed: the sentence is whole but damaged.
+    const std::size_t star = bad.find('*');
+    bad[star + 1] = bad[star + 1] == '0' ? '1' : '0';
+    NmeaRig n;
+    ReceiverHarness& h = n.rig;
+    EXPECT_EQ(h.feed(bad + good + bad), 1);
+    EXPECT_EQ(h.source.dataCounter(), 2u);
+    // Cut in the middle: counted once, when its tail arrives.
+    EXPECT_EQ(h.feed(bad.substr(0, 20)), 0);
+    EXPECT_EQ(h.source.dataCounter(), 2u);
+    h.feed(bad.substr(20));
+    EXPECT_EQ(h.source.dataCounter(), 3u);
+    // Garbage is no damaged sentence.
+    h.feed("no sentence here");
+    EXPECT_EQ(h.source.dataCounter(), 3u);
+
+    // The receiver search counts nothing.
+    NmeaRig detecting;
+    detecting.rig.receiver->setDetectOnly(true);
+    ASSERT_TRUE(detecting.rig.receiver->open());
+    detecting.rig.feed(bad);
+    EXPECT_EQ(detecting.rig.source.dataCounter(), 0u);
+}
+
 TEST(NmeaReceiver, DetectOnlyChecksSentencesAndReportsNothing) {
     NmeaRig n;
     ReceiverHarness& h = n.rig;

@@ -134,6 +134,7 @@ bool SirfReceiver::frameByte(std::uint8_t byte) {
         if ((sum & 0x7FFF) == sirfUInt16(frame_ + 4 + payloadLength_)) {
             frameState_ = kEnd;
         } else {
+            countDamagedData(1);
             discardFrame();
         }
         return false;

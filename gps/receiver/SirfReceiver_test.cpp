@@ -109,21 +109,29 @@ TEST(SirfReceiver, SpoiltFramesAreDiscardedWithoutRescanningTheirBytes) {
         const char* name;
         SirfBytes bytes;
         std::int32_t result;
+        // Frames whose checksum failed: the source's data counter.
+        std::uint32_t damaged;
     };
     const SpoiltCase cases[] = {
-        {"bad checksum", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), 0},
-        {"bad end", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, false, true), 0},
-        {"then a good one", sirfJoin({sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), good}), 1},
+        {"bad checksum", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), 0, 1},
+        {"bad end", sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, false, true), 0, 0},
+        {"then a good one", sirfJoin({sirfSpoilt(SirfBytes{0x29, 1, 2, 3}, true, false), good}), 1, 1},
         // A good frame carried as the payload of a spoilt one stays unseen.
-        {"hidden in a bad checksum", sirfSpoilt(good, true, false), 0},
-        {"hidden before a bad end", sirfSpoilt(good, false, true), 0},
+        {"hidden in a bad checksum", sirfSpoilt(good, true, false), 0, 1},
+        {"hidden before a bad end", sirfSpoilt(good, false, true), 0, 0},
     };
     for (const SpoiltCase& c : cases) {
         SirfRig s;
         EXPECT_EQ(s.rig.feed(c.bytes), c.result) << c.name;
         s.rig.deliver();
         EXPECT_EQ(s.rig.complete.fixes.size(), static_cast<std::size_t>(c.result)) << c.name;
+        EXPECT_EQ(s.rig.source.dataCounter(), c.damaged) << c.name;
     }
+    // The receiver search counts nothing.
+    SirfRig detecting;
+    detecting.rig.receiver->setDetectOnly(true);
+    detecting.rig.feed(cases[0].bytes);
+    EXPECT_EQ(detecting.rig.source.dataCounter(), 0u);
 }
 
 TEST(SirfReceiver, FrameSplitAtAnyByteIsAcceptedWithItsLastByte) {

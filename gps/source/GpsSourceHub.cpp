@@ -301,6 +301,15 @@ void GpsSourceHub::disconnect() {
     deliver();
 }
 
+std::uint32_t GpsSourceHub::dataErrorCount() const {
+    FixSource* const receiver = activeReceiver();
+    return receiver != nullptr ? receiver->dataCounter() : 0;
+}
+
+void GpsSourceHub::resetDataErrorCount() {
+    if (FixSource* const receiver = activeReceiver()) receiver->resetDataCounter();
+}
+
 // --- What the sources report ---------------------------------------------------------------------
 
 void GpsSourceHub::postDelivery() {

@@ -80,6 +80,14 @@ public:
     void disconnect();
     bool isConnected() const { return connected_; }
     FixSource* defaultSource() const { return defaultSource_; }
+    // Application thread.  The receiver the application's fixes come from:
+    // the default source while connected; null otherwise.
+    FixSource* activeReceiver() const { return connected_ ? defaultSource_ : nullptr; }
+    // The damaged data (checksum failures) the active receiver counted,
+    // read under its lock; 0 without one.  The reset does nothing without
+    // one.
+    std::uint32_t dataErrorCount() const;
+    void resetDataErrorCount();
 
     // Any thread: what a source reports.  Reports of a source no listener
     // entry uses are dropped.

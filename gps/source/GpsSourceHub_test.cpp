@@ -616,5 +616,29 @@ TEST_F(GpsSourceHubTest, SatelliteReportsAreCopiedAndTheirArrayReused) {
     EXPECT_EQ(api->dataCounter(), 0u);
 }
 
+TEST_F(GpsSourceHubTest, DataErrorsAreThoseOfTheActiveReceiver) {
+    api->addToDataCounter(7);
+    // Not connected: no receiver is active, and the reset leaves the count.
+    EXPECT_EQ(hub.activeReceiver(), nullptr);
+    EXPECT_EQ(hub.dataErrorCount(), 0u);
+    hub.resetDataErrorCount();
+    EXPECT_EQ(api->dataCounter(), 7u);
+
+    hub.connect(api);
+    EXPECT_EQ(hub.activeReceiver(), api);
+    EXPECT_EQ(hub.dataErrorCount(), 7u);
+    api->addToDataCounter(1);
+    EXPECT_EQ(hub.dataErrorCount(), 8u);
+    hub.resetDataErrorCount();
+    EXPECT_EQ(api->dataCounter(), 0u);
+    EXPECT_EQ(hub.dataErrorCount(), 0u);
+
+    api->addToDataCounter(3);
+    hub.disconnect();
+    EXPECT_EQ(hub.activeReceiver(), nullptr);
+    EXPECT_EQ(hub.dataErrorCount(), 0u);
+    EXPECT_EQ(api->dataCounter(), 3u);
+}
+
 }  // namespace
 }  // namespace gps

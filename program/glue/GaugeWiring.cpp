@@ -4,6 +4,7 @@
 #include "program/root/Navigator.h"
 #include "screens/gauges/DiagnosticFields.h"
 #include "screens/gauges/MotionFields.h"
+#include "screens/gauges/NavigationFields.h"
 #include "screens/gauges/RouteProgressFields.h"
 #include "screens/gauges/SunTimeFields.h"
 #include "screens/gauges/TrafficFields.h"
@@ -20,8 +21,15 @@ void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& nav
     screens::addMotionFields(factories);
     screens::addAltitudeField(factories);
     screens::addRouteProgressFields(factories, settings);
+    // The battery monitor may come after the fields: each reading asks for
+    // the one the navigator holds then.
+    screens::addNavigationFields(factories, [&navigator] {
+        const app::BatteryMonitor* monitor = navigator.battery();
+        return monitor != nullptr ? screens::batteryReadingOf(*monitor)() : screens::BatteryStatus();
+    });
     screens::addSunTimeFields(factories);
     screens::addMapDiagnosticFields(factories);
+    screens::addRunDiagnosticFields(factories, navigator, [&navigator] { return navigator.roadMatcher(); });
     screens::addSystemDiagnosticFields(factories, settings.registry());
     screens::addMemoryFields(factories);
     screens::addSkinLoadTimeGauge(factories, [] {

@@ -1,5 +1,6 @@
 #include "app/content/ContentFolders.h"
 #include "app/core/Services.h"
+#include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
 #include "base/files/DirectoryIterator.h"
@@ -195,6 +196,9 @@ bool Navigator::openAtlasAt(const os::String& path, bool open) {
         settings::Settings::instance().isGLViewAtStartup.set(threeD);
     }
     refreshMapScreens();
+    // The diagnostics show how long every opening took, a failed one too.
+    app::DiagnosticCounters::at(app::DiagnosticCounters::kMapOpeningTime) =
+        static_cast<std::int32_t>(os::getTickCount() - started);
     if (!opened) {
         openedMapPath_ = os::String();
         app::ContentFolders::rememberMapsFolder(os::Path());

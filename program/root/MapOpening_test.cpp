@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/content/ContentFolders.h"
+#include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/TwoCards.h"
 #include "base/collections/Vector.h"
 #include "base/files/File.h"
+#include "base/system/Clock.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
 #include "base/testing/Printers.h"
@@ -73,6 +75,7 @@ public:
                                          std::uint16_t) override {
         const std::string path = utf8(location.path);
         opened.push_back(path);
+        if (ticks != nullptr) ticks->advance(openingMs);
         if (path.find("bad") != std::string::npos) throw map::UnknownMapFormatException(u"unknown header");
         if (path.find("stale") != std::string::npos) throw map::IndexOutOfDateException(u"index out of date");
         if (path.find("broken") != std::string::npos) throw os::FormatException(u"broken section table");
@@ -90,6 +93,9 @@ public:
     }
     Texts opened;
     bool threeD = false;
+    // Each open takes this long on the ticks, when given.
+    os::ManualTickSource* ticks = nullptr;
+    std::uint32_t openingMs = 0;
 
 private:
     static bool isMapFile(const std::filesystem::path& file) {
@@ -317,6 +323,28 @@ TEST_F(MapOpeningTest, OpeningReportsBadMapsAndFollowsThe3dView) {
     EXPECT_FALSE(navigator->openMapsAt(fromAscii("\\gone")));
     EXPECT_EQ(maps->map(), nullptr);
     EXPECT_TRUE(settingsObject().MapFileName.get().isEmpty());
+}
+
+TEST_F(MapOpeningTest, EveryOpeningStoresItsTimeForTheDiagnostics) {
+    os::ManualTickSource ticks(70000);
+    os::ScopedTickSource installed(ticks);
+    opener.ticks = &ticks;
+    files({"bad.ym7", "good.ym7"});
+    std::int32_t& shown = app::DiagnosticCounters::at(app::DiagnosticCounters::kMapOpeningTime);
+    struct Case {
+        const char* file;
+        std::uint32_t ms;
+        bool opens;
+    };
+    for (const Case& c :
+         {Case{"good.ym7", 1234, true}, Case{"bad.ym7", 40, false}, Case{"good.ym7", 0, true}}) {
+        SCOPED_TRACE(c.file);
+        shown = -1;
+        opener.openingMs = c.ms;
+        EXPECT_EQ(navigator->openMapsAt(fromAscii(std::string("\\") + c.file)), c.opens);
+        EXPECT_EQ(shown, static_cast<std::int32_t>(c.ms));
+    }
+    app::DiagnosticCounters::resetAll();
 }
 
 // A map the user names that is not there is reported by name, whether it

@@ -24,6 +24,7 @@
 #include "app/window/Window.h"
 #include "base/files/Path.h"
 #include "base/memory/MemoryPressure.h"
+#include "base/system/Clock.h"
 #include "base/system/SingleInstance.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
@@ -313,6 +314,7 @@ struct ProgramRun {
         subsystems.recording().setMapWindowShown([this](app::Window& window) {
             log.push_back("shown MapWindow");
             holdersDuringRun = os::MemoryPressure::instance().holderCount();
+            if (beforeSecondStage) beforeSecondStage(*navigator);
             secondStage = navigator->initializeMaps();
             settings::Settings& settings = settings::Settings::instance();
             showLicense = settings.ShowLicense.get();
@@ -352,6 +354,7 @@ struct ProgramRun {
     bool skinFull = true;
     std::optional<bool> secondStage;
     std::function<void(Navigator&)> whileShown;
+    std::function<void(Navigator&)> beforeSecondStage;
     std::uint32_t holdersBefore = 0;
     std::uint32_t holdersDuringRun = 0;
     // The settings as the second stage left them.
@@ -837,6 +840,31 @@ TEST(FirstStart, ADeclinedSafetyWarningEndsTheStartUp) {
         const Log log = run.start();
         EXPECT_EQ(run.secondStage, std::optional<bool>(false));
         EXPECT_EQ(std::find(log.begin(), log.end(), "run LoadWaypoints"), log.end()) << linesOf(log);
+    });
+}
+
+// The start-up time is 0 until the maps are initialised; then it is the
+// time from the start of the run to the end of that stage.
+TEST(StartupOrder, TheStartUpTimeIsKeptWhenTheMapsAreInitialised) {
+    inOwnProcess([] {
+        os::ManualTickSource ticks(900000);
+        os::ScopedTickSource installed(ticks);
+        ProgramRun run(kQuietStart);
+        std::int32_t before = -1;
+        std::int32_t after = -1;
+        run.beforeSecondStage = [&](Navigator& navigator) {
+            before = navigator.initTime();
+            ticks.advance(4321);
+        };
+        run.whileShown = [&](Navigator& navigator) {
+            after = navigator.initTime();
+            ticks.advance(50);
+        };
+        run.start();
+        EXPECT_EQ(run.secondStage, std::optional<bool>(true));
+        EXPECT_EQ(before, 0);
+        EXPECT_EQ(after, 4321);
+        EXPECT_EQ(run.navigator->initTime(), 4321);
     });
 }
 

@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <memory>
 
+#include "app/core/Application.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/datetime/DateTime.h"
+#include "base/files/Path.h"
 #include "base/memory/Memory.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -12,6 +16,9 @@
 #include "base/system/ApplicationSeam.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
+#include "gps/source/GpsSourceHub.h"
+#include "guidance/matching/RoadMatcher.h"
+#include "map/formats/Map.h"
 #include "screens/gauges/GaugeRegistry.h"
 
 namespace screens {
@@ -187,6 +194,12 @@ GaugeSource diagTranslatedSource(std::unique_ptr<GaugeField> field, const char16
     return source;
 }
 
+// The hub of the application's GPS controller; null without one.
+gps::GpsSourceHub* diagGpsHub(app::Application& application) {
+    app::GpsControllerSeam* controller = application.gpsController();
+    return controller != nullptr ? dynamic_cast<gps::GpsSourceHub*>(controller->sourceHub()) : nullptr;
+}
+
 }  // namespace
 
 CounterField::CounterField(DiagCounters::Counter counter, Format format, bool applicationUnits,
@@ -243,6 +256,44 @@ void SettingsWritesField::valueText(os::String& value, os::String& unit, const o
     const os::SettingsStorage* storage = registry_.storage();
     value = os::String::format(u"%u", storage != nullptr ? storage->saveCount() : 0u);
     unit = os::String();
+}
+
+void MillisecondsField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    diagMilliseconds(value, unit, figure_ ? figure_() : 0, units);
+}
+
+void DataFailuresField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    (void)unit;
+    (void)units;
+    gps::GpsSourceHub* hub = diagGpsHub(application_);
+    const std::uint32_t count = hub != nullptr ? hub->dataErrorCount() : 0;
+    os::Units::formatGrouped(value, static_cast<std::int32_t>(count), os::ApplicationSeam::units());
+}
+
+void DataFailuresField::reset() {
+    if (gps::GpsSourceHub* hub = diagGpsHub(application_)) hub->resetDataErrorCount();
+}
+
+void SpeedcamLoadTimeField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    (void)units;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    if (loadTimes_) loadTimes_(first, second);
+    if (first != 0 || second != 0)
+        value = os::String::format(u"%d (%d)", first, second);
+    else
+        value = os::String(u"Undefined");
+    unit = os::tr(u"ms");
+}
+
+void MapFileField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    (void)unit;
+    (void)units;
+    map::Map* shown = map::Map::currentMap();
+    if (shown == nullptr) return;
+    os::String name;
+    shown->getName(name);
+    value = os::Path(name).fileName();
 }
 
 void SystemTimeField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
@@ -305,6 +356,12 @@ void addMapDiagnosticFields(GaugeFactories& factories) {
                                    d.caption, d.description);
         });
     }
+    factories.add(os::String(u"mapfile"), [] {
+        return diagReadySource(
+            std::make_unique<MapFileField>(), u"File Name",
+            u"Name of map file currently shown. Only one name is displayed if several files "
+            u"from the atlas are visible.");
+    });
     factories.add(os::String(u"vbmpoolmem"), [] {
         return diagReadySource(std::make_unique<VertexPoolField>(), u"VBManager Pools memory",
                                u"Size of memory allocated for VBManager pool.");
@@ -334,6 +391,46 @@ void addSystemDiagnosticFields(GaugeFactories& factories, os::SettingsRegistry& 
     factories.add(os::String(u"poitime"), [] {
         return diagTranslatedSource(std::make_unique<CounterField>(DiagCounters::kPoiTime, DiagFormat::kMs),
                                     u"POI Render", u"Time spent rendering POIs.");
+    });
+}
+
+void addRunDiagnosticFields(GaugeFactories& factories, app::Application& application,
+                            RoadMatcherAccess roadMatcher, SpeedcamLoadTimes speedcamLoadTimes) {
+    factories.add(os::String(u"inittime"), [&application] {
+        return diagTranslatedSource(std::make_unique<MillisecondsField>(
+                                        [&application] { return application.initTime(); }),
+                                    u"Initialization", u"Time spent to initialize the application.");
+    });
+    factories.add(os::String(u"warnloadtime"), [loadTimes = std::move(speedcamLoadTimes)] {
+        return diagTranslatedSource(std::make_unique<SpeedcamLoadTimeField>(loadTimes), u"SpeedCam load time",
+                                    u"Time spent to load speedcam data.");
+    });
+    factories.add(os::String(u"lortime"), [matcher = std::move(roadMatcher)] {
+        return diagTranslatedSource(std::make_unique<MillisecondsField>([matcher] {
+                                        const guidance::RoadMatcher* m = matcher ? matcher() : nullptr;
+                                        return m != nullptr ? m->lastUpdateDuration() : 0;
+                                    }),
+                                    u"Lock on Road", u"Time spent to find nearest road to lock on road.");
+    });
+    factories.add(os::String(u"protocolerrors"), [&application] {
+        return diagTranslatedSource(std::make_unique<DataFailuresField>(application), u"Data Failures",
+                                    u"The increasing counter of damaged data (CRC failures) obtained from "
+                                    u"the GPS receiver. If the value "
+                                    u"is non-zero and steadily rises, this may be caused by a faulty "
+                                    u"electrical connection in the serial "
+                                    u"cable.");
+    });
+    factories.add(os::String(u"redrawtime"), [&application] {
+        return diagTranslatedSource(std::make_unique<MillisecondsField>(
+                                        [&application] { return application.lastRedrawTime(); }),
+                                    u"Redraw", u"Redraw time");
+    });
+    factories.add(os::String(u"routingtime"), [&application] {
+        return diagTranslatedSource(std::make_unique<MillisecondsField>([&application] {
+                                        app::RouteManagerSeam* routes = application.routeManager();
+                                        return routes != nullptr ? routes->getLastBuildMs() : 0;
+                                    }),
+                                    u"Routing", u"Time spent on automatic routing.");
     });
 }
 

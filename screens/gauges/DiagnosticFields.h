@@ -5,11 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "app/diagnostics/DiagnosticCounters.h"
 #include "base/system/CpuMeter.h"
 #include "screens/gauges/GaugeField.h"
 
+namespace app {
+class Application;
+}
+namespace guidance {
+class RoadMatcher;
+}
 namespace os {
 class SettingsRegistry;
 }
@@ -76,6 +84,49 @@ private:
     os::SettingsRegistry& registry_;
 };
 
+// A duration another part of the program keeps, in milliseconds.
+class MillisecondsField final : public GaugeField {
+public:
+    explicit MillisecondsField(std::function<std::int32_t()> figure) : figure_(std::move(figure)) {}
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+
+private:
+    std::function<std::int32_t()> figure_;
+};
+
+// The damaged data the active GPS receiver counted; the reset starts the
+// count afresh.  0 while no receiver is active.
+class DataFailuresField final : public GaugeField {
+public:
+    // The application outlives the field.
+    explicit DataFailuresField(app::Application& application) : application_(application) {}
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+    void reset() override;
+
+private:
+    app::Application& application_;
+};
+
+// The two times the speed cameras took to load, in milliseconds.
+using SpeedcamLoadTimes = std::function<void(std::int32_t& first, std::int32_t& second)>;
+
+// "Undefined" while both load times are 0.
+class SpeedcamLoadTimeField final : public GaugeField {
+public:
+    // Empty: no load is timed, both are 0.
+    explicit SpeedcamLoadTimeField(SpeedcamLoadTimes loadTimes) : loadTimes_(std::move(loadTimes)) {}
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+
+private:
+    SpeedcamLoadTimes loadTimes_;
+};
+
+// The file name of the map shown; empty while no map is open.
+class MapFileField final : public GaugeField {
+public:
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+};
+
 // The local time of day.
 class SystemTimeField final : public GaugeField {
 public:
@@ -122,9 +173,17 @@ public:
     void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
 };
 
-// The 49 map diagnostics that read a counter, and "vbmpoolmem"; their
-// captions are ready texts, never translated.
+// The 49 map diagnostics that read a counter, "mapfile" and "vbmpoolmem";
+// their captions are ready texts, never translated.
 void addMapDiagnosticFields(GaugeFactories& factories);
+// Where the road matcher is; null while there is none.
+using RoadMatcherAccess = std::function<const guidance::RoadMatcher*()>;
+// "inittime", "warnloadtime", "lortime", "protocolerrors", "redrawtime" and
+// "routingtime": the figures of the run that the application, its route
+// manager, its GPS source hub and the road matcher keep.  The application
+// outlives the fields.
+void addRunDiagnosticFields(GaugeFactories& factories, app::Application& application,
+                            RoadMatcherAccess roadMatcher, SpeedcamLoadTimes speedcamLoadTimes = {});
 // "cpu", "SettingsWrites", "systemtime", "dgpsupdateage", "dgpsstationid"
 // and "poitime".  The settings registry outlives the fields.
 void addSystemDiagnosticFields(GaugeFactories& factories, os::SettingsRegistry& settings);

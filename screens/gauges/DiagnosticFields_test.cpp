@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/diagnostics/DiagnosticCounters.h"
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/fixdispatch/GpsFix.h"
+#include "app/testing/HostFakes.h"
+#include "app/testing/QuietApplication.h"
+#include "app/testing/QuietRouteManager.h"
 #include "base/datetime/DateTime.h"
 #include "base/files/Path.h"
 #include "base/memory/MemoryPressure.h"
@@ -17,6 +23,11 @@
 #include "base/system/Clock.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Units.h"
+#include "gps/source/FixSource.h"
+#include "gps/source/GpsSourceHub.h"
+#include "guidance/matching/RoadMatcher.h"
+#include "map/formats/MapFileLocation.h"
+#include "map/testing/TestMap.h"
 #include "screens/gauges/GaugeRegistry.h"
 
 namespace screens {
@@ -297,6 +308,250 @@ TEST(SystemFieldsTest, SettingsWritesCountTheSavesSinceStart) {
     const std::string shown = diagText(*(*factories.find(os::String(u"systemtime")))().field, units);
     const os::String timeAfter = os::DateTime(false).format(u"%X");
     EXPECT_TRUE(shown == diagNarrow(timeBefore) + "|" || shown == diagNarrow(timeAfter) + "|") << shown;
+}
+
+// --- The figures of the run ----------------------------------------------------
+
+// A map whose reported name is what the test says, as an atlas reports the
+// name of its group.
+class RunNamedMap final : public map::testing::TestMap {
+public:
+    RunNamedMap(const char16_t* path, const char16_t* reported)
+        : TestMap(map::MapFileLocation{os::String(path)}), reported_(reported) {}
+    void getName(os::String& out) override {
+        if (reported_ == nullptr)
+            TestMap::getName(out);
+        else
+            out = os::String(reported_);
+    }
+
+private:
+    const char16_t* reported_;
+};
+
+TEST_F(DiagnosticFieldsTest, MapFileShowsTheFileNameOfTheShownMap) {
+    EXPECT_EQ(text(u"mapfile", grouping_), "|");
+    struct Case {
+        const char16_t* path;
+        const char16_t* reported;  // null: what the map itself reports
+        const char* text;
+    };
+    const Case cases[] = {
+        {u"\\Maps\\town.ym7", nullptr, "town.ym7|"},
+        {u"\\Maps\\atlas.idx", u"Europe\\Germany\\Berlin", "Berlin|"},
+        {u"\\Maps\\atlas.idx", u"Demo town", "Demo town|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunNamedMap shown(c.path, c.reported);
+        map::Map::setCurrentMap(&shown);
+        EXPECT_EQ(text(u"mapfile", grouping_), c.text);
+        map::Map::setCurrentMap(nullptr);
+    }
+    GaugeSource source = make(u"mapfile");
+    EXPECT_EQ(source.caption.text, nullptr);
+    EXPECT_EQ(diagNarrow(source.readyCaption), "File Name");
+}
+
+// A GPS controller whose hub is a real one.
+class RunGpsController final : public app::GpsControllerSeam {
+public:
+    explicit RunGpsController(os::ApplicationBaseSeam& application) : hub(application) {}
+    bool isHubRunning() override { return hub.isConnected(); }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return hub.isConnected(); }
+    void switchOffOrResume(std::int32_t) override {}
+    void switchOnOrHold(std::int32_t) override {}
+    app::GpsSourceHub* sourceHub() override { return &hub; }
+    bool hasSourceFactory(const app::Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<app::Service>) override {}
+
+    gps::GpsSourceHub hub;
+};
+
+class RunReceiver final : public gps::FixSource {
+public:
+    os::String name() const override { return gps::sourceKindName(gps::kSourceComPorts); }
+};
+
+class RunRoutes final : public app::testing::QuietRouteManager {
+public:
+    std::int32_t getLastBuildMs() override { return buildMs; }
+    std::int32_t buildMs = 0;
+};
+
+class RunApplication final : public app::testing::QuietApplication {
+public:
+    void setStartupDuration(std::int32_t ms) { startupDurationMs_ = ms; }
+};
+
+// Takes the ticks on by its delay each time it is painted.
+class RunSlowWindow final : public app::testing::RecordingWindow {
+public:
+    RunSlowWindow(std::vector<std::string>& log, os::ManualTickSource& ticks)
+        : RecordingWindow("slow", log), ticks_(ticks) {}
+    void paint(graphics::Painter& painter) override {
+        ticks_.advance(delay);
+        RecordingWindow::paint(painter);
+    }
+    std::uint32_t delay = 0;
+
+private:
+    os::ManualTickSource& ticks_;
+};
+
+class RunDiagnosticsTest : public ::testing::Test {
+protected:
+    RunDiagnosticsTest() {
+        previousUnits_ = os::ApplicationSeam::setUnits(&units_);
+        app_.host().start();
+        addRunDiagnosticFields(factories_, app_, [this] { return matcher_.get(); });
+    }
+    ~RunDiagnosticsTest() override { os::ApplicationSeam::setUnits(previousUnits_); }
+
+    std::unique_ptr<GaugeField> field(const char16_t* key) {
+        const GaugeFactory* factory = factories_.find(os::String(key));
+        EXPECT_NE(factory, nullptr) << diagNarrow(os::String(key));
+        return factory != nullptr ? (*factory)().field : nullptr;
+    }
+    std::string text(const char16_t* key) {
+        std::unique_ptr<GaugeField> made = field(key);
+        return made ? diagText(*made, units_) : "no field";
+    }
+
+    os::ManualTickSource ticks_{5000};
+    os::ScopedTickSource installedTicks_{ticks_};
+    // The screen comes before the application, as in the program.
+    app::testing::FakeNativeWindow window_{320, 240};
+    app::testing::FakeDisplay display_{window_, {320, 240, 96}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    RunApplication app_;
+    std::unique_ptr<guidance::RoadMatcher> matcher_;
+    GaugeFactories factories_;
+    DiagnosticUnits units_{true};
+    os::UnitPreferences* previousUnits_ = nullptr;
+};
+
+TEST_F(RunDiagnosticsTest, TimesReadTheirKeepersAndZeroWithoutThem) {
+    // Nothing measured yet, and no route manager or road matcher.
+    for (const char16_t* key : {u"inittime", u"redrawtime", u"routingtime", u"lortime"})
+        EXPECT_EQ(text(key), "0|ms") << diagNarrow(os::String(key));
+
+    app_.setStartupDuration(1234567);
+    EXPECT_EQ(text(u"inittime"), "1 235 000|ms");
+
+    auto routes = std::make_unique<RunRoutes>();
+    RunRoutes& kept = *routes;
+    app_.setRouteManager(std::move(routes));
+    kept.buildMs = 999;
+    EXPECT_EQ(text(u"routingtime"), "999|ms");
+    kept.buildMs = 1234;
+    EXPECT_EQ(text(u"routingtime"), "1 234|ms");
+
+    // The matcher times its whole search for a fix, asking for the atlas
+    // included.
+    matcher_ = std::make_unique<guidance::RoadMatcher>([this]() -> guidance::RoadQueries* {
+        ticks_.advance(12);
+        return nullptr;
+    });
+    app::GpsFix fix;
+    fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED;
+    matcher_->onFix(fix);
+    EXPECT_EQ(text(u"lortime"), "12|ms");
+}
+
+TEST_F(RunDiagnosticsTest, RedrawTimeIsTheLastWholeScreenRedraw) {
+    app::testing::bringUp(window_, app_.host().pump(), 320, 240);
+    std::vector<std::string> log;
+    RunSlowWindow slow(log, ticks_);
+    app_.windowStack().push(&slow);
+    app_.windowStack().activateTop();
+    for (std::uint32_t delay : {1500u, 7u}) {
+        slow.delay = delay;
+        app_.redraw(true);
+        EXPECT_EQ(app_.lastRedrawTime(), static_cast<std::int32_t>(delay));
+    }
+    EXPECT_EQ(text(u"redrawtime"), "7|ms");
+    app_.windowStack().clear();
+}
+
+TEST_F(RunDiagnosticsTest, DataFailuresCountTheActiveReceiversDamagedData) {
+    // Without a GPS controller.
+    EXPECT_EQ(text(u"protocolerrors"), "0|");
+    field(u"protocolerrors")->reset();
+
+    auto controller = std::make_unique<RunGpsController>(app_);
+    gps::GpsSourceHub& hub = controller->hub;
+    app_.setGpsController(std::move(controller));
+    RunReceiver receiver;
+    receiver.addToDataCounter(4);
+    // The hub is not connected: no receiver is active.
+    EXPECT_EQ(text(u"protocolerrors"), "0|");
+    field(u"protocolerrors")->reset();
+    EXPECT_EQ(receiver.dataCounter(), 4u);
+
+    hub.connect(&receiver);
+    receiver.addToDataCounter(12340 - 4);
+    // Grouped with the application's preferences, whatever the drawing's.
+    std::unique_ptr<GaugeField> failures = field(u"protocolerrors");
+    DiagnosticUnits plain(false);
+    EXPECT_EQ(diagText(*failures, plain), "12 340|");
+    failures->reset();
+    EXPECT_EQ(diagText(*failures, units_), "0|");
+    receiver.addToDataCounter(1);
+    EXPECT_EQ(diagText(*failures, units_), "1|");
+    hub.disconnect();
+}
+
+TEST_F(RunDiagnosticsTest, SpeedcamLoadTimeIsUndefinedUntilEitherFigureIsSet) {
+    EXPECT_EQ(text(u"warnloadtime"), "Undefined|ms");
+    struct Case {
+        std::int32_t first;
+        std::int32_t second;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "Undefined|ms"},
+        {1500, 0, "1500 (0)|ms"},
+        {0, 7, "0 (7)|ms"},
+        {12, 34, "12 (34)|ms"},
+    };
+    for (const Case& c : cases) {
+        SpeedcamLoadTimeField timed([&c](std::int32_t& first, std::int32_t& second) {
+            first = c.first;
+            second = c.second;
+        });
+        EXPECT_EQ(diagText(timed, units_), c.text);
+    }
+}
+
+TEST_F(RunDiagnosticsTest, RunFieldsCarryTranslatableCaptions) {
+    struct Case {
+        const char16_t* key;
+        const char* caption;
+        const char* description;
+    };
+    const Case cases[] = {
+        {u"inittime", "Initialization", "Time spent to initialize the application."},
+        {u"warnloadtime", "SpeedCam load time", "Time spent to load speedcam data."},
+        {u"lortime", "Lock on Road", "Time spent to find nearest road to lock on road."},
+        {u"protocolerrors", "Data Failures",
+         "The increasing counter of damaged data (CRC failures) obtained from the GPS receiver. If the value "
+         "is "
+         "non-zero and steadily rises, this may be caused by a faulty electrical connection in the serial "
+         "cable."},
+        {u"redrawtime", "Redraw", "Redraw time"},
+        {u"routingtime", "Routing", "Time spent on automatic routing."},
+    };
+    for (const Case& c : cases) {
+        const GaugeFactory* factory = factories_.find(os::String(c.key));
+        ASSERT_NE(factory, nullptr) << c.caption;
+        GaugeSource source = (*factory)();
+        ASSERT_NE(source.caption.text, nullptr) << c.caption;
+        EXPECT_EQ(diagNarrow(os::String(source.caption.text)), c.caption);
+        EXPECT_EQ(diagNarrow(os::String(source.description.text)), c.description);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
+#include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 
@@ -39,6 +40,16 @@ public:
         graphics::drawTextAtConverted(*f, canvas, text.c_str(), static_cast<std::int32_t>(text.length()), x,
                                       y, graphics::kTextBottom, colour, 0, false, false);
     }
+    // The font's own line decides the placement, descenders included.
+    void drawPlaced(graphics::Canvas& canvas, std::int32_t font, const os::String& text,
+                    const graphics::Rect& rect, std::uint32_t placement, graphics::Color colour,
+                    graphics::Color shadow) override {
+        graphics::Font* f = fontOf(font);
+        if (f == nullptr || text.isEmpty()) return;
+        graphics::TextLayout layout(1);
+        layout.drawOnCanvas(canvas, rect, *f, colour, shadow, 0, graphics::TextRange(text),
+                            placement | graphics::kTextSingleLine);
+    }
 
 private:
     static graphics::Font* fontOf(std::int32_t font) {
@@ -50,6 +61,26 @@ private:
 }  // namespace
 
 GaugeText::~GaugeText() = default;
+
+void GaugeText::drawPlaced(graphics::Canvas& canvas, std::int32_t font, const os::String& text,
+                           const graphics::Rect& rect, std::uint32_t placement, graphics::Color colour,
+                           graphics::Color shadow) {
+    if (text.isEmpty()) return;
+    const Size size = measure(font, text);
+    std::int32_t x = rect.x0;
+    if (placement & graphics::kTextRight)
+        x = rect.x1 - size.width;
+    else if (placement & graphics::kTextCenter)
+        x = rect.x0 + (rect.width() - size.width) / 2;
+    // Texts go by their bottom line.
+    std::int32_t y = rect.y0 + size.height;
+    if (placement & graphics::kTextBottom)
+        y = rect.y1;
+    else if (placement & graphics::kTextMiddle)
+        y = rect.y0 + (rect.height() + size.height) / 2;
+    drawAtBaseline(canvas, font, text, x + 1, y + 1, shadow);
+    drawAtBaseline(canvas, font, text, x, y, colour);
+}
 
 GaugeText& GaugeText::skin() {
     static SkinGaugeText text;

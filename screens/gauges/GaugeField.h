@@ -52,6 +52,14 @@ public:
     // The whole text with its baseline at y, starting at x, unclipped.
     virtual void drawAtBaseline(graphics::Canvas& canvas, std::int32_t font, const os::String& text,
                                 std::int32_t x, std::int32_t y, graphics::Color colour) = 0;
+    // The whole text on one line placed in rect by the placement bits of a
+    // skin frame (1 centred, 2 right, 4 in the middle, 8 at the bottom; left
+    // and top without them), its shadow one pixel down and right drawn
+    // first.  Here through measure and drawAtBaseline, with the text's
+    // height standing for the line.
+    virtual void drawPlaced(graphics::Canvas& canvas, std::int32_t font, const os::String& text,
+                            const graphics::Rect& rect, std::uint32_t placement, graphics::Color colour,
+                            graphics::Color shadow);
 
     // Over the current skin (graphics::SkinServices::current); without a
     // skin nothing is measured or drawn.

@@ -1115,6 +1115,20 @@ void drawCropFrame(graphics::Bitmap& bmp) {
     }
 }
 
+// The face of a dashboard panel's frames by the colour its name gives; 0 for
+// other names.  The weather strip's cells share one sky colour.
+Argb gaugePanelFace(const std::string& base) {
+    if (!startsWith(base, "np_gauge_") && !startsWith(base, "np_weather_gauge_")) return 0;
+    if (startsWith(base, "np_weather_gauge_")) return 0xFF7FB2D8;
+    if (startsWith(base, "np_gauge_light_blue")) return 0xFFA8D0F0;
+    if (startsWith(base, "np_gauge_light")) return 0xFFE4E4E4;
+    if (startsWith(base, "np_gauge_dark")) return 0xFF404448;
+    if (startsWith(base, "np_gauge_blue")) return 0xFF2E5FA8;
+    if (startsWith(base, "np_gauge_brown")) return 0xFF8A5A34;
+    if (startsWith(base, "np_gauge_green")) return 0xFF3C8A4A;
+    return 0;
+}
+
 FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
@@ -1132,6 +1146,14 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     // The done part of a progress bar lies inside the bar's own panel-coloured
     // frame: in the panel's colours it would not show at all.
     if (b == "np_progress_load") look = {palette.progress, darker(palette.progress, 25), 0};
+    // Each panel kind of the dashboard in its own colour, the header a shade
+    // darker than the body; dark text on the pale faces.
+    if (const Argb face = gaugePanelFace(b); face != 0) {
+        const int level =
+            static_cast<int>(((face >> 16) & 0xFF) * 3 + ((face >> 8) & 0xFF) * 6 + (face & 0xFF)) / 10;
+        const Argb text = level > 150 ? 0xFF202020 : 0xFFFFFFFF;
+        look = {contains(b, "header") ? darker(face, 20) : face, darker(face, 45), text};
+    }
     if (stem.pressed || stem.active || contains(b, "selected") || contains(b, "_sel")) {
         look = look.text != 0 ? palette.selected : FrameLook{darker(look.face, 30), look.border, 0};
     }
