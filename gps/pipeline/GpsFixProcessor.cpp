@@ -9,6 +9,7 @@
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "gps/GeoidSeparation.h"
+#include "gps/pipeline/GpsClockFixup.h"
 #include "platform/DeviceClock.h"
 #include "settings/Settings.h"
 #include "ui/daynight/DayNight.h"
@@ -51,6 +52,7 @@ float processorFoldHeading(float h) {
 GpsFixProcessor::GpsFixProcessor(Environment environment) : environment_(std::move(environment)) {
     if (environment_.deviceClock == nullptr) environment_.deviceClock = &platform::DeviceClock::system();
     if (environment_.timeZone == nullptr) environment_.timeZone = &platform::TimeZoneService::system();
+    if (environment_.clockFixup == nullptr) environment_.clockFixup = &GpsClockFixup::instance();
 }
 
 GpsFixProcessor::~GpsFixProcessor() = default;
@@ -223,14 +225,18 @@ void GpsFixProcessor::checkClock() {
     if (s.FixupClock.get() && far && (!clockAttempted_ || now - lastClockTick_ > kClockRetryMs)) {
         clockAttempted_ = true;
         lastClockTick_ = now;
+        environment_.clockFixup->recordRequest(fix.time);
         if (environment_.deviceClock->set(fix.time.toSystemTime())) {
             clockOffsetMs_ = 0;
+            environment_.clockFixup->setDriftMs(0);
+            environment_.clockFixup->countAdjustment();
             os::MutexLock counted(correctionLock_);
             ++clockCorrections_;
             return;
         }
     }
     clockOffsetMs_ = d;
+    environment_.clockFixup->setDriftMs(d);
 }
 
 void GpsFixProcessor::reset() {

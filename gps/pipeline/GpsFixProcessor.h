@@ -31,14 +31,18 @@ class TimeZoneService;
 
 namespace gps {
 
+class GpsClockFixup;
+
 // What the fix processor reaches outside the program; null members take
-// the platform's clock and zone service and the system's UTC time, and a
-// null application requests no screen update.
+// the platform's clock and zone service, the program's clock fix-up state
+// and the system's UTC time, and a null application requests no screen
+// update.
 struct FixProcessorEnvironment {
     app::Application* application = nullptr;
     platform::DeviceClock* deviceClock = nullptr;
     platform::TimeZoneService* timeZone = nullptr;
     std::function<os::DateTime()> utcNow;
+    GpsClockFixup* clockFixup = nullptr;
 };
 
 class GpsFixProcessor final : public app::FixProcessorAccess, public app::FixListener {

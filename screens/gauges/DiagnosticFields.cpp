@@ -22,7 +22,6 @@
 #include "screens/gauges/GaugeRegistry.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -449,5 +448,4 @@ void addMemoryFields(GaugeFactories& factories) {
     });
 }
 
-}  // namespace gauges
 }  // namespace screens

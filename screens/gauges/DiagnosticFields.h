@@ -23,7 +23,6 @@ class SettingsRegistry;
 }
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -190,5 +189,4 @@ void addSystemDiagnosticFields(GaugeFactories& factories, os::SettingsRegistry& 
 // "memory", "memorycleaner" (a ready caption, never translated) and "heap".
 void addMemoryFields(GaugeFactories& factories);
 
-}  // namespace gauges
 }  // namespace screens

@@ -12,7 +12,6 @@
 #include "ui/menus/MenuGrid.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace img = graphics::img;
 
@@ -80,5 +79,4 @@ void addGaugeMenuItems(const GaugeCell* cell, ui::MenuDlg& menu) {
     add(u"Default gauges", img::kSmRevertGaugesDefault, img::kSmRevertGaugesDefaultP, kDefaultGaugesCommand);
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -21,7 +21,6 @@ class MenuDlg;
 }
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeKind;
 
@@ -97,5 +96,4 @@ constexpr std::uint16_t kDefaultGaugesCommand = 4;
 // to the default fields.  cell may be null.
 void addGaugeMenuItems(const GaugeCell* cell, ui::MenuDlg& menu);
 
-}  // namespace gauges
 }  // namespace screens

@@ -17,7 +17,6 @@
 #include "ui/lists/ListView.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -196,5 +195,4 @@ void GaugeChooser::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
         closeToMap();
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -20,7 +20,6 @@ class StackedLayout;
 }  // namespace ui
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeGroup;
 class GaugeKind;
@@ -97,5 +96,4 @@ private:
     std::uint8_t picked_ = 0;
 };
 
-}  // namespace gauges
 }  // namespace screens

@@ -13,7 +13,6 @@
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -161,5 +160,4 @@ void GaugeField::drawAltitudeArrow(graphics::Canvas& canvas, const graphics::Poi
     drawGaugeImage(canvas, up ? graphics::img::kAltitudeArrowUp : graphics::img::kAltitudeArrowDown, at);
 }
 
-}  // namespace gauges
 }  // namespace screens

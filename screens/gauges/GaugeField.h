@@ -7,9 +7,6 @@
 // Fields that show the route (distances, arrival times, the next turn) ask
 // the application's route manager (app::RouteManagerSeam) when their value
 // is asked for; nothing pushes the route to them.
-//
-// The classes sit in an inline namespace so that they can live beside the
-// map screen's older field interface of the same name until it goes.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +27,6 @@ class UnitPreferences;
 }
 
 namespace screens {
-inline namespace gauges {
 
 // How the standard drawing measures and draws its texts with the skin's
 // fonts (numbered from 1 as the skin lists them).  The skin's own is
@@ -124,5 +120,4 @@ public:
     graphics::Color shadowColour = 0;
 };
 
-}  // namespace gauges
 }  // namespace screens

@@ -11,7 +11,6 @@
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -146,5 +145,4 @@ void GaugePanel::draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mo
     canvas.setClip(savedClip);
 }
 
-}  // namespace gauges
 }  // namespace screens

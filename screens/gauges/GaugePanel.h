@@ -18,7 +18,6 @@ class UnitPreferences;
 }
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeKind;
 class GaugeText;
@@ -67,5 +66,4 @@ public:
                      std::int32_t bottomInset);
 };
 
-}  // namespace gauges
 }  // namespace screens

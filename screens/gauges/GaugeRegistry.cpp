@@ -10,7 +10,6 @@
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -439,5 +438,4 @@ void GaugeRegistry::writeAllValues(const os::String& path, const os::UnitPrefere
     });
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -33,7 +33,6 @@ class UnitPreferences;
 }  // namespace os
 
 namespace screens {
-inline namespace gauges {
 
 // One field: its key, flags, texts and value source.
 class GaugeKind {
@@ -237,5 +236,4 @@ private:
     bool gaugesDrawable_ = false;
 };
 
-}  // namespace gauges
 }  // namespace screens

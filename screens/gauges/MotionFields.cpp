@@ -15,7 +15,6 @@
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -227,5 +226,4 @@ bool addAltitudeField(GaugeFactories& factories) {
     return true;
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -17,7 +17,6 @@
 #include "screens/gauges/GaugeField.h"
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -139,5 +138,4 @@ void addMotionFields(GaugeFactories& factories);
 // own; false when the key has a factory already.
 bool addAltitudeField(GaugeFactories& factories);
 
-}  // namespace gauges
 }  // namespace screens

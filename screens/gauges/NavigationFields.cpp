@@ -20,7 +20,6 @@
 #include "screens/mapscreen/controls/GaugeDrawing.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -332,5 +331,4 @@ void addNavigationFields(GaugeFactories& factories, BatteryReading battery, Rout
                       [battery] { return std::make_unique<BatteryField>(battery); });
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -24,7 +24,6 @@ class RouteManagerSeam;
 }  // namespace app
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -149,5 +148,4 @@ private:
 // and "power".
 void addNavigationFields(GaugeFactories& factories, BatteryReading battery, RouteManagerSource routes = {});
 
-}  // namespace gauges
 }  // namespace screens

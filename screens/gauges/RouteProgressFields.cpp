@@ -20,7 +20,6 @@
 #include "settings/Settings.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -251,5 +250,4 @@ void addRouteProgressFields(GaugeFactories& factories, settings::Settings& setti
                     [routes] { return std::make_unique<CourseDeviationField>(routes); });
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -29,7 +29,6 @@ class Settings;
 }  // namespace settings
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -162,5 +161,4 @@ private:
 void addRouteProgressFields(GaugeFactories& factories, settings::Settings& settings,
                             ProgressRouteSource routes = {});
 
-}  // namespace gauges
 }  // namespace screens

@@ -13,7 +13,6 @@
 #include "screens/gauges/SunCalculation.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -157,5 +156,4 @@ void addSunTimeFields(GaugeFactories& factories, UtcClock clock) {
                    [] { return std::make_unique<LongitudeField>(); });
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -14,7 +14,6 @@
 #include "screens/gauges/GaugeField.h"
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -96,5 +95,4 @@ private:
 // clock (empty: the system clock).
 void addSunTimeFields(GaugeFactories& factories, UtcClock clock = {});
 
-}  // namespace gauges
 }  // namespace screens

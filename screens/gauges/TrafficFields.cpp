@@ -9,7 +9,6 @@
 #include "screens/gauges/GaugeRegistry.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -97,5 +96,4 @@ void addTrafficFields(GaugeFactories& factories, app::Application& application) 
     }
 }
 
-}  // namespace gauges
 }  // namespace screens

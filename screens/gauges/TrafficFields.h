@@ -12,7 +12,6 @@ class TrafficCounters;
 }  // namespace app
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -39,5 +38,4 @@ private:
 // The six fields, each taking the application's counters when it is made.
 void addTrafficFields(GaugeFactories& factories, app::Application& application);
 
-}  // namespace gauges
 }  // namespace screens

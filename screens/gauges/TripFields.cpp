@@ -10,7 +10,6 @@
 #include "settings/Settings.h"
 
 namespace screens {
-inline namespace gauges {
 
 void AverageSpeedField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
     averageSpeedText(set_, over_, value, unit, units);
@@ -121,5 +120,4 @@ void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settin
                  [&settings] { return std::make_unique<MaxDescentField>(settings.MaxVDecent); });
 }
 
-}  // namespace gauges
 }  // namespace screens

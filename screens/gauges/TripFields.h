@@ -17,7 +17,6 @@ class Settings;
 }  // namespace settings
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -157,5 +156,4 @@ public:
 void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settings,
                            app::FixProcessorAccess& processor);
 
-}  // namespace gauges
 }  // namespace screens

@@ -2,8 +2,8 @@
 // program's while it lives: for the screens that look their fields up.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "base/text/String.h"
 #include "screens/gauges/GaugeRegistry.h"
@@ -34,11 +34,12 @@ public:
         const char16_t* key;
         const char16_t* value;
         const char16_t* unit;
-        // Ready, untranslated; empty gives a field without a caption.
+        // Ready, untranslated; empty gives a field without a caption.  The
+        // texts are copied while the registry is made.
         const char16_t* caption;
     };
 
-    explicit FixedGauges(std::initializer_list<Entry> entries)
+    explicit FixedGauges(const std::vector<Entry>& entries)
         : registry_([](const os::String&) { return true; }) {
         GaugeFactories factories;
         for (const Entry& entry : entries) {

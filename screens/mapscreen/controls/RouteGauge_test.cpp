@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/testing/FreshSettings.h"
 #include "base/testing/Printers.h"
@@ -44,7 +45,7 @@ protected:
     // The fields show their keys as their captions, with captions set.
     void installGauges(bool captions) {
         const char16_t* none = u"";
-        gauges_ = std::make_unique<testing::FixedGauges>(std::initializer_list<testing::FixedGauges::Entry>{
+        gauges_ = std::make_unique<testing::FixedGauges>(std::vector<testing::FixedGauges::Entry>{
             {u"ete_final", u"1:25", u"", captions ? u"ete_final" : none},
             {u"distance_final", u"12.5", u"km", captions ? u"distance_final" : none},
             {u"eta_final", u"17:40", u"", captions ? u"eta_final" : none},

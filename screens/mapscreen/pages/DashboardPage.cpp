@@ -6,7 +6,9 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
-#include "screens/mapscreen/services/Gauges.h"
+#include "screens/gauges/GaugeCell.h"
+#include "screens/gauges/GaugeChooser.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
@@ -70,33 +72,6 @@ const char16_t* const DashboardPage::kDefaultKeys[kDefaultCount] = {u"avespeed_5
                                                                     u"power",
                                                                     u"pointer"};
 
-// --- GaugeFieldWidget -----------------------------------------------------------------------
-
-GaugeFieldWidget::GaugeFieldWidget(DashboardField* field)
-    : ui::ImageButton(nullptr, os::String(), img::kSmMenuButton, &img::kSmMenuButtonP, kFieldFont),
-      field_(field) {
-    setCaption(caption());
-}
-
-void GaugeFieldWidget::setField(DashboardField* field) {
-    field_ = field;
-    setCaption(caption());
-}
-
-os::String GaugeFieldWidget::caption() const {
-    if (field_ == nullptr) return os::String();
-    os::String text = field_->title();
-    text.append(u": ");
-    text.append(field_->valueText());
-    return text;
-}
-
-void GaugeFieldWidget::paint(graphics::Canvas& canvas) {
-    const os::String now = caption();
-    if (!(now == text())) setCaption(now);
-    ui::ImageButton::paint(canvas);
-}
-
 // --- DashboardPage --------------------------------------------------------------------------
 
 DashboardPage::DashboardPage(std::int32_t pageCommand)
@@ -121,37 +96,37 @@ bool DashboardPage::loadFields() {
     }
     if (keys.size() < kDefaultCount) return false;
     for (const os::String& key : keys) {
-        DashboardField* field = Gauges::current().find(key);
-        if (field == nullptr) continue;
-        auto* widget = new GaugeFieldWidget(field);
-        holder_->addChild(widget);
-        fields_.push_back(widget);
+        GaugeKind* field = GaugeRegistry::findInstalled(key);
+        if (field != nullptr) addCell(field);
     }
     return true;
+}
+
+GaugeCell* DashboardPage::addCell(GaugeKind* field) {
+    auto* cell = new GaugeCell(holder_.get());
+    cell->setField(field);
+    fields_.push_back(cell);
+    return cell;
 }
 
 void DashboardPage::clearFields() {
     // The grid's cells point at the fields it places: it goes first, after
     // they were taken out of it.
-    for (GaugeFieldWidget* widget : fields_) holder_->addChild(widget);
+    for (GaugeCell* cell : fields_) holder_->addChild(cell);
     delete grid_;
     grid_ = nullptr;
     columns_ = 0;
     rows_ = 0;
-    for (GaugeFieldWidget* widget : fields_) delete widget;
+    for (GaugeCell* cell : fields_) delete cell;
     fields_.clear();
 }
 
 void DashboardPage::revertToDefaults() {
-    Gauges& gauges = Gauges::current();
     if (fields_.size() < kDefaultCount) {
         clearFields();
         for (const char16_t* key : kDefaultKeys) {
-            DashboardField* field = gauges.find(os::String(key));
-            if (field == nullptr) continue;
-            auto* widget = new GaugeFieldWidget(field);
-            holder_->addChild(widget);
-            fields_.push_back(widget);
+            GaugeKind* field = GaugeRegistry::findInstalled(os::String(key));
+            if (field != nullptr) addCell(field);
         }
     }
     os::SettingsRegistry& registry = settings::Settings::instance().registry();
@@ -159,7 +134,7 @@ void DashboardPage::revertToDefaults() {
     os::SettingsUpdateGuard batch(registry);
     std::uint32_t i = 0;
     for (const char16_t* key : kDefaultKeys) {
-        DashboardField* field = gauges.find(os::String(key));
+        GaugeKind* field = GaugeRegistry::findInstalled(os::String(key));
         if (field == nullptr || i >= fields_.size()) continue;
         fields_[i]->setField(field);
         gaugesSetting().setAt(i, os::String(key));
@@ -172,10 +147,9 @@ void DashboardPage::growTo(std::uint32_t count) {
     while (fields_.size() < count) {
         const char16_t* key = kDefaultKeys[turn % kDefaultCount];
         ++turn;
-        auto* widget = new GaugeFieldWidget(Gauges::current().find(os::String(key)));
-        holder_->addChild(widget);
-        gaugesSetting().setAt(static_cast<std::uint32_t>(fields_.size()), os::String(key));
-        fields_.push_back(widget);
+        const auto index = static_cast<std::uint32_t>(fields_.size());
+        addCell(GaugeRegistry::findInstalled(os::String(key)));
+        gaugesSetting().setAt(index, os::String(key));
     }
 }
 
@@ -251,21 +225,21 @@ void DashboardPage::arrangeGauges() {
     bool focusedPlaced = false;
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, kGridFlags);
     for (std::uint32_t i = 0; i < cells; ++i) {
-        GaugeFieldWidget* widget = fields_[i];
+        GaugeCell* cell = fields_[i];
         const std::uint32_t row = i / static_cast<std::uint32_t>(columns);
-        widget->setHidden(false);
-        widget->setFlags(ui::Widget::kFillBoth);
-        grid->addWidget(widget, i % static_cast<std::uint32_t>(columns), row);
-        widget->oddRow = row % 2 == 1 && rows > 2 ? 1 : 0;
-        widget->smallStyle = big ? 0 : 1;
-        if (widget == focused) focusedPlaced = true;
+        cell->setHidden(false);
+        cell->setFlags(ui::Widget::kFillBoth);
+        grid->addWidget(cell, i % static_cast<std::uint32_t>(columns), row);
+        cell->style = row % 2 == 1 && rows > 2 ? kOddRowStyle : kRowStyle;
+        cell->layoutKind = big ? kBigLayout : kSmallLayout;
+        if (cell == focused) focusedPlaced = true;
     }
     grid->layout();
     for (std::uint32_t i = cells; i < fields_.size(); ++i) {
-        GaugeFieldWidget* widget = fields_[i];
-        widget->setHidden(true);
-        widget->oddRow = 0;
-        holder_->addChild(widget);
+        GaugeCell* cell = fields_[i];
+        cell->setHidden(true);
+        cell->style = kRowStyle;
+        holder_->addChild(cell);
     }
     delete grid_;
     grid_ = grid;
@@ -277,58 +251,40 @@ void DashboardPage::arrangeGauges() {
     }
 }
 
-std::vector<ui::MenuItem> DashboardPage::gaugeMenuItems(const DashboardField* field) const {
-    auto item = [](const char16_t* text, const graphics::ImageSpec& image, const graphics::ImageSpec& pressed,
-                   const graphics::ImageSpec& disabledImage, std::uint16_t command, bool disabled) {
-        ui::MenuItem entry;
-        entry.caption = os::tr(text);
-        entry.icon = image;
-        entry.pressedIcon = pressed;
-        entry.disabledIcon = disabledImage;
-        entry.commandId = command;
-        entry.disabled = disabled ? 1 : 0;
-        return entry;
-    };
-    std::vector<ui::MenuItem> items;
-    items.push_back(item(u"Select gauge", img::kSmSelectGauge, img::kSmSelectGaugeP, img::kSmSelectGauge,
-                         kSelectGauge, false));
-    items.push_back(item(u"Reset gauge", img::kSmResetGauge, img::kSmResetGaugeP, img::kSmResetGaugeD,
-                         kResetGauge, field == nullptr || !field->canReset()));
-    items.push_back(item(u"Reset all gauges", img::kSmResetGauges, img::kSmResetGaugesP, img::kSmResetGauges,
-                         kResetAllGauges, false));
-    items.push_back(item(u"Default gauges", img::kSmRevertGaugesDefault, img::kSmRevertGaugesDefaultP,
-                         img::kSmRevertGaugesDefault, kDefaultGauges, false));
+void DashboardPage::addMenuItems(const GaugeCell* cell, ui::MenuDlg& menu) const {
+    addGaugeMenuItems(cell, menu);
+    ui::MenuGrid* grid = menu.menu();
+    if (grid == nullptr) return;
     if (bigGauges_) {
-        items.push_back(item(u"Small dashboard", img::kSmSmallGauges, img::kSmSmallGaugesP,
-                             img::kSmSmallGauges, kSwitchSize, false));
+        grid->addItem(os::tr(u"Small dashboard"), img::kSmSmallGauges, img::kSmSmallGaugesP,
+                      img::kSmSmallGauges, kSwitchSize, false);
     } else {
-        items.push_back(item(u"Big dashboard", img::kSmBigGauges, img::kSmBigGaugesP, img::kSmBigGauges,
-                             kSwitchSize, false));
+        grid->addItem(os::tr(u"Big dashboard"), img::kSmBigGauges, img::kSmBigGaugesP, img::kSmBigGauges,
+                      kSwitchSize, false);
     }
-    return items;
 }
 
-void DashboardPage::openGaugeMenu(DashboardField* field) {
+void DashboardPage::openGaugeMenu(GaugeCell* cell) {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return;
     // Menu id 0 is also the grid's back command: Cancel sends nothing.
     ui::PopupMenuDlg menu(this, {u"Gauges", nullptr}, std::uint16_t{0}, false);
-    for (const ui::MenuItem& item : gaugeMenuItems(field))
-        menu.menu()->addItem(item.caption, item.icon, item.pressedIcon, item.disabledIcon, item.commandId,
-                             item.disabled != 0);
+    addMenuItems(cell, menu);
     application->runModal(&menu);
 }
 
 void DashboardPage::runCommand(std::uint16_t id, bool& closeMenu) {
     closeMenu = true;
     const bool hasSelected = selectedGauge_ >= 0 && static_cast<std::size_t>(selectedGauge_) < fields_.size();
-    GaugeFieldWidget* selected = hasSelected ? fields_[static_cast<std::size_t>(selectedGauge_)] : nullptr;
+    GaugeCell* selected = hasSelected ? fields_[static_cast<std::size_t>(selectedGauge_)] : nullptr;
     switch (id) {
     case kSelectGauge: {
         if (selected == nullptr) return;
         bool closePage = false;
-        DashboardField* chosen = Gauges::current().pick(selected->field(), closePage);
-        if (chosen != nullptr) {
+        GaugeKind* chosen = selected->field();
+        const bool picked = picker_ ? picker_(chosen, closePage, GaugeRegistry::kDashboard)
+                                    : GaugeChooser::run(chosen, closePage, GaugeRegistry::kDashboard);
+        if (picked && chosen != nullptr) {
             selected->setField(chosen);
             gaugesSetting().setAt(static_cast<std::uint32_t>(selectedGauge_), chosen->key());
             ui::DialogServices::requestUpdate();
@@ -340,12 +296,16 @@ void DashboardPage::runCommand(std::uint16_t id, bool& closeMenu) {
         return;
     }
     case kResetGauge:
-        if (selected == nullptr || selected->field() == nullptr) return;
-        selected->field()->reset(DashboardField::kResetDashboardField, selectedGauge_);
+        if (selected == nullptr || selected->field() == nullptr || selected->field()->source() == nullptr)
+            return;
+        selected->field()->source()->reset();
         ui::DialogServices::requestUpdate();
         return;
     case kResetAllGauges:
-        if (Gauges::current().resetTripCounters()) ui::DialogServices::requestUpdate();
+        // Every field of every group, after the user said yes.
+        if (GaugeRegistry* registry = GaugeRegistry::installed();
+            registry != nullptr && registry->confirmAndResetAll())
+            ui::DialogServices::requestUpdate();
         return;
     case kDefaultGauges: {
         if (!ui::askYesNo(u"%ls", os::tr(u"Do you really want to revert to default fields?"))) return;
@@ -379,10 +339,17 @@ void DashboardPage::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
         result = -1;
         return;
     }
+}
+
+void DashboardPage::afterEvent(ui::UIEvent& event) {
+    PageDlg::afterEvent(event);
+    if (event.type != ui::UIEvent::kClick && event.type != ui::UIEvent::kActivate) return;
+    if (event.target == nullptr) return;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i] != widget) continue;
+        if (fields_[i] != event.target) continue;
         selectedGauge_ = static_cast<std::int32_t>(i);
-        if (fields_[i]->field() != nullptr) openGaugeMenu(fields_[i]->field());
+        event.handled = 1;
+        if (fields_[i]->field() != nullptr) openGaugeMenu(fields_[i]);
         return;
     }
 }

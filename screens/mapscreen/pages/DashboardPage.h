@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,27 +27,8 @@ class Widget;
 
 namespace screens {
 
-class DashboardField;
-
-// One cell of the dashboard: the field's title and value.
-class GaugeFieldWidget final : public ui::ImageButton {
-public:
-    explicit GaugeFieldWidget(DashboardField* field);
-
-    DashboardField* field() const { return field_; }
-    void setField(DashboardField* field);
-    // The caption follows the field's value.
-    void paint(graphics::Canvas& canvas) override;
-
-    // Odd rows of a grid of more than two rows are drawn apart.
-    std::uint8_t oddRow = 0;
-    std::uint8_t smallStyle = 0;
-
-private:
-    os::String caption() const;
-
-    DashboardField* field_;
-};
+class GaugeCell;
+class GaugeKind;
 
 class DashboardPage : public PageDlg, public ui::MenuOwner {
 public:
@@ -59,6 +41,14 @@ public:
     // A Gauges list counts with this many keys at least.
     static constexpr std::uint32_t kDefaultCount = 31;
     static const char16_t* const kDefaultKeys[kDefaultCount];
+
+    // The cells' panel kinds: odd rows of a grid of more than two rows are
+    // drawn apart.
+    static constexpr std::int32_t kRowStyle = 1;
+    static constexpr std::int32_t kOddRowStyle = 0;
+    // The cells' size modes: the small dashboard's small fonts.
+    static constexpr std::int32_t kBigLayout = 0;
+    static constexpr std::int32_t kSmallLayout = 1;
 
     // The gauge menu's commands.
     static constexpr std::uint16_t kSelectGauge = 1;
@@ -81,19 +71,27 @@ public:
     void invoke(std::int32_t timerId, std::intptr_t value) override;
     // Step 0 (Increase) the big dashboard, step 1 (Decrease) the small one.
     bool zoomKey(std::int32_t step) override;
-    // Left: back through the page record; right: closes with -1; a field:
-    // its gauge menu.
+    // Left: back through the page record; right: closes with -1.
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // A click on a cell, or its activation from the keys, selects it and
+    // opens its gauge menu when it shows a field.
+    void afterEvent(ui::UIEvent& event) override;
 
     // Stores the choice in the page and in BigGauges, arranges the fields
     // again and asks for a redraw.
     void setBigGauges(bool big);
-    // The popup of the selected field.
-    void openGaugeMenu(DashboardField* field);
-    // The gauge menu's items, for the selected field.
-    std::vector<ui::MenuItem> gaugeMenuItems(const DashboardField* field) const;
+    // The popup of the cell.
+    void openGaugeMenu(GaugeCell* cell);
+    // The gauge menu's entries for the cell, then the size switch.
+    void addMenuItems(const GaugeCell* cell, ui::MenuDlg& menu) const;
     // closeMenu is always set.
     void runCommand(std::uint16_t id, bool& closeMenu);
+
+    // The field chooser of "Select gauge" (GaugeChooser::run when empty):
+    // true when a field was picked into current; closedToMap asks the page
+    // to close.
+    using FieldPicker = std::function<bool(GaugeKind*& current, bool& closedToMap, std::uint32_t mask)>;
+    void setFieldPicker(FieldPicker picker) { picker_ = std::move(picker); }
 
     // --- The gauge menu's owner ----------------------------------------------------------
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
@@ -105,7 +103,7 @@ public:
     bool bigGauges() const { return bigGauges_ != 0; }
     // The grid the fields are placed in; null before the first layout.
     ui::GridLayout* gaugeArea() const { return grid_; }
-    const std::vector<GaugeFieldWidget*>& fields() const { return fields_; }
+    const std::vector<GaugeCell*>& fields() const { return fields_; }
     std::int32_t columns() const { return columns_; }
     std::int32_t rows() const { return rows_; }
     std::int32_t selectedGauge() const { return selectedGauge_; }
@@ -120,6 +118,8 @@ private:
     // Appends fields until there are count, each with the default key of its
     // turn, and stores their keys.
     void growTo(std::uint32_t count);
+    // A new cell, kept by the holder.
+    GaugeCell* addCell(GaugeKind* field);
     void arrangeGauges();
     void clearFields();
 
@@ -132,7 +132,8 @@ private:
     ui::GridLayout* grid_ = nullptr;
     // Keeps the fields no cell shows.
     std::unique_ptr<ui::Widget> holder_;
-    std::vector<GaugeFieldWidget*> fields_;
+    std::vector<GaugeCell*> fields_;
+    FieldPicker picker_;
     ui::ImageButton* leftButton_ = nullptr;
     ui::ImageButton* rightButton_ = nullptr;
     std::int32_t timerId_ = -1;

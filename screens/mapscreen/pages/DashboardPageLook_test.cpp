@@ -3,9 +3,9 @@
 // folder: every cell of the grid is drawn, the empty ones too.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/FreshSettings.h"
@@ -13,8 +13,9 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/gauges/GaugeCell.h"
+#include "screens/gauges/testing/FixedGauges.h"
 #include "screens/mapscreen/pages/DashboardPage.h"
-#include "screens/mapscreen/services/Gauges.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/layouts/GridLayout.h"
@@ -26,33 +27,6 @@ constexpr std::int32_t kDashWidth = 800;
 constexpr std::int32_t kDashHeight = 480;
 constexpr graphics::Color kDashBlank = 0xFF00FF00u;
 
-class LookField final : public DashboardField {
-public:
-    LookField(const char16_t* key, const char16_t* title, const char16_t* value)
-        : key_(key), title_(title), value_(value) {}
-    os::String key() const override { return key_; }
-    os::String title() const override { return title_; }
-    os::String valueText() const override { return value_; }
-
-private:
-    os::String key_, title_, value_;
-};
-
-class LookRegistry final : public Gauges {
-public:
-    DashboardField* find(const os::String& key) override {
-        for (LookField& field : fields_)
-            if (field.key() == key) return &field;
-        return nullptr;
-    }
-
-private:
-    LookField fields_[4] = {{u"maxspeed", u"Max speed", u"87 km/h"},
-                            {u"odometer", u"Odometer", u"1204 km"},
-                            {u"time", u"Time", u"12:30"},
-                            {u"satellites", u"Satellites", u"9"}};
-};
-
 class DashboardLook : public skin::testing::DefaultSkinLook {
 protected:
     DashboardLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kDashWidth, kDashHeight) { app_.host().start(); }
@@ -61,10 +35,14 @@ protected:
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
         app::testing::bringUp(window_, app_.host().pump(), kDashWidth, kDashHeight);
-        Gauges::install(&registry_);
+        gauges_ = std::make_unique<testing::FixedGauges>(
+            std::vector<testing::FixedGauges::Entry>{{u"maxspeed", u"87", u"km/h", u"Max speed"},
+                                                     {u"odometer", u"1204", u"km", u"Odometer"},
+                                                     {u"time", u"12:30", u"", u"Time"},
+                                                     {u"satellites", u"9", u"", u"Satellites"}});
     }
     void TearDown() override {
-        Gauges::install(nullptr);
+        gauges_.reset();
         app::testing::freshSettings();
         DefaultSkinLook::TearDown();
     }
@@ -73,7 +51,7 @@ protected:
     app::testing::FakeDisplay display_{window_, {kDashWidth, kDashHeight, 160}, app::Display::kFormat32};
     app::testing::FakePlatformWindow platform_{&display_};
     app::testing::TestApplication app_;
-    LookRegistry registry_;
+    std::unique_ptr<testing::FixedGauges> gauges_;
 };
 
 TEST_F(DashboardLook, TheSmallDashboardFillsItsGrid) {

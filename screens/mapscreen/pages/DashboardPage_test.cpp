@@ -6,18 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
 #include "graphics/skin/NamedImages.h"
-#include "screens/mapscreen/services/Gauges.h"
+#include "screens/gauges/GaugeCell.h"
+#include "screens/gauges/testing/FixedGauges.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/menus/MenuDlg.h"
 
 namespace screens {
 namespace {
@@ -30,69 +31,22 @@ std::string dashboardUtf8(const os::String& text) {
     return out;
 }
 
-class DashboardFakeField final : public DashboardField {
-public:
-    DashboardFakeField(std::string key, bool resettable) : key_(std::move(key)), resettable_(resettable) {}
-    os::String key() const override { return os::String(std::u16string(key_.begin(), key_.end()).c_str()); }
-    os::String title() const override { return key(); }
-    os::String valueText() const override { return os::String(u"1"); }
-    bool canReset() const override { return resettable_; }
-    void reset(std::int32_t kind, std::int32_t index) override { resets.push_back({kind, index}); }
-    std::vector<std::pair<std::int32_t, std::int32_t>> resets;
-
-private:
-    std::string key_;
-    bool resettable_;
-};
-
-// Knows every default key but "memory" and "power", and "extra"; the
-// odometers can be reset.
-class DashboardFakeRegistry final : public Gauges {
-public:
-    DashboardFakeRegistry() {
-        for (const char16_t* key : DashboardPage::kDefaultKeys) add(dashboardUtf8(os::String(key)));
-        fields_.erase("memory");
-        fields_.erase("power");
-        add("extra");
-    }
-    DashboardField* find(const os::String& key) override {
-        auto it = fields_.find(dashboardUtf8(key));
-        return it == fields_.end() ? nullptr : it->second.get();
-    }
-    DashboardField* pick(DashboardField* current, bool& closePage) override {
-        pickedFrom = current;
-        closePage = pickerClosesPage;
-        return choice;
-    }
-    bool resetTripCounters() override {
-        ++tripResets;
-        return true;
-    }
-    DashboardFakeField* field(const std::string& key) { return fields_.at(key).get(); }
-
-    DashboardField* pickedFrom = nullptr;
-    DashboardField* choice = nullptr;
-    bool pickerClosesPage = false;
-    std::int32_t tripResets = 0;
-
-private:
-    void add(const std::string& key) {
-        const bool resettable = key.find("odometer") != std::string::npos;
-        fields_[key] = std::make_unique<DashboardFakeField>(key, resettable);
-    }
-    std::map<std::string, std::unique_ptr<DashboardFakeField>> fields_;
-};
+// Every default key and "speed" show a fixed value; the odometers can be
+// reset.  The registry knows its every key, those without a value too.
+std::unique_ptr<testing::FixedGauges> dashboardGauges() {
+    static std::vector<std::u16string> keys;
+    keys.clear();
+    for (const char16_t* key : DashboardPage::kDefaultKeys) keys.emplace_back(key);
+    keys.emplace_back(u"speed");
+    std::vector<testing::FixedGauges::Entry> entries;
+    for (const std::u16string& key : keys) entries.push_back({key.c_str(), u"1", u"", key.c_str()});
+    return std::make_unique<testing::FixedGauges>(entries);
+}
 
 class DashboardPageTest : public testing::PageFixture {
 protected:
-    DashboardPageTest() {
-        Gauges::install(&registry_);
-        skin_.skin().setLogPixel(1);
-    }
-    ~DashboardPageTest() override {
-        Gauges::install(nullptr);
-        ui::setUnseenQuestions(nullptr);
-    }
+    DashboardPageTest() : gauges_(dashboardGauges()) { skin_.skin().setLogPixel(1); }
+    ~DashboardPageTest() override { ui::setUnseenQuestions(nullptr); }
 
     static os::BoolSetting& bigGaugesSetting() { return settings::Settings::instance().BigGauges; }
     static os::StringListSetting& gaugesSetting() { return settings::Settings::instance().Gauges; }
@@ -106,11 +60,22 @@ protected:
             keys.push_back(dashboardUtf8(os::String(key)));
         return keys;
     }
-    static std::string fieldKey(const GaugeFieldWidget* widget) {
-        return widget->field() != nullptr ? dashboardUtf8(widget->field()->key()) : "-";
+    static std::string fieldKey(const GaugeCell* cell) {
+        return cell->field() != nullptr ? dashboardUtf8(cell->field()->key()) : "-";
+    }
+    GaugeKind* kind(const char16_t* key) { return gauges_->registry().findField(os::String(key)); }
+    // A press and a release in the middle of the cell, as the window
+    // hands them to the page.
+    static void tap(DashboardPage& page, const GaugeCell* cell) {
+        const ui::Rect r = cell->bounds();
+        ASSERT_GT(r.width(), 0);
+        const std::int32_t x = (r.x0 + r.x1) / 2;
+        const std::int32_t y = (r.y0 + r.y1) / 2;
+        page.pointerDown(x, y);
+        page.pointerUp(x, y);
     }
 
-    DashboardFakeRegistry registry_;
+    std::unique_ptr<testing::FixedGauges> gauges_;
 };
 
 TEST_F(DashboardPageTest, IsPageThreeWhoseRefreshTimerRunsFromCreationToClosing) {
@@ -135,7 +100,7 @@ TEST_F(DashboardPageTest, TheFieldsComeFromTheStoredKeysElseTheDefaults) {
     std::vector<std::string> stored = defaultKeys();
     std::reverse(stored.begin(), stored.end());
     stored[0] = "unknown";
-    stored.push_back("extra");
+    stored.push_back("speed");
     struct Case {
         const char* what;
         std::vector<std::string> keys;
@@ -143,15 +108,21 @@ TEST_F(DashboardPageTest, TheFieldsComeFromTheStoredKeysElseTheDefaults) {
         std::uint32_t fieldCount;
     };
     const Case cases[] = {
-        // "pointer" became "unknown"; "power" and "memory" are not known.
-        {"32 keys, one unknown, two the registry lacks",
-         stored,
-         {"geoid", "azimuth", "protocolerrors", "mapsincache"},
-         29},
+        // "pointer" became "unknown"; a key outside the registry, even in
+        // another case, makes no field.
+        {"32 keys, one unknown", stored, {"power", "geoid", "azimuth", "memory"}, 31},
+        {"32 keys, one in capitals",
+         [&] {
+             std::vector<std::string> keys = stored;
+             keys[1] = "POWER";
+             return keys;
+         }(),
+         {"geoid", "azimuth", "memory", "protocolerrors"},
+         30},
         {"30 keys",
          std::vector<std::string>(stored.begin() + 1, stored.end() - 1),
          {"avespeed_5min", "maxspeed", "avespeed_moving", "odometer"},
-         29},
+         31},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +136,7 @@ TEST_F(DashboardPageTest, TheFieldsComeFromTheStoredKeysElseTheDefaults) {
         EXPECT_EQ(first, c.firstFields);
         if (c.keys.size() < 31) {
             EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(0)), "avespeed_5min");
-            EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(28)), "pointer") << "the known defaults, in order";
+            EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(30)), "pointer") << "the defaults, in order";
         }
         page.killTimers();
     }
@@ -186,25 +157,25 @@ TEST_F(DashboardPageTest, TheGridComesFromTheSkinElseFromTheScreen) {
     EXPECT_EQ(page.columns(), 6);
     EXPECT_EQ(page.rows(), 6);
     ASSERT_GE(page.fields().size(), 36u) << "grown to fill every cell";
-    const GaugeFieldWidget* first = page.fields()[0];
+    const GaugeCell* first = page.fields()[0];
 
-    // The cells past the known fields take the default keys in turn.
-    EXPECT_EQ(fieldKey(page.fields()[29]), "avespeed_5min");
-    EXPECT_EQ(fieldKey(page.fields()[30]), "maxspeed");
-    EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(29)), "avespeed_5min");
-    EXPECT_EQ(fieldKey(page.fields()[35]), "time") << "the seventh default in turn";
+    // The cells past the stored fields take the default keys in turn.
+    EXPECT_EQ(fieldKey(page.fields()[31]), "avespeed_5min");
+    EXPECT_EQ(fieldKey(page.fields()[32]), "maxspeed");
+    EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(31)), "avespeed_5min");
+    EXPECT_EQ(fieldKey(page.fields()[35]), "triptime_moving") << "the fifth default in turn";
     // Odd rows of a grid of more than two rows are drawn apart, small style.
-    EXPECT_EQ(page.fields()[6]->oddRow, 1);
-    EXPECT_EQ(page.fields()[12]->oddRow, 0);
-    EXPECT_EQ(page.fields()[0]->smallStyle, 1);
+    EXPECT_EQ(page.fields()[6]->style, DashboardPage::kOddRowStyle);
+    EXPECT_EQ(page.fields()[12]->style, DashboardPage::kRowStyle);
+    EXPECT_EQ(page.fields()[0]->layoutKind, DashboardPage::kSmallLayout);
 
     page.setBigGauges(true);
     EXPECT_EQ(page.columns(), 4);
     EXPECT_EQ(page.rows(), (272 - leftWidth + 51) / 52);
     EXPECT_EQ(page.fields()[0], first) << "the same fields";
-    EXPECT_EQ(page.fields()[0]->smallStyle, 0);
+    EXPECT_EQ(page.fields()[0]->layoutKind, DashboardPage::kBigLayout);
     EXPECT_TRUE(page.fields()[35]->isHidden()) << "a field no cell shows is hidden";
-    EXPECT_EQ(page.fields()[35]->oddRow, 0);
+    EXPECT_EQ(page.fields()[35]->style, DashboardPage::kRowStyle);
     EXPECT_FALSE(page.fields()[0]->isHidden());
     EXPECT_EQ(page.gaugeArea()->widgetAt(3, 0), page.fields()[3]);
 
@@ -212,7 +183,7 @@ TEST_F(DashboardPageTest, TheGridComesFromTheSkinElseFromTheScreen) {
     page.setBigGauges(true);
     EXPECT_EQ(page.columns(), 3);
     EXPECT_EQ(page.rows(), 2);
-    EXPECT_EQ(page.fields()[3]->oddRow, 0) << "two rows: no odd rows";
+    EXPECT_EQ(page.fields()[3]->style, DashboardPage::kRowStyle) << "two rows: no odd rows";
     EXPECT_EQ(page.gaugeArea()->widgetAt(0, 1), page.fields()[3]);
     page.killTimers();
 }
@@ -270,18 +241,25 @@ TEST_F(DashboardPageTest, TheGaugeMenuOffersResetOnlyForAFieldThatCanBeResetAndT
     page.create();
     for (bool big : {true, false}) {
         page.setBigGauges(big);
-        for (const char* key : {"odometer", "time"}) {
-            SCOPED_TRACE(std::string(key) + (big ? " big" : " small"));
-            const std::vector<ui::MenuItem> items = page.gaugeMenuItems(registry_.field(key));
-            ASSERT_EQ(items.size(), 5u);
+        for (const char16_t* key : {u"maxspeed", u"time"}) {
+            const bool resettable = std::u16string(key) == u"maxspeed";
+            SCOPED_TRACE(std::string(resettable ? "maxspeed" : "time") + (big ? " big" : " small"));
+            GaugeCell cell(nullptr);
+            cell.setField(kind(key));
+            ASSERT_EQ(cell.field()->resettable(), resettable) << "the registry's own flag";
+            ui::PopupMenuDlg menu(nullptr, {u"Gauges", nullptr}, std::uint16_t{0}, false);
+            page.addMenuItems(&cell, menu);
+            const ui::MenuGrid& grid = *menu.menu();
+            ASSERT_EQ(grid.itemCount(), 5u);
             const std::uint16_t ids[] = {1, 2, 3, 4, 6};
-            for (std::size_t i = 0; i < 5; ++i) {
-                EXPECT_EQ(items[i].commandId, ids[i]);
+            for (std::uint32_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(grid.item(i).commandId, ids[i]);
             }
-            EXPECT_EQ(items[1].disabled, std::string(key) == "odometer" ? 0 : 1);
-            EXPECT_EQ(items[1].disabledIcon.named.id, img::kSmResetGaugeD.named.id);
-            EXPECT_EQ(dashboardUtf8(items[4].caption), big ? "Small dashboard" : "Big dashboard");
-            EXPECT_EQ(items[4].icon.named.id, (big ? img::kSmSmallGauges : img::kSmBigGauges).named.id);
+            EXPECT_EQ(grid.item(1).disabled, resettable ? 0 : 1);
+            EXPECT_EQ(grid.item(1).icon.named.id,
+                      (resettable ? img::kSmResetGauge : img::kSmResetGaugeD).named.id);
+            EXPECT_EQ(dashboardUtf8(grid.item(4).caption), big ? "Small dashboard" : "Big dashboard");
+            EXPECT_EQ(grid.item(4).icon.named.id, (big ? img::kSmSmallGauges : img::kSmBigGauges).named.id);
         }
     }
     page.killTimers();
@@ -289,47 +267,67 @@ TEST_F(DashboardPageTest, TheGaugeMenuOffersResetOnlyForAFieldThatCanBeResetAndT
 
 TEST_F(DashboardPageTest, TheGaugeMenuCommandsActOnTheSelectedField) {
     DashboardPage page(0);
+    GaugeKind* pickedFrom = kind(u"time");
+    GaugeKind* choice = nullptr;
+    bool pickerClosesPage = false;
+    std::uint32_t pickedMask = 0;
+    page.setFieldPicker([&](GaugeKind*& current, bool& closedToMap, std::uint32_t mask) {
+        pickedFrom = current;
+        pickedMask = mask;
+        closedToMap = pickerClosesPage;
+        if (choice == nullptr) return false;
+        current = choice;
+        return true;
+    });
+    page.setScreenSize(800, 480);
     page.create();
-    // A click on a field selects it (an empty one opens no menu).
-    GaugeFieldWidget* third = page.fields()[2];
+    // A tap on a field selects it (an empty one opens no menu).
+    GaugeCell* third = page.fields()[2];
     third->setField(nullptr);
-    clickOn(page, third);
+    tap(page, third);
     EXPECT_EQ(page.selectedGauge(), 2);
+    EXPECT_FALSE(third->pressed()) << "released";
     EXPECT_FALSE(page.closed);
     bool close = false;
 
     // 1: the picker's choice goes into the cell and into Gauges.
-    registry_.choice = registry_.field("extra");
+    choice = kind(u"speed");
     page.runCommand(DashboardPage::kSelectGauge, close);
     EXPECT_TRUE(close);
-    EXPECT_EQ(registry_.pickedFrom, nullptr);
-    EXPECT_EQ(fieldKey(third), "extra");
-    EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(2)), "extra");
+    EXPECT_EQ(pickedFrom, nullptr);
+    EXPECT_EQ(pickedMask, GaugeRegistry::kDashboard) << "the dashboard's fields";
+    EXPECT_EQ(fieldKey(third), "speed");
+    EXPECT_EQ(dashboardUtf8(gaugesSetting().getAt(2)), "speed");
     EXPECT_FALSE(page.closed);
-    registry_.choice = nullptr;
-    registry_.pickerClosesPage = true;
+    choice = nullptr;
+    pickerClosesPage = true;
     page.runCommand(DashboardPage::kSelectGauge, close);
-    EXPECT_EQ(fieldKey(third), "extra") << "nothing chosen";
+    EXPECT_EQ(pickedFrom, kind(u"speed"));
+    EXPECT_EQ(fieldKey(third), "speed") << "nothing chosen";
     EXPECT_TRUE(page.closed);
     EXPECT_EQ(page.result, 0);
     page.closed = false;
 
-    // 2: the selected field's value is reset; 3: every trip counter.
-    // (Emptied for the click, which would open the menu modally.)
-    ASSERT_EQ(fieldKey(page.fields()[3]), "odometer");
-    page.fields()[3]->setField(nullptr);
-    clickOn(page, page.fields()[3]);
-    page.fields()[3]->setField(registry_.field("odometer"));
+    // 2: the selected field's value is reset, and only it; 3: every field,
+    // once the user said yes.  (Emptied for the click, which would open the
+    // menu modally.)
+    ASSERT_EQ(fieldKey(page.fields()[1]), "maxspeed");
+    page.fields()[1]->setField(nullptr);
+    tap(page, page.fields()[1]);
+    EXPECT_EQ(page.selectedGauge(), 1);
+    page.fields()[1]->setField(kind(u"maxspeed"));
     page.runCommand(DashboardPage::kResetGauge, close);
-    EXPECT_EQ(registry_.field("odometer")->resets,
-              (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 3}}));
+    EXPECT_EQ(gauges_->field(os::String(u"maxspeed"))->resets, 1);
+    EXPECT_EQ(gauges_->field(os::String(u"odometer"))->resets, 0);
     page.runCommand(DashboardPage::kResetAllGauges, close);
-    EXPECT_EQ(registry_.tripResets, 1);
+    EXPECT_EQ(gauges_->field(os::String(u"maxspeed"))->resets, 2);
+    EXPECT_EQ(gauges_->field(os::String(u"odometer"))->resets, 1);
+    EXPECT_EQ(gauges_->field(os::String(u"speed"))->resets, 1);
 
     // 4: only on yes, back to the defaults.
     ui::setUnseenQuestions([](const ui::UnseenQuestion&) -> std::int32_t { return 0; });
     page.runCommand(DashboardPage::kDefaultGauges, close);
-    EXPECT_EQ(fieldKey(third), "extra");
+    EXPECT_EQ(fieldKey(third), "speed");
     ui::setUnseenQuestions([](const ui::UnseenQuestion&) -> std::int32_t { return 1; });
     page.runCommand(DashboardPage::kDefaultGauges, close);
     EXPECT_EQ(fieldKey(page.fields()[2]), "avespeed_moving");
