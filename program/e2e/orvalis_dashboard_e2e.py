@@ -38,27 +38,33 @@ CELLS = ((6, 38, 397, 181), (403, 38, 794, 181), (6, 187, 397, 329), (403, 187, 
          (6, 335, 397, 476), (403, 335, 794, 476))
 FIRST_CELL, MAX_SPEED_CELL, ODOMETER_CELL = 0, 1, 3
 
-# The gauge menu a tap on a cell opens: its "Select gauge" and "Reset all gauges" entries; the question's "Yes".
-SELECT_GAUGE_ITEM = (200, 90)
-RESET_ALL_ITEM = (200, 310)
-QUESTION_YES = e2e.QUESTION_YES
+# The gauge menu a tap on a cell opens, a column of entries: its "Select gauge" and "Reset all gauges"; the reset
+# question's "Yes", where its text is written (in the skin's "SmallFont"), and the other question the menu asks.
+SELECT_GAUGE_ITEM = (400, 124)
+RESET_ALL_ITEM = (400, 228)
+QUESTION_YES = (250, 265)
+QUESTION_TEXT = (106, 217, 694, 235)
+QUESTION_FONT_PIXELS = 12
+RESET_QUESTION = "Do you really want to reset all dashboard fields?"
+DEFAULTS_QUESTION = "Do you really want to revert to default fields?"
 # The field chooser: its first category, "Trip computer 1", which holds the trip odometer, and the trip odometer's
 # row, the third, in that category's list.
 TRIP_CATEGORY_ROW = (380, 56)
 TRIP_ODOMETER_ROW = (380, 136)
 CHOSEN_KEY = "tripodometer"
 
-# The About dialog's version row: where its value is written, in the skin's "Font" (Font.ttf of the package at 14
-# pixels), and the line it shows for the version the program writes into the start header of its log.  Drawn by
-# the program and by ImageMagick the same text differs in a few edge pixels of its glyphs; one other digit
-# differs in several times as many.
+# The About dialog's version row: where its value is written, in the skin's "Font" at 14 pixels, and the line it
+# shows for the version the program writes into the start header of its log.
 ABOUT_VERSION_VALUE = (9, 121, 791, 141)
+VALUE_FONT_PIXELS = 14
 LOG_VERSION = re.compile(r"^Date: .*; Version: ([^;]+);", re.MULTILINE)
 VERSION_LINE = "%s for auto navigators"
+# Texts on the screen are read against the same texts written by ImageMagick in the skin's font (Font.ttf of the
+# package): their dark pixels differ only at the edges of the glyphs, at most in this share of them (more at small
+# sizes), while one other letter or digit makes several times that difference.
 SKIN_FONT = "Font.ttf"
-VALUE_FONT_PIXELS = 14
 INK_LEVEL = 128
-VERSION_MISMATCH = 0.08
+TEXT_MISMATCH = {VALUE_FONT_PIXELS: 0.08, QUESTION_FONT_PIXELS: 0.15}
 
 # The drive: due north from inside the demo town at 36 km/h, a fix a second of GPS time; gpsd replays a sentence
 # every DRIVE_SENTENCE_DELAY seconds (two a fix), so the program counts five seconds of driving every second.  The
@@ -147,6 +153,7 @@ def case_dashboard(executable, shots):
     settings["BigGauges"] = 0
     root = e2e.make_root(settings)
     print(f"device root {root}")
+    font = skin_font(executable, root)
     drive_log = os.path.join(root, "drive.nmea")
     write_drive(drive_log)
     port = e2e.free_port()
@@ -190,7 +197,7 @@ def case_dashboard(executable, shots):
             settings_menu = step(e2e.MENU_SETTINGS_TILE, main_menu, "10-settings", "the Settings tile")
             second_page = step(NEXT_ITEM, settings_menu, "11-settings-next", "the Next tile")
             about = step(ABOUT_ITEM, second_page, "12-about", "the About tile")
-            check_version_shown(executable, root, about, log.path)
+            check_version_shown(font, about, log.path)
             map_again = step(RIGHT_TITLE_BUTTON, about, "13-map-again", "the About dialog's map button")
 
             # The drive ends, and the dashboard shows what the trip computer counted; the settings keep it when
@@ -224,7 +231,8 @@ def case_dashboard(executable, shots):
 
         menu = step(centre(ODOMETER_CELL), again, "16-gauge-menu", "the tap on the odometer cell")
         question = step(RESET_ALL_ITEM, menu, "17-reset-question", "Reset all gauges")
-        e2e.check(e2e.changed_near(menu, question, QUESTION_YES), "Reset all gauges asked nothing")
+        check_text_shown(question, QUESTION_TEXT, font, QUESTION_FONT_PIXELS, RESET_QUESTION, (DEFAULTS_QUESTION,),
+                         "the question of Reset all gauges")
         reset = step(QUESTION_YES, question, "18-reset", "Yes")
         e2e.check(cell_pixels(reset, FIRST_CELL) != cell_pixels(again, FIRST_CELL),
                   "the trip odometer looks the same after the reset")
@@ -256,9 +264,9 @@ def screen_ink(pixels, box):
     return ink(rows)
 
 
-def written_ink(font, text):
-    """The dark pixels of text written black on white in the font at the value font's size (ImageMagick)."""
-    label = ["convert", "-font", font, "-pointsize", str(VALUE_FONT_PIXELS), "label:" + text]
+def written_ink(font, size, text):
+    """The dark pixels of text written black on white in the font at size pixels (ImageMagick)."""
+    label = ["convert", "-font", font, "-pointsize", str(size), "label:" + text]
     width, height = map(int, e2e.run_tool(label + ["-format", "%w %h", "info:"]).split())
     grey = subprocess.run(label + ["-depth", "8", "gray:-"], capture_output=True, timeout=e2e.TOOL_TIMEOUT).stdout
     e2e.check(len(grey) == width * height, f"ImageMagick wrote {len(grey)} bytes for a {width}x{height} label")
@@ -269,31 +277,41 @@ def mismatch(a, b):
     return len(a ^ b) / max(len(a | b), 1)
 
 
-def check_version_shown(executable, root, about, log_path):
+def skin_font(executable, folder):
+    """The skin's font, taken from the package beside the executable into folder."""
+    path = os.path.join(folder, SKIN_FONT)
+    with zipfile.ZipFile(os.path.join(os.path.dirname(executable), e2e.SKIN_FILE)) as package:
+        with open(path, "wb") as out:
+            out.write(package.read(SKIN_FONT))
+    return path
+
+
+def check_text_shown(pixels, box, font, size, text, others, what):
+    """The box of the screen reads text: it matches text written in the font at size pixels, and matches it
+    better than any of the others."""
+    shown = screen_ink(pixels, box)
+    e2e.check(shown, f"{what} shows no text")
+    expected = mismatch(shown, written_ink(font, size, text))
+    print(f"{what} differs from \"{text}\" in {expected:.1%} of its pixels")
+    e2e.check(expected <= TEXT_MISMATCH[size],
+              f"{what} does not read \"{text}\" ({expected:.1%} of its pixels differ)")
+    for other in others:
+        e2e.check(mismatch(shown, written_ink(font, size, other)) > expected,
+                  f"{what} reads \"{other}\" as well as \"{text}\"")
+
+
+def check_version_shown(font, about, log_path):
     """The About dialog's version row shows "<version> for auto navigators", the version being the one the
-    program writes into its log's start header: the row's text matches that line, written in the skin's own
-    font, and matches it better than the same line with any one digit of the version changed."""
+    program writes into its log's start header, and not the same line with any one digit of the version
+    changed."""
     with open(log_path, encoding="utf-8", errors="replace") as source:
         match = LOG_VERSION.search(source.read())
     e2e.check(match is not None, "the log's start header names no version")
     version = match.group(1)
-    font = os.path.join(root, "skin-font.ttf")
-    with zipfile.ZipFile(os.path.join(os.path.dirname(executable), e2e.SKIN_FILE)) as package:
-        with open(font, "wb") as out:
-            out.write(package.read(SKIN_FONT))
-    shown = screen_ink(about, ABOUT_VERSION_VALUE)
-    e2e.check(shown, "the About dialog's version row is empty")
-    expected = mismatch(shown, written_ink(font, VERSION_LINE % version))
-    print(f"the version row differs from \"{VERSION_LINE % version}\" in {expected:.1%} of its pixels")
-    e2e.check(expected <= VERSION_MISMATCH,
-              f"the About dialog's version row does not read \"{VERSION_LINE % version}\" ({expected:.1%} of its "
-              f"pixels differ)")
-    for i, character in enumerate(version):
-        if not character.isdigit():
-            continue
-        other = version[:i] + str((int(character) + 1) % 10) + version[i + 1:]
-        wrong = mismatch(shown, written_ink(font, VERSION_LINE % other))
-        e2e.check(wrong > expected, f"the About dialog's version row reads {other} as well as {version}")
+    others = [VERSION_LINE % (version[:i] + str((int(c) + 1) % 10) + version[i + 1:])
+              for i, c in enumerate(version) if c.isdigit()]
+    check_text_shown(about, ABOUT_VERSION_VALUE, font, VALUE_FONT_PIXELS, VERSION_LINE % version, others,
+                     "the About dialog's version row")
 
 
 if __name__ == "__main__":
