@@ -13,10 +13,6 @@ batch-mate includes (the helper would hide it, or make it ambiguous, in the
 mate's code): the names a file defines that no header it includes declares are
 its own, and they are kept apart from the names of its mates' headers.
 
-A type in an inline namespace and one of the same name in the enclosing
-namespace make that name ambiguous in a unit whose headers declare both, so
-files whose headers declare such types are kept apart too.
-
 It reads text, not C++: a name it misses shows as a redefinition when the batch
 compiles.  Give that helper a name of its own in its file, or re-run cmake if
 the name was added after the last configure.
@@ -36,11 +32,6 @@ KEYWORDS = {
 TEST_MACRO = re.compile(r"^(TEST\w*|TYPED_TEST\w*|INSTANTIATE_\w+)\s*\(\s*(\w+)\s*,\s*(\w+)", re.M)
 TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
                   r"(?:\[\[\w+\]\]\s*)?(\w+)", re.M)
-# The opening of a namespace, on a line of its own.
-NAMESPACE_OPEN = re.compile(r"^\s*(inline\s+)?namespace\s*([\w:]*)\s*\{\s*$")
-# A type declared at the start of a line, defined or not.
-TYPE_DECLARATION = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
-                              r"(?:\[\[\w+\]\]\s*)?(\w+)\b")
 ALIAS = re.compile(r"^(?:template\s*<.*>\s*)?using\s+(\w+)\s*=", re.M)
 # A plain alias and what it names: two files that alias one name to the same
 # type (the common "using Bytes = std::vector<std::uint8_t>;") may share a
@@ -96,40 +87,6 @@ def names_of(text):
     return names
 
 
-def types_declared_in(text):
-    """The types the text declares at namespace scope: the name code of the
-    enclosing namespace sees (inline namespaces left out) -> the names with
-    them."""
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    text = re.sub(r"//[^\n]*", "", text)
-    text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
-    text = re.sub(r"'(?:\\.|[^'\\\n])+'", "''", text)
-    stack = []  # (the namespace's own names, inline, the brace depth outside it)
-    depth = 0
-    types = {}
-    for line in text.splitlines():
-        opened = NAMESPACE_OPEN.match(line)
-        if opened:
-            names = opened.group(2).split("::") if opened.group(2) else ["(anonymous)"]
-            stack.append((names, bool(opened.group(1)), depth))
-            depth += 1
-            continue
-        declared = TYPE_DECLARATION.match(line)
-        if declared and depth == len(stack):
-            seen = "::".join(part for names, inline, _ in stack if not inline for part in names)
-            full = "::".join(part for names, _, _ in stack for part in names)
-            name = declared.group(1)
-            types.setdefault(seen + "::" + name, set()).add(full + "::" + name)
-        for char in line:
-            if char == "{":
-                depth += 1
-            elif char == "}":
-                depth -= 1
-                if stack and depth == stack[-1][2]:
-                    stack.pop()
-    return types
-
-
 def aliases_of(text):
     """The file's plain aliases: name -> the aliased type, blanks squeezed."""
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
@@ -137,27 +94,18 @@ def aliases_of(text):
     return {name: re.sub(r"\s+", " ", aliased.strip()) for name, aliased in SAME_ALIAS.findall(text)}
 
 
-def meets_new_definer(mine, theirs):
-    """True when a type that one side brings meets another type that the
-    other side sees under the same name."""
-    return any(a != b for new, other in ((mine - theirs, theirs), (theirs - mine, mine))
-               for a in new for b in other)
-
-
-def batches(texts, size, headers=None, types=None):
+def batches(texts, size, headers=None):
     """The batch number of each file, given the files' texts in order and, for
-    each, the names that the headers it includes define and the types those
-    headers define, each with the headers that define it."""
+    each, the names that the headers it includes define."""
     open_batches = []  # [names, number of files, using-directives, used names,
     #                     names of the headers, names of the files' own,
-    #                     the batch's plain aliases, the headers' types]
+    #                     the batch's plain aliases]
     numbers = []
     for index, text in enumerate(texts):
         names = names_of(text)
         aliases = aliases_of(text)
         header_names = headers[index] if headers else set()
         own = names - header_names
-        header_types = types[index] if types else {}
         # Two files may both bring in os::Rect with a using-declaration; only
         # one that brings in a name the other defines clashes.
         used = set(USING.findall(text))
@@ -168,12 +116,9 @@ def batches(texts, size, headers=None, types=None):
         for number, batch in enumerate(open_batches):
             shared = {name for name in batch[0] & names
                       if name not in aliases or batch[6].get(name) != aliases[name]}
-            other_definers = any(meets_new_definer(definers, batch[7][name])
-                                 for name, definers in header_types.items() if name in batch[7])
             if (batch[1] < size and batch[2] == spaces and not shared
                     and not (batch[0] & used) and not (batch[3] & names)
-                    and not (batch[4] & own) and not (batch[5] & header_names)
-                    and not other_definers):
+                    and not (batch[4] & own) and not (batch[5] & header_names)):
                 batch[0].update(names)
                 batch[1] += 1
                 batch[3].update(used)
@@ -181,13 +126,10 @@ def batches(texts, size, headers=None, types=None):
                 batch[5].update(own)
                 for name, aliased in aliases.items():
                     batch[6].setdefault(name, aliased)
-                for name, definers in header_types.items():
-                    batch[7].setdefault(name, set()).update(definers)
                 break
         else:
             number = len(open_batches)
-            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own), dict(aliases),
-                                 {name: set(definers) for name, definers in header_types.items()}])
+            open_batches.append([set(names), 1, spaces, used, set(header_names), set(own), dict(aliases)])
         numbers.append(number)
     return numbers
 
@@ -200,7 +142,6 @@ class IncludeClosure:
         self.root = root
         self.direct = {}  # header -> (its names, the headers it includes)
         self.closed = {}  # header -> names of it and everything it includes
-        self.closed_types = {}  # header -> type name as code sees it -> the types
 
     def _read(self, header):
         if header not in self.direct:
@@ -210,7 +151,7 @@ class IncludeClosure:
                     text = f.read()
             except OSError:
                 text = ""  # a system or generated header: none of ours
-            self.direct[header] = (names_of(text), INCLUDE.findall(text), types_declared_in(text))
+            self.direct[header] = (names_of(text), INCLUDE.findall(text))
         return self.direct[header]
 
     def _names(self, header):
@@ -218,7 +159,7 @@ class IncludeClosure:
             return self.closed[header]
         # Cycles end at a header being read: it contributes what it has.
         self.closed[header] = set()
-        names, includes, _ = self._read(header)
+        names, includes = self._read(header)
         result = set(names)
         for included in includes:
             result |= self._names(included)
@@ -230,27 +171,6 @@ class IncludeClosure:
         for header in INCLUDE.findall(text):
             result |= self._names(header)
         return result
-
-    def _types(self, header):
-        if header in self.closed_types:
-            return self.closed_types[header]
-        self.closed_types[header] = {}
-        _, includes, defined = self._read(header)
-        result = {name: set(types) for name, types in defined.items()}
-        for included in includes:
-            for name, definers in self._types(included).items():
-                result.setdefault(name, set()).update(definers)
-        self.closed_types[header] = result
-        return result
-
-    def types_included_by(self, text):
-        """Each type name the included headers declare as code sees it, with
-        the types of that name."""
-        result = {}
-        for header in INCLUDE.findall(text):
-            for name, definers in self._types(header).items():
-                result.setdefault(name, set()).update(definers)
-        return {name: frozenset(definers) for name, definers in result.items()}
 
 
 def main():
@@ -277,8 +197,7 @@ def main():
             with open(path, encoding="utf-8", errors="replace") as f:
                 texts.append(f.read())
         headers = [closure.names_included_by(text) for text in texts]
-        types = [closure.types_included_by(text) for text in texts]
-        for path, number in zip(paths, batches(texts, args.batch, headers, types)):
+        for path, number in zip(paths, batches(texts, args.batch, headers)):
             print(number if exe is None else "%s %s_%d" % (path, exe, number))
     return 0
 

@@ -105,34 +105,5 @@ class Batches(unittest.TestCase):
         self.assertEqual(names, {"Outer", "Inner"})
 
 
-    def test_files_whose_headers_see_two_types_under_one_name_are_kept_apart(self):
-        # screens' gauge field in its inline namespace met the map screen's
-        # older GaugeField, declared ahead: ambiguous in the mates' code.
-        scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(scratch.cleanup)
-        root = scratch.name
-        headers = {
-            "screens/gauges/Field.h": "namespace screens {\ninline namespace gauges {\nclass GaugeField {\n"
-                                      "    void f() { if (x) { } }\n};\n}  // namespace gauges\n}\n",
-            "screens/old/Page.h": "namespace screens {\nclass GaugeField;\nclass Page {\n};\n}\n",
-            "screens/old/Other.h": "namespace ui {\nclass GaugeField;\n}\nnamespace screens {\n"
-                                   "inline int f() {\n  return '}';\n}\nclass Page;\n}  // namespace screens\n",
-        }
-        for path, text in headers.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "w") as f:
-                f.write(text)
-        closure = unity_groups.IncludeClosure(root)
-        texts = [wrap("void a() {}", '#include "screens/gauges/Field.h"\n'),
-                 wrap("void b() {}", '#include "screens/old/Page.h"\n'),
-                 wrap("void c() {}", '#include "screens/old/Other.h"\n'),
-                 wrap("void d() {}", '#include "screens/old/Page.h"\n#include "screens/old/Other.h"\n')]
-        types = [closure.types_included_by(text) for text in texts]
-        self.assertEqual(types[0], {"screens::GaugeField": {"screens::gauges::GaugeField"}})
-        self.assertEqual(types[2], {"ui::GaugeField": {"ui::GaugeField"}, "screens::Page": {"screens::Page"}})
-        # A name declared again in its own namespace, or in another one, is
-        # no clash.
-        self.assertEqual(unity_groups.batches(texts, 8, [set()] * 4, types), [0, 1, 0, 1])
-
 if __name__ == "__main__":
     unittest.main()

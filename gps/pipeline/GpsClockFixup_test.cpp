@@ -94,8 +94,9 @@ TEST_F(GpsClockFixupTest, TheProcessorsClockCheckLeavesItsFindingsHere) {
         EXPECT_EQ(fixup.adjustmentCount(), c.adjustments) << c.what;
         EXPECT_EQ(fixup.driftMs(), c.drift) << c.what;
         EXPECT_EQ(fixup.driftMs(), processor.clockOffsetMs()) << c.what;
-        if (c.requests != 0)
+        if (c.requests != 0) {
             EXPECT_EQ(os::TimeStamp::diffMs(fixup.lastRequest(), fixupTime(20)), 0) << c.what;
+        }
     }
 }
 

@@ -6,14 +6,18 @@
 #include "base/system/VersionInfo.h"
 #include "base/text/Translate.h"
 #include "graphics/imagecache/ImageCache.h"
+#include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
-#include "graphics/text/TextDraw.h"
-#include "graphics/text/TextTypes.h"
+#include "ui/core/Frame.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/Widget.h"
+#include "ui/layouts/GridLayout.h"
+#include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 
 namespace program {
 
@@ -21,10 +25,8 @@ namespace {
 
 namespace img = graphics::img;
 
-// The skin font the status and version lines are written in ("Font"), and
-// the colour-list entry of their text ("TextColor").
+// The skin font the status and version lines are written in ("Font").
 constexpr std::int32_t kSplashFont = 4;
-constexpr std::int32_t kTextColour = 2;
 
 os::RefPtr<graphics::Bitmap> skinBitmap(const graphics::ImageSpec& image) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
@@ -40,7 +42,11 @@ graphics::SkinServices* loadedSkin() {
     return skin;
 }
 
-bool isEmpty(const graphics::Rect& r) { return r.width() == 0 || r.height() == 0; }
+// A frame fills its row's width, and its height too when its picture
+// stretches in height: that row takes the room the others leave.
+std::int32_t frameFlags(const graphics::Picture& picture) {
+    return ui::Widget::kFillWidth | ((picture.stretch & 2u) != 0 ? ui::Widget::kFillHeight : 0);
+}
 
 }  // namespace
 
@@ -68,7 +74,18 @@ SplashWindow::SplashWindow(std::unique_ptr<SplashHost> host)
     if (orientation_) orientation_->hold();
 }
 
-SplashWindow::~SplashWindow() { host_.killTimer(timerId_); }
+SplashWindow::~SplashWindow() {
+    host_.killTimer(timerId_);
+    os::MutexLock guard(lock_);
+    dropLayout();
+}
+
+void SplashWindow::dropLayout() {
+    root_.reset();
+    grid_ = nullptr;
+    versionFrame_ = statusFrame_ = copyFrame_ = nullptr;
+    statusLabel_ = versionLabel_ = nullptr;
+}
 
 void SplashWindow::setSize(std::int32_t width, std::int32_t height) { onResize(width, height); }
 
@@ -77,14 +94,12 @@ void SplashWindow::rebuild(std::int32_t width, std::int32_t height) {
         os::MutexLock guard(lock_);
         painter_.reset();
         fadedFrame_.reset();
-        framesBuilt_ = false;
+        dropLayout();
         if (width <= 0 || height <= 0) return;
         painter_ = std::make_unique<graphics::Painter>(graphics::Argb32, width, height);
-        measureText(height);
-        painter_->fillRect(graphics::Rect(0, 0, width, height), backgroundColour_);
     }
     const bool rows = buildFrames();
-    paintStatic();
+    compose();
     if (rows) host_.requestRedraw();
 }
 
@@ -96,114 +111,68 @@ graphics::Point SplashWindow::backgroundPosition() const {
     return {std::max(0, (w - background->width()) / 2), std::max(0, (h / 2 - background->height()) / 2)};
 }
 
-void SplashWindow::paintBackgroundIn(const graphics::Rect& area) {
-    painter_->fillRect(area, backgroundColour_);
-    const os::RefPtr<graphics::Bitmap> background = skinBitmap(img::kSplashBg);
-    if (!background) return;
-    const graphics::Point at = backgroundPosition();
-    const graphics::Rect picture(at.x, at.y, at.x + background->width(), at.y + background->height());
-    const graphics::Rect part(std::max(area.x0, picture.x0), std::max(area.y0, picture.y0),
-                              std::min(area.x1, picture.x1), std::min(area.y1, picture.y1));
-    if (isEmpty(part)) return;
-    graphics::Painter::blitAlpha(*background, *painter_, part, {part.x0 - at.x, part.y0 - at.y}, 255, true);
-}
-
-void SplashWindow::paintStatic() {
+void SplashWindow::compose() {
     os::MutexLock guard(lock_);
     if (!painter_) return;
+    painter_->fillRect(graphics::Rect(0, 0, painter_->width(), painter_->height()), backgroundColour_);
     const os::RefPtr<graphics::Bitmap> background = skinBitmap(img::kSplashBg);
     if (background) graphics::Painter::blit(*background, *painter_, backgroundPosition(), 255, true);
-    paintFrames();
-}
-
-void SplashWindow::measureText(std::int32_t height) {
-    if (graphics::SkinServices* skin = loadedSkin()) {
-        const std::int32_t spacing = skin->logPixel();
-        textHeight_ = skin->font(kSplashFont)->measureRun(u"W", 1).height;
-        textTop_ = spacing * 10;
-        textBottom_ = height - 3 * textHeight_ - spacing * 10;
-    } else {
-        textHeight_ = 0;
-        textTop_ = 10;
-        textBottom_ = height - 10;
-    }
+    if (!root_) return;
+    graphics::PainterCanvas canvas(painter_.get());
+    root_->render(canvas);
 }
 
 bool SplashWindow::buildFrames() {
     os::MutexLock guard(lock_);
-    if (!painter_ || loadedSkin() == nullptr) return false;
-    // The skin may have come after the splash was built.
-    measureText(painter_->height());
-    const std::int32_t w = painter_->width();
-    const auto sizeOf = [](const graphics::ImageSpec& image) {
-        const os::RefPtr<graphics::Bitmap> bitmap = skinBitmap(image);
-        return bitmap ? graphics::Point{bitmap->width(), bitmap->height()} : graphics::Point{0, 0};
+    graphics::SkinServices* skin = loadedSkin();
+    if (!painter_ || skin == nullptr) return false;
+    const std::int32_t lineHeight = skin->font(kSplashFont)->lineHeight();
+    root_ = std::make_unique<ui::Widget>(nullptr, ui::Widget::kFillBoth);
+    grid_ = new ui::GridLayout(root_.get(), 0, 0, ui::Widget::kFillBoth);
+    versionFrame_ = new ui::ImageWidget(nullptr, img::kSplashVersion, 1, 1);
+    statusFrame_ = new ui::ImageWidget(nullptr, img::kSplashStatus, 1, 1);
+    copyFrame_ = new ui::ImageWidget(nullptr, img::kSplashCopy, 1, 1);
+    // Each line in the text style its frame's picture gives.
+    const auto styledLabel = [lineHeight](ui::ImageWidget* frame, const os::String& text, bool singleLine) {
+        const graphics::Picture& style = frame->picture();
+        return ui::TextLabel::TextLabelWithStyle(frame, text, style.colours[0], style.colours[2],
+                                                 style.colours[1], lineHeight,
+                                                 static_cast<std::int32_t>(ui::Frame::flags(style)),
+                                                 kSplashFont, singleLine);
     };
-    const graphics::Point version = sizeOf(img::kSplashVersion);
-    const graphics::Point status = sizeOf(img::kSplashStatus);
-    const graphics::Point copy = sizeOf(img::kSplashCopy);
-    // One column at the foot of the screen, ending where the three lines
-    // of text may end and never above the top margin.
-    const std::int32_t bottom = textBottom_ + 3 * textHeight_;
-    std::int32_t y = std::max(textTop_, bottom - (version.y + status.y + copy.y));
-    const auto place = [&](const graphics::Point& size) {
-        const std::int32_t x = std::max(0, (w - size.x) / 2);
-        const graphics::Rect r(x, y, x + size.x, y + size.y);
-        y += size.y;
-        return r;
-    };
-    versionFrame_ = place(version);
-    statusFrame_ = place(status);
-    copyFrame_ = place(copy);
-    // A line may be wider than its frame: its row spans the screen.
-    statusRow_ = graphics::Rect(0, statusFrame_.y0, w, statusFrame_.y1);
-    copyRow_ = graphics::Rect(0, copyFrame_.y0, w, copyFrame_.y1);
-    framesBuilt_ = true;
+    statusLabel_ = styledLabel(statusFrame_, os::String(), true);
+    versionLabel_ = styledLabel(copyFrame_, versionText_, false);
+    std::uint32_t row = 0;
+    for (ui::ImageWidget* frame : {versionFrame_, statusFrame_, copyFrame_}) {
+        frame->setFlags(frameFlags(frame->picture()));
+        grid_->addWidget(frame, 0, row++);
+    }
     if (status_.isEmpty()) status_ = os::tr(u"Loading..");
+    statusLabel_->setText(status_);
+    root_->setPosition({0, 0});
+    root_->setSize({painter_->width(), painter_->height()});
+    root_->layout();
     return true;
 }
 
-void SplashWindow::paintText(const graphics::Rect& row, const os::String& text) {
-    graphics::SkinServices* skin = loadedSkin();
-    if (skin == nullptr || isEmpty(row) || text.isEmpty()) return;
-    graphics::TextPen pen;
-    pen.painter = painter_.get();
-    graphics::drawTextPlain(*skin->font(kSplashFont), pen, text.c_str(),
-                            static_cast<std::int32_t>(text.length()), row,
-                            graphics::kTextCenter | graphics::kTextMiddle | graphics::kTextSingleLine,
-                            skin->colour(kTextColour));
-}
-
-void SplashWindow::blitFrame(const graphics::ImageSpec& image, const graphics::Rect& at) {
-    if (isEmpty(at)) return;
-    if (const os::RefPtr<graphics::Bitmap> bitmap = skinBitmap(image))
-        graphics::Painter::blit(*bitmap, *painter_, {at.x0, at.y0}, 255, true);
-}
-
-void SplashWindow::paintFrames() {
-    if (!framesBuilt_ || !painter_) return;
-    blitFrame(img::kSplashVersion, versionFrame_);
-    blitFrame(img::kSplashStatus, statusFrame_);
-    paintText(statusRow_, status_);
-    blitFrame(img::kSplashCopy, copyFrame_);
-    paintText(copyRow_, versionText_);
+graphics::Rect SplashWindow::statusRow() const {
+    if (statusFrame_ == nullptr) return graphics::Rect();
+    return graphics::Rect(statusFrame_->x(), statusFrame_->y(), statusFrame_->x() + statusFrame_->width(),
+                          statusFrame_->y() + statusFrame_->height());
 }
 
 void SplashWindow::setStatus(const os::String& text, std::intptr_t) {
-    const bool fresh = !framesBuilt_ && buildFrames();
+    const bool built = root_ != nullptr || buildFrames();
     status_ = text;
-    os::MutexLock guard(lock_);
-    if (!painter_ || !framesBuilt_) return;
-    if (fresh) {
-        // The whole skin arrived after the splash was drawn: all three rows.
-        paintFrames();
-        return;
+    if (!built) return;
+    {
+        os::MutexLock guard(lock_);
+        statusLabel_->setText(status_);
+        root_->layout();
     }
-    // The whole row is drawn again, the splash picture's part in it too: the
-    // old line may have been wider than the frame, and so may the new one.
-    paintBackgroundIn(statusRow_);
-    blitFrame(img::kSplashStatus, statusFrame_);
-    paintText(statusRow_, status_);
+    // A line wider than the one before may have drawn over the picture: the
+    // whole splash is composed again.
+    compose();
 }
 
 void SplashWindow::paint(graphics::Painter& target) {

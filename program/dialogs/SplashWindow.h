@@ -1,8 +1,9 @@
 // The splash screen that covers the start-up: the skin's splash picture
-// centred in the upper half on the splash colour, and under it a column of
-// three framed rows (the version picture, the status line, the version
-// text).  When the map window is ready the splash fades out in ten steps of
-// 50 ms and then asks the application to take it down (command 31).
+// centred in the upper half on the splash colour, and over it a grid over the
+// whole screen of three framed rows (the version picture, the status line,
+// the version text), each frame as tall as its picture unless its picture
+// stretches in height, which then takes the room the others leave.  When the map window is ready the splash
+// fades out in ten steps of 50 ms and then asks the application to take it down (command 31).
 //
 // It draws into an off-screen painter of the screen size and copies that, or
 // the faded frame during the fade, to the window; the drawing with the 3D
@@ -23,8 +24,14 @@
 
 namespace graphics {
 class Painter;
-struct ImageSpec;
 }  // namespace graphics
+
+namespace ui {
+class GridLayout;
+class ImageWidget;
+class TextLabel;
+class Widget;
+}  // namespace ui
 
 namespace program {
 
@@ -85,8 +92,16 @@ public:
     const os::String& versionText() const { return versionText_; }
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
-    // Where the status line is drawn; empty before the frames are built.
-    const graphics::Rect& statusRow() const { return statusRow_; }
+    // Where the status line is drawn (the status frame); empty before the
+    // frames are built.
+    graphics::Rect statusRow() const;
+    // The layout's widgets; null before it is built.
+    ui::Widget* layoutRoot() const { return root_.get(); }
+    ui::ImageWidget* versionFrame() const { return versionFrame_; }
+    ui::ImageWidget* statusFrame() const { return statusFrame_; }
+    ui::ImageWidget* copyFrame() const { return copyFrame_; }
+    ui::TextLabel* statusLabel() const { return statusLabel_; }
+    ui::TextLabel* versionLabel() const { return versionLabel_; }
 
     // One tick of the fade timer.
     void onFadeTimer();
@@ -102,16 +117,11 @@ private:
     };
 
     void rebuild(std::int32_t width, std::int32_t height);
-    // The text margins for a splash of the height, from the skin's font.
-    void measureText(std::int32_t height);
-    // The background picture and the frames on the painter.
-    void paintStatic();
-    // Lays out the three rows when the skin is loaded; false without a skin.
+    void dropLayout();
+    // The colour, the background picture and the layout on the painter.
+    void compose();
+    // Builds the layout when the skin is loaded; false without a skin.
     bool buildFrames();
-    void paintBackgroundIn(const graphics::Rect& area);
-    void paintFrames();
-    void blitFrame(const graphics::ImageSpec& image, const graphics::Rect& at);
-    void paintText(const graphics::Rect& row, const os::String& text);
     graphics::Point backgroundPosition() const;
 
     std::unique_ptr<SplashHost> ownedHost_;
@@ -128,17 +138,18 @@ private:
     bool fadingIn_ = true;
     bool drawMapFirst_ = false;
     std::uint8_t lastOpacity_ = 255;
-    std::int32_t textTop_ = 10;
-    std::int32_t textBottom_ = 0;
-    std::int32_t textHeight_ = 0;
     os::String versionText_;
     os::String status_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::uint32_t backgroundColour_ = 0xFF000000u;
-    bool framesBuilt_ = false;
-    graphics::Rect versionFrame_, statusFrame_, copyFrame_;
-    graphics::Rect statusRow_, copyRow_;
+    std::unique_ptr<ui::Widget> root_;
+    ui::GridLayout* grid_ = nullptr;
+    ui::ImageWidget* versionFrame_ = nullptr;
+    ui::ImageWidget* statusFrame_ = nullptr;
+    ui::ImageWidget* copyFrame_ = nullptr;
+    ui::TextLabel* statusLabel_ = nullptr;
+    ui::TextLabel* versionLabel_ = nullptr;
     std::unique_ptr<ScreenOrientationHolder> orientation_;
 };
 

@@ -22,6 +22,10 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultMapSkinLook.h"
+#include "ui/core/Widget.h"
+#include "ui/layouts/GridLayout.h"
+#include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 
 namespace program {
 namespace {
@@ -357,6 +361,67 @@ TEST_F(SplashLook, PictureColourStatusAndVersionWithTheDefaultSkin) {
     graphics::Painter ended(graphics::Argb32, 800, 480);
     splash.paint(ended);
     EXPECT_EQ(differing(tenth, ended, graphics::Rect(0, 0, 800, 480)), 0);
+}
+
+// The layout: a grid over the whole screen holding the version, status and
+// copy frames in rows 0 to 2 of its one column, the status line in the status
+// frame and the version text in the copy frame.  Every frame takes the width;
+// the version frame's picture stretches in height, so it takes what the two
+// status rows leave, and they keep their pictures' heights at the foot.
+TEST_F(SplashLook, TheFramesFillAGridOverTheScreenTheVersionRoomTakingTheRest) {
+    FakeSplashHost::Record host;
+    host.screen = {800, 480};
+    SplashWindow splash(std::make_unique<FakeSplashHost>(host));
+    ASSERT_NE(splash.layoutRoot(), nullptr);
+    ASSERT_EQ(splash.layoutRoot()->childCount(), 1u);
+    auto* grid = dynamic_cast<ui::GridLayout*>(splash.layoutRoot()->childAt(0));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getFlags(), ui::Widget::kFillBoth);
+    EXPECT_EQ(splash.layoutRoot()->getFlags(), ui::Widget::kFillBoth);
+    EXPECT_EQ(grid->widgetAt(0, 0), splash.versionFrame());
+    EXPECT_EQ(grid->widgetAt(0, 1), splash.statusFrame());
+    EXPECT_EQ(grid->widgetAt(0, 2), splash.copyFrame());
+    EXPECT_EQ(splash.versionFrame()->childCount(), 0u) << "the version frame has no label";
+    EXPECT_EQ(splash.statusLabel()->parent(), splash.statusFrame());
+    EXPECT_EQ(splash.versionLabel()->parent(), splash.copyFrame());
+    EXPECT_EQ(splash.statusLabel()->text(), os::String(u"Loading.."));
+    EXPECT_EQ(splash.versionLabel()->text(), os::String(u"version 1.0.0"));
+
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Case& c : {Case{800, 480}, Case{480, 272}, Case{320, 240}, Case{480, 800}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        splash.setSize(c.width, c.height);
+        splash.setStatus(u"Initializing maps...", 0);
+        ASSERT_NE(splash.layoutRoot(), nullptr);
+        EXPECT_EQ(splash.layoutRoot()->width(), c.width);
+        EXPECT_EQ(splash.layoutRoot()->height(), c.height);
+        EXPECT_EQ(splash.statusLabel()->text(), os::String(u"Initializing maps..."));
+        const ui::ImageWidget* version = splash.versionFrame();
+        const ui::ImageWidget* status = splash.statusFrame();
+        const ui::ImageWidget* copy = splash.copyFrame();
+        for (const ui::ImageWidget* frame : {version, status, copy}) {
+            EXPECT_EQ(frame->x(), 0);
+            EXPECT_EQ(frame->width(), c.width);
+            const bool tall = (frame->picture().stretch & 2u) != 0;
+            EXPECT_EQ((frame->getFlags() & ui::Widget::kFillHeight) != 0, tall);
+            EXPECT_NE(frame->getFlags() & ui::Widget::kFillWidth, 0);
+        }
+        EXPECT_EQ(version->y(), 0);
+        EXPECT_EQ(status->height(), status->picture().naturalHeight);
+        EXPECT_EQ(copy->height(), copy->picture().naturalHeight);
+        EXPECT_EQ(version->height(), c.height - status->height() - copy->height());
+        EXPECT_EQ(status->y(), version->height());
+        EXPECT_EQ(copy->y(), status->y() + status->height());
+        EXPECT_EQ(splash.statusRow(),
+                  graphics::Rect(0, status->y(), c.width, status->y() + status->height()));
+        graphics::Painter look(graphics::Argb32, c.width, c.height);
+        splash.paint(look);
+        graphics::testing::saveForLooking(look, "splash_layout_" + std::to_string(c.width) + "x" +
+                                                    std::to_string(c.height));
+    }
 }
 
 // Start-up draws the splash after the splash pictures alone; the first

@@ -1,8 +1,10 @@
 #include "program/glue/GaugeWiring.h"
 
+#include "gps/pipeline/GpsClockFixup.h"
 #include "graphics/skin/SkinProvider.h"
 #include "program/root/Navigator.h"
 #include "screens/gauges/DiagnosticFields.h"
+#include "screens/gauges/GpsDataFields.h"
 #include "screens/gauges/MotionFields.h"
 #include "screens/gauges/NavigationFields.h"
 #include "screens/gauges/RouteProgressFields.h"
@@ -28,6 +30,7 @@ void addProgramGaugeFactories(screens::GaugeFactories& factories, Navigator& nav
         return monitor != nullptr ? screens::batteryReadingOf(*monitor)() : screens::BatteryStatus();
     });
     screens::addSunTimeFields(factories);
+    screens::addGpsDataFields(factories, settings, gps::GpsClockFixup::instance());
     screens::addMapDiagnosticFields(factories);
     screens::addRunDiagnosticFields(factories, navigator, [&navigator] { return navigator.roadMatcher(); });
     screens::addSystemDiagnosticFields(factories, settings.registry());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "screens/gauges/GaugePainting.h"
@@ -38,6 +39,10 @@ public:
     GaugeKindAdapter() : PtrListAdapter(false) {}
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 };
+
+// What a screen runs to let the user pick a field: GaugeChooser::run, or a
+// test's stand-in.  Its arguments are run's.
+using GaugePicker = std::function<bool(GaugeKind*& current, bool& closedToMap, std::uint32_t mask)>;
 
 class GaugeChooser : public ui::ListPageDlg {
 public:

@@ -15,6 +15,7 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/GoldenPng.h"
 #include "graphics/testing/LookPng.h"
 #include "screens/gauges/GaugeCell.h"
 #include "screens/gauges/GaugeChooser.h"
@@ -91,6 +92,9 @@ TEST_F(GaugeLook, ACellOfEachPanelKind) {
     }
     GaugeRegistry::install(nullptr);
     graphics::testing::saveForLooking(page, "gauge_cells_look");
+    // Box filtered, as the whole screens are: a frame, a caption or a value
+    // moved shows; a glyph's edge pixel does not.
+    EXPECT_EQ(graphics::testing::compareScreenWithGolden(page, __FILE__, "gauge_cells", 6, 0), "");
 
     std::set<graphics::Color> bodies;
     for (std::int32_t kind = 0; kind < GaugePanel::kKindCount; ++kind) {
@@ -144,6 +148,8 @@ TEST_F(GaugeLook, TheChoosersCategoriesAndFields) {
         page.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
         chooser.paint(page);
         graphics::testing::saveForLooking(page, name);
+        const std::string golden(name, std::string(name).size() - std::string("_look").size());
+        EXPECT_EQ(graphics::testing::compareScreenWithGolden(page, __FILE__, golden, 6, 0), "");
         const ui::ListView* list = chooser.listView();
         ASSERT_GT(list->height(), 0);
         EXPECT_GT(pixelsOtherThan(page, list->bounds(), kLookBlank), 0);

@@ -281,6 +281,17 @@ bool GaugeFactories::add(const os::String& key, GaugeFactory factory) {
     return factories_.emplace(keyOf(key), std::move(factory)).second;
 }
 
+bool GaugeFactories::add(const char16_t* key, const char16_t* caption, const char16_t* description,
+                         std::function<std::unique_ptr<GaugeField>()> make) {
+    return add(os::String(key), [caption, description, make = std::move(make)] {
+        GaugeSource source;
+        source.field = make();
+        source.caption = {caption, nullptr};
+        source.description = {description, nullptr};
+        return source;
+    });
+}
+
 const GaugeFactory* GaugeFactories::find(const os::String& key) const {
     const auto it = factories_.find(keyOf(key));
     return it == factories_.end() ? nullptr : &it->second;

@@ -121,6 +121,10 @@ public:
     // False, and nothing kept, for a key the registry does not have or one
     // that has a factory already.
     bool add(const os::String& key, GaugeFactory factory);
+    // The families' usual case: make builds the field anew at each call,
+    // whose caption and description are translated when read.
+    bool add(const char16_t* key, const char16_t* caption, const char16_t* description,
+             std::function<std::unique_ptr<GaugeField>()> make);
     // Null when the key has none.
     const GaugeFactory* find(const os::String& key) const;
 

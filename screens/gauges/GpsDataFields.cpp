@@ -16,7 +16,6 @@
 #include "settings/Settings.h"
 
 namespace screens {
-inline namespace gauges {
 
 namespace {
 
@@ -176,52 +175,33 @@ void ClockAdjustmentsField::valueText(os::String& value, os::String& unit, const
 
 // --- Registration ------------------------------------------------------------------------------
 
-namespace {
-
-void addGpsDataGauge(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
-                     const char16_t* description, std::function<std::unique_ptr<GaugeField>()> make) {
-    factories.add(os::String(key), [caption, description, make = std::move(make)] {
-        GaugeSource source;
-        source.field = make();
-        source.caption = os::TrText{caption, nullptr};
-        source.description = os::TrText{description, nullptr};
-        return source;
-    });
-}
-
-}  // namespace
-
 void addGpsDataFields(GaugeFactories& factories, settings::Settings& settings,
                       gps::GpsClockFixup& clockFixup) {
-    addGpsDataGauge(factories, u"elevprec", u"Vertical EPE",
-                    u"Estimated position error (vertical) - for 95% probability. The data is available only "
-                    u"from Garmin receivers.",
-                    [] { return std::make_unique<VerticalErrorField>(); });
-    addGpsDataGauge(factories, u"geoid", u"Height of Geoid",
-                    u"Height of geoid (mean sea level) above WGS84 ellipsoid.",
-                    [] { return std::make_unique<GeoidHeightField>(); });
-    addGpsDataGauge(factories, u"vspeed", u"Vertical Speed",
-                    u"Rate of altitude gain/loss over time. The data is available only for Garmin and SiRF "
-                    u"protocols.",
-                    [] { return std::make_unique<VerticalSpeedField>(); });
-    addGpsDataGauge(
-        factories, u"area", u"Area",
-        u"The area inside the track, and the line linking the current position to the initial one.",
-        [&settings] { return std::make_unique<AreaField>(settings.Area); });
-    addGpsDataGauge(factories, u"depth", u"Depth",
-                    u"Depth from sonar. The data is available only if an NMEA-compliant sonar is installed.",
-                    [] { return std::make_unique<DepthField>(); });
-    addGpsDataGauge(factories, u"temperature", u"Temperature",
-                    u"Water temperature. The data is available only if an NMEA-compliant thermometer is "
-                    u"installed.",
-                    [] { return std::make_unique<WaterTemperatureField>(); });
-    addGpsDataGauge(factories, u"clockdrift", u"Clock Drift",
-                    u"Current difference between system clock and GPS time.",
-                    [&clockFixup] { return std::make_unique<ClockDriftField>(clockFixup); });
-    addGpsDataGauge(factories, u"clockfixups", u"Clock Adjustments",
-                    u"Count of system clock adjustments made using GPS time.",
-                    [&clockFixup] { return std::make_unique<ClockAdjustmentsField>(clockFixup); });
+    factories.add(u"elevprec", u"Vertical EPE",
+                  u"Estimated position error (vertical) - for 95% probability. The data is available only "
+                  u"from Garmin receivers.",
+                  [] { return std::make_unique<VerticalErrorField>(); });
+    factories.add(u"geoid", u"Height of Geoid", u"Height of geoid (mean sea level) above WGS84 ellipsoid.",
+                  [] { return std::make_unique<GeoidHeightField>(); });
+    factories.add(u"vspeed", u"Vertical Speed",
+                  u"Rate of altitude gain/loss over time. The data is available only for Garmin and SiRF "
+                  u"protocols.",
+                  [] { return std::make_unique<VerticalSpeedField>(); });
+    factories.add(u"area", u"Area",
+                  u"The area inside the track, and the line linking the current position to the initial one.",
+                  [&settings] { return std::make_unique<AreaField>(settings.Area); });
+    factories.add(u"depth", u"Depth",
+                  u"Depth from sonar. The data is available only if an NMEA-compliant sonar is installed.",
+                  [] { return std::make_unique<DepthField>(); });
+    factories.add(u"temperature", u"Temperature",
+                  u"Water temperature. The data is available only if an NMEA-compliant thermometer is "
+                  u"installed.",
+                  [] { return std::make_unique<WaterTemperatureField>(); });
+    factories.add(u"clockdrift", u"Clock Drift", u"Current difference between system clock and GPS time.",
+                  [&clockFixup] { return std::make_unique<ClockDriftField>(clockFixup); });
+    factories.add(u"clockfixups", u"Clock Adjustments",
+                  u"Count of system clock adjustments made using GPS time.",
+                  [&clockFixup] { return std::make_unique<ClockAdjustmentsField>(clockFixup); });
 }
 
-}  // namespace gauges
 }  // namespace screens

@@ -23,7 +23,6 @@ class Settings;
 }  // namespace settings
 
 namespace screens {
-inline namespace gauges {
 
 class GaugeFactories;
 
@@ -151,5 +150,4 @@ private:
 void addGpsDataFields(GaugeFactories& factories, settings::Settings& settings,
                       gps::GpsClockFixup& clockFixup);
 
-}  // namespace gauges
 }  // namespace screens

@@ -252,7 +252,9 @@ TEST_F(GpsDataFieldsTest, ASquareDrivenEitherWayEnclosesItsAreaOnceTheLastCorner
         for (std::size_t i = 0; i < drive.size(); ++i) {
             feed(drive[i]);
             // After the second edge the closing line cuts the square in two.
-            if (i == 10) EXPECT_NEAR(std::fabs(area().closedArea()), expected / 2, expected * 1e-6) << c.what;
+            if (i == 10) {
+                EXPECT_NEAR(std::fabs(area().closedArea()), expected / 2, expected * 1e-6) << c.what;
+            }
         }
         EXPECT_NEAR(std::fabs(area().closedArea()), expected, expected * 1e-6) << c.what;
         EXPECT_EQ(area().closedArea() > 0, c.eastFirst) << c.what << ": the sign follows the direction";

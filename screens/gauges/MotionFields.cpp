@@ -182,13 +182,7 @@ namespace {
 template <class Field>
 void addMotionKind(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
                    const char16_t* description) {
-    factories.add(os::String(key), [caption, description] {
-        GaugeSource source;
-        source.field = std::make_unique<Field>();
-        source.caption = {caption, nullptr};
-        source.description = {description, nullptr};
-        return source;
-    });
+    factories.add(key, caption, description, [] { return std::make_unique<Field>(); });
 }
 
 }  // namespace

@@ -256,8 +256,9 @@ TEST_F(MotionFieldsTest, AFixWithoutTheFieldsDataShowsThePlaceholderUntilItComes
         send(MotionFix::typical().without(c.bit));
         EXPECT_EQ(shown(c.key), c.key == std::u16string(u"gpsfix") ? "-" : "") << key;
         for (const char16_t* other : kMotionKeys) {
-            if (std::u16string(other) != c.key)
+            if (std::u16string(other) != c.key) {
                 EXPECT_NE(shown(other), "") << key << " cleared " << os::toUtf8String(other);
+            }
         }
         send(MotionFix::typical());
         EXPECT_EQ(shown(c.key), c.shown) << key << " back";

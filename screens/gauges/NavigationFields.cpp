@@ -288,47 +288,28 @@ void BatteryField::drawWith(GaugeText& text, graphics::Canvas& canvas, std::int3
 
 // --- Registration ----------------------------------------------------------------------------
 
-namespace {
-
-template <class Make>
-void addNavigationKind(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
-                       const char16_t* description, Make make) {
-    factories.add(os::String(key), [caption, description, make = std::move(make)] {
-        GaugeSource source;
-        source.field = make();
-        source.caption = {caption, nullptr};
-        source.description = {description, nullptr};
-        return source;
-    });
-}
-
-}  // namespace
-
 void addNavigationFields(GaugeFactories& factories, BatteryReading battery, RouteManagerSource routes) {
-    addNavigationKind(factories, u"maneuver", u"Next Turn",
-                      u"Next maneuver on the active route (if any) and the remaining distance.",
-                      [routes] { return std::make_unique<ManeuverField>(routes); });
-    addNavigationKind(factories, u"pointer", u"Pointer",
-                      u"Indicates the direction and distance to next waypoint.",
-                      [routes] { return std::make_unique<PointerField>(routes); });
-    addNavigationKind(factories, u"magvar", u"Magnetic Variation",
-                      u"Magnetic variation is the difference between true and magnetic north. The data is "
-                      u"available only for NMEA-0183.",
-                      [] { return std::make_unique<MagneticVariationField>(); });
-    addNavigationKind(
-        factories, u"glideratio", u"Glide Ratio",
-        u"The ratio of horizontal distance travelled to vertical distance travelled. The data is "
-        u"available only for Garmin and SiRF protocols.",
-        [] { return std::make_unique<GlideRatioField>(); });
-    addNavigationKind(
-        factories, u"incline", u"Climb angle",
-        u"Vertical inclination of the trajectory. The data is available only for Garmin and SiRF "
-        u"protocols.",
-        [] { return std::make_unique<GlideRatioField>(true); });
-    addNavigationKind(factories, u"power", u"Battery",
-                      u"Percentage of full battery charge remaining (this value is provided by the operating "
-                      u"system).",
-                      [battery] { return std::make_unique<BatteryField>(battery); });
+    factories.add(u"maneuver", u"Next Turn",
+                  u"Next maneuver on the active route (if any) and the remaining distance.",
+                  [routes] { return std::make_unique<ManeuverField>(routes); });
+    factories.add(u"pointer", u"Pointer", u"Indicates the direction and distance to next waypoint.",
+                  [routes] { return std::make_unique<PointerField>(routes); });
+    factories.add(u"magvar", u"Magnetic Variation",
+                  u"Magnetic variation is the difference between true and magnetic north. The data is "
+                  u"available only for NMEA-0183.",
+                  [] { return std::make_unique<MagneticVariationField>(); });
+    factories.add(u"glideratio", u"Glide Ratio",
+                  u"The ratio of horizontal distance travelled to vertical distance travelled. The data is "
+                  u"available only for Garmin and SiRF protocols.",
+                  [] { return std::make_unique<GlideRatioField>(); });
+    factories.add(u"incline", u"Climb angle",
+                  u"Vertical inclination of the trajectory. The data is available only for Garmin and SiRF "
+                  u"protocols.",
+                  [] { return std::make_unique<GlideRatioField>(true); });
+    factories.add(u"power", u"Battery",
+                  u"Percentage of full battery charge remaining (this value is provided by the operating "
+                  u"system).",
+                  [battery] { return std::make_unique<BatteryField>(battery); });
 }
 
 }  // namespace screens

@@ -194,18 +194,6 @@ void CourseDeviationField::valueText(os::String& value, os::String& unit,
 
 namespace {
 
-template <class Make>
-void addProgressKind(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
-                     const char16_t* description, Make make) {
-    factories.add(os::String(key), [caption, description, make = std::move(make)] {
-        GaugeSource source;
-        source.field = make();
-        source.caption = {caption, nullptr};
-        source.description = {description, nullptr};
-        return source;
-    });
-}
-
 app::RouteManagerSeam* applicationRoutes() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->routeManager() : nullptr;
@@ -217,37 +205,32 @@ void addRouteProgressFields(GaugeFactories& factories, settings::Settings& setti
                             ProgressRouteSource routes) {
     if (!routes) routes = applicationRoutes;
     os::BoolSetting& clock24 = settings.ClockFormat24H;
-    addProgressKind(factories, u"bearing", u"Bearing", u"The direction from current location to destination.",
-                    [routes] { return std::make_unique<BearingField>(routes); });
-    addProgressKind(factories, u"wpt_next", u"Waypoint Next", u"Name of the next waypoint.",
-                    [routes] { return std::make_unique<NextWaypointField>(routes); });
-    addProgressKind(factories, u"wpt_final", u"Waypoint Final", u"Name of the final waypoint.",
-                    [routes] { return std::make_unique<FinalWaypointField>(routes); });
-    addProgressKind(factories, u"distance_cur", u"To the next point",
-                    u"The remaining distance to next waypoint.",
-                    [routes] { return std::make_unique<RouteDistanceField>(routes, false); });
-    addProgressKind(factories, u"distance_final", u"Distance", u"The remaining distance to final waypoint.",
-                    [routes] { return std::make_unique<RouteDistanceField>(routes, true); });
-    addProgressKind(factories, u"ete", u"ETE Current",
-                    u"Estimated Time En Route, the time needed to reach next waypoint.",
-                    [routes] { return std::make_unique<RouteTimeLeftField>(routes, false); });
-    addProgressKind(factories, u"ete_final", u"Time left",
-                    u"Estimated Time En Route, the time needed to reach final waypoint.",
-                    [routes] { return std::make_unique<RouteTimeLeftField>(routes, true); });
-    addProgressKind(factories, u"eta", u"ETA Current",
-                    u"Estimated Time of Arrival, the time of day of arrival at next waypoint.",
-                    [routes, &clock24] {
-                        return std::make_unique<ArrivalTimeField>(routes, false, clock24);
-                    });
-    addProgressKind(factories, u"eta_final", u"Arrival time",
-                    u"Estimated Time of Arrival, the time of day of arrival at final waypoint.",
-                    [routes, &clock24] { return std::make_unique<ArrivalTimeField>(routes, true, clock24); });
-    addProgressKind(factories, u"vmg", u"VMG",
-                    u"Velocity Made Good - the speed of closing on next waypoint along course.",
-                    [routes] { return std::make_unique<VmgField>(routes); });
-    addProgressKind(factories, u"course_deviation", u"Course deviation",
-                    u"Shows the deviation between the actual course and settlement in degrees.",
-                    [routes] { return std::make_unique<CourseDeviationField>(routes); });
+    factories.add(u"bearing", u"Bearing", u"The direction from current location to destination.",
+                  [routes] { return std::make_unique<BearingField>(routes); });
+    factories.add(u"wpt_next", u"Waypoint Next", u"Name of the next waypoint.",
+                  [routes] { return std::make_unique<NextWaypointField>(routes); });
+    factories.add(u"wpt_final", u"Waypoint Final", u"Name of the final waypoint.",
+                  [routes] { return std::make_unique<FinalWaypointField>(routes); });
+    factories.add(u"distance_cur", u"To the next point", u"The remaining distance to next waypoint.",
+                  [routes] { return std::make_unique<RouteDistanceField>(routes, false); });
+    factories.add(u"distance_final", u"Distance", u"The remaining distance to final waypoint.",
+                  [routes] { return std::make_unique<RouteDistanceField>(routes, true); });
+    factories.add(u"ete", u"ETE Current", u"Estimated Time En Route, the time needed to reach next waypoint.",
+                  [routes] { return std::make_unique<RouteTimeLeftField>(routes, false); });
+    factories.add(u"ete_final", u"Time left",
+                  u"Estimated Time En Route, the time needed to reach final waypoint.",
+                  [routes] { return std::make_unique<RouteTimeLeftField>(routes, true); });
+    factories.add(u"eta", u"ETA Current",
+                  u"Estimated Time of Arrival, the time of day of arrival at next waypoint.",
+                  [routes, &clock24] { return std::make_unique<ArrivalTimeField>(routes, false, clock24); });
+    factories.add(u"eta_final", u"Arrival time",
+                  u"Estimated Time of Arrival, the time of day of arrival at final waypoint.",
+                  [routes, &clock24] { return std::make_unique<ArrivalTimeField>(routes, true, clock24); });
+    factories.add(u"vmg", u"VMG", u"Velocity Made Good - the speed of closing on next waypoint along course.",
+                  [routes] { return std::make_unique<VmgField>(routes); });
+    factories.add(u"course_deviation", u"Course deviation",
+                  u"Shows the deviation between the actual course and settlement in degrees.",
+                  [routes] { return std::make_unique<CourseDeviationField>(routes); });
 }
 
 }  // namespace screens

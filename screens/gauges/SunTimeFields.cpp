@@ -112,48 +112,30 @@ void LongitudeField::valueText(os::String& value, os::String& unit, const os::Un
 
 // --- Registration ----------------------------------------------------------------------------
 
-namespace {
-
-template <class Make>
-void addSunTimeKind(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
-                    const char16_t* description, Make make) {
-    factories.add(os::String(key), [caption, description, make = std::move(make)] {
-        GaugeSource source;
-        source.field = make();
-        source.caption = {caption, nullptr};
-        source.description = {description, nullptr};
-        return source;
-    });
-}
-
-}  // namespace
-
 void addSunTimeFields(GaugeFactories& factories, UtcClock clock) {
-    addSunTimeKind(factories, u"sunrise", u"Sunrise", u"The local time of sunrise for the current position.",
-                   [clock] { return std::make_unique<SunEventField>(true, clock); });
-    addSunTimeKind(factories, u"sunset", u"Sunset", u"The local time of sunset for the current position.",
-                   [clock] { return std::make_unique<SunEventField>(false, clock); });
-    addSunTimeKind(factories, u"timezone", u"Time zone", u"Time zone for the current location.",
-                   [clock] { return std::make_unique<TimeZoneField>(clock); });
-    addSunTimeKind(factories, u"time", u"Time of Day", u"Local time of the day reported by GPS receiver.",
-                   [] {
-                       return std::make_unique<GpsClockField>(GpsClockField::kTimeOfDay |
-                                                              GpsClockField::kLocal);
-                   });
-    addSunTimeKind(factories, u"date", u"Date", u"Local date reported by GPS receiver.",
-                   [] { return std::make_unique<GpsClockField>(GpsClockField::kLocal); });
-    addSunTimeKind(factories, u"time_utc", u"Time GMT", u"GMT time reported by GPS receiver.",
-                   [] { return std::make_unique<GpsClockField>(GpsClockField::kTimeOfDay); });
-    addSunTimeKind(factories, u"date_utc", u"Date GMT", u"GMT date reported by GPS receiver.",
-                   [] { return std::make_unique<GpsClockField>(0); });
-    addSunTimeKind(factories, u"y", u"Latitude",
-                   u"Latitude of the current position, expressed in WGS84 or whatever other datum the GPS "
-                   u"receiver outputs.",
-                   [] { return std::make_unique<LatitudeField>(); });
-    addSunTimeKind(factories, u"x", u"Longitude",
-                   u"Longitude of the current position, expressed in WGS84 or whatever other datum the GPS "
-                   u"receiver outputs.",
-                   [] { return std::make_unique<LongitudeField>(); });
+    factories.add(u"sunrise", u"Sunrise", u"The local time of sunrise for the current position.",
+                  [clock] { return std::make_unique<SunEventField>(true, clock); });
+    factories.add(u"sunset", u"Sunset", u"The local time of sunset for the current position.",
+                  [clock] { return std::make_unique<SunEventField>(false, clock); });
+    factories.add(u"timezone", u"Time zone", u"Time zone for the current location.",
+                  [clock] { return std::make_unique<TimeZoneField>(clock); });
+    factories.add(u"time", u"Time of Day", u"Local time of the day reported by GPS receiver.", [] {
+        return std::make_unique<GpsClockField>(GpsClockField::kTimeOfDay | GpsClockField::kLocal);
+    });
+    factories.add(u"date", u"Date", u"Local date reported by GPS receiver.",
+                  [] { return std::make_unique<GpsClockField>(GpsClockField::kLocal); });
+    factories.add(u"time_utc", u"Time GMT", u"GMT time reported by GPS receiver.",
+                  [] { return std::make_unique<GpsClockField>(GpsClockField::kTimeOfDay); });
+    factories.add(u"date_utc", u"Date GMT", u"GMT date reported by GPS receiver.",
+                  [] { return std::make_unique<GpsClockField>(0); });
+    factories.add(u"y", u"Latitude",
+                  u"Latitude of the current position, expressed in WGS84 or whatever other datum the GPS "
+                  u"receiver outputs.",
+                  [] { return std::make_unique<LatitudeField>(); });
+    factories.add(u"x", u"Longitude",
+                  u"Longitude of the current position, expressed in WGS84 or whatever other datum the GPS "
+                  u"receiver outputs.",
+                  [] { return std::make_unique<LongitudeField>(); });
 }
 
 }  // namespace screens

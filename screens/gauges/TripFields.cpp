@@ -30,17 +30,6 @@ constexpr const char16_t* kMeasuredText = u"Trip time measurement since the trip
 constexpr const char16_t* kMovingText = u"Time spent moving since the trip computer was last reset.";
 constexpr const char16_t* kStoppedText = u"Time spent stopped since the trip computer was last reset.";
 
-void addTripGauge(GaugeFactories& factories, const char16_t* key, const char16_t* caption,
-                  const char16_t* description, std::function<std::unique_ptr<GaugeField>()> make) {
-    factories.add(os::String(key), [caption, description, make = std::move(make)] {
-        GaugeSource source;
-        source.field = make();
-        source.caption = os::TrText{caption, nullptr};
-        source.description = os::TrText{description, nullptr};
-        return source;
-    });
-}
-
 }  // namespace
 
 void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settings,
@@ -61,22 +50,22 @@ void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settin
          AverageOver::MeasuredTime},
     };
     for (const Average& a : averages) {
-        addTripGauge(factories, a.key, a.caption, a.description, [sets, set = a.set, over = a.over] {
+        factories.add(a.key, a.caption, a.description, [sets, set = a.set, over = a.over] {
             return std::make_unique<AverageSpeedField>(sets, *set, over);
         });
     }
-    addTripGauge(factories, u"avespeed_5sec", u"5 s Ave.Speed", u"Average speed in last 5 s.",
-                 [&processor] { return std::make_unique<FiveSecondSpeedField>(processor); });
-    addTripGauge(factories, u"avespeed_5min", u"5 m Ave.Speed", u"Average speed in last 5 min.",
-                 [] { return std::make_unique<FiveMinuteSpeedField>(); });
+    factories.add(u"avespeed_5sec", u"5 s Ave.Speed", u"Average speed in last 5 s.",
+                  [&processor] { return std::make_unique<FiveSecondSpeedField>(processor); });
+    factories.add(u"avespeed_5min", u"5 m Ave.Speed", u"Average speed in last 5 min.",
+                  [] { return std::make_unique<FiveMinuteSpeedField>(); });
 
-    addTripGauge(factories, u"odometer", u"Odometer",
-                 u"A running tally of overall distance travelled (this value is not resettable).",
-                 [&settings] { return std::make_unique<OdometerField>(settings.Odometer); });
-    addTripGauge(factories, u"tripodometer", u"Trip Odometer", kTripOdometerText, [sets, &settings] {
+    factories.add(u"odometer", u"Odometer",
+                  u"A running tally of overall distance travelled (this value is not resettable).",
+                  [&settings] { return std::make_unique<OdometerField>(settings.Odometer); });
+    factories.add(u"tripodometer", u"Trip Odometer", kTripOdometerText, [sets, &settings] {
         return std::make_unique<TripOdometerField>(sets, sets->set1, settings.TripOdometer);
     });
-    addTripGauge(factories, u"tripodometer2", u"Trip Odometer 2", kTripOdometerText, [sets, &settings] {
+    factories.add(u"tripodometer2", u"Trip Odometer 2", kTripOdometerText, [sets, &settings] {
         return std::make_unique<TripOdometerField>(sets, sets->set2, settings.TripOdometer2);
     });
 
@@ -102,22 +91,22 @@ void addTripComputerGauges(GaugeFactories& factories, settings::Settings& settin
          &settings.TripTimeStopped2},
     };
     for (const Time& t : times) {
-        addTripGauge(factories, t.key, t.caption, t.description,
-                     [sets, set = t.set, mode = t.mode, setting = t.setting] {
-                         return std::make_unique<TripTimeField>(sets, *set, mode, *setting);
-                     });
+        factories.add(t.key, t.caption, t.description,
+                      [sets, set = t.set, mode = t.mode, setting = t.setting] {
+                          return std::make_unique<TripTimeField>(sets, *set, mode, *setting);
+                      });
     }
 
-    addTripGauge(factories, u"maxelev", u"Max Altitude", u"The highest elevation reached since reset.",
-                 [&settings] { return std::make_unique<MaxAltitudeField>(settings.MaxElevation); });
-    addTripGauge(factories, u"minelev", u"Min Altitude", u"The lowest elevation reached since reset.",
-                 [&settings] { return std::make_unique<MinAltitudeField>(settings.MinElevation); });
-    addTripGauge(factories, u"maxspeed", u"Max Speed", u"Maximum speed since reset.",
-                 [&settings] { return std::make_unique<MaxSpeedField>(settings.MaxSpeed); });
-    addTripGauge(factories, u"maxvaccent", u"Max Ascent", u"Maximum ascent rate since reset.",
-                 [&settings] { return std::make_unique<MaxAscentField>(settings.MaxVAccent); });
-    addTripGauge(factories, u"maxvdecent", u"Max Descent", u"Maximum descent rate since reset.",
-                 [&settings] { return std::make_unique<MaxDescentField>(settings.MaxVDecent); });
+    factories.add(u"maxelev", u"Max Altitude", u"The highest elevation reached since reset.",
+                  [&settings] { return std::make_unique<MaxAltitudeField>(settings.MaxElevation); });
+    factories.add(u"minelev", u"Min Altitude", u"The lowest elevation reached since reset.",
+                  [&settings] { return std::make_unique<MinAltitudeField>(settings.MinElevation); });
+    factories.add(u"maxspeed", u"Max Speed", u"Maximum speed since reset.",
+                  [&settings] { return std::make_unique<MaxSpeedField>(settings.MaxSpeed); });
+    factories.add(u"maxvaccent", u"Max Ascent", u"Maximum ascent rate since reset.",
+                  [&settings] { return std::make_unique<MaxAscentField>(settings.MaxVAccent); });
+    factories.add(u"maxvdecent", u"Max Descent", u"Maximum descent rate since reset.",
+                  [&settings] { return std::make_unique<MaxDescentField>(settings.MaxVDecent); });
 }
 
 }  // namespace screens

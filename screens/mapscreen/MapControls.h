@@ -26,6 +26,7 @@ struct RouteLanes;
 
 namespace screens {
 
+struct NewsEvent;
 class MapControlsLayer;
 class MapWindow;
 
@@ -131,9 +132,13 @@ public:
     virtual void setServiceState(std::int32_t /*state*/) {}
     // The friends button's flag.
     virtual void setFlag(bool /*on*/) {}
-    // The news button: news arrived; the list of news.
+    // The news button: news arrived; the list of news; the balloon of news.
     virtual void newsArrived() {}
     virtual void showNewsList() {}
+    virtual void showNewsNotice(const NewsEvent& /*event*/) {}
+    // The update button: updates are available; a map installation ended.
+    virtual void showUpdatesAvailable() {}
+    virtual void showInstallationComplete() {}
 
     // --- The cursor card's buttons -------------------------------------------------------
     // The events button: whether the cursor card shows an object.

@@ -336,6 +336,18 @@ void MapControlsLayer::showNewsList(std::int32_t command, std::intptr_t value) {
     if (MapControl* news = offer(K::kNews, command, value)) news->showNewsList();
 }
 
+void MapControlsLayer::newsNotice(const NewsEvent& event) {
+    if (MapControl* news = placed(K::kNews)) news->showNewsNotice(event);
+}
+
+void MapControlsLayer::updatesAvailable() {
+    if (MapControl* update = placed(K::kUpdate)) update->showUpdatesAvailable();
+}
+
+void MapControlsLayer::installationComplete() {
+    if (MapControl* update = placed(K::kUpdate)) update->showInstallationComplete();
+}
+
 void MapControlsLayer::updateRouteInfoBar() {
     MapControl* jams = offer(K::kJams, UiCommand::kTrafficBalloon, 0);
     if (jams == nullptr) return;

@@ -90,6 +90,11 @@ public:
     void cloudBalloon(std::int32_t command, std::intptr_t value, const os::String& text);
     void newsArrived(std::int32_t command, std::intptr_t value);
     void showNewsList(std::int32_t command, std::intptr_t value);
+    // The notices the map window raises itself, at the button when the panel
+    // placed it: the news balloon, and the updater's two notices.
+    void newsNotice(const NewsEvent& event);
+    void updatesAvailable();
+    void installationComplete();
     // The traffic balloon of the jams button (UI command 32).
     void updateRouteInfoBar();
     // The jams button's balloon that reports UI command 33.

@@ -26,6 +26,7 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/ServiceNotices.h"
 #include "settings/Settings.h"
 #include "ui/core/UIEvent.h"
 #include "ui/testing/FakeDialogTimers.h"
@@ -89,6 +90,9 @@ public:
     void setFlag(bool on) override { flag = on ? 1 : 0; }
     void newsArrived() override { ++newsArrivals; }
     void showNewsList() override { ++newsLists; }
+    void showNewsNotice(const NewsEvent& event) override { newsNotices.push_back(layerText(event.title)); }
+    void showUpdatesAvailable() override { ++updatesNotices; }
+    void showInstallationComplete() override { ++installationNotices; }
     void setCardObject(bool shown) override { cardObject = shown ? 1 : 0; }
     void setStateByte(std::uint8_t state) override { stateByte_ = state; }
     std::uint8_t stateByte() const override { return stateByte_; }
@@ -119,6 +123,9 @@ public:
     std::int32_t flag = -1;
     std::int32_t newsArrivals = 0;
     std::int32_t newsLists = 0;
+    std::vector<std::u16string> newsNotices;
+    std::int32_t updatesNotices = 0;
+    std::int32_t installationNotices = 0;
     std::int32_t cardObject = -1;
     std::uint8_t stateByte_ = 0xFF;
     std::vector<std::u16string> statusLog;
@@ -801,6 +808,58 @@ TEST_F(MapControlsLayerTest, NoticesAreOfferedToThePlacedButtonFirst) {
             EXPECT_EQ(c.acted(button), mode == kActs);
             layer_.reset();
         }
+    }
+}
+
+// The notices the map window raises of its own go to their buttons, through
+// the window's layer, only where the panel placed the button.
+TEST_F(MapControlsLayerTest, TheWindowsNoticesReachOnlyAPlacedButton) {
+    NewsEvent event;
+    event.hasMessage = true;
+    event.title = u"Fresh maps";
+    for (bool placed : {true, false}) {
+        SCOPED_TRACE(placed);
+        factory_.unplaced.clear();
+        if (!placed) factory_.unplaced = {K::kNews, K::kUpdate};
+        makePlacedLayer();
+        layer_->newsNotice(event);
+        layer_->updatesAvailable();
+        layer_->installationComplete();
+        layer_->installationComplete();
+        EXPECT_EQ(fake(K::kNews).newsNotices,
+                  placed ? std::vector<std::u16string>{u"Fresh maps"} : std::vector<std::u16string>());
+        EXPECT_EQ(fake(K::kUpdate).updatesNotices, placed ? 1 : 0);
+        EXPECT_EQ(fake(K::kUpdate).installationNotices, placed ? 2 : 0);
+        layer_.reset();
+    }
+    factory_.unplaced.clear();
+    window_->refreshControls();
+    auto* news = dynamic_cast<LayerFakeControl*>(window_->controls()->control(K::kNews));
+    auto* update = dynamic_cast<LayerFakeControl*>(window_->controls()->control(K::kUpdate));
+    ASSERT_NE(news, nullptr);
+    ASSERT_NE(update, nullptr);
+    window_->showNewsBalloon(event);
+    window_->showUpdatesAvailable();
+    window_->showInstallationComplete();
+    EXPECT_EQ(news->newsNotices, std::vector<std::u16string>{u"Fresh maps"});
+    EXPECT_EQ(update->updatesNotices, 1);
+    EXPECT_EQ(update->installationNotices, 1);
+}
+
+// A new chat message: the controls are refreshed, and the messages button
+// raises its balloon only while "OrvalisMessageShowBalloon" is on.
+TEST_F(MapControlsLayerTest, ANewChatMessageRaisesItsBalloonOnlyWhileTheSettingIsOn) {
+    window_->refreshControls();
+    auto* chat = dynamic_cast<LayerFakeControl*>(window_->controls()->control(K::kChat));
+    ASSERT_NE(chat, nullptr);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        settings::Settings::instance().OrvalisMessageShowBalloon.set(on);
+        const std::int32_t before = chat->serviceBalloons;
+        const std::size_t offered = chat->offered.size();
+        EXPECT_TRUE(window_->onCommand(UiCommand::kChatMessage, 0));
+        EXPECT_EQ(chat->serviceBalloons - before, on ? 1 : 0);
+        EXPECT_EQ(chat->offered.size() - offered, on ? 1u : 0u) << "offered to the button first";
     }
 }
 

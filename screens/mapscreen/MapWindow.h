@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/fixdispatch/FixListener.h"
@@ -53,11 +54,13 @@ class MapRenderContext;
 
 namespace screens {
 
+class GaugeKind;
 class MapControlsLayer;
 class MapRoutePainters;
 class MapOverlays;
 class MapScreenOverlays;
 class MapWarningsPanel;
+struct NewsEvent;
 class ObjectCard;
 class PlannedRoute;
 class RouteManagerRoute;
@@ -293,6 +296,14 @@ public:
     bool isUserRotating() const { return manualRotation_ && dragState_ == kRotating; }
     void set3D(std::int32_t mode);
     void setMapView(std::int32_t mode);
+    // Commands 4154 to 4156: the user picks the field of route gauge 0, 1
+    // or 2 among those offered for the map screen; the gauge and its item
+    // of MapGauges take it in one settings batch.
+    void chooseRouteGauge(std::int32_t index);
+    // What chooseRouteGauge runs: GaugeChooser::run while empty.
+    void setGaugePicker(std::function<bool(GaugeKind*&, bool&, std::uint32_t)> picker) {
+        gaugePicker_ = std::move(picker);
+    }
     void toggle3D();
     void applyOrientation();
     void setOrientation(std::int32_t mode);
@@ -333,6 +344,12 @@ public:
     bool showObjectBalloon(const ObjectCard& card);
     bool showFriendBalloon(std::int32_t idA, std::int32_t idB);
     bool showVehicleBalloon(const os::String& id);
+    // The notices of the news service and of the updater, each at its
+    // on-map button while the panel shows it; they queue with the window's
+    // other popups.
+    void showNewsBalloon(const NewsEvent& event);
+    void showUpdatesAvailable();
+    void showInstallationComplete();
     MapScreenOverlays& balloons() { return *balloons_; }
     // What the window draws over the map and asks about its popups: its own
     // balloons, or the overlays set here in their place (tests); null puts
@@ -506,6 +523,7 @@ private:
     // controls' status balloon, 2 the dialog's own panel.
     std::int32_t messageMode_ = 0;
     std::uint32_t framesDrawn_ = 0;
+    std::function<bool(GaugeKind*&, bool&, std::uint32_t)> gaugePicker_;
     os::EventConnections connections_{this};
     // Last: they go before the rest of the window, out of the widget tree
     // that the dialog deletes after it; the panel before the layer that

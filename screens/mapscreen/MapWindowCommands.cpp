@@ -10,9 +10,12 @@
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "screens/gauges/GaugeChooser.h"
+#include "screens/gauges/GaugeRegistry.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
@@ -23,6 +26,7 @@
 #include "screens/mapscreen/balloons/OverlayPanel.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectDescription.h"
+#include "screens/mapscreen/controls/RouteGauge.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/route/PlannedRoute.h"
 #include "screens/settings/SettingsPageRegistry.h"
@@ -419,10 +423,38 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     case MenuCommand::kToggleGps:
         if (app::GpsControllerSeam* gps = gpsController()) gps->toggle();
         break;
+    case MenuCommand::kRouteGauge0:
+    case MenuCommand::kRouteGauge0 + 1:
+    case MenuCommand::kRouteGauge2:
+        chooseRouteGauge(id - MenuCommand::kRouteGauge0);
+        break;
     default:
         break;
     }
     refreshControls();
+}
+
+void MapWindow::chooseRouteGauge(std::int32_t index) {
+    constexpr MapControlKind kKinds[3] = {MapControlKind::kTimeToDestination,
+                                          MapControlKind::kDistanceToDestination,
+                                          MapControlKind::kArrivalTime};
+    if (index < 0 || index > 2) return;
+    const MapControlKind kind = kKinds[index];
+    auto* gauge = controls_ ? dynamic_cast<RouteGauge*>(controls_->control(kind)) : nullptr;
+    settings::Settings& s = theSettings();
+    const auto item = static_cast<std::uint32_t>(index);
+    os::String key = gauge != nullptr ? gauge->key() : s.MapGauges.getAt(item, os::String());
+    if (key.length() == 0) key = os::String(RouteGauge::defaultKey(kind));
+    GaugeKind* current = GaugeRegistry::findInstalled(key);
+    bool closedToMap = false;
+    const bool picked = gaugePicker_ ? gaugePicker_(current, closedToMap, GaugeRegistry::kMapScreen)
+                                     : GaugeChooser::run(current, closedToMap, GaugeRegistry::kMapScreen);
+    if (!picked || current == nullptr) return;
+    os::SettingsRegistry& registry = s.registry();
+    registry.beginUpdate();
+    const os::SettingsUpdateGuard batch(registry);
+    if (gauge != nullptr) gauge->setKey(current->key());
+    s.MapGauges.setAt(item, current->key());
 }
 
 bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
@@ -474,6 +506,8 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         return true;
     case UiCommand::kChatMessage:
         refreshControls();
+        if (settings::Settings::instance().OrvalisMessageShowBalloon.get())
+            controls_->chatMessageBalloon(id, value);
         return true;
     case UiCommand::kRequestUpdate:
         ui::DialogServices::requestUpdate();
@@ -488,6 +522,12 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         return BaseDlg::onCommand(id, value);
     }
 }
+
+void MapWindow::showNewsBalloon(const NewsEvent& event) { controls_->newsNotice(event); }
+
+void MapWindow::showUpdatesAvailable() { controls_->updatesAvailable(); }
+
+void MapWindow::showInstallationComplete() { controls_->installationComplete(); }
 
 bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
     app::Application* application = app::Application::instance();

@@ -23,6 +23,7 @@
 #include "app/testing/QuietApplication.h"
 #include "base/collections/List.h"
 #include "base/system/Clock.h"
+#include "base/testing/Printers.h"
 #include "base/text/Encoding.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
@@ -38,6 +39,7 @@
 #include "render/testing/DefaultMapSkinLook.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/testing/RecordingFrameParts.h"
+#include "screens/gauges/testing/FixedGauges.h"
 #include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/MapMenus.h"
@@ -465,6 +467,35 @@ TEST_F(MapWindowOnTown, TheWheelKeyActionsAndMenusReachTheMap) {
     window_->menuReceiver()->onMenuCommand(MenuCommand::kClockFormat, close);
     EXPECT_TRUE(close);
     EXPECT_NE(settings::Settings::instance().ClockFormat24H.get(), clock);
+}
+
+// Commands 4154 to 4156 let the user pick the field of route gauge 0, 1 or
+// 2 among the map screen's; the pick goes into its item of MapGauges, and
+// no pick leaves it alone.
+TEST_F(MapWindowOnTown, TheRouteGaugeCommandsPickTheirGaugesField) {
+    testing::FixedGauges gauges(
+        {{u"eta_final", u"17:40", u"", u"Arrival"}, {u"speed", u"50", u"km/h", u"Speed"}});
+    GaugeKind* offered = nullptr;
+    std::uint32_t mask = 0;
+    GaugeKind* pick = gauges.registry().findField(os::String(u"speed"));
+    window_->setGaugePicker([&](GaugeKind*& current, bool&, std::uint32_t asked) {
+        offered = current;
+        mask = asked;
+        if (pick == nullptr) return false;
+        current = pick;
+        return true;
+    });
+    os::StringListSetting& items = settings::Settings::instance().MapGauges;
+    bool close = false;
+    window_->runCommand(MenuCommand::kRouteGauge2, close);
+    EXPECT_EQ(offered, gauges.registry().findField(os::String(u"eta_final"))) << "the slot's own field";
+    EXPECT_EQ(mask, GaugeRegistry::kMapScreen);
+    EXPECT_EQ(os::testing::toUtf8(items.getAt(2, os::String())), "speed");
+    EXPECT_EQ(os::testing::toUtf8(items.getAt(0, os::String())), "") << "the other items stay";
+    pick = nullptr;
+    window_->runCommand(MenuCommand::kRouteGauge2, close);
+    EXPECT_EQ(offered, gauges.registry().findField(os::String(u"speed"))) << "the stored field";
+    EXPECT_EQ(os::testing::toUtf8(items.getAt(2, os::String())), "speed") << "nothing picked";
 }
 
 // The pages switch the map between its two views through the window.

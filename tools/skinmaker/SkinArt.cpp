@@ -1467,6 +1467,36 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         if (!bar.empty()) return Staged::png(*this, *renderSvg(bar, w, h));
     }
     const int side = iconSize(name);
+    if ((base == "splash_version" || base == "splash_status" || base == "splash_copy") && frames == 1) {
+        // The splash's rows, clear over the splash's colour and picture but
+        // for a faint mark, their sides fixed and their middle stretching
+        // along the row.  The version row is the room above the status rows:
+        // it stretches in height too and takes what they leave, with a rule
+        // under it.  The status rows keep their height, each with a faint
+        // band behind its line.
+        const bool room = base == "splash_version";
+        const int w = side, h = room ? side : side / 2, margin = 8;
+        graphics::Bitmap row(w + 2, h + 2);
+        fill(row, 0);
+        const Argb rule = 0x50FFFFFF, band = 0x18FFFFFF;
+        for (int x = margin + 1; x <= w - margin; ++x) {
+            if (room) {
+                put(row, x, h, rule);
+            } else {
+                for (int y = 5; y <= h - 4; ++y) put(row, x, y, band);
+            }
+        }
+        const Argb marker = 0xFF000000;
+        for (int x = 1; x <= w; ++x) {
+            if (x > margin && x <= w - margin) put(row, x, 0, marker);
+            put(row, x, h + 1, marker);
+        }
+        for (int y = 1; y <= h; ++y) {
+            if (room && y < h - 1) put(row, 0, y, marker);
+            put(row, w + 1, y, marker);
+        }
+        return Staged::png(*this, row);
+    }
     if (isPlainPanel(name) && frames == 1) {
         // Grounds that texts and other pictures are laid on: a plain fill, the
         // splash's in the title colour that its screen takes from it.

@@ -101,8 +101,11 @@ os::String batteryNoticeText(bool charging, std::int32_t level) {
 }
 
 void showBatteryInfo(NoticeAnchor& batteryButton, const app::BatteryMonitor* battery) {
-    const bool charging = battery != nullptr && battery->onExternalPower();
-    const std::int32_t level = battery != nullptr ? battery->level() : -1;
+    showBatteryInfo(batteryButton, battery != nullptr && battery->onExternalPower(),
+                    battery != nullptr ? battery->level() : -1);
+}
+
+void showBatteryInfo(NoticeAnchor& batteryButton, bool charging, std::int32_t level) {
     const std::int32_t unit = notices::logPixel();
     auto* box = new ui::PaddingBox(nullptr, 4 * unit);
     auto* grid = new ui::GridLayout(box, 0, 2 * unit, 0);

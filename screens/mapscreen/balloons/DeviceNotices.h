@@ -60,5 +60,7 @@ void onUpdateButtonClick(NoticeAnchor& updateButton, std::int32_t state, MapMenu
 // The tap of the battery button: the battery's state from the monitor (none:
 // unknown) in a popup.
 void showBatteryInfo(NoticeAnchor& batteryButton, const app::BatteryMonitor* battery);
+// The same for a battery read elsewhere; level -1 when unknown.
+void showBatteryInfo(NoticeAnchor& batteryButton, bool charging, std::int32_t level);
 
 }  // namespace screens

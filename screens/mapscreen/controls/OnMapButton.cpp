@@ -1,5 +1,6 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 
+#include "app/core/Application.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "base/system/Clock.h"
 #include "graphics/imagecache/ImageCache.h"
@@ -11,6 +12,7 @@
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/NotificationBalloon.h"
 #include "ui/core/Frame.h"
 #include "ui/core/IconCaption.h"
 #include "ui/core/PictureTools.h"
@@ -66,13 +68,20 @@ void OnMapButton::setImages(const ImageSpec& normal, const ImageSpec& pressed) {
     pressedImage_ = pressed;
 }
 
+MapWindow* OnMapButton::shownBalloonWindow() const {
+    if (isHidden() || balloonWindow_ == nullptr) return nullptr;
+    // A map window that is not on the window stack shows no popup: it
+    // would wait there unseen and hold the ones after it.
+    app::Application* app = app::Application::instance();
+    return app != nullptr && app->windowStack().contains(balloonWindow_) ? balloonWindow_ : nullptr;
+}
+
 void OnMapButton::showBalloon(const os::String& text, std::int32_t time) {
-    if (isHidden()) return;
-    if (MapWindow* window = balloonWindow_) window->showBalloonText(x_ + width_ / 2, 0, text, time);
+    if (MapWindow* window = shownBalloonWindow()) window->showBalloonText(x_ + width_ / 2, 0, text, time);
 }
 
 void OnMapButton::showBalloonWidget(ui::Widget* widget, std::int32_t time) {
-    MapWindow* window = isHidden() ? nullptr : balloonWindow_;
+    MapWindow* window = shownBalloonWindow();
     if (window == nullptr) {
         delete widget;
         return;
@@ -81,7 +90,10 @@ void OnMapButton::showBalloonWidget(ui::Widget* widget, std::int32_t time) {
 }
 
 void OnMapButton::showBalloon(const os::String& title, const os::String& text, std::int32_t time) {
-    showBalloon(text.length() == 0 ? title : os::String::format(u"%ls\n%ls", title, text), time);
+    MapWindow* window = shownBalloonWindow();
+    if (window == nullptr) return;
+    ButtonAnchor anchor(*this);
+    showMessageBalloon(anchor, window->root()->size(), title, text, time);
 }
 
 bool OnMapButton::setHidden(bool hidden) {

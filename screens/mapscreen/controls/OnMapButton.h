@@ -31,12 +31,14 @@ public:
     OnMapButton(ui::Widget* parent, const graphics::ImageSpec& normal, const graphics::ImageSpec& pressed);
 
     void setImages(const graphics::ImageSpec& normal, const graphics::ImageSpec& pressed);
-    // Unless the button is hidden: the map window's balloon with the text
-    // (or the widget, which it takes) pointing at the button's top middle,
-    // for time seconds (0: the window's default).
+    // Unless the button is hidden or its map window is not on the window
+    // stack: the map window's balloon with the text (or the widget, which it
+    // takes either way) pointing at the button's top middle, for time
+    // seconds (0: the window's default).
     void showBalloon(const os::String& text, std::int32_t time);
     void showBalloonWidget(ui::Widget* widget, std::int32_t time);
-    // The title, and the text under it when there is one.
+    // The map screen's own remark: the title over the text in a balloon
+    // for time seconds, or the title alone as a hint for the default time.
     void showBalloon(const os::String& title, const os::String& text, std::int32_t time) override;
     // The window of those balloons; without one the button shows none.
     void setMapWindow(MapWindow* window) override { balloonWindow_ = window; }
@@ -83,6 +85,8 @@ public:
     bool pressedWhileHidden() const { return pressedWhileHidden_ != 0; }
 
 protected:
+    // The window the button's balloons go to now; null when none may show.
+    MapWindow* shownBalloonWindow() const;
     // The size of a picture as the image cache draws it; 0 x 0 without a cache.
     static ui::Size drawnSizeOf(const graphics::ImageSpec& image);
     // The natural size of a picture; 0 x 0 without a cache.

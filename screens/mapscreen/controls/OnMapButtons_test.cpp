@@ -41,10 +41,14 @@
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/controls/TextGauges.h"
+#include "screens/mapscreen/services/UpdateScreens.h"
+#include "screens/testing/NoticeFixture.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/Balloon.h"
+#include "ui/layouts/TextLabel.h"
 #include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
@@ -79,6 +83,7 @@ public:
     std::int32_t jamLevel() const override { return jams; }
     std::int32_t batteryLevel() const override { return battery; }
     bool batteryCharging() const override { return charging; }
+    bool hasDefaultAtlas() const override { return defaultAtlas; }
     bool soundMuted() const override { return muted; }
     bool clockFormat24H() const override { return clock24; }
     bool friendsServiceEnabled() const override { return friendsEnabled; }
@@ -96,7 +101,32 @@ public:
     bool muted = false;
     bool clock24 = true;
     bool friendsEnabled = true;
+    bool defaultAtlas = false;
 };
+
+// The first widget of the kind in the tree, depth first; null when none is.
+template <typename T>
+T* firstInTree(ui::Widget* widget) {
+    if (widget == nullptr) return nullptr;
+    if (auto* found = dynamic_cast<T*>(widget)) return found;
+    for (std::uint32_t i = 0; i < widget->childCount(); ++i)
+        if (T* found = firstInTree<T>(widget->childAt(i))) return found;
+    return nullptr;
+}
+
+// The texts of every label in the tree, depth first.
+void labelTexts(ui::Widget* widget, std::vector<std::string>& out) {
+    if (widget == nullptr) return;
+    if (const auto* label = dynamic_cast<const ui::TextLabel*>(widget)) out.push_back(toUtf8(label->text()));
+    for (std::uint32_t i = 0; i < widget->childCount(); ++i) labelTexts(widget->childAt(i), out);
+}
+
+// The text of the popup's first label; "(none)" without a popup.
+std::string popupLabel(ui::Widget* popup) {
+    if (popup == nullptr) return "(none)";
+    const ui::TextLabel* label = firstInTree<ui::TextLabel>(popup);
+    return label != nullptr ? toUtf8(label->text()) : std::string("(no label)");
+}
 
 class ButtonsGps final : public app::GpsControllerSeam {
 public:
@@ -333,19 +363,38 @@ TEST_F(OnMapButtonsTest, ATapOnTheBatteryShowsItsChargeInTheMapsBalloon) {
     EXPECT_EQ(window_->popup(), nullptr) << "no window handed: no balloon";
     // As the controls layer hands it.
     button.setMapWindow(window_.get());
+    button.onTap();
+    EXPECT_EQ(window_->popup(), nullptr) << "a window off the window stack shows no balloon";
+    application_->windowStack().push(window_.get());
     button.setHidden(true);
     button.onTap();
     EXPECT_EQ(window_->popup(), nullptr) << "a hidden button shows no balloon";
     button.setHidden(false);
-    services_.battery = 70;
-    button.onTap();
-    EXPECT_NE(window_->popup(), nullptr);
-    services_.battery = -1;
-    button.onTap();
-    EXPECT_EQ(window_->pendingPopupCount(), 0u) << "nothing to tell while the level is unknown";
-    services_.charging = true;
-    button.onTap();
-    EXPECT_EQ(window_->pendingPopupCount(), 1u) << "charging is told, after the balloon already up";
+    struct Case {
+        const char* what;
+        std::int32_t level;
+        bool charging;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a known level", 70, false, "Battery: 70%"},
+        {"an empty battery is a level", 0, false, "Battery: 0%"},
+        {"charging wins over the level", 70, true, "Battery: Charging"},
+        {"charging with no level known", -1, true, "Battery: Charging"},
+        {"no level and not charging: an empty text", -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services_.battery = c.level;
+        services_.charging = c.charging;
+        button.onTap();
+        auto* balloon = dynamic_cast<ui::Balloon*>(window_->popup());
+        ASSERT_NE(balloon, nullptr) << "the popup points at the button";
+        EXPECT_EQ(balloon->targetX(), button.x() + button.width() / 2);
+        EXPECT_EQ(popupLabel(balloon), c.text);
+        window_->closePopup(false, false);
+    }
+    application_->windowStack().pop(kWidth, kHeight);
 }
 
 TEST_F(OnMapButtonsTest, TheCompassShowsTheNearestOfEightDirections) {
@@ -478,6 +527,7 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileBusy) {
 TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileItsInstallationNoticeIsUp) {
     UpdateButton button(nullptr, *window_);
     button.setMapWindow(window_.get());
+    application_->windowStack().push(window_.get());
     for (std::uint32_t state = 0; state < 6; ++state)
         settings::Settings::instance().MapButtonOpt_Market.setAt(state, true);
     button.setHidden(false);
@@ -498,6 +548,162 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonStaysShownWhileItsInstallationNoticeIsUp
     showInstallationComplete(anchor, &button);
     EXPECT_EQ(window_->popup(), nullptr);
     EXPECT_EQ(button.busyCount(), 0);
+    application_->windowStack().pop(kWidth, kHeight);
+}
+
+TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
+    testing::FakeUpdater updater;
+    UpdateScreens::install(&updater);
+    UpdateButton button(nullptr, *window_);
+    button.setMapWindow(window_.get());
+    for (std::uint32_t state = 0; state < 6; ++state)
+        settings::Settings::instance().MapButtonOpt_Market.setAt(state, state == 0);
+    button.setHidden(false);
+    ASSERT_FALSE(button.isHidden());
+
+    button.showUpdatesAvailable();
+    button.showInstallationComplete();
+    EXPECT_EQ(window_->popup(), nullptr) << "off the window stack the map shows no notice";
+    EXPECT_EQ(button.busyCount(), 0) << "and counts none";
+    application_->windowStack().push(window_.get());
+    button.showUpdatesAvailable();
+    EXPECT_EQ(popupLabel(window_->popup()), "Updates available");
+    window_->closePopup(false, false);
+
+    // A completed purchase is an available update, and keeps the button up
+    // where the table hides that state.
+    updater.purchase = true;
+    EXPECT_EQ(button.state(), MapServices::kUpdateAvailable);
+    EXPECT_EQ(painted(button), "mb_orvalis_update_found.png");
+    button.setHidden(true);
+    EXPECT_FALSE(button.isHidden());
+
+    // Without the default atlas the tap points to the menu; with it, the
+    // purchase balloon comes up.
+    button.onTap();
+    EXPECT_EQ(popupLabel(window_->popup()), "Updates available. Go to the \"My orvalis\" menu for details.");
+    window_->closePopup(false, false);
+    services_.defaultAtlas = true;
+    button.onTap();
+    EXPECT_NE(firstInTree<PurchaseBalloon>(window_->popup()), nullptr);
+    button.showUpdatesAvailable();
+    ASSERT_EQ(window_->pendingPopupCount(), 1u) << "the second waits for the first";
+    window_->closePopup(true, true);
+    EXPECT_NE(firstInTree<PurchaseBalloon>(window_->popup()), nullptr);
+    window_->closePopup(false, false);
+    EXPECT_TRUE(updater.calls.empty()) << "nothing pressed, nothing asked";
+
+    updater.purchase = false;
+    button.showInstallationComplete();
+    EXPECT_EQ(popupLabel(window_->popup()), "Map installation complete");
+    EXPECT_EQ(button.busyCount(), 1) << "the button counts its notice";
+    window_->closePopup(false, false);
+    EXPECT_EQ(button.busyCount(), 0);
+    application_->windowStack().pop(kWidth, kHeight);
+    UpdateScreens::install(nullptr);
+}
+
+// The map screen's own remarks at a button: the title over the text for the
+// seconds given, or the title alone as a hint for the default time.
+TEST_F(OnMapButtonsTest, TheMapsOwnRemarksAreTitleOverTextOrTheTitleAlone) {
+    JamsButton jams(nullptr, *window_);
+    jams.setMapWindow(window_.get());
+    application_->windowStack().push(window_.get());
+    jams.setHidden(false);
+    ASSERT_FALSE(jams.isHidden());
+    settings::Settings::instance().HideMenuTime.set(9);
+
+    jams.showBalloon(u"Traffic", u"Jams: 5", 40);
+    std::vector<std::string> texts;
+    labelTexts(window_->popup(), texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Traffic", "Jams: 5"}));
+    EXPECT_EQ(timers_.period(window_->popupTimer()), 40000u);
+    window_->closePopup(false, false);
+
+    jams.showBalloon(u"You can't send info to server too often.", u"", 40);
+    texts.clear();
+    labelTexts(window_->popup(), texts);
+    EXPECT_EQ(texts, std::vector<std::string>{"You can't send info to server too often."});
+    EXPECT_EQ(timers_.period(window_->popupTimer()), 9000u) << "a hint stays the default time";
+    window_->closePopup(false, false);
+    application_->windowStack().pop(kWidth, kHeight);
+}
+
+// The notices of the services at their buttons, one at a time: each waits
+// for the one before it, first in first out, and stays the "HideMenuTime"
+// time (30 seconds when that is 0) or until one of its buttons closes it.  A hidden button raises none and
+// leaves the service's notice for later.
+TEST_F(OnMapButtonsTest, TheServiceNoticesQueueAtTheirButtons) {
+    testing::FakeNoticeServices notices;
+    NoticeServices::install(&notices);
+    // Unread messages and news: the table shows both buttons.
+    services_.friends = MapServices::kFriendsOnline;
+    services_.chat = 1;
+    services_.news = 1;
+    FriendsButton friends(nullptr, *window_);
+    ChatButton chat(nullptr);
+    NewsButton news(nullptr, *window_);
+    for (OnMapButton* button : std::initializer_list<OnMapButton*>{&friends, &chat, &news}) {
+        button->setMapWindow(window_.get());
+        button->setHidden(false);
+        ASSERT_FALSE(button->isHidden());
+    }
+    application_->windowStack().push(window_.get());
+    notices.friendships.push_back({1, 1, 7, u"Ann"});
+    notices.groups.push_back({42, GroupEvent::kJoined, -1, u"Hikers"});
+    auto message = os::RefPtr<ChatMessage>::adopt(new ChatMessage());
+    message->senderName = u"Bob";
+    message->text = u"Hello";
+    notices.newest = message;
+
+    settings::Settings::instance().HideMenuTime.set(0);
+    friends.showServiceBalloon();
+    chat.showServiceBalloon();
+    news.showNewsNotice(NewsEvent{true, u"Fresh maps", {}});
+    friends.showServiceBalloon();
+    ASSERT_NE(window_->popup(), nullptr);
+    EXPECT_EQ(window_->pendingPopupCount(), 3u);
+    EXPECT_EQ(timers_.period(window_->popupTimer()), 30000u) << "HideMenuTime 0: thirty seconds";
+
+    settings::Settings::instance().HideMenuTime.set(7);
+    const std::vector<std::string> order = {"Ann has agreed to be your friend.", "Hello", "Fresh maps",
+                                            "You have joined the group Hikers."};
+    const std::vector<ui::Widget*> anchors = {&friends, &chat, &news, &friends};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        auto* holder = dynamic_cast<ui::Balloon*>(window_->popup());
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->targetX(), anchors[i]->x() + anchors[i]->width() / 2);
+        NotificationBalloon* balloon = firstInTree<NotificationBalloon>(holder);
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(toUtf8(balloon->textLabel()->text()), order[i]);
+        if (i > 0) {
+            EXPECT_EQ(timers_.period(window_->popupTimer()), 7000u) << "each with its own time";
+        }
+        if (i == 1) {
+            // "Ignore" closes the message's balloon at once, and the next comes.
+            ui::UIEvent click(ui::UIEvent::kClick);
+            click.postCommand(new ui::Command(ui::ClickableImage::kClickCommand, balloon->rightButton()));
+            balloon->handleEvent(click);
+            EXPECT_EQ(notices.calls, std::vector<std::string>{"forget"});
+            continue;
+        }
+        // The time runs out: the next one comes.
+        timers_.advance(i == 0 ? 30000 : 7000);
+    }
+    EXPECT_EQ(window_->popup(), nullptr);
+
+    // Hidden buttons raise nothing and use up no notice.
+    notices.friendships.push_back({0, 0, 8, u"Cy"});
+    for (std::uint32_t state = 0; state < 4; ++state)
+        settings::Settings::instance().MapButtonOpt_OrvalisFriends.setAt(state, false);
+    friends.setHidden(false);
+    ASSERT_TRUE(friends.isHidden());
+    friends.showServiceBalloon();
+    EXPECT_EQ(window_->popup(), nullptr);
+    EXPECT_EQ(notices.friendships.size(), 1u);
+    application_->windowStack().pop(kWidth, kHeight);
+    NoticeServices::install(nullptr);
 }
 
 TEST_F(OnMapButtonsTest, TheClockFollowsTheTimeAndItsFormat) {

@@ -15,7 +15,10 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/DeviceNotices.h"
+#include "screens/mapscreen/balloons/ServiceNotices.h"
 #include "screens/mapscreen/menus/MapButtonMenus.h"
+#include "screens/mapscreen/services/UpdateScreens.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 
@@ -235,16 +238,8 @@ ImageSpec BatteryButton::pressedImage() const {
 
 void BatteryButton::onTap() {
     const MapServices& power = services();
-    const std::int32_t level = power.batteryLevel();
-    os::String text;
-    if (power.batteryCharging())
-        text = os::tr(kChargingText);
-    else if (level >= 0)
-        text = os::String::format(os::tr(kLevelText).c_str(), level);
-    else
-        return;
-    // The balloon's one label says it.
-    showBalloon(text, 0);
+    ButtonAnchor anchor(*this);
+    showBatteryInfo(anchor, power.batteryCharging(), power.batteryLevel());
 }
 
 void BatteryButton::poll() {
@@ -335,7 +330,15 @@ os::String JamsButton::balloonTitle() const { return os::tr(u"Traffic"); }
 UpdateButton::UpdateButton(ui::Widget* parent, MapWindow& window)
     : StatusButton(parent, img::kMbOrvalisUpdateIdle, img::kMbOrvalisUpdateIdleP), window_(window) {}
 
-std::int32_t UpdateButton::state() const { return services().updaterState(); }
+namespace {
+
+bool hasCompletedPurchase() { return UpdateScreens::current().hasCompletedPurchase(); }
+
+}  // namespace
+
+std::int32_t UpdateButton::state() const {
+    return hasCompletedPurchase() ? MapServices::kUpdateAvailable : services().updaterState();
+}
 
 namespace {
 
@@ -358,18 +361,14 @@ ImageSpec UpdateButton::normalImage() const { return pick(updatePictures(state()
 ImageSpec UpdateButton::pressedImage() const { return pick(updatePictures(state()), true); }
 
 bool UpdateButton::setHidden(bool hidden) {
-    if (busyCount_ <= 0) return StatusButton::setHidden(hidden);
+    if (busyCount_ <= 0 && !hasCompletedPurchase()) return StatusButton::setHidden(hidden);
     pressed_ = 0;
     return ui::Widget::setHidden(false);
 }
 
 void UpdateButton::onTap() {
-    const std::int32_t now = state();
-    if (now == MapServices::kUpdateAvailable && !services().hasDefaultAtlas()) {
-        showUpdatesAvailable();
-        return;
-    }
-    MapButtonMenus::showUpdatesMenu(&window_, now);
+    ButtonAnchor anchor(*this);
+    onUpdateButtonClick(anchor, state(), &window_);
 }
 
 void UpdateButton::setServiceState(std::int32_t) { requestUpdate(); }
@@ -385,7 +384,15 @@ void UpdateButton::endBusy() {
         if (app::Application* app = application()) app->postMessage(kBusyChangedMessage, 0);
 }
 
-void UpdateButton::showUpdatesAvailable() { showBalloon(os::tr(kUpdatesAvailableText), 0); }
+void UpdateButton::showUpdatesAvailable() {
+    ButtonAnchor anchor(*this);
+    screens::showUpdatesAvailable(anchor);
+}
+
+void UpdateButton::showInstallationComplete() {
+    ButtonAnchor anchor(*this);
+    screens::showInstallationComplete(anchor, this);
+}
 
 void UpdateButton::showMarketError() { showBalloon(os::tr(kMarketErrorText), 0); }
 
@@ -428,6 +435,13 @@ os::String FriendsButton::badge() const {
 
 void FriendsButton::onTap() {
     if (!isHidden()) MapButtonMenus::showFriendsMenu(&window_);
+}
+
+void FriendsButton::showServiceBalloon() {
+    // A hidden button would use up the service's notice for nothing.
+    if (isHidden()) return;
+    ButtonAnchor anchor(*this);
+    showFriendsNotice(anchor);
 }
 
 // --- Cloud ---------------------------------------------------------------------------------------
@@ -485,6 +499,12 @@ void NewsButton::newsArrived() { setUnreadCount(services().unreadNewsCount()); }
 
 void NewsButton::showNewsList() { onTap(); }
 
+void NewsButton::showNewsNotice(const NewsEvent& event) {
+    if (isHidden()) return;
+    ButtonAnchor anchor(*this);
+    screens::showNewsNotice(anchor, event, unreadCount_);
+}
+
 void NewsButton::setUnreadCount(std::int32_t count) {
     if (count == unreadCount_) return;
     unreadCount_ = count;
@@ -505,6 +525,12 @@ ImageSpec ChatButton::pressedImage() const { return state() == 1 ? img::kMbSmsP 
 os::String ChatButton::badge() const {
     const std::int32_t unread = services().unreadChatCount();
     return unread != 0 ? os::String::format(u"%u", static_cast<std::uint32_t>(unread)) : os::String();
+}
+
+void ChatButton::showServiceBalloon() {
+    if (isHidden()) return;
+    ButtonAnchor anchor(*this);
+    showMessageNotice(anchor);
 }
 
 // --- Weather -------------------------------------------------------------------------------------

@@ -121,8 +121,6 @@ class BatteryButton final : public StatusButton, private os::Functor {
 public:
     static constexpr std::uint32_t kPollMs = 1000;
     static constexpr std::int32_t kCharging = 5;
-    static constexpr const char16_t* kChargingText = u"Battery is charging";
-    static constexpr const char16_t* kLevelText = u"Battery: %d%%";
 
     // Polls the battery every kPollMs.
     explicit BatteryButton(ui::Widget* parent);
@@ -133,7 +131,7 @@ public:
     graphics::ImageSpec normalImage() const override;
     graphics::ImageSpec pressedImage() const override;
     bool droppable() const override { return false; }
-    // A balloon saying that the battery is charging, or its charge.
+    // The battery notice: charging, or the charge, at the button.
     void onTap() override;
     void paint(graphics::Canvas& canvas) override;
 
@@ -177,18 +175,21 @@ class UpdateButton final : public StatusButton, public NoticeObserver {
 public:
     static constexpr const char16_t* kMarketErrorText = u"Market error";
     static constexpr const char16_t* kRestorePurchasesText = u"Restore purchases";
-    static constexpr const char16_t* kUpdatesAvailableText = u"Updates are available";
     // The application message that tells of a change in the busy count.
     static constexpr std::int32_t kBusyChangedMessage = 2;
 
     explicit UpdateButton(ui::Widget* parent, MapWindow& window);
 
     std::int32_t buttonId() const override { return MapButtonId::kUpdate; }
+    // A completed purchase from the map market counts as an available
+    // update, before what the updater says.
     std::int32_t state() const override;
     graphics::ImageSpec normalImage() const override;
     graphics::ImageSpec pressedImage() const override;
-    // Shown whatever the table says while the button is busy.
+    // Shown whatever the table says while the button is busy or a completed
+    // purchase waits for its maps.
     bool setHidden(bool hidden) override;
+    // The updates menu, or the notice that stands in for it.
     void onTap() override;
     // The updater's state changed: the button shows it at the next repaint.
     void setServiceState(std::int32_t state) override;
@@ -200,7 +201,10 @@ public:
     void noticeShown() override { beginBusy(); }
     void noticeGone() override { endBusy(); }
 
-    void showUpdatesAvailable();
+    // The purchase balloon while a purchase is completed, else the remark.
+    void showUpdatesAvailable() override;
+    // The notice keeps the button shown while it is up.
+    void showInstallationComplete() override;
     void showMarketError();
     void showRestorePurchases();
 
@@ -219,6 +223,8 @@ public:
     graphics::ImageSpec pressedImage() const override;
     os::String badge() const override;
     void onTap() override;
+    // The next friendship notice, else the next group notice, unless hidden.
+    void showServiceBalloon() override;
 
 private:
     MapWindow& window_;
@@ -252,6 +258,8 @@ public:
     // The news service has news: the count is read again.
     void newsArrived() override;
     void showNewsList() override;
+    // The news balloon, unless hidden.
+    void showNewsNotice(const NewsEvent& event) override;
 
     // A changed count has the window lay its controls out again.
     void setUnreadCount(std::int32_t count);
@@ -271,6 +279,8 @@ public:
     graphics::ImageSpec normalImage() const override;
     graphics::ImageSpec pressedImage() const override;
     os::String badge() const override;
+    // The balloon of the newest unread message, unless hidden.
+    void showServiceBalloon() override;
 };
 
 class WeatherButton final : public StatusButton {

@@ -10,11 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/text/String.h"
+#include "screens/gauges/GaugeChooser.h"
 #include "screens/mapscreen/pages/PageDlg.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/menus/MenuDlg.h"
@@ -28,7 +28,6 @@ class Widget;
 namespace screens {
 
 class GaugeCell;
-class GaugeKind;
 
 class DashboardPage : public PageDlg, public ui::MenuOwner {
 public:
@@ -90,8 +89,7 @@ public:
     // The field chooser of "Select gauge" (GaugeChooser::run when empty):
     // true when a field was picked into current; closedToMap asks the page
     // to close.
-    using FieldPicker = std::function<bool(GaugeKind*& current, bool& closedToMap, std::uint32_t mask)>;
-    void setFieldPicker(FieldPicker picker) { picker_ = std::move(picker); }
+    void setFieldPicker(GaugePicker picker) { picker_ = std::move(picker); }
 
     // --- The gauge menu's owner ----------------------------------------------------------
     void onMenuCommand(std::uint16_t commandId, bool& closeMenu) override {
@@ -133,7 +131,7 @@ private:
     // Keeps the fields no cell shows.
     std::unique_ptr<ui::Widget> holder_;
     std::vector<GaugeCell*> fields_;
-    FieldPicker picker_;
+    GaugePicker picker_;
     ui::ImageButton* leftButton_ = nullptr;
     ui::ImageButton* rightButton_ = nullptr;
     std::int32_t timerId_ = -1;
