@@ -81,9 +81,10 @@ COUNTED_METRES = 200
 # How long a cell may take to show the replay's first values; each wait ends as soon as they show.
 VALUES_TIMEOUT = e2e.STAGE_TIMEOUT
 
-# The trip counters the settings keep, and their values after a reset.
+# The trip times the drive counts, and the counters a reset of all fields sets back to zero (the lifetime
+# odometer is not one of them).
 TRIP_TIMES = ("TripTimeMoving", "TripTimeMeasured")
-RESET_TRIP_TIMES = ("TripTimeMoving", "TripTimeStopped", "TripTimeMeasured")
+RESET_COUNTERS = ("TripOdometer", "TripTimeMoving", "TripTimeStopped", "TripTimeMeasured", "MaxSpeed")
 
 
 def write_drive(path):
@@ -148,6 +149,8 @@ def open_dashboard(step, shown, label):
 
 
 def case_dashboard(executable, shots):
+    """Two starts on one device root: the drive, the chooser and the About dialog; then the restart and the
+    reset."""
     settings = e2e.tapping_settings()
     # The small dashboard, whose six cells on this screen include the odometer.
     settings["BigGauges"] = 0
@@ -238,7 +241,7 @@ def case_dashboard(executable, shots):
                   "the trip odometer looks the same after the reset")
         e2e.stop_cleanly(program, "the second start")
 
-    for key in ("TripOdometer",) + RESET_TRIP_TIMES:
+    for key in RESET_COUNTERS:
         e2e.check(stored_number(root, key) == 0, f"after the reset the settings hold {key} = "
                                                  f"{e2e.stored_value(root, key)!r}")
     e2e.check(stored_number(root, "Odometer") == odometer, "the reset changed the lifetime odometer")
