@@ -318,4 +318,4 @@ def check_version_shown(font, about, log_path):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.standalone_main(__doc__, case_dashboard, tools=("gpsfake", "gpsd")))
+    sys.exit(e2e.standalone_main(__doc__, case_dashboard, tools=("gpsfake", "gpsd", "convert")))
