@@ -456,6 +456,12 @@ void checkEverySeam(Verdict& verdict) {
             screens::GaugeKind* sunrise =
                 gauges != nullptr ? gauges->findField(os::String(u"sunrise")) : nullptr;
             verdict.check(sunrise != nullptr && sunrise->source() != nullptr, "the sunrise field is there");
+            // The trip computer's fields read the fix processor: they are
+            // its own, not the empty stand-ins of a family that was absent.
+            screens::GaugeKind* odometer =
+                gauges != nullptr ? gauges->findField(os::String(u"odometer")) : nullptr;
+            verdict.check(odometer != nullptr && odometer->caption() == os::String(u"Odometer"),
+                          "the trip computer's odometer field is there");
             const auto sunriseText = [&] {
                 os::String value, unit;
                 if (sunrise != nullptr && sunrise->source() != nullptr)

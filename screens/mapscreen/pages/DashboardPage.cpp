@@ -185,6 +185,10 @@ void DashboardPage::setScreenSize(std::int32_t width, std::int32_t height) {
 
 void DashboardPage::invoke(std::int32_t timerId, std::intptr_t value) {
     if (timerId != -1 && timerId == timerId_) {
+        // A frame draws only the widgets marked for it: the values the
+        // fields have now are drawn only if their cells are.
+        for (GaugeCell* cell : fields_)
+            if (!cell->isHidden()) cell->markDirty();
         ui::DialogServices::requestUpdate();
         return;
     }

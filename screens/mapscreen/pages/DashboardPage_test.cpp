@@ -19,6 +19,7 @@
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/menus/MenuDlg.h"
+#include "ui/testing/RecordingCanvas.h"
 
 namespace screens {
 namespace {
@@ -90,6 +91,27 @@ TEST_F(DashboardPageTest, IsPageThreeWhoseRefreshTimerRunsFromCreationToClosing)
     EXPECT_EQ(page.selectedGauge(), -1);
     page.killTimers();
     EXPECT_EQ(page.refreshTimer(), -1);
+}
+
+// A frame draws only what is marked for it: each tick of the refresh timer
+// marks the placed cells, so that the values they show follow their fields.
+TEST_F(DashboardPageTest, EachRefreshTickMarksThePlacedCellsForTheNextFrame) {
+    skin_.skin().setDashboardGrid(true, 2, 2);
+    DashboardPage page(0);
+    page.create();
+    ASSERT_GE(page.fields().size(), 4u);
+    // Drawn once, as a frame draws them: nothing is marked any more.
+    ui::testing::RecordingCanvas canvas;
+    for (GaugeCell* cell : page.fields()) {
+        cell->render(canvas);
+        ASSERT_FALSE(cell->isDirty());
+    }
+    page.invoke(page.refreshTimer(), 0);
+    for (std::size_t i = 0; i < page.fields().size(); ++i) {
+        const GaugeCell* cell = page.fields()[i];
+        EXPECT_EQ(cell->isDirty(), !cell->isHidden()) << "cell " << i;
+    }
+    page.killTimers();
 }
 
 // A stored list counts with 31 keys or more; keys the registry does not
