@@ -201,6 +201,7 @@ app::Module* Navigator::moduleOf(ModuleId id) const {
 
 void Navigator::buildFixListeners() {
     MemberSeams& seams = memberSeams_;
+    seams.gpsFixProcessor = subsystems_.service(ServiceId::GpsFixProcessor, *this).into(gpsFixProcessor_);
     seams.lastPositionStore =
         subsystems_.service(ServiceId::LastPositionStore, *this).into(lastPositionStore_);
     seams.fixHistory = subsystems_.service(ServiceId::FixHistory, *this).into(fixHistory_);
@@ -271,10 +272,6 @@ void Navigator::initialize() {
         trafficCounters_ =
             subsystems_.service(ServiceId::TrafficStats, *this).into(trafficStats_).trafficCounters;
     }
-    // The trip computer's fields read the fix processor's speeds: it is
-    // there before the gauges, the other fix listeners come later.
-    memberSeams_.gpsFixProcessor =
-        subsystems_.service(ServiceId::GpsFixProcessor, *this).into(gpsFixProcessor_);
     subsystems_.run(Step::RegisterGauges);
     subsystems_.run(Step::ReadAudioOutput);
     // Only a platform with these extensions has the modules; this one has none.

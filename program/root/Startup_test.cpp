@@ -404,24 +404,17 @@ Log concat(std::initializer_list<Log> parts) {
     return all;
 }
 
-// The first stage up to the first skin load: the fix processor comes
-// before the gauges, whose trip computer reads it.
+// The first stage up to the first skin load.
 const Log kFirstStageToSkin = {
-    "build MenuStack",         "build HostConnectors", "build MemoryMonitor",
-    "build DeveloperCommands", "build TrafficStats",   "build GpsFixProcessor",
-    "run RegisterGauges",      "run ReadAudioOutput",  "build MusicPlayer",
-    "build FmTransmitter",     "run SetSkinDayFlag",   "run ApplySceneSettings",
-    "build SoundModule",       "skin first",
+    "build MenuStack",     "build HostConnectors", "build MemoryMonitor",    "build DeveloperCommands",
+    "build TrafficStats",  "run RegisterGauges",   "run ReadAudioOutput",    "build MusicPlayer",
+    "build FmTransmitter", "run SetSkinDayFlag",   "run ApplySceneSettings", "build SoundModule",
+    "skin first",
 };
 // From the first skin load to the full one.
 const Log kFirstStageToFullSkin = {
-    "run CreateMapRenderer",
-    "event MainWindowShown",
-    "build LastPositionStore",
-    "build FixHistory",
-    "build PositionTracker",
-    "build GpsTimeListener",
-    "skin full",
+    "run CreateMapRenderer", "event MainWindowShown", "build GpsFixProcessor", "build LastPositionStore",
+    "build FixHistory",      "build PositionTracker", "build GpsTimeListener", "skin full",
 };
 // From the full skin to the modal run of the map window.
 const Log kFirstStageRest = {
@@ -602,7 +595,6 @@ const Log kShutdownAfterFirstSkin = {
     "run ReleaseWaypoints",    "run DisconnectGps",
     "delete FmTransmitter",    "delete MusicPlayer",
     "run ShutDownSound",       "delete SoundModule",
-    "release GpsFixProcessor", "delete GpsFixProcessor",
     "run ReleaseSkin",         "run DisableGaugeDrawing",
     "run StopPowerMonitor",    "run ReleaseRil",
     "run SaveGauges",          "delete TrafficStats",
