@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StillProcessor processor;
     screens::GaugeFactories factories;
-    screens::addTripComputerGauges(factories, settings, processor);
+    screens::addTripComputerGauges(factories, settings, [&processor] { return &processor; });
     screens::GaugeRegistry gauges([](const os::String&) { return true; });
     gauges.create(factories);
     FuzzUnits units;
