@@ -66,8 +66,9 @@ using graphics::Color;
 
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 480;
-// However a run goes wrong, it gives up after this much real time.
-constexpr auto kPatience = std::chrono::seconds(10);
+// However a run goes wrong, it gives up after this much real time: generous,
+// as a loaded machine may hold the application thread back for seconds.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // What the dialog on the application thread has been through, for the test
 // thread to wait on: each count goes up after the dialog handled the call.
