@@ -89,9 +89,7 @@ void GaugePanel::draw(GaugeText& text, graphics::Canvas& canvas, std::int32_t mo
     const graphics::Picture body = gaugePicture(bodySpec);
 
     GaugeField* source = descriptor->source();
-    os::String caption;
-    if (source != nullptr) source->captionOverride(caption);
-    if (caption.isEmpty()) caption = descriptor->caption();
+    const os::String caption = descriptor->shownCaption();
 
     const std::int32_t right = x + width;
     const std::int32_t bottom = y + height;

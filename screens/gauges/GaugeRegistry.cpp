@@ -274,6 +274,12 @@ os::String GaugeKind::description() const {
     return descriptionRecord_.text != nullptr ? os::tr(descriptionRecord_) : descriptionText_;
 }
 
+os::String GaugeKind::shownCaption() const {
+    os::String text;
+    if (source_) source_->captionOverride(text);
+    return text.isEmpty() ? caption() : text;
+}
+
 // --- GaugeFactories ------------------------------------------------------------------------------
 
 bool GaugeFactories::add(const os::String& key, GaugeFactory factory) {

@@ -64,6 +64,9 @@ public:
 
     os::String caption() const;
     os::String description() const;
+    // What a panel shows over the value: the source's own caption when it
+    // gives one, else caption().
+    os::String shownCaption() const;
 
 private:
     std::unique_ptr<GaugeField> source_;

@@ -101,11 +101,8 @@ SkinBarStyles& skinBarStyles() {
 // --- Gauges --------------------------------------------------------------------------------
 
 os::String gaugeCaption(const os::String& key) {
-    GaugeKind* kind = GaugeRegistry::findInstalled(key);
-    if (kind == nullptr) return os::String();
-    os::String text;
-    if (kind->source() != nullptr) kind->source()->captionOverride(text);
-    return text.length() != 0 ? text : kind->caption();
+    const GaugeKind* kind = GaugeRegistry::findInstalled(key);
+    return kind != nullptr ? kind->shownCaption() : os::String();
 }
 
 void gaugeValueAndUnit(const os::String& key, os::String& value, os::String& unit) {
