@@ -6,28 +6,29 @@
 
 #include <memory>
 
-#include "app/modules/Module.h"
 #include "base/threads/EventHandlers.h"
+#include "warnings/database/SpeedcamRecords.h"
 #include "warnings/engine/WarningSource.h"
 
 namespace warnings {
 
-class SpeedcamDatabaseManager;
-
 class SpeedcamModule final : public WarningSource {
 public:
-    // Takes the manager and relays its file-set changes as
-    // WarningsSourceChangedEvent of kind 0.
-    explicit SpeedcamModule(std::unique_ptr<SpeedcamDatabaseManager> manager);
+    // Takes the file set and relays its SpeedcamFilesChangedEvent as
+    // WarningsSourceChangedEvent of kind 0 on events().
+    explicit SpeedcamModule(std::unique_ptr<SpeedcamRecords> files);
     ~SpeedcamModule() override;
 
     std::int32_t kind() const override { return kSpeedcamSource; }
+    // A SpeedcamQuery over the file set.
     std::unique_ptr<WarningQuery> createQuery(const os::RefPtr<PathContext>& context) override;
 
-    SpeedcamDatabaseManager& manager() { return *manager_; }
+    SpeedcamRecords& files() { return *files_; }
 
 private:
-    std::unique_ptr<SpeedcamDatabaseManager> manager_;
+    void relayFilesChanged(SpeedcamFilesChangedEvent&);
+
+    std::unique_ptr<SpeedcamRecords> files_;
     std::unique_ptr<os::EventConnections> connections_;
 };
 

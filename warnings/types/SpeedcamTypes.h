@@ -17,7 +17,8 @@ class EventDispatcher;
 
 namespace warnings {
 
-class SpeedcamModule;
+class SpeedcamRecords;
+class WarningSource;
 
 struct SpeedcamTypes {
     static constexpr std::int32_t kTypeCount = 43;
@@ -40,13 +41,15 @@ struct SpeedcamTypes {
 
     // The enable flags from the 43 settings.
     static void loadEnabledFlags();
-    // Once the maps are open: the flags, then the update check.
-    static void onMapsOpened(SpeedcamModule& module);
+    // module is the speed-camera module (the engine's kind-0 source), on
+    // whose dispatcher the changes go out.
+    // Once the maps are open: the flags, then the file set's update check.
+    static void onMapsOpened(SpeedcamRecords& files);
     // The vehicle's rules over the managed types, saved as settings; then
-    // WarningsSourceChangedEvent (kind 0) and WarningTypesChangedEvent.
-    static void applyVehicleDefaults(SpeedcamModule& module);
+    // WarningsSourceChangedEvent (module.kind()) and WarningTypesChangedEvent.
+    static void applyVehicleDefaults(WarningSource& module);
     // The flags, then WarningTypesChangedEvent.
-    static void reloadEnabledFlags(SpeedcamModule& module);
+    static void reloadEnabledFlags(WarningSource& module);
 };
 
 }  // namespace warnings
