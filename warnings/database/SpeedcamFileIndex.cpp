@@ -2,7 +2,6 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
-#include <climits>
 #include <memory>
 
 #include "base/files/File.h"
@@ -94,6 +93,8 @@ bool SpeedcamFileIndex::parse(const std::uint8_t* data, std::size_t size, Speedc
     const std::size_t bodySize = size - SpeedcamIndexHeader::kSize;
     google::protobuf::io::CodedInputStream input(data + SpeedcamIndexHeader::kSize,
                                                  static_cast<int>(bodySize));
+    // The message readers measure every length against the total limit.
+    input.SetTotalBytesLimit(static_cast<int>(kMaxFileBytes));
     input.SetRecursionLimit(kIndexRecursionLimit);
     // Required fields a listing lacks leave their defaults: a file without a
     // path is refused by its name below, one without a date counts as oldest.
