@@ -130,8 +130,10 @@ bool SpeedcamFileIndex::isSafeFileName(const os::String& name) {
 }
 
 os::String SpeedcamFileIndex::fileNameOfServerPath(const os::String& path) {
-    std::uint32_t start = 0;
-    for (std::uint32_t i = 0; i <= path.length(); ++i) {
+    // A path may start at the server's root: "/DE/cams.ysc".
+    const bool rooted = !path.isEmpty() && (*path.charAt(0) == u'/' || *path.charAt(0) == u'\\');
+    std::uint32_t start = rooted ? 1 : 0;
+    for (std::uint32_t i = start; i <= path.length(); ++i) {
         const bool end = i == path.length();
         if (!end && *path.charAt(i) != u'/' && *path.charAt(i) != u'\\') continue;
         const os::String segment = path.substr(start, i - start);

@@ -66,9 +66,10 @@ public:
     // A name made only of letters, digits, ".", "_" and "-", ending in
     // ".ysc", at most kMaxNameLength units.
     static bool isSafeFileName(const os::String& name);
-    // The file name of a server path ("/" or "\" separating); empty when the
-    // path is refused: a segment that is empty, "." or "..", or holds other
-    // characters than a safe name's, or a last segment that is no safe name.
+    // The file name of a server path ("/" or "\" separating, one of them
+    // allowed in front); empty when the path is refused: a segment that is
+    // empty, "." or "..", or holds other characters than a safe name's, or a
+    // last segment that is no safe name.
     static os::String fileNameOfServerPath(const os::String& path);
 };
 
