@@ -30,6 +30,7 @@
 #include "settings/Settings.h"
 #include "warnings/database/SpeedcamDatabase.h"
 #include "warnings/database/SpeedcamFileBytes_test.h"
+#include "warnings/testing/SpeedcamFiles.h"
 
 namespace warnings {
 namespace {
@@ -321,6 +322,49 @@ TEST_F(SpeedcamDatabaseManagerTest, TheEndOfADroppedDownloadIsNotTakenForTheNext
     settle();
     EXPECT_EQ(loadedNames(), (std::set<std::string>{"slow.ysc"}));
     EXPECT_EQ(host.delays, (std::vector<std::uint32_t>{0, 0})) << "the dropped end counted as no failure";
+}
+
+// The records of every loaded file whose coverage meets the rectangle, as
+// its index hands them out: a rectangle wholly inside an area's hole gets
+// nothing from that file.
+TEST_F(SpeedcamDatabaseManagerTest, AQueryCollectsFromEveryFileItsCoverageAdmits) {
+    namespace db = warnings::speedcamdb;
+    const std::uint32_t red = db::codes::kRedLight;
+    db::DatabaseHeader plain;
+    plain.created = 1000;
+    plain.bounds = db::Bounds{{0, 0}, {1000, 1000}};
+    db::DatabaseHeader holed = plain;
+    holed.created = 2000;
+    holed.areas = {
+        {{{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}}}, {{{120, 120}, {120, 200}, {200, 200}, {200, 120}}}}};
+    testing::writeSpeedcamDatabase(root.hostOf(cams("a.ysc")),
+                                   {testing::speedcamAt(100, 100, red, {{7, 0}}),
+                                    testing::speedcamAt(900, 900, red, {{8, 0}})},
+                                   plain);
+    testing::writeSpeedcamDatabase(root.hostOf(cams("b.ysc")),
+                                   {testing::speedcamAt(150, 150, red, {{9, 0}}),
+                                    testing::speedcamAt(300, 300, red, {{10, 0}})},
+                                   holed);
+    start();
+    ASSERT_EQ(loadedNames(), (std::set<std::string>{"a.ysc", "b.ysc"}));
+    EXPECT_EQ(manager->newestDataDate(), 2000u);
+
+    auto positions = [this](const os::Rect& rect) {
+        std::vector<WarnRecord> records;
+        manager->queryRect(rect, records);
+        std::multiset<std::pair<std::int32_t, std::int32_t>> found;
+        for (const WarnRecord& r : records) found.insert({r.x, r.y});
+        return found;
+    };
+    using Found = std::multiset<std::pair<std::int32_t, std::int32_t>>;
+    // Each file's index is one leaf around its two cameras: a leaf that
+    // meets the rectangle gives all of its records.
+    EXPECT_EQ(positions(os::Rect(50, 50, 400, 400)), (Found{{100, 100}, {900, 900}, {150, 150}, {300, 300}}));
+    EXPECT_EQ(positions(os::Rect(130, 130, 190, 190)), (Found{{100, 100}, {900, 900}}))
+        << "nothing of b: the rectangle lies inside the hole of its only area";
+    EXPECT_EQ(positions(os::Rect(850, 850, 2000, 2000)), (Found{{100, 100}, {900, 900}}))
+        << "b's leaf ends at 300";
+    EXPECT_EQ(positions(os::Rect(3000, 3000, 4000, 4000)), Found{});
 }
 
 TEST(SpeedcamCoverageTest, ARectangleMeetsAnAreaUnlessItLiesInsideItsHole) {
