@@ -26,6 +26,8 @@
 #include "net/requests/FileDownloadRequest.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/ScriptedHttpServer.h"
+#include "net/testing/ScriptedTlsServer.h"
+#include "net/testing/TestCertificates.h"
 #include "net/testing/UsableNetwork.h"
 #include "settings/Settings.h"
 #include "warnings/database/SpeedcamDatabase.h"
@@ -365,6 +367,39 @@ TEST_F(SpeedcamDatabaseManagerTest, AQueryCollectsFromEveryFileItsCoverageAdmits
     EXPECT_EQ(positions(os::Rect(850, 850, 2000, 2000)), (Found{{100, 100}, {900, 900}}))
         << "b's leaf ends at 300";
     EXPECT_EQ(positions(os::Rect(3000, 3000, 4000, 4000)), Found{});
+}
+
+// The server's default scheme is https: a certificate the program does not
+// trust gives no index; once its CA is trusted the index comes.
+TEST_F(SpeedcamDatabaseManagerTest, TheServersCertificateIsVerified) {
+    ASSERT_EQ(managerUtf8(net::EndpointTable().endpoint(net::Service::SpeedCams).scheme), "https");
+    net::testing::ScriptedTlsServer secure;
+    secure.on("/speedcams/v5/index.ind", Reply::text(200, testing::asText(testing::indexFile(1, {}))));
+    lookup.answer("localhost", {{127, 0, 0, 1}});
+    std::vector<std::string> problems;
+    net::EndpointTable::process() = net::EndpointTable();
+    net::EndpointTable::process().read("speedcams https localhost " + std::to_string(secure.port()),
+                                       problems);
+    ASSERT_EQ(managerUtf8(SpeedcamDatabaseManager::baseAddress()),
+              "https://localhost:" + std::to_string(secure.port()) + "/speedcams/v5/");
+    start();
+    settings::Settings& s = settings::Settings::instance();
+
+    manager->requestIndex();
+    ASSERT_TRUE(application.waitForPosts(manager->indexMessage(), 1));
+    s.UpdateSpeedcams.set(false);
+    application.deliver();
+    EXPECT_TRUE(manager->indexPath().isEmpty()) << "not from an untrusted server";
+    EXPECT_TRUE(secure.requests().empty());
+
+    ASSERT_TRUE(net::testing::writeCaFile(root.hostOf("ca.pem"), false));
+    s.TrustedCAFile.set(os::Path(u"\\ca.pem"));
+    s.UpdateSpeedcams.set(true);
+    manager->requestIndex();
+    settle();
+    s.TrustedCAFile.set(os::Path(u""));
+    EXPECT_EQ(managerUtf8(manager->indexPath().text()), "\\OrvalisContent\\Speedcams\\index.ind");
+    EXPECT_EQ(root.readFile(cams("index.ind")), testing::asText(testing::indexFile(1, {})));
 }
 
 TEST(SpeedcamCoverageTest, ARectangleMeetsAnAreaUnlessItLiesInsideItsHole) {
