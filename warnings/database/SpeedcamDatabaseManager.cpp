@@ -442,8 +442,9 @@ void SpeedcamDatabaseManager::onIndexDownloaded() {
     // Not newer than the one in use.
     removeIfThere(downloaded);
     queue_.pop_front();
-    scheduleNext(false);
+    // The rescan applies the index in use again, which queues afresh.
     rescan();
+    scheduleNext(false);
 }
 
 void SpeedcamDatabaseManager::onAtlasChanged() {
