@@ -237,6 +237,15 @@ TEST_F(EngineTest, OrdersByDistanceThenSideDistanceThenTypeThenId) {
     EXPECT_EQ(tags(), (std::vector<int>{6, 4, 5, 3, 2, 1}));
 }
 
+TEST_F(EngineTest, AnObjectThatFailsToCompareCostsTheListNothing) {
+    FakeWarning::Spec unreadable = routePoint(500.0f, 2);
+    unreadable.unreadableSide = true;
+    routePoints_.specs() = {routePoint(900.0f, 1), unreadable, routePoint(500.0f, 3), routePoint(100.0f, 4)};
+    build();
+    // The sort gave up: every object is still there, in the order collected.
+    EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST_F(EngineTest, WithoutAValidContextTheListStaysEmpty) {
     cameras_.specs() = {camera(500.0f, 1)};
     os::RefPtr<EventPath> stale = EventPath::make();
