@@ -83,6 +83,7 @@ TEST_F(SpeedcamWarningTest, APointCameraAlertsItsLeadBeforeItAndEndsAtIt) {
         {0, 50.0f, 300.0f + 69.44f},   // five seconds at 50 km/h
         {1, 50.0f, 300.0f + 138.89f},  // ten seconds in direction mode 1
         {2, 15.0f, 300.0f + 50.0f},    // at most 20 km/h: 50 m
+        {0, 20.0f, 300.0f + 50.0f},    // 20 km/h itself
         {3, -1.0f, 300.0f + 138.89f},  // speed unknown: 100 km/h
     };
     for (const Case& c : cases) {
