@@ -13,10 +13,10 @@
 namespace warnings {
 namespace {
 
-class SourceEvents {
+class ModuleSourceEvents {
 public:
-    explicit SourceEvents(os::EventDispatcher& events) : connections_(this) {
-        connections_.add(events, &SourceEvents::seen);
+    explicit ModuleSourceEvents(os::EventDispatcher& events) : connections_(this) {
+        connections_.add(events, &ModuleSourceEvents::seen);
     }
     std::vector<std::int32_t> kinds;
 
@@ -33,7 +33,7 @@ TEST(SpeedcamModuleTest, RelaysTheFileSetsChangesAsItsSourceAndQueriesItsFiles) 
         SpeedcamModule module(std::move(owned));
         EXPECT_EQ(module.kind(), 0);
         EXPECT_EQ(&module.files(), &files);
-        SourceEvents events(module.events());
+        ModuleSourceEvents events(module.events());
         files.sendFilesChanged();
         files.sendFilesChanged();
         EXPECT_EQ(events.kinds, (std::vector<std::int32_t>{0, 0}));

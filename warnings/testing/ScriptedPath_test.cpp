@@ -13,12 +13,12 @@ namespace warnings::testing {
 namespace {
 
 // Writes down what the path sends, in order.
-class PathLog {
+class ScriptedPathLog {
 public:
-    explicit PathLog(os::EventDispatcher& events) : connections_(this) {
-        connections_.add(events, &PathLog::position);
-        connections_.add(events, &PathLog::advanced);
-        connections_.add(events, &PathLog::invalidated);
+    explicit ScriptedPathLog(os::EventDispatcher& events) : connections_(this) {
+        connections_.add(events, &ScriptedPathLog::position);
+        connections_.add(events, &ScriptedPathLog::advanced);
+        connections_.add(events, &ScriptedPathLog::invalidated);
     }
     std::vector<std::string> seen;
     PathIterator last;
@@ -91,7 +91,7 @@ TEST(ScriptedPathTest, CursorsMeasureFromThePathStartAndKnowWhereTheirElementBeg
 
 TEST(ScriptedPathTest, DrivingSendsThePositionThenTheAdvanceUntilThePathGoesStale) {
     auto path = ScriptedPath::make({{ScriptedPath::elementOf(1), 1000, 3}});
-    PathLog log(path->events());
+    ScriptedPathLog log(path->events());
     path->driveTo(100.0f);
     path->driveTo(600.0f);
     EXPECT_EQ(log.last.distanceAhead(), 750);
