@@ -53,7 +53,7 @@ std::uint32_t roundedIdWord(float value) {
 // reader holding the view.
 class AlertRecordView final : public WarningDataView {
 public:
-    AlertRecordView(const SpeedcamWarning& owner)
+    explicit AlertRecordView(const SpeedcamWarning& owner)
         : WarningDataView(alertRecordClass(), &owner.record()),
           owner_(const_cast<SpeedcamWarning*>(&owner)) {}
 
