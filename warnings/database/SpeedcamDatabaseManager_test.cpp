@@ -402,6 +402,30 @@ TEST_F(SpeedcamDatabaseManagerTest, TheServersCertificateIsVerified) {
     EXPECT_EQ(root.readFile(cams("index.ind")), testing::asText(testing::indexFile(1, {})));
 }
 
+// Where no speed-camera folder can take a file nothing is installed: the
+// index waits at the head of the queue for its next attempt.
+TEST_F(SpeedcamDatabaseManagerTest, WithoutAUsableFolderNothingIsInstalledAndTheItemWaits) {
+    for (const char* folder : {kCams, kCardCams}) {
+        std::filesystem::remove(root.hostOf(folder));
+        root.writeFile(folder, "a file where the folder would be");
+    }
+    serve("index.ind", testing::indexFile(1, {}));
+    start();
+    manager->requestIndex();
+    ASSERT_TRUE(application.waitForPosts(manager->indexMessage(), 1));
+    application.deliver();
+    EXPECT_FALSE(server.requests().empty()) << "the index came";
+    EXPECT_TRUE(manager->indexPath().isEmpty());
+    EXPECT_EQ(manager->queuedNames(), (std::vector<os::String>{os::String(u"index.ind")}));
+    EXPECT_EQ(host.delays, (std::vector<std::uint32_t>{0, 5000}));
+    ASSERT_TRUE(application.waitForPosts(manager->indexMessage(), 2));
+    settings::Settings::instance().UpdateSpeedcams.set(false);
+    application.deliver();
+    EXPECT_FALSE(manager->isDownloading());
+    EXPECT_EQ(root.readFile(kCams), "a file where the folder would be");
+    EXPECT_TRUE(downloadsLeft().empty());
+}
+
 TEST(SpeedcamCoverageTest, ARectangleMeetsAnAreaUnlessItLiesInsideItsHole) {
     CoveragePolygon area;
     area.outer = {{{0, 0}, {0, 100}, {100, 100}, {100, 0}}};
