@@ -69,8 +69,11 @@ bool isUsableFolder(const os::Path& folder, std::uint64_t size) {
     return os::Path::freeSpace(folder, free) && free >= size;
 }
 
+// The server path as it follows the base address, which ends in "/".
 os::String urlPath(const os::String& serverPath) {
-    os::String path(serverPath);
+    const bool rooted =
+        !serverPath.isEmpty() && (*serverPath.charAt(0) == u'/' || *serverPath.charAt(0) == u'\\');
+    os::String path = serverPath.substr(rooted ? 1 : 0);
     for (std::uint32_t i = 0; i < path.length(); ++i)
         if (*path.charAt(i) == u'\\') *path.charAt(i) = u'/';
     return path;

@@ -201,6 +201,7 @@ TEST_F(SpeedcamDatabaseManagerTest, TheIndexFetchesWhatIsNewForTheAtlasAndPrunes
                                                      {"DE/same.ysc", "DE", 1, 2, 100},
                                                      {"DE/older.ysc", "DE", 1, 2, 200},
                                                      {"DE/north/fresh.ysc", "DE", 1, 2, 300},
+                                                     {"/DE/rooted.ysc", "DE", 1, 2, 300},
                                                      {"FR/elsewhere.ysc", "FR", 1, 2, 100},
                                                      {"DE/other-numbers.ysc", "DE", 1, 3, 100},
                                                      {"../escape.ysc", "DE", 1, 2, 100},
@@ -209,17 +210,20 @@ TEST_F(SpeedcamDatabaseManagerTest, TheIndexFetchesWhatIsNewForTheAtlasAndPrunes
                                                  }));
     serve("DE/older.ysc", testing::tinyDatabase(200));
     serve("DE/north/fresh.ysc", testing::tinyDatabase(300));
+    serve("DE/rooted.ysc", testing::tinyDatabase(300));
     start();
     settle();
 
     EXPECT_EQ(requestedPaths(),
-              (std::set<std::string>{"/speedcams/v5/DE/older.ysc", "/speedcams/v5/DE/north/fresh.ysc"}));
+              (std::set<std::string>{"/speedcams/v5/DE/older.ysc", "/speedcams/v5/DE/north/fresh.ysc",
+                                     "/speedcams/v5/DE/rooted.ysc"}));
     EXPECT_EQ(server.requests().at(0).target, server.url("/speedcams/v5/DE/older.ysc")) << "the whole URL";
-    EXPECT_EQ(loadedNames(), (std::set<std::string>{"same.ysc", "older.ysc", "fresh.ysc"}));
+    EXPECT_EQ(loadedNames(), (std::set<std::string>{"same.ysc", "older.ysc", "fresh.ysc", "rooted.ysc"}));
     EXPECT_EQ(manager->newestDataDate(), 300u);
-    EXPECT_EQ(filesIn(kCams), (std::set<std::string>{"same.ysc", "older.ysc", "fresh.ysc", "index.ind"}));
+    EXPECT_EQ(filesIn(kCams),
+              (std::set<std::string>{"same.ysc", "older.ysc", "fresh.ysc", "rooted.ysc", "index.ind"}));
     EXPECT_EQ(root.readFile(cams("older.ysc")), testing::asText(testing::tinyDatabase(200)));
-    EXPECT_EQ(changed, 2) << "one per installed file";
+    EXPECT_EQ(changed, 3) << "one per installed file";
     EXPECT_TRUE(manager->queuedNames().empty());
     EXPECT_TRUE(downloadsLeft().empty()) << "the downloaded copies do not stay";
 }
