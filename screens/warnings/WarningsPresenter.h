@@ -29,7 +29,6 @@ class MapRenderContext;
 }
 
 namespace warnings {
-class WarningsEngine;
 class WarningsListModel;
 struct WarningsListReplacedEvent;
 struct ActiveWarningsChangedEvent;
@@ -63,10 +62,8 @@ public:
     // ahead at which they show again.
     static constexpr float kLongZoneMetres = 3000.0f;
 
-    // Over the engine's list; a null environment is the live application's.
-    explicit WarningsPresenter(warnings::WarningsEngine* engine,
-                               WarningsPresenterEnvironment* environment = nullptr);
-    // Over a model of the caller's.
+    // Over its own model of the engine's list (WarningsListModel::create);
+    // a null environment is the live application's.
     WarningsPresenter(std::unique_ptr<warnings::WarningsListModel> model,
                       WarningsPresenterEnvironment* environment);
     ~WarningsPresenter() override;
