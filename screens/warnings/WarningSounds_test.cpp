@@ -350,6 +350,21 @@ TEST_F(WarningSoundsTest, PlacesAndRoutePointsAreNotSounded) {
     }
 }
 
+TEST_F(WarningSoundsTest, TheEndOfThePresenterStopsItsBeeps) {
+    camera->setOverspeed(3);
+    showCamera();
+    cameraAt(350.0f);
+    ASSERT_EQ(ofKind(sounds().sounds(), app::kBeepSound).size(), 1u);
+    sounds().forget();
+    presenter.reset();
+    EXPECT_EQ(sounds().stops(), std::vector<std::int32_t>{app::kBeepSound});
+    // The tone stays; no beep is left to report to a player that is gone.
+    EXPECT_EQ(sounds().queued(), 1u);
+    while (sounds().playNext(true)) {
+    }
+    EXPECT_TRUE(sounds().sounds().empty());
+}
+
 TEST_F(WarningSoundsTest, ARestoreWhileBeepsEndOnThePlayerThreadDoesNotDeadlock) {
     camera->setOverspeed(3);
     showCamera();
