@@ -41,8 +41,12 @@ namespace warnings::speedcamdb {
 inline constexpr std::uint32_t kDatabaseMagic = 0x66637302u;
 // The longest record body a two-byte length holds.
 inline constexpr std::size_t kMaxRecordBytes = 0x7FFF;
-// Ids per leaf entry and entries per node of the bulk-loaded tree.
-inline constexpr std::size_t kLeafIds = 8;
+// Ids per leaf entry and entries per node of the bulk-loaded tree.  One id
+// a leaf: a search then hands out only the records whose points meet the
+// rectangle, where a shared leaf entry would hand out its neighbours too,
+// each read and decoded for nothing (the query bench found 3 to 8 times the
+// records inside with 2 to 8 ids a leaf).
+inline constexpr std::size_t kLeafIds = 1;
 inline constexpr std::size_t kNodeEntries = 7;
 
 // Type codes of the file, by warning type.

@@ -165,7 +165,7 @@ private:
     mutable unsigned c_ = 0;
 };
 
-TEST(SpeedcamWriter, IndexFindsEveryRecordInsideRandomRectangles) {
+TEST(SpeedcamWriter, IndexFindsExactlyTheRecordsInsideRandomRectangles) {
     std::mt19937 random(2101);
     for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9},
                                     std::size_t{60}, std::size_t{3000}}) {
@@ -193,10 +193,8 @@ TEST(SpeedcamWriter, IndexFindsEveryRecordInsideRandomRectangles) {
             for (const IndexedRecord& r : records)
                 if (r.min.x >= lo.x && r.min.x <= hi.x && r.min.y >= lo.y && r.min.y <= hi.y)
                     expected.insert(r.offset);
-            // The tree gives every record inside, and may give neighbours of
-            // its leaf entries too; the records inside must all be there.
-            const std::set<std::uint32_t> got = walk.search(lo, hi);
-            for (std::uint32_t id : expected) EXPECT_TRUE(got.count(id)) << id;
+            // A leaf entry per record: the tree gives exactly those inside.
+            EXPECT_EQ(walk.search(lo, hi), expected);
         }
     }
 }
@@ -259,9 +257,8 @@ TEST(SpeedcamWriter, DatabaseLaysOutMagicRecordsSecondPartIndexAndHeader) {
         EXPECT_EQ(Bytes(file.begin() + h, file.end()),
                   encodeHeader(header, layout.bounds, layout.indexOffset, layout.secondPartOffset));
         const Bytes index(file.begin() + layout.indexOffset, file.begin() + h);
-        // Both stand in one leaf entry: a rectangle meeting it gets both.
         EXPECT_EQ(IndexWalk(index).search({-300, 50}, {-300, 50}),
-                  (std::set<std::uint32_t>{0, layout.recordOffsets[1]}));
+                  (std::set<std::uint32_t>{layout.recordOffsets[1]}));
         EXPECT_TRUE(IndexWalk(index).search({1000, 1000}, {2000, 2000}).empty());
     }
     Camera pointless;
