@@ -83,7 +83,10 @@ std::vector<std::string> readBackDatabase(const std::string& hostFolder, const s
             }
             compare(cameras[i], record, i, problems);
         }
-        if (found.size() != cameras.size()) problems.push_back("the index holds records nobody wrote");
+        const std::set<std::uint32_t> written(layout.recordOffsets.begin(), layout.recordOffsets.end());
+        for (std::uint32_t id : found)
+            if (written.count(id) == 0)
+                problems.push_back("the index holds a record nobody wrote at " + std::to_string(id));
     } catch (const os::Exception& e) {
         problems.push_back("the reader failed: " + os::toUtf8String(e.messageText()));
     } catch (const std::exception& e) {
