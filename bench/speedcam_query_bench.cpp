@@ -171,7 +171,7 @@ World& world() {
             cameras.push_back(std::move(c));
         }
         db::DatabaseLayout layout;
-        const std::vector<std::uint8_t> file = db::writeDatabase(cameras, {}, &layout);
+        const std::vector<std::uint8_t> file = db::writeDatabase(cameras, {}, &layout, db::kSingleIdLeaves);
         for (std::size_t i = 0; i < cameras.size(); ++i)
             made->records.push_back(
                 {layout.recordOffsets[i], *cameras[i].position.point, *cameras[i].position.point});

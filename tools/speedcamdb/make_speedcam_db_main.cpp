@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         for (const db::DemoCamera& c : cameras) records.push_back(c.camera);
         const db::DatabaseHeader header = db::demoTownHeader(town);
         db::DatabaseLayout layout;
-        const std::vector<std::uint8_t> database = db::writeDatabase(records, header, &layout);
+        const std::vector<std::uint8_t> database =
+            db::writeDatabase(records, header, &layout, db::kSingleIdLeaves);
 
         db::IndexedFile listed;
         listed.path = "demo.ysc";
