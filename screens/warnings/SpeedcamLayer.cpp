@@ -17,6 +17,7 @@
 #include "warnings/database/SpeedcamRecords.h"
 #include "warnings/engine/WarningSource.h"
 #include "warnings/engine/WarningsListModel.h"
+#include "warnings/objects/SpeedcamWarning.h"
 #include "warnings/types/SpeedcamTypes.h"
 
 namespace screens {
@@ -75,6 +76,10 @@ bool recordBefore(const warnings::WarnRecord& a, const warnings::WarnRecord& b) 
 }
 
 }  // namespace
+
+warnings::SpeedcamAlertRecord SpeedcamLayer::databaseRecord(const warnings::WarnRecord& record) {
+    return warnings::SpeedcamWarning::fillRecord(record, 0, 0);
+}
 
 SpeedcamLayer::SpeedcamLayer(warnings::WarningsListModel& model, warnings::SpeedcamRecords* files,
                              os::EventDispatcher* typeEvents, const WarningSkin& skin, RecordFiller filler)

@@ -65,11 +65,16 @@ public:
     // exists: its first controller's first type.
     using RecordFiller = warnings::SpeedcamAlertRecord (*)(const warnings::WarnRecord& record);
 
+    // The alert record of the object's first controller and first type, as
+    // a speed-camera warning of it would carry.
+    static warnings::SpeedcamAlertRecord databaseRecord(const warnings::WarnRecord& record);
+
     // files may be null (no developer display); typeEvents is the
     // dispatcher of WarningTypesChangedEvent (the speed-camera module's).
     // None is owned.
     SpeedcamLayer(warnings::WarningsListModel& model, warnings::SpeedcamRecords* files,
-                  os::EventDispatcher* typeEvents, const WarningSkin& skin, RecordFiller filler);
+                  os::EventDispatcher* typeEvents, const WarningSkin& skin,
+                  RecordFiller filler = &SpeedcamLayer::databaseRecord);
     ~SpeedcamLayer() override;
     SpeedcamLayer(const SpeedcamLayer&) = delete;
     SpeedcamLayer& operator=(const SpeedcamLayer&) = delete;

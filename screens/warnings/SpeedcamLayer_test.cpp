@@ -79,20 +79,6 @@ private:
     graphics::Canvas& canvas_;
 };
 
-warnings::SpeedcamAlertRecord layerFill(const warnings::WarnRecord& record) {
-    warnings::SpeedcamAlertRecord out;
-    out.x = record.x;
-    out.y = record.y;
-    if (!record.controllers.empty()) {
-        const warnings::WarnController& c = record.controllers.front();
-        out.type = c.types.empty() ? 0 : c.types.front();
-        out.heading = c.heading;
-        out.speedLimit = c.speedLimit;
-        out.directionMode = c.directionMode;
-    }
-    return out;
-}
-
 warnings::WarnRecord layerRecord(std::int32_t x, std::int32_t y, std::int32_t type, std::int32_t heading) {
     warnings::WarnRecord record;
     record.x = x;
@@ -124,9 +110,7 @@ public:
 class SpeedcamLayerTest : public ::testing::Test {
 protected:
     SpeedcamLayerTest()
-        : layer_(model_, &records_, &typeEvents_, skin_, &layerFill),
-          canvas_({0, 0, 200, 100}),
-          view_(canvas_) {}
+        : layer_(model_, &records_, &typeEvents_, skin_), canvas_({0, 0, 200, 100}), view_(canvas_) {}
 
     void SetUp() override {
         app::testing::freshSettings();
