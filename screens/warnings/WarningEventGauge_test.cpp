@@ -97,6 +97,19 @@ TEST_F(WarningEventGaugeTest, APassedCameraGivesItsRowToItsZoneEnd) {
     // The end is active through its camera.
     gauge_.setLists(warningListOf({camera, other}), warningListOf({camera}));
     EXPECT_EQ(rowsOf(gauge_), (std::vector<const warnings::WarningObject*>{end.get(), other.get()}));
+
+    // A shown camera passed between two list updates: the next progress
+    // event puts its zone end in its place; while none is passed the rows
+    // stay.
+    camera->ahead = 40.0f;
+    gauge_.setLists(warningListOf({camera, other}), {});
+    EXPECT_EQ(rowsOf(gauge_), (std::vector<const warnings::WarningObject*>{camera.get(), other.get()}));
+    other->ahead = 10.0f;
+    gauge_.onProgress();
+    EXPECT_EQ(rowsOf(gauge_), (std::vector<const warnings::WarningObject*>{camera.get(), other.get()}));
+    camera->ahead = -2.0f;
+    gauge_.onProgress();
+    EXPECT_EQ(rowsOf(gauge_), (std::vector<const warnings::WarningObject*>{other.get(), end.get()}));
 }
 
 TEST_F(WarningEventGaugeTest, TwoActiveWarningsAtOneSpotShareTheFirstPass) {
