@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Services.h"
+#include "app/fixdispatch/GpsFix.h"
+#include "app/testing/QuietRouteManager.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
@@ -359,6 +362,40 @@ TEST(WarningRoundingTest, DistancesGoToTheNearestTwentyMetresTowardZeroBehind) {
     } cases[] = {{1010.0f, 1020.0f}, {1009.0f, 1000.0f}, {10.0f, 20.0f}, {9.9f, 0.0f},
                  {-35.0f, -20.0f},   {-9.0f, 0.0f},      {0.0f, 0.0f},   {715.0f, 720.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(roundTo20Metres(c.metres), c.rounded) << c.metres;
+}
+
+// --- The live environment ---------------------------------------------------------------
+
+class NotifyFixes final : public app::FixProcessorAccess {
+public:
+    bool lastFixPosition(std::int32_t&, std::int32_t&) override { return false; }
+    void publishedFix(app::GpsFix& out) override { out = fix; }
+    app::GpsFix fix;
+};
+
+class NotifyRoute final : public app::testing::QuietRouteManager {
+public:
+    std::int32_t getState() override { return state; }
+    std::int32_t state = 0;
+};
+
+TEST(LiveWarningGaugeEnvironmentTest, ReadsTheRouteStateAndTheFixSpeed) {
+    LiveWarningGaugeEnvironment none(nullptr, nullptr, nullptr);
+    float kmh = -1.0f;
+    EXPECT_EQ(none.routeState(), 0);
+    EXPECT_FALSE(none.fixSpeed(kmh));
+
+    NotifyFixes fixes;
+    NotifyRoute route;
+    route.state = WarningGaugeEnvironment::kCalculatingRoute;
+    LiveWarningGaugeEnvironment live(nullptr, &route, &fixes);
+    EXPECT_EQ(live.routeState(), 5);
+    fixes.fix.speed = 48.0f;
+    fixes.fix.flags = app::GpsFix::FIX_POSITION;
+    EXPECT_FALSE(live.fixSpeed(kmh)) << "a speed without its bit";
+    fixes.fix.flags |= app::GpsFix::FIX_SPEED;
+    ASSERT_TRUE(live.fixSpeed(kmh));
+    EXPECT_EQ(kmh, 48.0f);
 }
 
 // --- A look ------------------------------------------------------------------------------
