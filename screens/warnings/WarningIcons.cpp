@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/route/RouteRecords.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/raster/core/Canvas.h"
@@ -14,6 +13,7 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
+#include "guidance/route/RoutePoint.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
@@ -141,6 +141,17 @@ public:
     os::String brandName(std::int32_t) const override { return os::String(); }
 };
 
+// A route point's name read as an unsigned decimal number, its low 8 bits.
+std::uint32_t colourIndexOfName(const os::String& name) {
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < name.length(); ++i) {
+        const char16_t c = name.c_str()[i];
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + static_cast<std::uint32_t>(c - u'0');
+    }
+    return value & 0xFFu;
+}
+
 std::int32_t roundIcon(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 // A picture at a size: w x h where 1 on one side follows the aspect.
@@ -266,14 +277,12 @@ ImageSpec WarningIcons::gaugeIcon(const warnings::WarningObject& warning, std::i
     if (record != nullptr) {
         picture = symbol(*record, !plain);
     } else if (routePoint != nullptr) {
-        const auto& point = *static_cast<const app::RoutePointRecord*>(routePoint);
+        const auto& point = *static_cast<const guidance::RoutePoint*>(routePoint);
         ImageSpec box;
-        if ((point.bits & kColourNameBit) != 0 && skin.colourBox(point.name, w, box)) return box;
-        if (warning.category() == warnings::kRouteEntryCategory) {
-            const std::uint32_t index = static_cast<std::uint32_t>(point.name.toUInt()) & 0xFF;
-            if (skin.colourBoxForIndex(index, w, box)) return box;
-        }
-        picture = point.id != 0 ? img::kReCheckpointVgpb : img::kReFinishVgpb;
+        if ((point.bits() & kColourNameBit) != 0 && skin.colourBox(point.name, w, box)) return box;
+        if (point.isMarked() && skin.colourBoxForIndex(colourIndexOfName(point.name), w, box)) return box;
+        // The destination is the point with nothing left to drive after it.
+        picture = point.distance != 0 ? img::kReCheckpointVgpb : img::kReFinishVgpb;
     } else {
         ImageSpec icon;
         if (skin.placeIcon(warning, os::String(), icon, placeBase)) {

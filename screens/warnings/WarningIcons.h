@@ -89,7 +89,7 @@ public:
 };
 
 struct WarningIcons {
-    // Bit 28 of a route point's bits: its name names a skin colour.
+    // Bit 28 of a route point's bits word: its name names a skin colour.
     static constexpr std::uint32_t kColourNameBit = 1u << 28;
 
     // The symbol of the alert record's type; round picks the round variant
