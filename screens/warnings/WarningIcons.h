@@ -124,7 +124,8 @@ struct WarningIcons {
     static void drawInBox(graphics::Canvas& canvas, const warnings::WarningObject& warning,
                           const ui::Rect& box, bool plain, const WarningSkin& skin);
 
-    // A picture stands in the descriptor (not kind 0 and not the empty name).
+    // A picture stands in the descriptor: not kind 0 and not the registered
+    // empty name.
     static bool hasPicture(const graphics::ImageSpec& image);
     // The registered skin picture of that name; kind 0 when none is.
     static graphics::ImageSpec named(const char16_t* name);
