@@ -11,7 +11,7 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/LabeledRow.h"
 #include "ui/core/UIEvent.h"
-#include "ui/layouts/BoxLayout.h"
+#include "ui/layouts/GridLayout.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/lists/ScrollView.h"
 
@@ -132,14 +132,20 @@ void AlertSoundBlock::placeSoundRows(std::uint32_t first, os::BoolSetting& mute,
     switch_ = new ui::SwitchRow(nullptr, os::tr(u"Enable sound alert"));
     switch_->bindSetting(new InvertingBinding(new ui::ValueSettingBinding<os::BoolSetting>(mute)));
     addWidget(switch_, 0, first);
-    addWidget(&soundType, 0, first + 1);
+    // The sound type takes no room while it is hidden.
+    addWidget(&soundType, 0, first + 1, 1, 1, 1);
     listenTo(mute);
+    refresh();
 }
 
-void AlertSoundBlock::layout() {
+void AlertSoundBlock::refresh() {
     // The stored state, not the switch's: the switch may hear of a change
     // after the block does.
     if (switch_ && soundType_) soundType_->setHidden(switch_->binding()->get() == 0);
+}
+
+void AlertSoundBlock::layout() {
+    refresh();
     SettingsBlock::layout();
 }
 
@@ -168,9 +174,11 @@ SpeedcamTypesDlg::SpeedcamTypesDlg(const WarningTypeCatalog& types)
     scroll->setFlags(ui::Widget::kFillBoth);
     auto* column = new ui::ScrollContent(scroll, true);
     for (std::int32_t type = 0; type < kRowCount; ++type) {
-        auto* row = new ui::HBox(nullptr, 0, ui::Widget::kFillWidth);
-        icons_.push_back(new ui::BackgroundBox(row, types.listIcon(type), 0));
-        auto* toggle = new ui::SwitchRow(row, types.displayName(type));
+        auto* row = new ui::GridLayout(nullptr, 0, 0, ui::Widget::kFillWidth);
+        icons_.push_back(new ui::BackgroundBox(nullptr, types.listIcon(type), 0));
+        row->addWidget(icons_.back(), 0, 0);
+        auto* toggle = new ui::SwitchRow(nullptr, types.displayName(type));
+        row->addWidget(toggle, 1, 0);
         if (os::BoolSetting* setting = types.setting(type))
             toggle->bindSetting(new ui::ValueSettingBinding<os::BoolSetting>(*setting));
         switches_.push_back(toggle);

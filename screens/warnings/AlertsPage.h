@@ -116,7 +116,9 @@ public:
     ui::SwitchRow* soundSwitch() const { return switch_; }
     AlertSoundTypeRow* soundTypeRow() const { return soundType_; }
 
-    // Hides the sound type while the switch stands off, then lays the grid out.
+    // Hides the sound type while the switch stands off.
+    void refresh() override;
+    // The same before the grid is laid out.
     void layout() override;
 
 protected:

@@ -1134,8 +1134,10 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
     FrameLook look = palette.panel;
-    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header") ||
-        startsWith(b, "mb_status_bar") || b == "search_results_top")
+    // A body "without header" is a body: only the header itself takes the title look.
+    if (startsWith(b, "tm_") || contains(b, "title") ||
+        (contains(b, "header") && !contains(b, "without_header")) || startsWith(b, "mb_status_bar") ||
+        b == "search_results_top")
         look = palette.title;
     else if (contains(b, "button") || contains(b, "btton") || contains(b, "btn") || contains(b, "radio"))
         look = palette.button;
@@ -1624,8 +1626,16 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
 }
 
 std::string ArtWriter::warningTypeIcon(int type) {
-    return Staged::png(*this, *renderSvg(warningTypeIconSvg(icons_, type), kWarningTypeIconSide,
-                                         kWarningTypeIconSide));
+    // The outermost pixels stay clear: a picture's border would be read as
+    // its frame markers.
+    const int side = kWarningTypeIconSide;
+    const std::unique_ptr<graphics::Bitmap> sign =
+        renderSvg(warningTypeIconSvg(icons_, type), side - 2, side - 2);
+    graphics::Bitmap bmp(side, side);
+    fill(bmp, 0);
+    for (int y = 0; y < side - 2; ++y)
+        for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *sign->target->pixel32(x, y);
+    return Staged::png(*this, bmp);
 }
 
 std::string ArtWriter::poiIcon(int number) {

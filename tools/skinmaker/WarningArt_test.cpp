@@ -185,11 +185,12 @@ TEST(WarningArt, TheSheetOfWarningPictures) {
 // A registered bitmap as the package holds it, read back from its PNG bytes.
 class WarnFramePicture {
 public:
-    explicit WarnFramePicture(const std::string& name) : painter_(graphics::Argb32) {
+    // A registered bitmap by name, or with type >= 0 the list icon of that warning type.
+    explicit WarnFramePicture(const std::string& name, int type = -1) : painter_(graphics::Argb32) {
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "warning_art_frames";
         std::filesystem::create_directories(folder);
         ArtWriter writer(folder.string(), warnIcons());
-        const std::string png = writer.image(name, 1, false);
+        const std::string png = type >= 0 ? writer.warningTypeIcon(type) : writer.image(name, 1, false);
         std::filesystem::remove_all(folder);
         os::CMemoryInputStream stream(png.data(), static_cast<std::uint32_t>(png.size()));
         EXPECT_TRUE(painter_.loadPng(stream, nullptr, 0)) << name;
@@ -221,6 +222,20 @@ public:
 private:
     graphics::Painter painter_;
 };
+
+TEST(WarningArt, ListIconsKeepTheirBorderClearSoThatNoFrameIsReadInIt) {
+    for (int type = 0; type < kWarningTypeIconCount; ++type) {
+        SCOPED_TRACE(type);
+        const WarnFramePicture icon("", type);
+        ASSERT_EQ(icon.width(), kWarningTypeIconSide);
+        ASSERT_EQ(icon.height(), kWarningTypeIconSide);
+        EXPECT_EQ(icon.run('t').first, -1);
+        EXPECT_EQ(icon.run('l').first, -1);
+        EXPECT_EQ(icon.run('b').first, -1);
+        EXPECT_EQ(icon.run('r').first, -1);
+        EXPECT_FALSE(icon.clear(kWarningTypeIconSide / 2, kWarningTypeIconSide / 2));
+    }
+}
 
 TEST(WarningArt, TheGaugeFramesGiveTheGaugesTheirWidthsAndTheRowsTheirLooks) {
     const WarnFramePicture row("re_event_gauge.png"), warn("re_event_gauge_warn.png"),
