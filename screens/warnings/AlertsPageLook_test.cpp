@@ -2,15 +2,19 @@
 // skin at 800 x 480 and kept as box-filtered goldens (alerts_page.png,
 // alerts_page_muted.png, speedcam_types.png): the rows in their order, the
 // sound type gone with the sound, the type icons from the skin's list
-// pictures beside their switches.
+// pictures beside their switches; and the page run modally with the types
+// dialog opened over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "app/window/Window.h"
+#include "base/testing/Printers.h"
 #include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -113,6 +117,114 @@ TEST_F(AlertsPageLook, TheTypesDialogShowsEachTypesIconBesideItsSwitch) {
     }
     EXPECT_TRUE(dialog.switchAt(0)->isChecked());
     EXPECT_FALSE(dialog.switchAt(1)->isChecked());
+}
+
+// The page run modally as the settings menu runs it: its types button opens
+// the types dialog over it, and the dialog's Back comes back to the page
+// while its map button closes both.
+class AlertsPageRun : public skin::testing::DefaultSkinLook {
+protected:
+    // Messages posted to be handled inside the modal runs.
+    enum Step : std::int32_t { kProbe = 1, kTapTypes, kSwitchRedLightOff, kTapLeft, kTapRight, kCloseLeft };
+
+    AlertsPageRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kAlertsWidth, kAlertsHeight) {
+        app_.host().start();
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) { onStep(id); };
+    }
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        app::testing::freshSettings();
+        app::testing::bringUp(window_, app_.host().pump(), kAlertsWidth, kAlertsHeight);
+    }
+    void TearDown() override {
+        app::testing::freshSettings();
+        DefaultSkinLook::TearDown();
+    }
+
+    void tap(ui::Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        const ui::Rect r = widget->bounds();
+        ASSERT_LT(r.x0, r.x1) << "the widget is laid out";
+        const std::int32_t x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
+        app::Window* top = app_.topWindow();
+        top->pointerDown(x, y);
+        top->pointerUp(x, y);
+    }
+    std::string topCaption() {
+        const auto* top = dynamic_cast<const ui::StdDlg*>(app_.topWindow());
+        if (top == nullptr) return app_.topWindow() == nullptr ? "none" : "other";
+        return os::testing::toUtf8(top->caption());
+    }
+    void onStep(std::int32_t id) {
+        auto* page = dynamic_cast<AlertsPageDlg*>(app_.topWindow());
+        auto* types = dynamic_cast<SpeedcamTypesDlg*>(app_.topWindow());
+        switch (id) {
+        case kProbe:
+            probes.push_back(topCaption());
+            break;
+        case kTapTypes:
+            ASSERT_NE(page, nullptr);
+            tap(page->speedcamTypesButton());
+            break;
+        case kSwitchRedLightOff:
+            ASSERT_NE(types, nullptr);
+            types->switchAt(8)->setChecked(0);
+            break;
+        case kTapLeft:
+            if (page != nullptr) tap(page->leftButton);
+            if (types != nullptr) tap(types->leftButton());
+            break;
+        case kTapRight:
+            ASSERT_NE(types, nullptr);
+            tap(types->rightButton());
+            break;
+        case kCloseLeft:
+            while (app::Window* top = app_.topWindow()) {
+                if (top->closed) break;
+                left.push_back(topCaption());
+                top->closed = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    app::testing::FakeNativeWindow window_{kAlertsWidth, kAlertsHeight};
+    app::testing::FakeDisplay display_{window_, {kAlertsWidth, kAlertsHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+    std::vector<std::string> probes;
+    std::vector<std::string> left;
+};
+
+TEST_F(AlertsPageRun, TheTypesButtonRunsTheTypesDialogOverThePage) {
+    const struct Case {
+        const char* what;
+        std::vector<std::int32_t> steps;
+        std::vector<std::string> probes;
+    } cases[] = {
+        {"Back comes back to the page",
+         {kProbe, kTapTypes, kProbe, kSwitchRedLightOff, kTapLeft, kProbe, kTapLeft},
+         {"Alerts", "Selecting SPEEDCAM types", "Alerts"}},
+        {"the map button closes the page as well",
+         {kProbe, kTapTypes, kProbe, kSwitchRedLightOff, kTapRight},
+         {"Alerts", "Selecting SPEEDCAM types"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings::Settings::instance().SpeedCamEnabled_wtRedLight.set(true);
+        probes.clear();
+        left.clear();
+        for (std::int32_t step : c.steps) app_.postMessage(step, 0);
+        app_.postMessage(kCloseLeft, 0);
+        runAlertsPage(testing::fixtureTypeCatalog());
+        app::testing::pumpAll(app_.host().pump());
+        EXPECT_EQ(probes, c.probes);
+        EXPECT_TRUE(left.empty()) << left.front() << " was left open";
+        EXPECT_TRUE(app_.windowStack().isEmpty());
+        EXPECT_FALSE(settings::Settings::instance().SpeedCamEnabled_wtRedLight.get()) << "the change is kept";
+    }
 }
 
 }  // namespace
