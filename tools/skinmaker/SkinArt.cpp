@@ -365,6 +365,7 @@ const IconGlyph kIconGlyphs[] = {
     {"food", "restaurant", 0},
     {"toilet", "wc", 0},
     {"petrol", "local_gas_station", 0},
+    {"fuel", "local_gas_station", 0},
     {"parking", "local_parking", 0},
     {"rest_area", "deck", 0},
     {"info_center", "info", 0},
