@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -255,6 +257,32 @@ TEST(WarningArt, TheGaugeFramesGiveTheGaugesTheirWidthsAndTheRowsTheirLooks) {
         EXPECT_LT(p->run('b').first, p->run('t').first);
         EXPECT_GT(p->run('r').second, p->run('l').second);
     }
+    // The rows one under the other, the panels side by side.
+    const auto sheetOf = [](std::initializer_list<const WarnFramePicture*> frames, bool across) {
+        int w = 0, h = 0;
+        for (const WarnFramePicture* p : frames) {
+            w = across ? w + p->width() + 2 : std::max(w, p->width() + 2);
+            h = across ? std::max(h, p->height() + 2) : h + p->height() + 2;
+        }
+        auto sheet = std::make_unique<graphics::Painter>(graphics::Argb32, w, h);
+        sheet->fillRect(graphics::Rect(0, 0, w, h), 0xFF3A5F3Au);
+        int at = 0;
+        for (const WarnFramePicture* p : frames) {
+            for (int y = 0; y < p->height(); ++y)
+                for (int x = 0; x < p->width(); ++x)
+                    if (!p->clear(x, y))
+                        sheet->setPixel((across ? at : 0) + 1 + x, (across ? 0 : at) + 1 + y,
+                                        p->at(x, y) | 0xFF000000u);
+            at += (across ? p->width() : p->height()) + 2;
+        }
+        return sheet;
+    };
+    const auto rows = sheetOf({&row, &warn, &alert}, false);
+    const auto panels = sheetOf({&panel, &panelAlert}, true);
+    graphics::testing::saveForLooking(*rows, "warning_row_frames");
+    graphics::testing::saveForLooking(*panels, "warning_panel_frames");
+    EXPECT_EQ(graphics::testing::compareWithGolden(*rows, __FILE__, "warning_row_frames"), "");
+    EXPECT_EQ(graphics::testing::compareWithGolden(*panels, __FILE__, "warning_panel_frames"), "");
 }
 
 TEST(WarningArt, TheBubblePointsAtItsAnchorFromEachCorner) {
