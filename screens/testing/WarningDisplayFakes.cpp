@@ -241,11 +241,11 @@ void FakeWarning::useRecord(const warnings::SpeedcamAlertRecord& value) {
     where = {value.x, value.y};
 }
 
-void FakeWarning::useRoutePoint(const app::RoutePointRecord& value, std::int32_t category) {
+void FakeWarning::useRoutePoint(const guidance::RoutePoint& value, std::int32_t category) {
     routePoint = value;
     hasRoutePoint = true;
     categoryValue = category;
-    where = {value.x, value.y};
+    where = {value.position.x, value.position.y};
 }
 
 os::RefPtr<warnings::WarningDataView> FakeWarning::dataView() const {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/route/RouteRecords.h"
 #include "base/text/Units.h"
+#include "guidance/route/RoutePoint.h"
 #include "screens/warnings/WarningIcons.h"
 #include "screens/warnings/WarningNotifyGauge.h"
 #include "warnings/objects/WarningObject.h"
@@ -154,7 +154,7 @@ public:
 
     // Keeps the record's type and position in step with the object's.
     void useRecord(const warnings::SpeedcamAlertRecord& value);
-    void useRoutePoint(const app::RoutePointRecord& value, std::int32_t category);
+    void useRoutePoint(const guidance::RoutePoint& value, std::int32_t category);
 
     warnings::WarningId idValue;
     std::int32_t categoryValue = warnings::kCameraCategory;
@@ -170,7 +170,7 @@ public:
 
     warnings::SpeedcamAlertRecord record;
     bool hasRecord = false;
-    app::RoutePointRecord routePoint;
+    guidance::RoutePoint routePoint;
     bool hasRoutePoint = false;
 };
 

@@ -63,5 +63,28 @@ TEST_F(WarningGaugesLook, BothGaugesInTheDefaultSkin) {
     EXPECT_FALSE(graphics::testing::saveForLooking(page, "warning_gauges_default_skin").empty());
 }
 
+TEST_F(WarningGaugesLook, AFillingStationShowsItsCategoryIcon) {
+    const WarningSkin& skin = WarningSkin::installed();
+    os::RefPtr<FakeWarning> station = os::RefPtr<FakeWarning>::adopt(new FakeWarning());
+    station->categoryValue = warnings::kFuelCategory;
+    station->idValue = warnings::WarningId::fromWords(warnings::kFuelCategory, 0x2F01, 10, 20);
+    graphics::ImageSpec icon, background;
+    ASSERT_TRUE(skin.placeIcon(*station, os::String(), icon, background)) << "the skin has an icon for fuel";
+    ui::Size size;
+    EXPECT_TRUE(skin.imageSize(icon, size));
+
+    constexpr graphics::Color kBack = 0xFF202020u;
+    graphics::Painter page(graphics::Argb32, 64, 64);
+    page.fillRect({0, 0, page.width(), page.height()}, kBack);
+    graphics::PainterCanvas canvas(&page);
+    WarningIcons::drawInBox(canvas, *station, ui::Rect(8, 8, 56, 56), false, skin);
+    EXPECT_GT(pixelsOtherThan(page, {8, 8, 56, 56}, kBack), 100);
+    EXPECT_EQ(pixelsOtherThan(page, {0, 0, 64, 6}, kBack), 0) << "inside its box";
+    EXPECT_FALSE(graphics::testing::saveForLooking(page, "warning_fuel_icon").empty());
+
+    const auto camera = FakeWarning::camera(2, 100.0f);
+    EXPECT_FALSE(skin.placeIcon(*camera, os::String(), icon, background)) << "a camera is no place";
+}
+
 }  // namespace
 }  // namespace screens

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/route/RouteRecords.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/raster/core/Canvas.h"
@@ -14,6 +13,9 @@
 #include "graphics/text/Font.h"
 #include "graphics/text/TextDraw.h"
 #include "graphics/text/TextTypes.h"
+#include "guidance/route/RoutePoint.h"
+#include "render/draw/Skin.h"
+#include "render/draw/SkinHolder.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
@@ -40,6 +42,14 @@ graphics::Font* warningSkinFont(std::int32_t id, std::int32_t pixelSize) {
     const graphics::FontDescriptor* d = font->descriptor();
     if (d == nullptr || static_cast<std::int32_t>(d->pixelSize) == pixelSize) return font;
     return skin->getFont(static_cast<std::uint32_t>(pixelSize), d->bold, d->antialias, d->outlineWidth);
+}
+
+// Image n of the point-icon block; kind 0 outside it.
+ImageSpec pointIconImage(std::int32_t n) {
+    if (n < 0 || n >= graphics::skinImageBlockSize(graphics::SkinImageBlock::Poi)) return ImageSpec();
+    ImageSpec image;
+    image.initNamedById(graphics::skinImageBlockFirst(graphics::SkinImageBlock::Poi) + n, 0, 1, nullptr);
+    return image;
 }
 
 class InstalledWarningSkin final : public WarningSkin {
@@ -132,19 +142,58 @@ public:
         return true;
     }
 
-    // Places reach the display once the places ahead hand out their record;
-    // until then a warning has no category icon and shows the point marker.
-    bool placeIcon(const warnings::WarningObject&, const os::String&, ImageSpec&, ImageSpec&) const override {
-        return false;
+    // The held map skin's icon of the place's type code (the second word of
+    // a place's id), as numbered images of the point-icon block.
+    bool placeIcon(const warnings::WarningObject& place, const os::String& brand, ImageSpec& icon,
+                   ImageSpec& background) const override {
+        const std::int32_t category = place.category();
+        if (category != warnings::kFuelCategory && category != warnings::kFoodCategory) return false;
+        const os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
+        if (!skin) return false;
+        render::IconSpec spec;
+        skin->poiIconForward(static_cast<std::uint16_t>(place.id().word(1)), brand, spec);
+        icon = pointIconImage(spec.iconA);
+        background = pointIconImage(spec.iconB);
+        return WarningIcons::hasPicture(icon);
     }
+    // The brand of a place comes with its record, which the places ahead do
+    // not hand out yet: no place has a brand badge until then.
     std::int32_t brandNumber(const warnings::WarningObject&) const override { return 0; }
+    // Asked for only with a brand number, which no place has yet.
     os::String brandName(std::int32_t) const override { return os::String(); }
 };
 
+// A route point's name read as an unsigned decimal number, its low 8 bits.
+std::uint32_t colourIndexOfName(const os::String& name) {
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < name.length(); ++i) {
+        const char16_t c = name.c_str()[i];
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + static_cast<std::uint32_t>(c - u'0');
+    }
+    return value & 0xFFu;
+}
+
 std::int32_t roundIcon(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
-// A picture at a size: w x h where 1 on one side follows the aspect.
-ImageSpec sizedPicture(const ImageSpec& base, const ImageSpec& picture, std::int32_t w, std::int32_t h) {
+// A picture at a size: w x h where 1 on one side follows the aspect.  The
+// skin's vector files are laid out by the vector renderer; numbered bitmaps
+// (the point icons) are scaled, on their background when they have one.
+ImageSpec sizedPicture(const ImageSpec& base, const ImageSpec& picture, std::int32_t w, std::int32_t h,
+                       const WarningSkin& skin) {
+    const bool numbered = picture.kind == 1 && picture.named.name == nullptr;
+    if (numbered) {
+        ui::Size natural;
+        if (!skin.imageSize(picture, natural) || natural.width <= 0 || natural.height <= 0) return picture;
+        if (h == 1 && w != 1)
+            h = std::max(1, roundIcon(static_cast<float>(w) * natural.height / natural.width));
+        if (w == 1 && h != 1)
+            w = std::max(1, roundIcon(static_cast<float>(h) * natural.width / natural.height));
+        const graphics::Point size{w, h};
+        if (!WarningIcons::hasPicture(base)) return ImageSpec::scaledImage(size, picture, -1.0f, -1.0f);
+        const std::int32_t content = picture.named.id;
+        return ImageSpec::scaledFrame(size, base, &content, -1.0f, -1.0f);
+    }
     const std::int16_t baseId =
         WarningIcons::hasPicture(base) ? static_cast<std::int16_t>(base.named.id) : -1;
     return ImageSpec::vectorImage(baseId, static_cast<std::int16_t>(picture.named.id),
@@ -184,7 +233,8 @@ const WarningSkin& WarningSkin::installed() {
 
 bool WarningIcons::hasPicture(const ImageSpec& image) {
     if (image.kind == 0) return false;
-    return !(image.kind == 1 && (image.named.name == nullptr || image.named.name[0] == 0));
+    // Numbered images carry no name; the empty name is "no picture".
+    return !(image.kind == 1 && image.named.name != nullptr && image.named.name[0] == 0);
 }
 
 ImageSpec WarningIcons::named(const char16_t* name) {
@@ -232,7 +282,7 @@ ImageSpec WarningIcons::mapIcon(const warnings::SpeedcamAlertRecord& record, std
     const ImageSpec picture = symbol(record, true);
     if (!hasPicture(picture)) return ImageSpec();
     const std::int32_t width = size > 0 ? size : naturalSize(img::kWarnCam, skin).width;
-    return sizedPicture(cameraBase(record.type), picture, width, 1);
+    return sizedPicture(cameraBase(record.type), picture, width, 1, skin);
 }
 
 ui::Size WarningIcons::naturalSize(const ImageSpec& image, const WarningSkin& skin) {
@@ -266,14 +316,12 @@ ImageSpec WarningIcons::gaugeIcon(const warnings::WarningObject& warning, std::i
     if (record != nullptr) {
         picture = symbol(*record, !plain);
     } else if (routePoint != nullptr) {
-        const auto& point = *static_cast<const app::RoutePointRecord*>(routePoint);
+        const auto& point = *static_cast<const guidance::RoutePoint*>(routePoint);
         ImageSpec box;
-        if ((point.bits & kColourNameBit) != 0 && skin.colourBox(point.name, w, box)) return box;
-        if (warning.category() == warnings::kRouteEntryCategory) {
-            const std::uint32_t index = static_cast<std::uint32_t>(point.name.toUInt()) & 0xFF;
-            if (skin.colourBoxForIndex(index, w, box)) return box;
-        }
-        picture = point.id != 0 ? img::kReCheckpointVgpb : img::kReFinishVgpb;
+        if ((point.bits() & kColourNameBit) != 0 && skin.colourBox(point.name, w, box)) return box;
+        if (point.isMarked() && skin.colourBoxForIndex(colourIndexOfName(point.name), w, box)) return box;
+        // The destination is the point with nothing left to drive after it.
+        picture = point.distance != 0 ? img::kReCheckpointVgpb : img::kReFinishVgpb;
     } else {
         ImageSpec icon;
         if (skin.placeIcon(warning, os::String(), icon, placeBase)) {
@@ -287,9 +335,9 @@ ImageSpec WarningIcons::gaugeIcon(const warnings::WarningObject& warning, std::i
     if (plain || record == nullptr || !SpeedcamTypes::isCameraType(record->type)) {
         std::int32_t fw = 0, fh = 0;
         fitToBox(w, h, fw, fh);
-        return sizedPicture(placeBase, picture, fw, fh);
+        return sizedPicture(placeBase, picture, fw, fh, skin);
     }
-    return sizedPicture(cameraBase(record->type), picture, w, 1);
+    return sizedPicture(cameraBase(record->type), picture, w, 1, skin);
 }
 
 ImageSpec WarningIcons::brandBadge(const warnings::WarningObject& warning, std::int32_t w, std::int32_t h,
@@ -302,7 +350,7 @@ ImageSpec WarningIcons::brandBadge(const warnings::WarningObject& warning, std::
     if (!skin.placeIcon(warning, name, icon, background) || !hasPicture(icon)) return ImageSpec();
     std::int32_t fw = 0, fh = 0;
     fitToBox(roundIcon(0.68f * static_cast<float>(w)), roundIcon(0.68f * static_cast<float>(h)), fw, fh);
-    return sizedPicture(background, icon, fw, fh);
+    return sizedPicture(background, icon, fw, fh, skin);
 }
 
 void WarningIcons::drawInBox(graphics::Canvas& canvas, const warnings::WarningObject& warning,

@@ -89,7 +89,7 @@ public:
 };
 
 struct WarningIcons {
-    // Bit 28 of a route point's bits: its name names a skin colour.
+    // Bit 28 of a route point's bits word: its name names a skin colour.
     static constexpr std::uint32_t kColourNameBit = 1u << 28;
 
     // The symbol of the alert record's type; round picks the round variant
@@ -124,7 +124,8 @@ struct WarningIcons {
     static void drawInBox(graphics::Canvas& canvas, const warnings::WarningObject& warning,
                           const ui::Rect& box, bool plain, const WarningSkin& skin);
 
-    // A picture stands in the descriptor (not kind 0 and not the empty name).
+    // A picture stands in the descriptor: not kind 0 and not the registered
+    // empty name.
     static bool hasPicture(const graphics::ImageSpec& image);
     // The registered skin picture of that name; kind 0 when none is.
     static graphics::ImageSpec named(const char16_t* name);

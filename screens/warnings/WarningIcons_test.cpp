@@ -103,31 +103,35 @@ TEST(WarningIconsTest, MapIconsStandOnTheirBaseAtTheLayersSize) {
 TEST(WarningIconsTest, RoutePointsShowTheirMarkerOrTheirColourBox) {
     FakeWarningSkin skin;
     skin.colourNames.insert("Teal");
+    // Bit 28 of the bits word is flag 0x100; kMarked makes a marked entry.
+    constexpr std::uint32_t kColourFlag = WarningIcons::kColourNameBit >> 20;
     const struct Case {
         const char* name;
-        std::int32_t id;
-        std::uint32_t bits;
-        std::int32_t category;
+        std::int32_t toEnd;
+        std::uint32_t flags;
         const char* icon;
     } cases[] = {
-        {"Home", 0, 0, warnings::kRoutePointCategory, "re_finish.vgpb 1x30"},
-        {"Via", 2, 0, warnings::kRoutePointCategory, "re_checkpoint.vgpb 1x30"},
-        {"Teal", 2, WarningIcons::kColourNameBit, warnings::kRoutePointCategory, "box 40x40"},
+        {"Home", 0, 0, "re_finish.vgpb 1x30"},
+        {"Via", 2500, 0, "re_checkpoint.vgpb 1x30"},
+        {"Teal", 2500, kColourFlag, "box 40x40"},
         // A colour the skin does not know falls back to the marker.
-        {"Plum", 0, WarningIcons::kColourNameBit, warnings::kRoutePointCategory, "re_finish.vgpb 1x30"},
-        // Marked entries: the name is a colour index.
-        {"1", 3, 0, warnings::kRouteEntryCategory, "box 40x41"},
-        {"257", 3, 0, warnings::kRouteEntryCategory, "box 40x41"},
-        {"7", 3, 0, warnings::kRouteEntryCategory, "re_checkpoint.vgpb 1x30"},
+        {"Plum", 0, kColourFlag, "re_finish.vgpb 1x30"},
+        // Marked entries: the name is a colour index, its low 8 bits.
+        {"1", 900, guidance::RoutePoint::kMarked, "box 40x41"},
+        {"257", 900, guidance::RoutePoint::kMarked, "box 40x41"},
+        {"7", 900, guidance::RoutePoint::kMarked, "re_checkpoint.vgpb 1x30"},
+        {"1", 900, 0, "re_checkpoint.vgpb 1x30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         os::RefPtr<FakeWarning> point = os::RefPtr<FakeWarning>::adopt(new FakeWarning());
-        app::RoutePointRecord record;
+        guidance::RoutePoint record;
         for (const char* p = c.name; *p != 0; ++p) record.name.appendChar(static_cast<char16_t>(*p));
-        record.id = c.id;
-        record.bits = c.bits;
-        point->useRoutePoint(record, c.category);
+        record.distance = c.toEnd;
+        record.setFlags(c.flags);
+        point->useRoutePoint(record, c.flags == guidance::RoutePoint::kMarked
+                                         ? warnings::kRouteEntryCategory
+                                         : warnings::kRoutePointCategory);
         EXPECT_EQ(describeWarningImage(WarningIcons::gaugeIcon(*point, 40, 30, false, skin)), c.icon);
     }
 }
