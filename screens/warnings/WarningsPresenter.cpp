@@ -6,6 +6,7 @@
 #include "app/core/Application.h"
 #include "app/sound/SoundItems.h"
 #include "app/sound/SoundModuleSeam.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "map/formats/objects/FoundObject.h"
@@ -210,13 +211,35 @@ void WarningsPresenter::listReplaced() {
 
 void WarningsPresenter::activeChanged() {
     os::MutexLock lock(mutex_);
+    const warnings::WarningList before = active_;
     model_->activeWarnings(active_);
+    logAlerts(before);
     // Ids of warnings that left the active list are forgotten.
     std::erase_if(dismissed_, [this](const warnings::WarningId& id) {
         return warnings::findWarningById(active_, id) == nullptr;
     });
     handListsToGauges();
     refreshMap();
+}
+
+// A line for each change of what the driver is warned of, not for each
+// step of the distances: a run's log tells which warnings came and went.
+void WarningsPresenter::logAlerts(const warnings::WarningList& before) const {
+    const bool same = std::equal(before.begin(), before.end(), active_.begin(), active_.end(),
+                                 [](const auto& a, const auto& b) { return a->id() == b->id(); });
+    if (same) return;
+    if (active_.empty()) {
+        os::Log::printf(u"warnings: no alerts");
+        return;
+    }
+    const warnings::WarningObject& first = *active_.front();
+    try {
+        os::Log::printf(u"warnings: %d alerts, the first of type %d at %d m",
+                        static_cast<std::int32_t>(active_.size()), first.type(),
+                        static_cast<std::int32_t>(first.distanceAhead()));
+    } catch (const os::Exception&) {
+        // A warning whose data cannot be read is shown without its line.
+    }
 }
 
 void WarningsPresenter::handListsToGauges() {

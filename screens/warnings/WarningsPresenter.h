@@ -106,6 +106,7 @@ private:
     void onProgress(warnings::WarningsListModelProgressEvent& event);
     void listReplaced();
     void activeChanged();
+    void logAlerts(const warnings::WarningList& before) const;
     void handListsToGauges();
     void removeLabels();
     void placeLabels();

@@ -7,6 +7,7 @@
 #include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
 #include "base/geometry/PolygonGeometry.h"
+#include "base/log/Log.h"
 #include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "net/requests/EndpointTable.h"
@@ -224,7 +225,10 @@ void SpeedcamDatabaseManager::rescan() {
                 entry->database = std::move(database);
                 files_.push_back(std::move(entry));
             } else {
-                // Damaged files and older copies go.
+                // Damaged files and older copies go.  The log names a damaged
+                // one: the user sees only that its cameras are missing.
+                if (!database)
+                    os::Log::printf(u"warnings: removed the damaged speed-camera file %ls", path.text());
                 database.reset();
                 os::File::remove(path, false);
             }
@@ -241,6 +245,7 @@ void SpeedcamDatabaseManager::rescan() {
         }
     }
     applyIndex();
+    os::Log::printf(u"warnings: %d speed-camera files loaded", static_cast<std::int32_t>(files_.size()));
     announce();
 }
 
