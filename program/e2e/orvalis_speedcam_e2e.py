@@ -50,6 +50,10 @@ WARNING_SOUND = re.compile(r"sound: (warning -?\d+ distance -?\d+ speed -?\d+|wa
 WARNING_SOUND_PREFIX = "warning_"
 BEEP_SOUND_PREFIX = "warning_beep_"
 
+# What a recording may run longer for each chain of sounds played: the output of a chain may go on a little
+# past its sounds.
+CHAIN_SLACK = 0.05
+
 # The notify gauge on the map while the fixed camera's alert is on, the drive being well over its limit: a block
 # this many pixels square of the face of the skin's alert frame ("re_notify_gauge_alert", alike by day and by
 # night), within this many of each channel, looked for every NOTIFY_SAMPLE pixels in the screen's right part
@@ -186,7 +190,8 @@ def drive_past_cameras(program, log, root, log_path, sentences, port, shots, lab
 
 def check_recording(root, recording, lines):
     """What ORVALIS_AUDIO_RECORD kept is as long as the sounds the log says were played, warning sounds among
-    them.  The chain taken last may be cut short by the end of the run, and beeps by the next warning."""
+    them: up to CHAIN_SLACK longer for each chain played, and shorter by at most the chain taken last, which the
+    end of the run may cut, and the beeps, which the next warning stops."""
     said = [m.group(1).split() for m in map(e2e.SAYS_LINE.search, lines) if m]
     warned = [words for words in said if any(word.startswith(WARNING_SOUND_PREFIX) for word in words)]
     e2e.check(warned, "the log says no warning sound was played:\n" + "\n".join(" ".join(w) for w in said))
@@ -205,7 +210,7 @@ def check_recording(root, recording, lines):
     whole = sum(lengths)
     print(f"recorded {recorded:.2f} s; the sounds said last {whole:.2f} s, the beeps {beeps:.2f} s, the last chain "
           f"{lengths[-1]:.2f} s; warning chains: " + ", ".join(" ".join(words) for words in warned))
-    e2e.check(whole - lengths[-1] - beeps - 0.05 <= recorded <= whole + 0.05,
+    e2e.check(whole - lengths[-1] - beeps - CHAIN_SLACK <= recorded <= whole + CHAIN_SLACK * len(said),
               f"the recording lasts {recorded:.2f} s, the sounds said {whole:.2f} s (the beeps {beeps:.2f} s, "
               f"the last chain {lengths[-1]:.2f} s)")
 

@@ -209,6 +209,18 @@ void RouteGaugePanel::setStatusGap(std::int32_t g, bool hidden) {
     if (!hidden) setHeight(statusGap_, g);
 }
 
+void RouteGaugePanel::updateWarnings(bool hideAll) {
+    // The display hides its gauges itself: the layout hears of it only here.
+    const Widget* first = control(K::kFirstWarning);
+    const Widget* second = control(K::kSecondWarning);
+    const bool firstHidden = first != nullptr && first->isHidden();
+    const bool secondHidden = second != nullptr && second->isHidden();
+    layer().warningsDisplay().updateVisibility(hideAll);
+    if ((first != nullptr && first->isHidden() != firstHidden) ||
+        (second != nullptr && second->isHidden() != secondHidden))
+        changed_ = true;
+}
+
 void RouteGaugePanel::showManeuverGauge() {
     hide(K::kManeuverGauge, false);
     if (MapControl* maneuver = layer().controlFace(K::kManeuverGauge))
@@ -340,7 +352,7 @@ protected:
         return menuW + (width() - routeGaugeColumnWidth() - menuW) / 2;
     }
     void updateVariant(const Conditions& c) override {
-        layer().warningsDisplay().updateVisibility(false);
+        updateWarnings(false);
         for (K kind : {K::kZoomIn, K::kZoomOut, K::kSwitch3D}) hide(kind, c.buttonsHidden);
         hide(K::kEvents, c.buttonsHidden || !eventsWanted());
         hide(K::kCursorButton, !c.cursor);
@@ -430,7 +442,7 @@ protected:
     void updateVariant(const Conditions& c) override {
         hide(K::kRouteBackground, c.buttonsHidden);
         showManeuverGauge();
-        layer().warningsDisplay().updateVisibility(false);
+        updateWarnings(false);
         for (K kind : {K::kZoomIn, K::kZoomOut, K::kSwitch3D}) hide(kind, c.buttonsHidden);
         hide(K::kEvents, c.buttonsHidden || !eventsWanted());
         const bool cursor = c.cursorIgnoringRotation;
@@ -513,7 +525,7 @@ protected:
     void updateVariant(const Conditions& c) override {
         if (statusBarBox_->setMinimumWidth(W(control(K::kFirstWarning)))) changed_ = true;
         MapWarningsDisplay& warnings = layer().warningsDisplay();
-        warnings.updateVisibility(c.cursor);
+        updateWarnings(c.cursor);
         const bool busy = warnings.hasWarnings() || warnings.crowded();
         for (K kind : {K::kZoomIn, K::kZoomOut, K::kSwitch3D})
             hide(kind, c.buttonsHidden || (!c.cursor && busy));
@@ -608,7 +620,7 @@ protected:
         hide(K::kRouteBackground, c.buttonsHidden);
         showManeuverGauge();
         MapWarningsDisplay& warnings = layer().warningsDisplay();
-        warnings.updateVisibility(false);
+        updateWarnings(false);
         hide(K::kEvents, c.buttonsHidden || !eventsWanted() || warnings.crowded());
         hide(K::kTopInfoBar, !control(K::kStatusBalloon)->isHidden());
         hide(K::kBottomInfoBar, !c.lockedOnRoad);

@@ -104,6 +104,9 @@ protected:
     void setStatusGap(std::int32_t g, bool hidden);
     // The maneuver gauge shown in the form the settings ask for.
     void showManeuverGauge();
+    // The warnings display shows or hides its two gauges (all of them with
+    // hideAll); a gauge shown or hidden there changes the layout too.
+    void updateWarnings(bool hideAll);
 
     // The variant's own rules, after the shared ones.
     virtual void updateVariant(const Conditions& c) = 0;
