@@ -155,11 +155,17 @@ public:
     bool onEvent(std::int32_t, std::intptr_t) override { return false; }
     bool hasWarnings() const override { return warnings; }
     bool crowded() const override { return crowdedFlag; }
-    void updateVisibility(bool hideAll) override { visibility.push_back(hideAll); }
+    // Like the program's display, shows or hides its gauge itself.
+    void updateVisibility(bool hideAll) override {
+        visibility.push_back(hideAll);
+        if (gauge != nullptr) gauge->setHidden(hideAll || gaugeHidden);
+    }
 
     bool warnings = false;
     bool crowdedFlag = false;
     std::vector<bool> visibility;
+    ui::Widget* gauge = nullptr;
+    bool gaugeHidden = false;
 };
 PanelFakeWarnings* gPanelWarnings = nullptr;
 std::unique_ptr<MapWarningsDisplay> makePanelWarnings() {
@@ -825,6 +831,28 @@ TEST_F(RouteGaugePanelTest, UpdatesShowAndHideTheControlsByTheWindowsState) {
             ASSERT_FALSE(gPanelWarnings->visibility.empty());
             EXPECT_EQ(gPanelWarnings->visibility.back(), c.variant == 3 && c.card && !c.buttonsHidden);
         }
+    }
+}
+
+// The warnings display shows and hides its gauges itself while the panel
+// updates: a gauge it shows or hides changes the update, so that the layer is
+// laid out again and a gauge just shown gets its room.
+TEST_F(RouteGaugePanelTest, AWarningGaugeShownOrHiddenByTheDisplayChangesTheUpdate) {
+    for (std::int32_t variant : {1, 2, 3, 4}) {
+        SCOPED_TRACE(variant);
+        RouteGaugePanel& panel = panelOf(variant);
+        gPanelWarnings->gauge = control(K::kSecondWarning);
+        gPanelWarnings->gaugeHidden = true;
+        settle(panel);
+        ASSERT_TRUE(control(K::kSecondWarning)->isHidden());
+        gPanelWarnings->gaugeHidden = false;
+        EXPECT_TRUE(panel.update()) << "the gauge shown left the layout as it was";
+        EXPECT_FALSE(control(K::kSecondWarning)->isHidden());
+        settle(panel);
+        gPanelWarnings->gaugeHidden = true;
+        EXPECT_TRUE(panel.update()) << "the gauge hidden left the layout as it was";
+        gPanelWarnings->gauge = nullptr;
+        control(K::kSecondWarning)->setHidden(false);
     }
 }
 
