@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import time
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_route  # noqa: E402
@@ -65,8 +66,9 @@ NOTIFY_BLOCK = 24
 NOTIFY_SAMPLE = 4
 NOTIFY_AREA = (440, 40, 800, 440)
 
-# The drives go at 50 km/h as the other drives do, replayed about three times as fast as driven: slow enough for a
-# sanitized build on a loaded machine to follow each camera's approach, which lasts some 25 s of driving.
+# The drives go at 50 km/h as the other drives do, six sentences a second of driving replayed about five times as
+# fast as driven: a camera's alert, some 25 s of driving, stays on the screen for seconds even when a sanitized build
+# on a loaded machine follows the fixes at once.
 SENTENCE_DELAY = 0.03
 DRIVE_REPLAY_SECONDS = 120
 
@@ -93,7 +95,6 @@ def write_damaged_file(root):
 def alert_faces(executable):
     """The face colours of the notify gauge's alert frame in the skin beside the executable, by day and by
     night: the middle pixel of each picture."""
-    import zipfile  # only the gauge's look reads the package
     faces = set()
     with zipfile.ZipFile(os.path.join(os.path.dirname(executable), e2e.SKIN_FILE)) as package:
         folder = f"{e2e.SCREEN_WIDTH}x{e2e.SCREEN_HEIGHT}x32/"
@@ -322,7 +323,7 @@ def main():
     parser.add_argument("--path-drive", required=True, help="the path_drive_nmea tool")
     options = parser.parse_args()
     executable = os.path.abspath(options.executable)
-    unready = e2e.setup_failure(executable, (*e2e.TOOLS, "gpsfake", "gpsd", "soxi"), demo_atlas=True)
+    unready = e2e.setup_failure(executable, (*e2e.TOOLS, "gpsfake", "gpsd", "soxi", "convert"), demo_atlas=True)
     if unready is not None:
         return unready
     exports = os.path.abspath(options.exports)
