@@ -49,6 +49,8 @@ public:
     // sources never have a warning).  Application thread only.
     static void install(Factory factory);
     static std::unique_ptr<UpcomingWarnings> make();
+    // The factory installed; null while none is.
+    static Factory installed();
 };
 
 }  // namespace screens

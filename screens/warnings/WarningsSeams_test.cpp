@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "graphics/raster/core/Painter.h"
@@ -23,9 +24,12 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/SettingsSkinLook.h"
+#include "screens/warnings/AlertsPage.h"
 #include "screens/warnings/WarningEventGauge.h"
 #include "screens/warnings/WarningNotifyGauge.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Widget.h"
+#include "ui/dialogs/StdDlg.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
 #include "warnings/testing/EngineFakes.h"
@@ -88,9 +92,9 @@ protected:
 
     // The engine over the speed-camera module with the one camera, in the
     // application's module table as the program keeps it.
-    void startEngine() {
+    void startEngine(const std::vector<std::int32_t>& cameras = {kCameraMetres}) {
         auto files = std::make_unique<warnings::testing::FakeSpeedcamRecords>();
-        files->add(seamsCamera(kCameraMetres));
+        for (const std::int32_t metres : cameras) files->add(seamsCamera(metres));
         module_ = std::make_unique<warnings::SpeedcamModule>(std::move(files));
         setWarningsSpeedcamModule(module_.get());
         pathAhead_.context = os::RefPtr<warnings::PathContext>(path_.get());
@@ -213,6 +217,32 @@ TEST_F(WarningsSeamsTest, TheDisplaysGaugesGetTheCameraAndTakeTheTaps) {
     EXPECT_EQ(display->numericValue(*camera), 40);
 }
 
+TEST_F(WarningsSeamsTest, MoreWarningsThanTheEventGaugesRowsCrowdTheDisplay) {
+    struct Case {
+        std::vector<std::int32_t> cameras;
+        bool crowded;
+    };
+    const Case cases[] = {
+        {{1500, 1700, 1900, 2100}, false},
+        {{1500, 1700, 1900, 2100, 2300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameras.size());
+        startEngine(c.cameras);
+        {
+            // The widgets go before the display, as in the controls layer.
+            std::unique_ptr<MapWarningsDisplay> display = MapWarningsDisplay::make();
+            std::unique_ptr<ui::Widget> first = display->makeWidget(MapWarningsDisplay::kFirstListMode);
+            std::unique_ptr<ui::Widget> second = display->makeWidget(MapWarningsDisplay::kSecondListMode);
+            render::MapViewport view = cameraView();
+            display->attach(first.get(), second.get(), view);
+            EXPECT_TRUE(display->hasWarnings());
+            EXPECT_EQ(display->crowded(), c.crowded);
+        }
+        app_.modules().destroy<warnings::WarningsEngine>();
+    }
+}
+
 TEST_F(WarningsSeamsTest, TheLayerDrawsTheCameraWhereItStands) {
     startEngine();
     std::unique_ptr<WarningsMapLayer> layer = WarningsMapLayer::make();
@@ -264,6 +294,57 @@ TEST_F(WarningsSeamsTest, TheAlertsCommandHasItsPageWhileTheSeamsAreIn) {
     uninstallWarningsSeams();
     EXPECT_FALSE(pages.has(MainMenu::kAlertsSettings));
     EXPECT_FALSE(pages.open(MainMenu::kAlertsSettings)) << "nothing opens";
+}
+
+// The Settings menu's command run as the menu runs it: the page comes up
+// modally over the program's warning types and the command returns once it
+// is closed.
+class AlertsCommandRun : public skin::testing::DefaultSkinLook {
+protected:
+    static constexpr std::int32_t kRunWidth = 800;
+    static constexpr std::int32_t kRunHeight = 480;
+    // Posted to be handled inside the modal run.
+    static constexpr std::int32_t kLookAndClose = 1;
+
+    AlertsCommandRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kRunWidth, kRunHeight) {
+        app_.host().start();
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) {
+            if (id != kLookAndClose) return;
+            app::Window* top = app_.topWindow();
+            page_ = dynamic_cast<AlertsPageDlg*>(top);
+            if (page_ != nullptr) iconKind_ = page_->speedcamTypesIcon().kind;
+            if (top != nullptr) top->closed = true;
+        };
+    }
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        app::testing::freshSettings();
+        app::testing::bringUp(window_, app_.host().pump(), kRunWidth, kRunHeight);
+    }
+    void TearDown() override {
+        app::testing::dropSettings();
+        DefaultSkinLook::TearDown();
+    }
+
+    app::testing::FakeNativeWindow window_{kRunWidth, kRunHeight};
+    app::testing::FakeDisplay display_{window_, {kRunWidth, kRunHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+    // Only compared, never followed: the page is gone once closed.
+    AlertsPageDlg* page_ = nullptr;
+    std::int32_t iconKind_ = 0;
+};
+
+TEST_F(AlertsCommandRun, TheSettingsMenusAlertsOpensTheAlertsPage) {
+    installWarningsSeams();
+    app_.postMessage(kLookAndClose, 0);
+    EXPECT_FALSE(SettingsPageRegistry::instance().open(MainMenu::kAlertsSettings))
+        << "the page writes as it goes: nothing to complete";
+    EXPECT_NE(page_, nullptr) << "the Alerts page was the top window";
+    EXPECT_NE(iconKind_, 0) << "its types button carries the icon of type 0 from the program's catalogue";
+    app::testing::pumpAll(app_.host().pump());
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+    uninstallWarningsSeams();
 }
 
 }  // namespace
