@@ -126,6 +126,22 @@ TEST_F(EngineTest, CamerasAtOnePointAreShownTogetherAndCountedOnce) {
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true, true, false}));
 }
 
+TEST_F(EngineTest, ATwinOfAHiddenCameraIsHiddenToo) {
+    // Five positions and a twin of the fifth come first, then a nearer
+    // camera, which is the one hidden.  Once sorted, the nearer one takes a
+    // place at the next refresh and pushes the fifth and its twin out.
+    for (std::uint8_t i = 1; i <= 5; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
+    cameras_.specs().push_back(camera(5000.0f, 9, cameras_.specs()[4].point));
+    cameras_.specs().push_back(camera(500.0f, 10));
+    build();
+    ASSERT_EQ(tags(), (std::vector<int>{10, 1, 2, 3, 4, 5, 9}));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, true, true, true, true}));
+    events();
+    driveTo(1.0f);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true, false, false}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"changed", "progress"}));
+}
+
 TEST_F(EngineTest, ATwinCollectedLaterGoesWithTheCameraAlreadyListed) {
     // Six positions fill the list and the twin of the sixth waits; once the
     // first is passed the sixth is shown, and its twin joins it uncounted.
@@ -235,6 +251,15 @@ TEST_F(EngineTest, OrdersByDistanceThenSideDistanceThenTypeThenId) {
                             at(500.0f, 10.0f, 2, 4), at(500.0f, 10.0f, 2, 5), at(100.0f, 99.0f, 9, 6)};
     build();
     EXPECT_EQ(tags(), (std::vector<int>{6, 4, 5, 3, 2, 1}));
+}
+
+TEST_F(EngineTest, AnObjectThatFailsToCompareCostsTheListNothing) {
+    FakeWarning::Spec unreadable = routePoint(500.0f, 2);
+    unreadable.unreadableSide = true;
+    routePoints_.specs() = {routePoint(900.0f, 1), unreadable, routePoint(500.0f, 3), routePoint(100.0f, 4)};
+    build();
+    // The sort gave up: every object is still there, in the order collected.
+    EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(EngineTest, WithoutAValidContextTheListStaysEmpty) {

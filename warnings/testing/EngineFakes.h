@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/Exception.h"
 #include "base/threads/EventHandlers.h"
 #include "guidance/ahead/PathAhead.h"
 #include "warnings/engine/WarningSource.h"
@@ -136,6 +137,8 @@ public:
         float after = 0.0f;
         // The last id byte, to tell objects apart.
         std::uint8_t tag = 0;
+        // Its side distance cannot be read (as a place whose map is gone).
+        bool unreadableSide = false;
     };
 
     FakeWarning(const Spec& spec, const float* vehicle) : spec_(spec), vehicle_(vehicle) {}
@@ -154,7 +157,10 @@ public:
     float distanceToAlert() const override { return distanceAhead(); }
     float distanceToEnd() const override { return distanceAhead() + spec_.after; }
     float distanceAhead() const override { return spec_.at - *vehicle_; }
-    float sideDistance() const override { return spec_.side; }
+    float sideDistance() const override {
+        if (spec_.unreadableSide) throw os::IOException(u"the place cannot be read");
+        return spec_.side;
+    }
     os::Point position() const override { return spec_.point; }
     void setShown(bool shown) override { shown_ = shown; }
     os::RefPtr<WarningDataView> dataView() const override { return nullptr; }
