@@ -209,7 +209,7 @@ std::string cameraDirectionBody(bool dimmed) {
            "' fill-opacity='0.8'/>";
 }
 
-// Bands of a piece of the road strip, 8 wide and 32 long, fading from
+// Bands of a length of the road strip, 8 wide and 32 long, fading from
 // opacity `from` at the top to `to` at the bottom in eight steps.
 std::string fadingBands(const char* ink, double from, double to, double x, double width) {
     std::string body;
@@ -221,7 +221,7 @@ std::string fadingBands(const char* ink, double from, double to, double x, doubl
     return body;
 }
 
-std::string roadPiece(double from, double to) {
+std::string roadLength(double from, double to) {
     return warnSvg(fadingBands(kRoadBlue, from, to, 0.0, 8.0) +
                        fadingBands(kWhite, from * 0.7, to * 0.7, 3.5, 1.0),
                    "0 0 8 32");
@@ -249,9 +249,9 @@ std::string warningVectorSvg(const IconFont& icons, const IconFont& digits, cons
     if (base == "camera_base_avg") return warnSvg(cameraBaseBody(icons, true));
     if (base == "cam_direction") return warnSvg(cameraDirectionBody(false));
     if (base == "cam_direction_d") return warnSvg(cameraDirectionBody(true));
-    if (base == "re_road_blue") return roadPiece(1.0, 1.0);
-    if (base == "re_road_blue_fadein") return roadPiece(0.0, 1.0);
-    if (base == "re_road_blue_fadeout") return roadPiece(1.0, 0.0);
+    if (base == "re_road_blue") return roadLength(1.0, 1.0);
+    if (base == "re_road_blue_fadein") return roadLength(0.0, 1.0);
+    if (base == "re_road_blue_fadeout") return roadLength(1.0, 0.0);
     // The alert span lies between the object and the vehicle below it and
     // fades toward the vehicle; the zone after the object fades away from it.
     if (startsWithText(base, "re_trapray_")) {
