@@ -89,6 +89,8 @@ public:
     // This element's duration plus that of every element after it.
     std::uint32_t remainingMs = 0;
     std::uint8_t head = 1;
+    // Set by the player when a stop cut the element short while it played.
+    std::uint8_t interrupted = 0;
 
 private:
     void link(SoundFile* following);

@@ -76,6 +76,7 @@ void SoundModule::playerRun() {
             SoundFileReader reader(*stream, device_);
             reader.play(stopEvent_);
             reader.close();
+            element->interrupted = stopEvent_.isSet() ? 1 : 0;
         }
         stream.reset();
         delete element;

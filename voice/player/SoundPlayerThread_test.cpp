@@ -218,5 +218,48 @@ TEST_F(PlayerThread, StopEndsALongFileWithinABlock) {
     EXPECT_LE(output.played().size(), 4096u);
 }
 
+// An element that tells, when it goes, whether a stop cut it short.
+class WatchedFile final : public app::SoundFile {
+public:
+    WatchedFile(const os::String& name, std::atomic<int>& verdict)
+        : app::SoundFile(app::kBeepSound, name), verdict_(verdict) {}
+    ~WatchedFile() override { verdict_ = interrupted; }
+
+private:
+    std::atomic<int>& verdict_;
+};
+
+class WatchedItem final : public app::SoundItem {
+public:
+    WatchedItem(const os::String& name, std::atomic<int>& verdict)
+        : app::SoundItem(app::kBeepSound, 3), name_(name), verdict_(verdict) {}
+    app::SoundFile* makeChain() override { return new WatchedFile(name_, verdict_); }
+
+private:
+    os::String name_;
+    std::atomic<int>& verdict_;
+};
+
+TEST_F(PlayerThread, AnElementCutShortByAStopIsMarkedInterrupted) {
+    pack = std::make_unique<MemoryPack>(
+        std::map<std::u16string, Bytes>{{u"RouteEnd", testing::makeWav(samplesOf(4096 * 40, 5))},
+                                        {u"GPSPoor", testing::makeWav(samplesOf(800, 6))}});
+    std::atomic<int> shortOne{-1};
+    std::atomic<int> longOne{-1};
+    module.startPlayer();
+    module.enqueue(new WatchedItem(u"GPSPoor", shortOne), false);
+    playUntilEnded(1);
+    while (shortOne == -1) std::this_thread::yield();
+    EXPECT_EQ(shortOne, 0);
+
+    // The clock stands: the long file waits at the device until the stop.
+    device.setWaitMargin(3600 * 1000);
+    const auto written = output.writeCount();
+    module.enqueue(new WatchedItem(u"RouteEnd", longOne), false);
+    while (output.writeCount() <= written) std::this_thread::yield();
+    module.stop(app::kBeepSound);
+    EXPECT_EQ(longOne, 1);
+}
+
 }  // namespace
 }  // namespace voice

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
+#include "warnings/engine/WarningsEngine.h"
 #include "warnings/objects/SpeedcamQuery.h"
 #include "warnings/testing/FakeGps.h"
 #include "warnings/testing/FakeSpeedcamRecords.h"
@@ -13,10 +14,10 @@
 namespace warnings {
 namespace {
 
-class SourceEvents {
+class ModuleSourceEvents {
 public:
-    explicit SourceEvents(os::EventDispatcher& events) : connections_(this) {
-        connections_.add(events, &SourceEvents::seen);
+    explicit ModuleSourceEvents(os::EventDispatcher& events) : connections_(this) {
+        connections_.add(events, &ModuleSourceEvents::seen);
     }
     std::vector<std::int32_t> kinds;
 
@@ -33,7 +34,7 @@ TEST(SpeedcamModuleTest, RelaysTheFileSetsChangesAsItsSourceAndQueriesItsFiles) 
         SpeedcamModule module(std::move(owned));
         EXPECT_EQ(module.kind(), 0);
         EXPECT_EQ(&module.files(), &files);
-        SourceEvents events(module.events());
+        ModuleSourceEvents events(module.events());
         files.sendFilesChanged();
         files.sendFilesChanged();
         EXPECT_EQ(events.kinds, (std::vector<std::int32_t>{0, 0}));
@@ -56,6 +57,59 @@ TEST(SpeedcamModuleTest, RelaysTheFileSetsChangesAsItsSourceAndQueriesItsFiles) 
         EXPECT_EQ(query->current()->type(), 8);
         EXPECT_EQ(query->distance(), 300);
         EXPECT_FALSE(files.queries().empty());
+    }
+    app::testing::dropSettings();
+}
+
+// The module's path-ahead side for the engine: one scripted path.
+class OnePathAhead final : public PathAheadAccess {
+public:
+    explicit OnePathAhead(os::RefPtr<testing::ScriptedPath> path) : path_(std::move(path)) {}
+    os::RefPtr<PathContext> currentContext() override { return os::RefPtr<PathContext>(path_.get()); }
+    os::EventDispatcher& events() override { return events_; }
+
+private:
+    os::RefPtr<testing::ScriptedPath> path_;
+    os::EventDispatcher events_;
+};
+
+TEST(SpeedcamModuleTest, ACameraAheadEntersTheEnginesListAlertsAndIsDroppedOncePassed) {
+    app::testing::freshSettings();
+    {
+        testing::FakeGps gps;
+        gps.setSpeed(50.0f);
+        auto owned = std::make_unique<testing::FakeSpeedcamRecords>();
+        WarnRecord record;
+        record.x = testing::ScriptedPath::pointAt(1800.0).x;
+        record.y = testing::ScriptedPath::pointAt(1800.0).y;
+        record.links = {{11, 800}};
+        WarnController controller;
+        controller.speedLimit = 50;
+        controller.types = {0};
+        record.controllers.push_back(controller);
+        owned->add(record);
+        SpeedcamModule module(std::move(owned));
+
+        std::vector<testing::ScriptedElement> elements;
+        for (std::int32_t link = 10; link <= 14; ++link)
+            elements.push_back({testing::ScriptedPath::elementOf(link), 1000, 1});
+        auto path = testing::ScriptedPath::make(elements);
+        path->placeAt(1000.0f);
+        OnePathAhead ahead(path);
+        WarningsEngine engine({&module}, ahead, module.events());
+        ASSERT_EQ(engine.warnings().size(), 1u);
+        const os::RefPtr<WarningObject> camera = engine.warnings()[0];
+
+        path->driveTo(1100.0f);
+        ASSERT_EQ(engine.warnings().size(), 1u);
+        EXPECT_NEAR(camera->distanceAhead(), 700.0f, 0.1f);
+        EXPECT_FALSE(camera->isActive());
+        path->driveTo(1432.0f);  // 300 m and five seconds before it
+        EXPECT_TRUE(camera->isActive());
+        EXPECT_EQ(camera->alertRecord()->displayedSpeed, 50);
+        path->driveTo(1801.0f);
+        EXPECT_TRUE(engine.warnings().empty());
+        EXPECT_FALSE(camera->isActive());
     }
     app::testing::dropSettings();
 }

@@ -15,11 +15,11 @@ namespace {
 
 // Path distances as the cursor gives them are signed, the processed
 // distance is not: compared in 64 bits.
-bool below(std::int32_t pathDistance, std::uint32_t processed) {
+bool beforeProcessed(std::int32_t pathDistance, std::uint32_t processed) {
     return static_cast<std::int64_t>(pathDistance) < static_cast<std::int64_t>(processed);
 }
 
-std::int32_t roundedMetres(float value) {
+std::int32_t queryRoundedMetres(float value) {
     if (!(value > -2147483648.0f)) return INT32_MIN;
     if (!(value < 2147483647.0f)) return INT32_MAX;
     return static_cast<std::int32_t>(std::floor(value + 0.5f));
@@ -27,7 +27,7 @@ std::int32_t roundedMetres(float value) {
 
 // The first eight words of the alert records: positions, type, heading,
 // speed limit, direction mode.
-bool sameRecordHead(const WarningObject& a, const WarningObject& b) {
+bool sameAlertHead(const WarningObject& a, const WarningObject& b) {
     const SpeedcamAlertRecord* ra = a.alertRecord();
     const SpeedcamAlertRecord* rb = b.alertRecord();
     if (ra == nullptr || rb == nullptr) return false;
@@ -36,7 +36,9 @@ bool sameRecordHead(const WarningObject& a, const WarningObject& b) {
            ra->directionMode == rb->directionMode;
 }
 
-float zoneLength(const WarningObject& object) { return object.distanceToEnd() - object.distanceToAlert(); }
+float batchZoneLength(const WarningObject& object) {
+    return object.distanceToEnd() - object.distanceToAlert();
+}
 
 }  // namespace
 
@@ -56,7 +58,7 @@ bool SpeedcamQuery::isValid() { return current() != nullptr; }
 
 std::int32_t SpeedcamQuery::distance() {
     const os::RefPtr<WarningObject> object = current();
-    return object ? roundedMetres(object->distanceAhead()) : -1;
+    return object ? queryRoundedMetres(object->distanceAhead()) : -1;
 }
 
 bool SpeedcamQuery::advance() {
@@ -77,7 +79,7 @@ bool SpeedcamQuery::advance() {
 void SpeedcamQuery::collectAhead() {
     PathIterator cursor;
     if (context_) context_->createCursor(cursor);
-    while (cursor.isValid() && below(cursor.distanceAhead(), processed_)) cursor.next();
+    while (cursor.isValid() && beforeProcessed(cursor.distanceAhead(), processed_)) cursor.next();
 
     for (auto it = seen_.begin(); it != seen_.end();) {
         if (it->second < static_cast<float>(processed_))
@@ -158,9 +160,9 @@ void SpeedcamQuery::collectAhead() {
                                 seen_.count(object->id()) != 0;
                     // Of the same camera found twice keep the longer zone.
                     for (auto e = batch_.begin(); !skip && e != batch_.end();) {
-                        if (!sameRecordHead(*object, **e)) {
+                        if (!sameAlertHead(*object, **e)) {
                             ++e;
-                        } else if (zoneLength(*object) > zoneLength(**e)) {
+                        } else if (batchZoneLength(*object) > batchZoneLength(**e)) {
                             e = batch_.erase(e);
                         } else {
                             skip = true;
@@ -173,7 +175,7 @@ void SpeedcamQuery::collectAhead() {
                     batch_.push_back(object);
                     seen_[object->id()] = object->distanceToEnd();
                     if (!later && !rect.containsPoint(object->position())) {
-                        const std::int64_t r = roundedMetres(object->distanceAhead());
+                        const std::int64_t r = queryRoundedMetres(object->distanceAhead());
                         if (r >= farthest) farthest = r;
                     }
                 }

@@ -18,7 +18,7 @@ using testing::FakeSpeedcamRecords;
 using testing::ScriptedPath;
 
 // Links 10 to 15 of 1000 m, a point every 500 m.
-os::RefPtr<ScriptedPath> sixLinks() {
+os::RefPtr<ScriptedPath> queryPath() {
     std::vector<testing::ScriptedElement> elements;
     for (std::int32_t link = 10; link <= 15; ++link)
         elements.push_back({ScriptedPath::elementOf(link), 1000, 1});
@@ -27,7 +27,7 @@ os::RefPtr<ScriptedPath> sixLinks() {
 
 // A speed camera (type 0) at a path distance, on link at offset, north
 // metres off the path.
-WarnRecord cameraAt(double metres, std::int32_t link, std::uint16_t offset, double north = 0.0) {
+WarnRecord queryCameraAt(double metres, std::int32_t link, std::uint16_t offset, double north = 0.0) {
     WarnRecord record;
     const os::Point at = ScriptedPath::pointAt(metres, north);
     record.x = at.x;
@@ -41,7 +41,7 @@ WarnRecord cameraAt(double metres, std::int32_t link, std::uint16_t offset, doub
 }
 
 // A rectangle of side metres around a path distance.
-os::Rect areaAround(double metres, double side = 100.0) {
+os::Rect queryAreaAround(double metres, double side = 100.0) {
     const os::Point a = ScriptedPath::pointAt(metres - side / 2, -side / 2);
     const os::Point b = ScriptedPath::pointAt(metres + side / 2, side / 2);
     return os::Rect(a.x, a.y, b.x, b.y);
@@ -60,7 +60,7 @@ protected:
         return out;
     }
 
-    os::RefPtr<ScriptedPath> path = sixLinks();
+    os::RefPtr<ScriptedPath> path = queryPath();
     FakeSpeedcamRecords files;
     testing::FakeGps gps;
 };
@@ -72,9 +72,9 @@ TEST_F(SpeedcamQueryTest, TheRectangleLimitIs500Metres) {
 TEST_F(SpeedcamQueryTest, OnlyObjectsWhoseLinksLieOnThePathAreMadeAndTheyComeByDistance) {
     // Within the same rectangles: a camera on a parallel street (link 99),
     // and two on the path given in the wrong order.
-    files.add(cameraAt(1400.0, 99, 400, 40.0), areaAround(1400.0));
-    files.add(cameraAt(1300.0, 11, 300));
-    files.add(cameraAt(1200.0, 11, 200));
+    files.add(queryCameraAt(1400.0, 99, 400, 40.0), queryAreaAround(1400.0));
+    files.add(queryCameraAt(1300.0, 11, 300));
+    files.add(queryCameraAt(1200.0, 11, 200));
     SpeedcamQuery query = makeQuery();
     EXPECT_EQ(query.distance(), -1);
     ASSERT_TRUE(query.advance());
@@ -90,7 +90,7 @@ TEST_F(SpeedcamQueryTest, OnlyObjectsWhoseLinksLieOnThePathAreMadeAndTheyComeByD
 }
 
 TEST_F(SpeedcamQueryTest, ACameraFarAheadIsFoundPieceByPieceWithinOneAdvance) {
-    files.add(cameraAt(3200.0, 13, 200));
+    files.add(queryCameraAt(3200.0, 13, 200));
     SpeedcamQuery query = makeQuery();
     ASSERT_TRUE(query.advance());
     EXPECT_EQ(query.distance(), 3200);
@@ -109,15 +109,15 @@ TEST_F(SpeedcamQueryTest, ACameraFarAheadIsFoundPieceByPieceWithinOneAdvance) {
 TEST_F(SpeedcamQueryTest, ACameraReportedByTwoTilesIsKeptOnceWithTheLongerZone) {
     // The same camera in two tiles: one covers link 11 only, the other
     // links 11 and 12.
-    WarnRecord shortZone = cameraAt(1900.0, 11, 900);
+    WarnRecord shortZone = queryCameraAt(1900.0, 11, 900);
     shortZone.controllers[0].scopeLinks = {{11, 0, 0xFFFF}};
     WarnRecord longZone = shortZone;
     longZone.controllers[0].scopeLinks = {{11, 0, 0xFFFF}, {12, 0, 0xFFFF}};
     for (bool longFirst : {false, true}) {
         SCOPED_TRACE(longFirst);
         files.clear();
-        files.add(longFirst ? longZone : shortZone, areaAround(1250.0));
-        files.add(longFirst ? shortZone : longZone, areaAround(1750.0));
+        files.add(longFirst ? longZone : shortZone, queryAreaAround(1250.0));
+        files.add(longFirst ? shortZone : longZone, queryAreaAround(1750.0));
         SpeedcamQuery query = makeQuery();
         ASSERT_TRUE(query.advance());
         EXPECT_FLOAT_EQ(query.current()->distanceToEnd(), 3000.0f);
@@ -129,7 +129,7 @@ TEST_F(SpeedcamQueryTest, ACameraReportedByTwoTilesIsKeptOnceWithTheLongerZone) 
 TEST_F(SpeedcamQueryTest, AnObjectHandedOutIsNotMadeAgainWhileItsZoneEndLiesAhead) {
     // A zone over links 11 and 12 that every rectangle reports: found
     // through link 11 first, then again through link 12 alone.
-    WarnRecord zone = cameraAt(1900.0, 11, 900);
+    WarnRecord zone = queryCameraAt(1900.0, 11, 900);
     zone.controllers[0].scopeLinks = {{11, 0, 0xFFFF}, {12, 0, 0xFFFF}};
     files.add(zone, os::Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
     SpeedcamQuery query = makeQuery();
@@ -139,9 +139,9 @@ TEST_F(SpeedcamQueryTest, AnObjectHandedOutIsNotMadeAgainWhileItsZoneEndLiesAhea
 }
 
 TEST_F(SpeedcamQueryTest, PassedObjectsAreSkippedAndTheQueryGoesOnFromWhatItProcessed) {
-    files.add(cameraAt(1200.0, 11, 200));
-    files.add(cameraAt(1400.0, 11, 400));
-    files.add(cameraAt(2700.0, 12, 700));
+    files.add(queryCameraAt(1200.0, 11, 200));
+    files.add(queryCameraAt(1400.0, 11, 400));
+    files.add(queryCameraAt(2700.0, 12, 700));
     SpeedcamQuery query = makeQuery();
     ASSERT_TRUE(query.advance());
     EXPECT_EQ(query.distance(), 1200);
@@ -155,7 +155,7 @@ TEST_F(SpeedcamQueryTest, PassedObjectsAreSkippedAndTheQueryGoesOnFromWhatItProc
 }
 
 TEST_F(SpeedcamQueryTest, WithoutAPathThereIsNothing) {
-    files.add(cameraAt(1200.0, 11, 200));
+    files.add(queryCameraAt(1200.0, 11, 200));
     SpeedcamQuery none(nullptr, files);
     EXPECT_FALSE(none.advance());
     EXPECT_FALSE(none.isValid());

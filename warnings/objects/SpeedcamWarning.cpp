@@ -23,11 +23,11 @@ namespace warnings {
 
 namespace {
 
-SpeedcamFixSource* installedFixSource = nullptr;
+SpeedcamFixSource* installedSpeedcamFixSource = nullptr;
 
 // The link of the cursor's element in the database's numbering (the map
 // bits stripped); false off the road network.
-bool cursorLink(const PathIterator& cursor, std::int32_t& link) {
+bool objectCursorLink(const PathIterator& cursor, std::int32_t& link) {
     if (!cursor.isValid() || cursor.elementId() == -1) return false;
     std::int32_t mapNumber = -1;
     link = static_cast<std::int32_t>(
@@ -35,7 +35,7 @@ bool cursorLink(const PathIterator& cursor, std::int32_t& link) {
     return true;
 }
 
-const WarnLinkRef* findLink(const std::vector<WarnLinkRef>& links, std::int32_t link) {
+const WarnLinkRef* findObjectLink(const std::vector<WarnLinkRef>& links, std::int32_t link) {
     for (const WarnLinkRef& ref : links)
         if (ref.linkId == link) return &ref;
     return nullptr;
@@ -43,7 +43,7 @@ const WarnLinkRef* findLink(const std::vector<WarnLinkRef>& links, std::int32_t 
 
 // Nearest whole number as a word; positions that were never reached (or
 // lie beyond the 32-bit range) saturate instead of overflowing.
-std::uint32_t roundedWord(float value) {
+std::uint32_t roundedIdWord(float value) {
     if (!(value > -2147483648.0f)) return 0x80000000u;
     if (!(value < 2147483648.0f)) return 0x7FFFFFFFu;
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(value + 0.5f)));
@@ -53,7 +53,7 @@ std::uint32_t roundedWord(float value) {
 // reader holding the view.
 class AlertRecordView final : public WarningDataView {
 public:
-    AlertRecordView(const SpeedcamWarning& owner)
+    explicit AlertRecordView(const SpeedcamWarning& owner)
         : WarningDataView(alertRecordClass(), &owner.record()),
           owner_(const_cast<SpeedcamWarning*>(&owner)) {}
 
@@ -67,8 +67,8 @@ private:
 
 void SpeedcamFixSource::read(app::GpsFix& out) {
     out.clear();
-    if (installedFixSource != nullptr) {
-        installedFixSource->currentFix(out);
+    if (installedSpeedcamFixSource != nullptr) {
+        installedSpeedcamFixSource->currentFix(out);
         return;
     }
     app::Application* application = app::Application::instance();
@@ -77,8 +77,8 @@ void SpeedcamFixSource::read(app::GpsFix& out) {
 }
 
 SpeedcamFixSource* SpeedcamFixSource::install(SpeedcamFixSource* source) {
-    SpeedcamFixSource* previous = installedFixSource;
-    installedFixSource = source;
+    SpeedcamFixSource* previous = installedSpeedcamFixSource;
+    installedSpeedcamFixSource = source;
     return previous;
 }
 
@@ -204,17 +204,17 @@ void SpeedcamWarning::place(const WarnRecord& record, const WarnController& cont
     const std::vector<WarnScopeLink>& scopes = controller.scopeLinks;
     if (scope >= 0 && static_cast<std::size_t>(scope) < scopes.size()) {
         auto k = static_cast<std::size_t>(scope);
-        while (cursor.isValid() && !(cursorLink(cursor, link) && link == scopes[k].linkId))
+        while (cursor.isValid() && !(objectCursorLink(cursor, link) && link == scopes[k].linkId))
             cursor.nextElement();
         const float scopeStart = static_cast<float>(cursor.elementStart()) + scopes[k].first;
         float s = static_cast<float>(cursor.elementStart());
         std::size_t last = k;
-        while (k < scopes.size() && cursorLink(cursor, link) && link == scopes[k].linkId) {
+        while (k < scopes.size() && objectCursorLink(cursor, link) && link == scopes[k].linkId) {
             s = static_cast<float>(cursor.elementStart());
             if (position_ == kUnset)
-                if (const WarnLinkRef* ref = findLink(record.links, link)) position_ = s + ref->value;
+                if (const WarnLinkRef* ref = findObjectLink(record.links, link)) position_ = s + ref->value;
             if (endPosition_ == kUnset)
-                if (const WarnLinkRef* ref = findLink(record.secondLinks, link))
+                if (const WarnLinkRef* ref = findObjectLink(record.secondLinks, link))
                     endPosition_ = s + ref->value;
             last = k;
             ++k;
@@ -231,8 +231,8 @@ void SpeedcamWarning::place(const WarnRecord& record, const WarnController& cont
         return;
     }
     for (; cursor.isValid(); cursor.nextElement()) {
-        if (!cursorLink(cursor, link)) continue;
-        if (const WarnLinkRef* ref = findLink(record.links, link)) {
+        if (!objectCursorLink(cursor, link)) continue;
+        if (const WarnLinkRef* ref = findObjectLink(record.links, link)) {
             position_ = static_cast<float>(cursor.elementStart()) + ref->value;
             break;
         }
@@ -251,7 +251,7 @@ void SpeedcamWarning::start() {
                                    static_cast<std::uint32_t>(record_.x) << 16,
                                static_cast<std::uint32_t>(record_.heading) << 23 |
                                    ((static_cast<std::uint32_t>(record_.type) << 15) & 0x7FFFFFu),
-                               canAlert() ? roundedWord(endPosition_) : 0u);
+                               canAlert() ? roundedIdWord(endPosition_) : 0u);
     connections_ = std::make_unique<os::EventConnections>(this);
     if (context_) connections_->add(context_->events(), &SpeedcamWarning::onPosition);
 }

@@ -17,7 +17,7 @@ using testing::FakeGps;
 using testing::ScriptedPath;
 
 // Links 10 to 13, 1000 m each, with a point halfway.
-os::RefPtr<ScriptedPath> fourLinks() {
+os::RefPtr<ScriptedPath> objectPath() {
     std::vector<testing::ScriptedElement> elements;
     for (std::int32_t link = 10; link <= 13; ++link)
         elements.push_back({ScriptedPath::elementOf(link), 1000, 1});
@@ -26,7 +26,7 @@ os::RefPtr<ScriptedPath> fourLinks() {
 
 // A record at the path distance its link and offset give, with one
 // controller.
-WarnRecord cameraRecord(std::int32_t link, std::uint16_t offset, std::vector<std::int32_t> types,
+WarnRecord objectRecord(std::int32_t link, std::uint16_t offset, std::vector<std::int32_t> types,
                         std::int32_t mode = 0, std::int32_t limit = 60, std::int32_t heading = 90) {
     WarnRecord record;
     const os::Point at = ScriptedPath::pointAt(1000.0 * (link - 10) + offset, 5.0);
@@ -43,10 +43,10 @@ WarnRecord cameraRecord(std::int32_t link, std::uint16_t offset, std::vector<std
 }
 
 // Counts the object's change events.
-class ChangeCounter {
+class ObjectChangeCounter {
 public:
-    explicit ChangeCounter(WarningObject& object) : connections_(this) {
-        connections_.add(object.events(), &ChangeCounter::seen);
+    explicit ObjectChangeCounter(WarningObject& object) : connections_(this) {
+        connections_.add(object.events(), &ObjectChangeCounter::seen);
     }
     int count = 0;
 
@@ -69,7 +69,7 @@ protected:
         return dynamic_cast<SpeedcamWarning&>(*list.at(i));
     }
 
-    os::RefPtr<ScriptedPath> path = fourLinks();
+    os::RefPtr<ScriptedPath> path = objectPath();
     FakeGps gps;
 };
 
@@ -83,6 +83,7 @@ TEST_F(SpeedcamWarningTest, APointCameraAlertsItsLeadBeforeItAndEndsAtIt) {
         {0, 50.0f, 300.0f + 69.44f},   // five seconds at 50 km/h
         {1, 50.0f, 300.0f + 138.89f},  // ten seconds in direction mode 1
         {2, 15.0f, 300.0f + 50.0f},    // at most 20 km/h: 50 m
+        {0, 20.0f, 300.0f + 50.0f},    // 20 km/h itself
         {3, -1.0f, 300.0f + 138.89f},  // speed unknown: 100 km/h
     };
     for (const Case& c : cases) {
@@ -91,13 +92,13 @@ TEST_F(SpeedcamWarningTest, APointCameraAlertsItsLeadBeforeItAndEndsAtIt) {
             gps.clearSpeed();
         else
             gps.setSpeed(c.speed);
-        WarningList made = create(cameraRecord(11, 500, {0}, c.mode));
+        WarningList made = create(objectRecord(11, 500, {0}, c.mode));
         ASSERT_EQ(made.size(), 1u);
         SpeedcamWarning& object = camera(made);
         // Path positions until the vehicle moves.
         EXPECT_FLOAT_EQ(object.pathPosition(), 1500.0f);
         EXPECT_FLOAT_EQ(object.distanceToEnd(), 1500.0f);
-        ChangeCounter changes(object);
+        ObjectChangeCounter changes(object);
 
         path->driveTo(1000.0f);
         EXPECT_NEAR(object.distanceAhead(), 500.0f, 0.1f);
@@ -119,7 +120,7 @@ TEST_F(SpeedcamWarningTest, APointCameraAlertsItsLeadBeforeItAndEndsAtIt) {
 
 TEST_F(SpeedcamWarningTest, WithoutASpeedTheLeadIsThatOf100UntilActiveThenTheSpeedOfActivationStays) {
     gps.clearSpeed();
-    WarningList made = create(cameraRecord(11, 500, {0}));
+    WarningList made = create(objectRecord(11, 500, {0}));
     SpeedcamWarning& object = camera(made);
     path->driveTo(1060.0f);
     EXPECT_FALSE(object.isActive());
@@ -138,7 +139,7 @@ TEST_F(SpeedcamWarningTest, WithoutASpeedTheLeadIsThatOf100UntilActiveThenTheSpe
 }
 
 TEST_F(SpeedcamWarningTest, NoFixOrATimeRuleThatDoesNotMatchKeepsItInactive) {
-    WarnRecord weekdays = cameraRecord(11, 500, {0});
+    WarnRecord weekdays = objectRecord(11, 500, {0});
     weekdays.controllers[0].timeRule.weekdays = 0x3E;  // Monday to Friday
     WarningList made = create(weekdays);
     SpeedcamWarning& object = camera(made);
@@ -171,7 +172,7 @@ TEST_F(SpeedcamWarningTest, OverspeedLevelsAgainstTheLimitAndTolerance) {
         SCOPED_TRACE(::testing::Message() << c.limit << " " << c.speed << " " << c.tolerance);
         settings::Settings::instance().SpeedometerVisualOverspeed.set(c.tolerance);
         gps.setSpeed(c.speed);
-        WarningList made = create(cameraRecord(11, 500, {0, 20}, 0, c.limit));
+        WarningList made = create(objectRecord(11, 500, {0, 20}, 0, c.limit));
         ASSERT_EQ(made.size(), 2u);
         path->driveTo(1000.0f);
         EXPECT_EQ(camera(made, 0).overspeedLevel(), c.level);
@@ -205,9 +206,9 @@ TEST_F(SpeedcamWarningTest, ScopeLinksSetTheZoneAndItsEnd) {
                                        {ScriptedPath::elementOf(11), 1000, 1},
                                        {ScriptedPath::elementOf(12), 1000, 1}});
         } else {
-            path = fourLinks();
+            path = objectPath();
         }
-        WarnRecord record = cameraRecord(11, 600, {0}, c.mode);
+        WarnRecord record = objectRecord(11, 600, {0}, c.mode);
         if (!c.cameraOnLink) record.links = {{99, 600}};
         record.controllers[0].scopeLinks = {{11, 200, 0xFFFF},
                                             {12, 0, static_cast<std::uint16_t>(c.lastSecond)}};
@@ -224,7 +225,7 @@ TEST_F(SpeedcamWarningTest, ScopeLinksSetTheZoneAndItsEnd) {
 }
 
 TEST_F(SpeedcamWarningTest, OnePerTypeWithZoneEndsAndIdsOfTheWordLayout) {
-    WarnRecord record = cameraRecord(11, 500, {0, 1, 8, 20, 31, 43}, 2, 80, 271);
+    WarnRecord record = objectRecord(11, 500, {0, 1, 8, 20, 31, 43}, 2, 80, 271);
     record.secondX = record.x + 1000;
     record.secondY = record.y - 7;
     record.secondLinks = {{12, 250}};
@@ -270,7 +271,7 @@ TEST_F(SpeedcamWarningTest, OnePerTypeWithZoneEndsAndIdsOfTheWordLayout) {
     EXPECT_EQ(made[4]->linkedObject()->type(), 44);
 
     // A no-overtaking zone without a second position ends where it starts.
-    WarnRecord single = cameraRecord(11, 500, {32});
+    WarnRecord single = objectRecord(11, 500, {32});
     WarningList lone = create(single);
     ASSERT_EQ(lone.size(), 1u);
     EXPECT_EQ(lone[0]->linkedObject()->type(), 45);
@@ -280,7 +281,7 @@ TEST_F(SpeedcamWarningTest, OnePerTypeWithZoneEndsAndIdsOfTheWordLayout) {
 TEST_F(SpeedcamWarningTest, AnAverageSpeedZoneShowsTheAverageOnceItsCameraIsPassed) {
     os::ManualTickSource ticks(1000);
     os::ScopedTickSource tickScope(ticks);
-    WarnRecord record = cameraRecord(11, 100, {1});
+    WarnRecord record = objectRecord(11, 100, {1});
     record.secondLinks = {{12, 900}};
     record.secondX = ScriptedPath::pointAt(2900.0).x;
     record.secondY = ScriptedPath::pointAt(2900.0).y;
@@ -322,7 +323,7 @@ TEST_F(SpeedcamWarningTest, AnAverageSpeedZoneShowsTheAverageOnceItsCameraIsPass
 }
 
 TEST_F(SpeedcamWarningTest, RecordsAndViews) {
-    WarnRecord record = cameraRecord(11, 500, {31, 5}, 2, 70, 45);
+    WarnRecord record = objectRecord(11, 500, {31, 5}, 2, 70, 45);
     const SpeedcamAlertRecord forced = SpeedcamWarning::fillRecord(record, 0, 0);
     EXPECT_EQ(forced.type, 31);
     EXPECT_EQ(forced.directionMode, 1);

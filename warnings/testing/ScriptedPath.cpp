@@ -95,10 +95,10 @@ void ScriptedPath::createCursor(PathIterator& out) {
     std::uint32_t elementBegin = first;
     while (elementBegin > 0 && points_[elementBegin - 1].elementId == points_[first].elementId)
         --elementBegin;
-    // The cursor puts its first element's start at -startOffset.
+    // How far the first point lies into its element.
     out = PathIterator(length(),
                        guidance::RouteIteratorHolder(new guidance::RoutePointVectorIterator(points_, first)),
-                       -distances_[elementBegin]);
+                       distances_[first] - distances_[elementBegin]);
 }
 
 void ScriptedPath::position(os::Point& out) {
