@@ -185,7 +185,10 @@ bool PoiAheadQuery::startSearch() {
 }
 
 bool PoiAheadQuery::runSearch() {
-    os::MutexLock hold(lock());
+    // Busy as well as locked: a release on this thread (the search
+    // allocates) would take the recursive lock and pull the search away
+    // from under its own slice.
+    os::CacheWork hold(*os::MemoryPressure::holderOf(memory_));
     try {
         if (!context_) {
             current_ = nullptr;

@@ -43,8 +43,11 @@ constexpr PlaceSpec kTimeout{0.0f, 0, 0, u"", 0, 't'};
 // null with timedOut set, the next goes on.
 class ScriptedPlaceSearch final : public PlaceSearch {
 public:
-    explicit ScriptedPlaceSearch(std::vector<map::FoundObject*> items) : items_(std::move(items)) {}
+    ScriptedPlaceSearch(std::vector<map::FoundObject*> items, bool pressure)
+        : items_(std::move(items)), pressure_(pressure) {}
     map::FoundObject* current() override {
+        // As when the search allocates while memory runs short.
+        if (pressure_) os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
         timedOut_ = false;
         if (index_ < items_.size() && items_[index_] == nullptr) {
             ++index_;
@@ -63,6 +66,7 @@ public:
 private:
     std::vector<map::FoundObject*> items_;
     std::size_t index_ = 0;
+    bool pressure_;
     bool timedOut_ = false;
 };
 
@@ -77,7 +81,7 @@ public:
         lastBudget = budgetMs;
         lastTypes = request.types;
         if (!atlasOpen) return nullptr;
-        return std::make_unique<ScriptedPlaceSearch>(script);
+        return std::make_unique<ScriptedPlaceSearch>(script, pressureInSlice);
     }
     os::EventDispatcher& atlasEvents() override { return atlas; }
 
@@ -116,6 +120,7 @@ public:
 
     bool longRouteFlag = true;
     bool atlasOpen = true;
+    bool pressureInSlice = false;
     std::int32_t searches = 0;
     os::Point lastStart;
     std::int32_t lastBudget = 0;
@@ -292,9 +297,21 @@ TEST_F(PlacesAheadTest, AtlasClosingAndMemoryPressureDropTheSearch) {
     EXPECT_EQ(host.searches, 2) << "the next advance starts a new search";
     EXPECT_EQ(query.distance(), 1000);
 
-    query.releaseMemory(1u << 20);
-    EXPECT_FALSE(query.hasSearch());
+    os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    EXPECT_FALSE(query.hasSearch()) << "memory pressure between slices drops the search";
     EXPECT_FALSE(query.isValid());
+
+    // Pressure on the application thread in the middle of a slice must
+    // wait: the search is at work.
+    FakePlacesHost pressed;
+    pressed.pressureInSlice = true;
+    pressed.places({{1000.0f}, {2000.0f}});
+    PoiAheadQuery busy(kFuelSource, context(), pressed);
+    ASSERT_TRUE(busy.advance());
+    EXPECT_TRUE(busy.hasSearch());
+    EXPECT_EQ(busy.distance(), 1000);
+    ASSERT_TRUE(busy.advance());
+    EXPECT_EQ(busy.distance(), 2000);
 }
 
 // The collector over a query of the script, starting from list.
