@@ -124,7 +124,8 @@ protected:
     ExitServicesBubble& bubble() {
         if (bubble_ == nullptr)
             bubble_ = new ExitServicesBubble(
-                &root_, [this]() -> app::RouteManagerSeam* { return &routes_; }, [] { return 2; });
+                &root_, [this]() -> app::RouteManagerSeam* { return &routes_; },
+                [this] { return skinWidth_; });
         return *bubble_;
     }
 
@@ -154,6 +155,7 @@ protected:
     ui::WidgetFrames frames_;
     graphics::testing::ScopedSkin skin_;
     StateRouteManager routes_;
+    std::int32_t skinWidth_ = 2;
     ui::testing::TestWidget root_{nullptr, "map"};
     ExitServicesBubble* bubble_ = nullptr;
     FlatBubbleView view_;
@@ -313,6 +315,14 @@ TEST_F(ExitServicesBubbleTest, ACornerThatLeavesTheScreenOrMeetsAControlIsNotTak
         bubble().place({160, 100}, view_, noLabels_);
         EXPECT_EQ(bubble().candidates()[0].state, overlap > 4 ? 0 : 2);
     }
+}
+
+TEST_F(ExitServicesBubbleTest, TheToleranceFollowsTheSkin) {
+    EXPECT_EQ(bubble().tolerance(), 4);
+    skinWidth_ = 7;
+    EXPECT_EQ(bubble().tolerance(), 4) << "read when the skin changes, not on every placement";
+    app::AppListener::notifySkinChanged();
+    EXPECT_EQ(bubble().tolerance(), 14);
 }
 
 TEST_F(ExitServicesBubbleTest, WhenEveryCornerCoversTheRouteACoveringOneIsKept) {
