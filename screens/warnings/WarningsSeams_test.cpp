@@ -17,6 +17,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "map/formats/objects/FoundObject.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/testing/ViewFixtures.h"
@@ -25,6 +26,7 @@
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/SettingsSkinLook.h"
 #include "screens/warnings/AlertsPage.h"
+#include "screens/warnings/ExitServicesBubble.h"
 #include "screens/warnings/WarningEventGauge.h"
 #include "screens/warnings/WarningNotifyGauge.h"
 #include "skin/testing/DefaultSkinLook.h"
@@ -32,6 +34,7 @@
 #include "ui/dialogs/StdDlg.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
+#include "warnings/sources/PlacesAhead.h"
 #include "warnings/testing/EngineFakes.h"
 #include "warnings/testing/FakeGps.h"
 #include "warnings/testing/FakeSpeedcamRecords.h"
@@ -114,17 +117,29 @@ protected:
         return view;
     }
 
+    // A frame of the camera view drawing on the page while it lives.
+    class OpenFrame {
+    public:
+        OpenFrame(graphics::Painter& page, render::Skin* skin)
+            : ctx_(kScreen, nullptr, &metric_, nullptr, false) {
+            ctx_.begin(&page, os::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), cameraView(),
+                       os::RefPtr<render::Skin>(skin), kScreen, nullptr, false, false);
+            ctx_.beginDraw();
+        }
+        ~OpenFrame() { ctx_.endFrame(); }
+        render::MapRenderContext& context() { return ctx_; }
+
+    private:
+        static constexpr render::FrameScreen kScreen{kSeamsPage.x, kSeamsPage.y, 0};
+        const render::testing::FixedUnits metric_;
+        render::MapRenderContext ctx_;
+    };
+
     // One frame of the layer alone over an empty page.
     void drawLayer(WarningsMapLayer& layer, graphics::Painter& page) {
         page.fillRect(graphics::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), kSeamsBlank);
-        const render::FrameScreen screen{kSeamsPage.x, kSeamsPage.y, 0};
-        const render::testing::FixedUnits metric;
-        render::MapRenderContext ctx(screen, nullptr, &metric, nullptr, false);
-        ctx.begin(&page, os::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), cameraView(),
-                  os::RefPtr<render::Skin>(skin_->skin()), screen, nullptr, false, false);
-        ctx.beginDraw();
-        layer.draw(ctx);
-        ctx.endFrame();
+        OpenFrame frame(page, skin_->skin());
+        layer.draw(frame.context());
     }
 
     warnings::testing::FakeGps gps_;
@@ -264,6 +279,50 @@ TEST_F(WarningsSeamsTest, TheLayerDrawsTheCameraWhereItStands) {
     path_->driveTo(1700.0f);
     drawLayer(*layer, page);
     EXPECT_EQ(pixelsOtherThan(page, graphics::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), kSeamsBlank), 0);
+}
+
+// A filling station whose detour leaves the road metres along the drive
+// and heads north for 400 m.
+os::RefPtr<warnings::WarningObject> seamsStation(float metres) {
+    map::FoundObject found;
+    map::ObjectInfo info;
+    info.typeCode = 0x2F01;
+    info.position = ScriptedPath::pointAt(metres, 450.0);
+    map::FoundObject::setInfo(found, info);
+    found.routeDistance = metres;
+    found.setPriority(metres + 400.0f);
+    const os::Point start = ScriptedPath::pointAt(metres);
+    const os::Point end = ScriptedPath::pointAt(metres, 400.0);
+    found.setRouteGeometry({{start.x, start.y, 0}, {end.x, end.y, 0}});
+    return os::RefPtr<warnings::WarningObject>::adopt(
+        new warnings::PoiWarning(found, warnings::kFuelSource, 0, nullptr));
+}
+
+TEST_F(WarningsSeamsTest, TheWarningsPanelIsTheExitServicesBubbleOverTheMapFrame) {
+    startEngine();
+    std::unique_ptr<MapWarningsDisplay> display = MapWarningsDisplay::make();
+    EXPECT_EQ(display->makePanel(), nullptr) << "no panel before the map screen gave its render context";
+
+    graphics::Painter page(graphics::Argb32, kSeamsPage.x, kSeamsPage.y);
+    OpenFrame frame(page, skin_->skin());
+    display->setRenderContext(&frame.context());
+    std::unique_ptr<MapWarningsPanel> panel = display->makePanel();
+    ASSERT_NE(panel, nullptr);
+    const auto* bubble = dynamic_cast<const ExitServicesBubble*>(&panel->widget());
+    ASSERT_NE(bubble, nullptr);
+
+    const os::RefPtr<UpcomingWarning> near =
+        os::RefPtr<UpcomingWarning>::adopt(new EngineUpcomingWarning(seamsStation(kCameraMetres)));
+    EXPECT_EQ(near->kind, warnings::kFuelCategory);
+    EXPECT_TRUE(panel->takeWarnings(std::span<const os::RefPtr<UpcomingWarning>>(&near, 1)));
+    EXPECT_EQ(bubble->categories(), std::vector<std::int32_t>{warnings::kFuelCategory});
+    EXPECT_EQ(bubble->distances(), std::vector<std::int32_t>{400});
+
+    // Its exit far out of the view: the panel declines it and goes.
+    const os::RefPtr<UpcomingWarning> far =
+        os::RefPtr<UpcomingWarning>::adopt(new EngineUpcomingWarning(seamsStation(2900.0f)));
+    EXPECT_FALSE(panel->takeWarnings(std::span<const os::RefPtr<UpcomingWarning>>(&far, 1)));
+    EXPECT_FALSE(panel->takeWarnings({})) << "nothing to show";
 }
 
 TEST_F(WarningsSeamsTest, WithoutTheEngineTheSeamsShowNothingUntilItComes) {
