@@ -1,8 +1,9 @@
 // The map screen's warning seams over a real warnings engine, which finds
 // one speed camera on a scripted drive: the upcoming warnings automatic zoom
-// reads, the display's two gauges with their visibility and taps, and the
-// speed-camera layer drawn over an empty page; and what they show without
-// an engine.
+// reads, the display's two gauges with their visibility and taps, its panel
+// (the exit services bubble), and the speed-camera layer drawn over an empty
+// page; what they show without an engine; and the Settings menu's Alerts
+// page run as the menu runs it.
 #include "screens/warnings/WarningsSeams.h"
 
 #include <gtest/gtest.h>
