@@ -5,6 +5,7 @@
 #include "guidance/ahead/PathAhead.h"
 #include "map/atlas/AtlasGroups.h"
 #include "map/formats/Map.h"
+#include "screens/warnings/WarningsSeams.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
 #include "warnings/sources/RouteSources.h"
@@ -13,14 +14,19 @@ namespace program {
 
 ProgramSpeedcams::ProgramSpeedcams(app::CurrentMapModule* maps)
     : maps_(maps), connections_(std::make_unique<os::EventConnections>(this)) {
-    auto files = std::make_unique<warnings::SpeedcamDatabaseManager>(static_cast<warnings::SpeedcamHost&>(*this));
+    auto files =
+        std::make_unique<warnings::SpeedcamDatabaseManager>(static_cast<warnings::SpeedcamHost&>(*this));
     files_ = files.get();
     module_ = std::make_unique<warnings::SpeedcamModule>(std::move(files));
+    // The map screen's speed-camera layer shows these files to developers
+    // and empties its cache when they or the warning types change.
+    screens::setWarningsSpeedcamModule(module_.get());
     // Another atlas names other maps: the files kept and wanted follow it.
     if (maps_ != nullptr) connections_->add(maps_->events(), &ProgramSpeedcams::onMapOpened);
 }
 
 ProgramSpeedcams::~ProgramSpeedcams() {
+    screens::setWarningsSpeedcamModule(nullptr);
     connections_.reset();
     module_.reset();
 }

@@ -86,6 +86,8 @@ public:
     // shows no warnings).
     static void install(Factory factory);
     static std::unique_ptr<MapWarningsDisplay> make();
+    // The factory installed; null while none is.
+    static Factory installed();
 };
 
 }  // namespace screens

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "app/core/Application.h"
+#include "base/collections/Vector.h"
 #include "base/system/Exception.h"
 #include "base/threads/EventHandlers.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/warnings/AlertsPage.h"
+#include "screens/warnings/ExitServicesBubble.h"
 #include "screens/warnings/SpeedcamLayer.h"
 #include "screens/warnings/WarningEventGauge.h"
 #include "screens/warnings/WarningIcons.h"
@@ -81,6 +83,37 @@ private:
     os::EventConnections connections_;
 };
 
+// The exit services bubble over the map frame of the render context, clear
+// of the presenter's name labels.  The map window owns the panel and puts
+// its bubble on the overlay layer.
+class ExitServicesPanel final : public MapWarningsPanel {
+public:
+    ExitServicesPanel(const WarningsPresenter& presenter, const render::MapRenderContext& context)
+        : presenter_(presenter), context_(context), bubble_(nullptr) {}
+
+    ui::Widget& widget() override { return bubble_; }
+    bool takeWarnings(std::span<const os::RefPtr<UpcomingWarning>> warnings) override {
+        warnings::WarningList places;
+        for (const os::RefPtr<UpcomingWarning>& warning : warnings)
+            if (const auto* place = dynamic_cast<const EngineUpcomingWarning*>(warning.get()))
+                places.push_back(place->warning());
+        std::vector<os::Rect> labels;
+        presenter_.labelRects(labels);
+        os::Vector<os::Rect> avoid;
+        for (const os::Rect& label : labels) avoid.pushBack(label);
+        const ContextBubbleView view(context_, routeLines_);
+        return bubble_.update(places, view, avoid);
+    }
+
+private:
+    const WarningsPresenter& presenter_;
+    const render::MapRenderContext& context_;
+    // The seam hands over no route lines of the frame: the bubble avoids
+    // the controls and the labels only.
+    const std::vector<std::vector<os::Point>> routeLines_;
+    ExitServicesBubble bubble_;
+};
+
 // The presenter over the engine, with the event gauge in the first slot and
 // the notify gauge in the second, as the route panels place them (the tall
 // cell is the second's).  The gauges belong to the controls layer, which
@@ -146,6 +179,11 @@ public:
     // The distance to the object in whole metres: places at one exit share it.
     std::int32_t numericValue(const UpcomingWarning& warning) const override {
         return static_cast<std::int32_t>(std::lround(warning.distance));
+    }
+    // None before the map screen gave its render context.
+    std::unique_ptr<MapWarningsPanel> makePanel() override {
+        if (context_ == nullptr) return nullptr;
+        return std::make_unique<ExitServicesPanel>(presenter_, *context_);
     }
 
 private:

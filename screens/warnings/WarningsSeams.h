@@ -38,6 +38,7 @@ public:
     // keeps the distance it had.
     void refresh();
     const warnings::WarningObject& object() const { return *object_; }
+    const os::RefPtr<warnings::WarningObject>& warning() const { return object_; }
 
 private:
     os::RefPtr<warnings::WarningObject> object_;

@@ -1,8 +1,9 @@
 // The map screen's warning seams over a real warnings engine, which finds
 // one speed camera on a scripted drive: the upcoming warnings automatic zoom
-// reads, the display's two gauges with their visibility and taps, and the
-// speed-camera layer drawn over an empty page; and what they show without
-// an engine.
+// reads, the display's two gauges with their visibility and taps, its panel
+// (the exit services bubble), and the speed-camera layer drawn over an empty
+// page; what they show without an engine; and the Settings menu's Alerts
+// page run as the menu runs it.
 #include "screens/warnings/WarningsSeams.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "map/formats/objects/FoundObject.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "render/testing/ViewFixtures.h"
@@ -23,11 +26,16 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/SettingsSkinLook.h"
+#include "screens/warnings/AlertsPage.h"
+#include "screens/warnings/ExitServicesBubble.h"
 #include "screens/warnings/WarningEventGauge.h"
 #include "screens/warnings/WarningNotifyGauge.h"
+#include "skin/testing/DefaultSkinLook.h"
 #include "ui/core/Widget.h"
+#include "ui/dialogs/StdDlg.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
+#include "warnings/sources/PlacesAhead.h"
 #include "warnings/testing/EngineFakes.h"
 #include "warnings/testing/FakeGps.h"
 #include "warnings/testing/FakeSpeedcamRecords.h"
@@ -88,9 +96,9 @@ protected:
 
     // The engine over the speed-camera module with the one camera, in the
     // application's module table as the program keeps it.
-    void startEngine() {
+    void startEngine(const std::vector<std::int32_t>& cameras = {kCameraMetres}) {
         auto files = std::make_unique<warnings::testing::FakeSpeedcamRecords>();
-        files->add(seamsCamera(kCameraMetres));
+        for (const std::int32_t metres : cameras) files->add(seamsCamera(metres));
         module_ = std::make_unique<warnings::SpeedcamModule>(std::move(files));
         setWarningsSpeedcamModule(module_.get());
         pathAhead_.context = os::RefPtr<warnings::PathContext>(path_.get());
@@ -110,17 +118,29 @@ protected:
         return view;
     }
 
+    // A frame of the camera view drawing on the page while it lives.
+    class OpenFrame {
+    public:
+        OpenFrame(graphics::Painter& page, render::Skin* skin)
+            : ctx_(kScreen, nullptr, &metric_, nullptr, false) {
+            ctx_.begin(&page, os::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), cameraView(),
+                       os::RefPtr<render::Skin>(skin), kScreen, nullptr, false, false);
+            ctx_.beginDraw();
+        }
+        ~OpenFrame() { ctx_.endFrame(); }
+        render::MapRenderContext& context() { return ctx_; }
+
+    private:
+        static constexpr render::FrameScreen kScreen{kSeamsPage.x, kSeamsPage.y, 0};
+        const render::testing::FixedUnits metric_;
+        render::MapRenderContext ctx_;
+    };
+
     // One frame of the layer alone over an empty page.
     void drawLayer(WarningsMapLayer& layer, graphics::Painter& page) {
         page.fillRect(graphics::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), kSeamsBlank);
-        const render::FrameScreen screen{kSeamsPage.x, kSeamsPage.y, 0};
-        const render::testing::FixedUnits metric;
-        render::MapRenderContext ctx(screen, nullptr, &metric, nullptr, false);
-        ctx.begin(&page, os::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), cameraView(),
-                  os::RefPtr<render::Skin>(skin_->skin()), screen, nullptr, false, false);
-        ctx.beginDraw();
-        layer.draw(ctx);
-        ctx.endFrame();
+        OpenFrame frame(page, skin_->skin());
+        layer.draw(frame.context());
     }
 
     warnings::testing::FakeGps gps_;
@@ -213,6 +233,32 @@ TEST_F(WarningsSeamsTest, TheDisplaysGaugesGetTheCameraAndTakeTheTaps) {
     EXPECT_EQ(display->numericValue(*camera), 40);
 }
 
+TEST_F(WarningsSeamsTest, MoreWarningsThanTheEventGaugesRowsCrowdTheDisplay) {
+    struct Case {
+        std::vector<std::int32_t> cameras;
+        bool crowded;
+    };
+    const Case cases[] = {
+        {{1500, 1700, 1900, 2100}, false},
+        {{1500, 1700, 1900, 2100, 2300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameras.size());
+        startEngine(c.cameras);
+        {
+            // The widgets go before the display, as in the controls layer.
+            std::unique_ptr<MapWarningsDisplay> display = MapWarningsDisplay::make();
+            std::unique_ptr<ui::Widget> first = display->makeWidget(MapWarningsDisplay::kFirstListMode);
+            std::unique_ptr<ui::Widget> second = display->makeWidget(MapWarningsDisplay::kSecondListMode);
+            render::MapViewport view = cameraView();
+            display->attach(first.get(), second.get(), view);
+            EXPECT_TRUE(display->hasWarnings());
+            EXPECT_EQ(display->crowded(), c.crowded);
+        }
+        app_.modules().destroy<warnings::WarningsEngine>();
+    }
+}
+
 TEST_F(WarningsSeamsTest, TheLayerDrawsTheCameraWhereItStands) {
     startEngine();
     std::unique_ptr<WarningsMapLayer> layer = WarningsMapLayer::make();
@@ -234,6 +280,50 @@ TEST_F(WarningsSeamsTest, TheLayerDrawsTheCameraWhereItStands) {
     path_->driveTo(1700.0f);
     drawLayer(*layer, page);
     EXPECT_EQ(pixelsOtherThan(page, graphics::Rect(0, 0, kSeamsPage.x, kSeamsPage.y), kSeamsBlank), 0);
+}
+
+// A filling station whose detour leaves the road metres along the drive
+// and heads north for 400 m.
+os::RefPtr<warnings::WarningObject> seamsStation(float metres) {
+    map::FoundObject found;
+    map::ObjectInfo info;
+    info.typeCode = 0x2F01;
+    info.position = ScriptedPath::pointAt(metres, 450.0);
+    map::FoundObject::setInfo(found, info);
+    found.routeDistance = metres;
+    found.setPriority(metres + 400.0f);
+    const os::Point start = ScriptedPath::pointAt(metres);
+    const os::Point end = ScriptedPath::pointAt(metres, 400.0);
+    found.setRouteGeometry({{start.x, start.y, 0}, {end.x, end.y, 0}});
+    return os::RefPtr<warnings::WarningObject>::adopt(
+        new warnings::PoiWarning(found, warnings::kFuelSource, 0, nullptr));
+}
+
+TEST_F(WarningsSeamsTest, TheWarningsPanelIsTheExitServicesBubbleOverTheMapFrame) {
+    startEngine();
+    std::unique_ptr<MapWarningsDisplay> display = MapWarningsDisplay::make();
+    EXPECT_EQ(display->makePanel(), nullptr) << "no panel before the map screen gave its render context";
+
+    graphics::Painter page(graphics::Argb32, kSeamsPage.x, kSeamsPage.y);
+    OpenFrame frame(page, skin_->skin());
+    display->setRenderContext(&frame.context());
+    std::unique_ptr<MapWarningsPanel> panel = display->makePanel();
+    ASSERT_NE(panel, nullptr);
+    const auto* bubble = dynamic_cast<const ExitServicesBubble*>(&panel->widget());
+    ASSERT_NE(bubble, nullptr);
+
+    const os::RefPtr<UpcomingWarning> near =
+        os::RefPtr<UpcomingWarning>::adopt(new EngineUpcomingWarning(seamsStation(kCameraMetres)));
+    EXPECT_EQ(near->kind, warnings::kFuelCategory);
+    EXPECT_TRUE(panel->takeWarnings(std::span<const os::RefPtr<UpcomingWarning>>(&near, 1)));
+    EXPECT_EQ(bubble->categories(), std::vector<std::int32_t>{warnings::kFuelCategory});
+    EXPECT_EQ(bubble->distances(), std::vector<std::int32_t>{400});
+
+    // Its exit far out of the view: the panel declines it and goes.
+    const os::RefPtr<UpcomingWarning> far =
+        os::RefPtr<UpcomingWarning>::adopt(new EngineUpcomingWarning(seamsStation(2900.0f)));
+    EXPECT_FALSE(panel->takeWarnings(std::span<const os::RefPtr<UpcomingWarning>>(&far, 1)));
+    EXPECT_FALSE(panel->takeWarnings({})) << "nothing to show";
 }
 
 TEST_F(WarningsSeamsTest, WithoutTheEngineTheSeamsShowNothingUntilItComes) {
@@ -264,6 +354,57 @@ TEST_F(WarningsSeamsTest, TheAlertsCommandHasItsPageWhileTheSeamsAreIn) {
     uninstallWarningsSeams();
     EXPECT_FALSE(pages.has(MainMenu::kAlertsSettings));
     EXPECT_FALSE(pages.open(MainMenu::kAlertsSettings)) << "nothing opens";
+}
+
+// The Settings menu's command run as the menu runs it: the page comes up
+// modally over the program's warning types and the command returns once it
+// is closed.
+class AlertsCommandRun : public skin::testing::DefaultSkinLook {
+protected:
+    static constexpr std::int32_t kRunWidth = 800;
+    static constexpr std::int32_t kRunHeight = 480;
+    // Posted to be handled inside the modal run.
+    static constexpr std::int32_t kLookAndClose = 1;
+
+    AlertsCommandRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kRunWidth, kRunHeight) {
+        app_.host().start();
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) {
+            if (id != kLookAndClose) return;
+            app::Window* top = app_.topWindow();
+            page_ = dynamic_cast<AlertsPageDlg*>(top);
+            if (page_ != nullptr) iconKind_ = page_->speedcamTypesIcon().kind;
+            if (top != nullptr) top->closed = true;
+        };
+    }
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        app::testing::freshSettings();
+        app::testing::bringUp(window_, app_.host().pump(), kRunWidth, kRunHeight);
+    }
+    void TearDown() override {
+        app::testing::dropSettings();
+        DefaultSkinLook::TearDown();
+    }
+
+    app::testing::FakeNativeWindow window_{kRunWidth, kRunHeight};
+    app::testing::FakeDisplay display_{window_, {kRunWidth, kRunHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+    // Only compared, never followed: the page is gone once closed.
+    AlertsPageDlg* page_ = nullptr;
+    std::int32_t iconKind_ = 0;
+};
+
+TEST_F(AlertsCommandRun, TheSettingsMenusAlertsOpensTheAlertsPage) {
+    installWarningsSeams();
+    app_.postMessage(kLookAndClose, 0);
+    EXPECT_FALSE(SettingsPageRegistry::instance().open(MainMenu::kAlertsSettings))
+        << "the page writes as it goes: nothing to complete";
+    EXPECT_NE(page_, nullptr) << "the Alerts page was the top window";
+    EXPECT_NE(iconKind_, 0) << "its types button carries the icon of type 0 from the program's catalogue";
+    app::testing::pumpAll(app_.host().pump());
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+    uninstallWarningsSeams();
 }
 
 }  // namespace
