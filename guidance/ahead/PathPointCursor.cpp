@@ -23,7 +23,7 @@ void PathPointCursor::load(std::int32_t previousElement) {
     elementId_ = point.elementId;
     distanceAhead_ = base_ - point.distance;
     if (previousElement == -1) {
-        elementStart_ = -startOffset_;
+        elementStart_ = distanceAhead_ - startOffset_;
     } else if (previousElement != elementId_) {
         elementStart_ = distanceAhead_;
     }

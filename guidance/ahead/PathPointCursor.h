@@ -41,8 +41,10 @@ public:
     std::int32_t elementId() const { return elementId_; }
     // base minus the current point's distance value.
     std::int32_t distanceAhead() const { return distanceAhead_; }
-    // distanceAhead at the first point of the current element;
-    // -startOffset while on the first element.
+    // distanceAhead at the first point of the current element; on the
+    // first element, that point's distanceAhead less startOffset, so that it
+    // counts from the path's start as distanceAhead does however far the
+    // vehicle has come.
     std::int32_t elementStart() const { return elementStart_; }
     std::int32_t base() const { return base_; }
     std::int32_t startOffset() const { return startOffset_; }

@@ -275,6 +275,12 @@ TEST_F(RoadTracingTest, CursorMeasuresAheadOfItsBaseAndMarksWhereElementsBegin) 
     EXPECT_NEAR(cursor.distanceAhead(), 100, 1);
     EXPECT_EQ(cursor.elementStart(), -15);
 
+    // Started further on, the first element still begins where it did.
+    PathPointCursor further(base, path.createShapeIterator(1), 100);
+    ASSERT_TRUE(further.isValid());
+    EXPECT_NEAR(further.distanceAhead(), 100, 1);
+    EXPECT_NEAR(further.elementStart(), 0, 1);
+
     // A copy walks on its own.
     PathPointCursor copy = cursor;
     ASSERT_TRUE(copy.nextElement());

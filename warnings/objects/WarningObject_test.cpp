@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace warnings {
 namespace {
 
+// A list entry with only what the comparisons read.
 class PlainWarning final : public WarningObject {
 public:
-    PlainWarning(std::int32_t type, float ahead, float side, WarningId id)
-        : type_(type), ahead_(ahead), side_(side), id_(id) {}
+    PlainWarning(float ahead, float side, std::int32_t type, std::uint32_t tag)
+        : ahead_(ahead), side_(side), type_(type), id_(WarningId::fromWords(tag, 0, 0, 0)) {}
 
     WarningId id() const override { return id_; }
-    std::int32_t category() const override { return kHazardCategory; }
-    std::int32_t sourceKind() const override { return kSpeedcamSourceKind; }
+    std::int32_t category() const override { return 6; }
+    std::int32_t sourceKind() const override { return 4; }
     bool isActive() const override { return false; }
     bool isShown() const override { return true; }
     std::int32_t type() const override { return type_; }
@@ -20,7 +24,7 @@ public:
     float distanceToEnd() const override { return ahead_; }
     float distanceAhead() const override { return ahead_; }
     float sideDistance() const override { return side_; }
-    os::Point position() const override { return {}; }
+    os::Point position() const override { return os::Point{0, 0}; }
     void setShown(bool) override {}
     os::RefPtr<WarningDataView> dataView() const override {
         return os::RefPtr<WarningDataView>::adopt(
@@ -28,67 +32,76 @@ public:
     }
 
 private:
-    static constexpr std::int32_t kSpeedcamSourceKind = 0;
+    float ahead_, side_;
     std::int32_t type_;
-    float ahead_;
-    float side_;
     WarningId id_;
 };
 
-TEST(WarningIdTest, WordsAreLittleEndianAndOrderIsBytewise) {
-    const WarningId id = WarningId::fromWords(0x04030201u, 0xA0B0C0D0u, 0, 0xFFFFFFFFu);
-    EXPECT_EQ(id.bytes[0], 0x01);
-    EXPECT_EQ(id.bytes[3], 0x04);
-    EXPECT_EQ(id.bytes[4], 0xD0);
-    EXPECT_EQ(id.word(1), 0xA0B0C0D0u);
-    EXPECT_EQ(id.word(3), 0xFFFFFFFFu);
+os::RefPtr<WarningObject> plain(float ahead, float side, std::int32_t type, std::uint32_t tag) {
+    return os::RefPtr<WarningObject>::adopt(new PlainWarning(ahead, side, type, tag));
+}
 
-    // The low byte of the first word decides before its high byte: 0x100 sorts
-    // before 0x1 bytewise, unlike the numbers.
-    EXPECT_TRUE(WarningId::fromWords(0x100, 0, 0, 0) < WarningId::fromWords(0x1, 0, 0, 0));
-    EXPECT_FALSE(WarningId::fromWords(7, 0, 0, 0) < WarningId::fromWords(7, 0, 0, 0));
+TEST(WarningIdTest, WordsAreLittleEndianAndOrderIsBytewise) {
+    const WarningId id = WarningId::fromWords(0x04030201u, 0x80u, 0xFFFFFFFFu, 7u);
+    EXPECT_EQ(id.bytes[0], 1);
+    EXPECT_EQ(id.bytes[3], 4);
+    EXPECT_EQ(id.bytes[4], 0x80);
+    const std::uint32_t words[] = {0x04030201u, 0x80u, 0xFFFFFFFFu, 7u};
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(id.word(i), words[i]) << i;
+    // Bytes, not words: 0x100 has a lower first byte than 0x01.
+    EXPECT_LT(WarningId::fromWords(0x100u, 0, 0, 0), WarningId::fromWords(0x01u, 0, 0, 0));
+    // Unsigned bytes: 0x80 is above 0x7F.
+    EXPECT_LT(WarningId::fromWords(0x7Fu, 0, 0, 0), WarningId::fromWords(0x80u, 0, 0, 0));
     WarningId cleared = id;
     cleared.clear();
     EXPECT_EQ(cleared, WarningId());
 }
 
-TEST(WarningOrderTest, ByTypeAndByDistance) {
-    const auto make = [](std::int32_t type, float ahead, float side, std::uint32_t key) {
-        return os::RefPtr<WarningObject>::adopt(
-            new PlainWarning(type, ahead, side, WarningId::fromWords(key, 0, 0, 0)));
-    };
+TEST(WarningOrderTest, ByDistanceThenSideThenTypeThenId) {
     struct Case {
         const char* what;
-        os::RefPtr<WarningObject> a, b;
-        std::int32_t byType, byDistance;
+        float aheadA, sideA;
+        std::int32_t typeA;
+        std::uint32_t tagA;
+        float aheadB, sideB;
+        std::int32_t typeB;
+        std::uint32_t tagB;
+        std::int32_t byDistance, byType;
     };
     const Case cases[] = {
-        {"type decides over distance", make(2, 900, 0, 1), make(8, 100, 0, 1), -1, 1},
-        {"same type: nearer first", make(8, 100, 0, 1), make(8, 200, 0, 1), -1, -1},
-        {"same distance: nearer the route first", make(8, 100, 50, 1), make(2, 100, 10, 1), 1, 1},
-        {"all equal but the id", make(8, 100, 0, 2), make(8, 100, 0, 1), 1, 1},
-        {"equal ids compare equal", make(8, 100, 0, 3), make(8, 100, 0, 3), 0, 0},
+        {"nearer first", 100, 50, 9, 9, 200, 0, 0, 0, -1, 1},
+        {"then nearer to the path", 100, 10, 9, 9, 100, 20, 0, 0, -1, 1},
+        {"then the smaller type", 100, 10, 3, 9, 100, 10, 4, 0, -1, -1},
+        {"then the smaller id", 100, 10, 3, 1, 100, 10, 3, 2, -1, -1},
+        {"by type: distance before id", 200, 0, 3, 1, 100, 0, 3, 2, 1, 1},
+        {"equal ids compare equal", 100, 10, 3, 5, 100, 10, 3, 5, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(compareWarningsByType(*c.a, *c.b), c.byType) << c.what;
-        EXPECT_EQ(compareWarningsByType(*c.b, *c.a), -c.byType) << c.what;
-        EXPECT_EQ(compareWarningsByDistance(*c.a, *c.b), c.byDistance) << c.what;
+        SCOPED_TRACE(c.what);
+        const auto a = plain(c.aheadA, c.sideA, c.typeA, c.tagA);
+        const auto b = plain(c.aheadB, c.sideB, c.typeB, c.tagB);
+        EXPECT_EQ(compareWarningsByDistance(*a, *b), c.byDistance);
+        EXPECT_EQ(compareWarningsByDistance(*b, *a), -c.byDistance);
+        EXPECT_EQ(compareWarningsByType(*a, *b), c.byType);
+        EXPECT_EQ(compareWarningsByType(*b, *a), -c.byType);
     }
 }
 
-TEST(WarningOrderTest, FindByIdAndTypedViews) {
-    const WarningList list = {
-        os::RefPtr<WarningObject>::adopt(new PlainWarning(1, 10, 0, WarningId::fromWords(1, 0, 0, 0))),
-        os::RefPtr<WarningObject>::adopt(new PlainWarning(2, 20, 0, WarningId::fromWords(2, 0, 0, 0))),
-    };
+TEST(WarningListTest, FindByIdAndTypedViews) {
+    const WarningList list = {plain(10, 0, 1, 1), plain(20, 0, 1, 2), plain(30, 0, 1, 2)};
     EXPECT_EQ(findWarningById(list, WarningId::fromWords(2, 0, 0, 0)), list[1]);
     EXPECT_EQ(findWarningById(list, WarningId::fromWords(3, 0, 0, 0)), nullptr);
+    EXPECT_EQ(findWarningById({}, WarningId()), nullptr);
 
-    // A view of another class gives no alert record.
+    // Every payload kind has its own class number; another kind's record is
+    // never handed out.
+    const std::vector<std::uint32_t> classes = {WarningDataView::alertRecordClass(),
+                                                WarningDataView::routePointClass(),
+                                                WarningDataView::foundPlaceClass()};
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), classes[0]), 1);
+    EXPECT_NE(classes[1], classes[2]);
     EXPECT_EQ(list[0]->alertRecord(), nullptr);
-    EXPECT_NE(WarningDataView::alertRecordClass(), WarningDataView::routePointClass());
-    EXPECT_NE(WarningDataView::foundPlaceClass(), WarningDataView::routePointClass());
-    EXPECT_NE(list[0]->dataView()->as(WarningDataView::routePointClass()), nullptr);
+    EXPECT_EQ(list[0]->dataView()->as(WarningDataView::routePointClass()), list[0].get());
 }
 
 }  // namespace
