@@ -34,6 +34,10 @@ WarningsPresenterEnvironment& WarningsPresenterEnvironment::application() {
 
 // --- WarningsPresenter --------------------------------------------------------------------------
 
+WarningsPresenter::WarningsPresenter(warnings::WarningsEngine* engine,
+                                     WarningsPresenterEnvironment* environment)
+    : WarningsPresenter(warnings::WarningsListModel::create(engine), environment) {}
+
 WarningsPresenter::WarningsPresenter(std::unique_ptr<warnings::WarningsListModel> model,
                                      WarningsPresenterEnvironment* environment)
     : environment_(environment ? *environment : WarningsPresenterEnvironment::application()),

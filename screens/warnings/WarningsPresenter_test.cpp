@@ -82,6 +82,24 @@ protected:
     std::unique_ptr<WarningsPresenter> presenter;
 };
 
+TEST(PresenterOverTheEngineTest, WithoutAnEngineItsOwnModelStaysEmpty) {
+    app::testing::freshSettings();
+    {
+        testing::ScriptedPresenterEnvironment environment;
+        RowsGauge rows;
+        PanelGauge panel;
+        WarningsPresenter presenter(nullptr, &environment);
+        presenter.attach(&rows, &panel, nullptr);
+        EXPECT_EQ(rows.handed, 1);
+        EXPECT_FALSE(presenter.hasWarnings());
+        EXPECT_FALSE(presenter.hasVisibleAlerts());
+        EXPECT_TRUE(presenter.updateVisibility(false));
+        EXPECT_TRUE(panel.widget().isHidden());
+        EXPECT_FALSE(rows.widget().isHidden());
+    }
+    app::testing::dropSettings();
+}
+
 TEST_F(PresenterTest, HandsBothListsToBothGaugesAndForwardsProgress) {
     auto camera = ScriptedWarning::make(1, 0);
     auto hazard = ScriptedWarning::make(2, 25);
