@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/streams/BlockCache.h"
@@ -280,6 +281,59 @@ TEST_F(CachedFileTest, MissingFiles) {
     EXPECT_THROW(stream->readByte(), FileNotFoundException);
     EXPECT_THROW(source.openStream(0, 0), FileNotFoundException);
     EXPECT_THROW(source.size(), FileNotFoundException);
+}
+
+TEST_F(CachedFileTest, AFileSourceOpensOnFirstUseAndItsStreamsMoveApart) {
+    const std::string data = pattern(9000);
+    // Built before the file exists: nothing is opened yet.
+    FileStreamSource source(u"\\late.bin");
+    root_.writeFile("late.bin", data);
+    EXPECT_EQ(std::u16string(source.path().c_str()), u"\\late.bin");
+    EXPECT_EQ(source.refCount(), 1);
+    EXPECT_EQ(source.size(), 9000u);
+
+    std::unique_ptr<InputStream> a(source.openStream(100, 0));
+    std::unique_ptr<InputStream> b(source.openStream(100, 0));
+    EXPECT_EQ(a->size(), 8900u);
+    a->seek(4000, kSeekBegin);
+    EXPECT_EQ(a->readByte(), at(data, 4100));
+    EXPECT_EQ(b->readByte(), at(data, 100));
+    EXPECT_EQ(a->tell(), 4001);
+    EXPECT_EQ(b->tell(), 1);
+
+    // Seeks from the current position (0), the start (1) and the end (2)
+    // of the window; its end is a valid target, a byte beyond is not.
+    std::unique_ptr<InputStream> w(source.openStream(8990, 6));
+    w->seek(2, kSeekCurrent);
+    EXPECT_EQ(w->readByte(), at(data, 8992));
+    w->seek(-1, kSeekEnd);
+    EXPECT_EQ(w->readByte(), at(data, 8995));
+    w->seek(6, kSeekBegin);
+    EXPECT_TRUE(w->atEnd());
+    for (auto [offset, origin] :
+         {std::pair{7, kSeekBegin}, {1, kSeekEnd}, {1, kSeekCurrent}, {-7, kSeekEnd}}) {
+        try {
+            w->seek(offset, origin);
+            ADD_FAILURE() << "seek " << offset << " from " << origin;
+        } catch (const IOException& e) {
+            EXPECT_EQ(text(e), u"File seek exception, file: \\late.bin");
+        }
+    }
+    EXPECT_EQ(w->tell(), 6);
+    // A 32-bit read at the window's end fills what is missing with zeros.
+    w->seek(4, kSeekBegin);
+    EXPECT_EQ(w->readUInt32(), at(data, 8994) | std::uint32_t(at(data, 8995)) << 8);
+
+    // A clone is a source of its own on the same path.
+    std::unique_ptr<StreamSource> copy(source.clone());
+    auto* file = dynamic_cast<FileStreamSource*>(copy.get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(&file->entry(), &source.entry());
+    EXPECT_EQ(file->refCount(), 1);
+    std::unique_ptr<InputStream> c(copy->openStream(8999, 0));
+    EXPECT_EQ(c->size(), 1u);
+    EXPECT_EQ(c->readByte(), at(data, 8999));
+    c.reset();
 }
 
 TEST_F(CachedFileTest, SourcesAndWindowsOfSources) {

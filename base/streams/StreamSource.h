@@ -87,6 +87,7 @@ public:
     StreamSource* clone() override;
     std::uint64_t size() override;
     const String& name() const override { return entry_.path(); }
+    const String& path() const { return entry_.path(); }
 
     CacheEntry& entry() { return entry_; }
 

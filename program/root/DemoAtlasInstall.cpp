@@ -41,4 +41,33 @@ DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Pa
     return DemoAtlasInstall::Installed;
 }
 
+DemoAtlasInstall installDemoSpeedcams(const std::string& shippedFolder, const os::Path& speedcamFolder,
+                                      std::vector<std::string>& failures) {
+    if (!platform::isHostFolder(shippedFolder)) return DemoAtlasInstall::NoneShipped;
+    const std::string devicePath = os::toUtf8String(speedcamFolder.text());
+    std::string hostPath;
+    if (!platform::toHostPath(devicePath.c_str(), hostPath)) {
+        failures.push_back("no folder on the host for " + devicePath);
+        os::Log::printf(u"warnings: the demo speed cameras cannot be installed into %ls",
+                        speedcamFolder.text());
+        return DemoAtlasInstall::Failed;
+    }
+    const int installed = platform::installFolder(
+        shippedFolder, hostPath,
+        [](const std::string& name) {
+            return name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".ysc") == 0;
+        },
+        failures);
+    if (installed == 0) return DemoAtlasInstall::NoneShipped;
+    if (installed < 0) {
+        const std::string why = failures.empty() ? std::string() : failures.front();
+        os::Log::printf(u"warnings: the demo speed cameras could not be installed into %ls: %ls",
+                        speedcamFolder.text(), os::fromUtf8(why.data(), why.size()));
+        return DemoAtlasInstall::Failed;
+    }
+    os::Log::printf(u"warnings: installed %d speed-camera files of the demo town into %ls", installed,
+                    speedcamFolder.text());
+    return DemoAtlasInstall::Installed;
+}
+
 }  // namespace program

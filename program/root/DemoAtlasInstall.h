@@ -29,4 +29,13 @@ enum class DemoAtlasInstall {
 DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Path& mapsFolder,
                                   std::vector<std::string>& failures);
 
+// With the demo atlas come the demo town's speed cameras: the "*.ysc" files
+// of shippedFolder (the folder kDemoSpeedcamFolder beside the executable) go
+// into speedcamFolder (a device path: the content root's "Speedcams"), never
+// over a file already there, and the install is logged.  Answers as
+// installDemoAtlas does, NoneShipped when nothing is shipped; MapsPresent is
+// never answered.
+DemoAtlasInstall installDemoSpeedcams(const std::string& shippedFolder, const os::Path& speedcamFolder,
+                                      std::vector<std::string>& failures);
+
 }  // namespace program

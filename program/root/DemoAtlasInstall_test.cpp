@@ -115,5 +115,53 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
     }
 }
 
+// The town's cameras go into the speed-camera folder beside whatever the
+// user keeps there; a name already taken keeps the user's file, and then
+// none of the shipped ones goes in.
+TEST(DemoAtlasInstall, TheTownsSpeedCamerasJoinTheSpeedcamsFolder) {
+    struct Case {
+        const char* name;
+        bool ship;
+        std::map<std::string, std::string> before;  // below OrvalisContent/Speedcams
+        DemoAtlasInstall outcome;
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"a fresh root", true, {}, DemoAtlasInstall::Installed, {{"demo.ysc", "cameras"}}},
+        {"the user's own files",
+         true,
+         {{"other.ysc", "theirs"}},
+         DemoAtlasInstall::Installed,
+         {{"demo.ysc", "cameras"}, {"other.ysc", "theirs"}}},
+        {"the name taken",
+         true,
+         {{"demo.ysc", "theirs"}},
+         DemoAtlasInstall::Failed,
+         {{"demo.ysc", "theirs"}}},
+        {"nothing shipped", false, {}, DemoAtlasInstall::NoneShipped, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::testing::TempDeviceRoot root;
+        os::testing::TempFolder beside{"beside"};
+        const std::string from = beside.hostOf("demo-speedcams");
+        if (c.ship) {
+            fs::create_directories(from);
+            std::ofstream(from + "/demo.ysc", std::ios::binary) << "cameras";
+            // Only databases are the program's: not the server's index.
+            std::ofstream(from + "/index.ind", std::ios::binary) << "index";
+        }
+        root.makeFolder("OrvalisContent");
+        for (const auto& [name, bytes] : c.before) {
+            fs::create_directories(fs::path(root.hostOf("OrvalisContent/Speedcams/" + name)).parent_path());
+            root.writeFile("OrvalisContent/Speedcams/" + name, bytes);
+        }
+        std::vector<std::string> failures;
+        EXPECT_EQ(installDemoSpeedcams(from, os::Path(u"\\OrvalisContent\\Speedcams"), failures), c.outcome);
+        EXPECT_EQ(contentsBelow(root, "OrvalisContent/Speedcams"), c.after);
+        EXPECT_EQ(failures.empty(), c.outcome != DemoAtlasInstall::Failed);
+    }
+}
+
 }  // namespace
 }  // namespace program

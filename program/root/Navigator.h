@@ -319,6 +319,13 @@ public:
     app::Service* gpsFixProcessor() const { return gpsFixProcessor_.get(); }
     app::Service* lastPositionStore() const { return lastPositionStore_.get(); }
     app::Service* fixHistory() const { return fixHistory_.get(); }
+    // The speed-camera data and the warnings engine's further sources.
+    app::Service* speedcamDatabase() const { return speedcamDatabase_.get(); }
+    std::vector<app::Service*> warningProviders() const {
+        std::vector<app::Service*> all;
+        for (const std::unique_ptr<app::Service>& provider : warningProviders_) all.push_back(provider.get());
+        return all;
+    }
     app::Service* positionTracker() const { return positionTracker_.get(); }
     app::Service* voicePacks() const { return voicePacks_.get(); }
     app::Service* voicePackSetup() const { return voicePackSetup_.get(); }

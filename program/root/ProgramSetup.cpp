@@ -199,10 +199,14 @@ int runGuardedProgram(int argc, char** argv, const SubsystemsFactory& makeSubsys
     if (!executable.empty()) {
         std::vector<std::string> failures;
         const os::Path maps = app::ContentFolders::root().join(os::String(u"Maps"));
-        if (installDemoAtlas(folderOf(executable) + "/" + kDemoAtlasFolder, maps, failures) ==
-            DemoAtlasInstall::Failed)
-            for (const std::string& failure : failures)
-                std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
+        const DemoAtlasInstall atlas =
+            installDemoAtlas(folderOf(executable) + "/" + kDemoAtlasFolder, maps, failures);
+        // The town's cameras come with the town, into the content root's
+        // speed-camera folder.
+        if (atlas == DemoAtlasInstall::Installed)
+            installDemoSpeedcams(folderOf(executable) + "/" + kDemoSpeedcamFolder,
+                                 app::ContentFolders::root().join(os::String(u"Speedcams")), failures);
+        for (const std::string& failure : failures) std::fprintf(stderr, "orvalis: %s\n", failure.c_str());
     }
 
     // The voice packs the build made, into the built-in "wav" folder.

@@ -46,6 +46,7 @@
 #include "program/glue/UriLinks.h"
 #include "program/glue/VoicePackServices.h"
 #include "program/glue/VoiceScreensWiring.h"
+#include "program/glue/WarningsWiring.h"
 #include "program/root/Navigator.h"
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
@@ -62,6 +63,8 @@
 #include "ui/menus/MenuStack.h"
 #include "voice/packs/VoicePackRegistry.h"
 #include "voice/sound/SoundModule.h"
+#include "warnings/database/SpeedcamModule.h"
+#include "warnings/types/SpeedcamTypes.h"
 
 namespace program {
 
@@ -204,6 +207,15 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
             handRouteManager(navigator, routes.get());
             return routes;
         }
+    case ServiceId::SpeedcamDatabase:
+        speedcamNavigator_ = &navigator;
+        return std::make_unique<ProgramSpeedcams>(navigator.modules().find<app::CurrentMapModule>());
+    case ServiceId::WarningProvider1:
+    case ServiceId::WarningProvider2:
+    case ServiceId::WarningProvider3:
+    case ServiceId::WarningProvider4:
+        return makeWarningSource(static_cast<int>(id) - static_cast<int>(ServiceId::WarningProvider1),
+                                 navigator.routes());
     case ServiceId::PoiCategoryListener:
         return std::make_unique<PoiCategoryListener>(navigator);
     case ServiceId::IndexFiles:
@@ -255,6 +267,9 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         if (id == ModuleId::RouteJamRuns) return makeRouteJamRuns(navigator, *routes);
         return makePathAheadModule(navigator, *routes, navigator.modules().find<app::CurrentMapModule>());
     }
+    case ModuleId::WarningsEngine:
+        return makeWarningsEngine(navigator.modules().find<guidance::PathAheadModule>(),
+                                  navigator.speedcamDatabase(), navigator.warningProviders());
     case ModuleId::RouteCalculation: {
         // Entered after the calculation service, so it goes first at the end.
         auto planner = std::make_unique<guidance::RouteCalcModule>(
@@ -324,8 +339,42 @@ bool ProgramSubsystems::runSoundStep(Step step) {
     }
 }
 
+ProgramSpeedcams* ProgramSubsystems::speedcamData() const {
+    return speedcamNavigator_ != nullptr
+               ? dynamic_cast<ProgramSpeedcams*>(speedcamNavigator_->speedcamDatabase())
+               : nullptr;
+}
+
+bool ProgramSubsystems::runSpeedcamStep(Step step) {
+    switch (step) {
+    case Step::StartSpeedcamUpdate:
+    case Step::ReevaluateSpeedcamsForVehicle:
+    case Step::ApplyWarningTypes:
+        break;
+    default:
+        return false;
+    }
+    ProgramSpeedcams* speedcams = speedcamData();
+    if (speedcams == nullptr) return true;
+    if (step == Step::StartSpeedcamUpdate)
+        speedcams->files().requestIndex();
+    else if (step == Step::ReevaluateSpeedcamsForVehicle)
+        warnings::SpeedcamTypes::applyVehicleDefaults(speedcams->module());
+    else
+        warnings::SpeedcamTypes::reloadEnabledFlags(speedcams->module());
+    return true;
+}
+
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step) || runPoiStep(step)) return;
+    if (runSoundStep(step) || runSpeedcamStep(step)) return;
+    if (runPoiStep(step)) {
+        // The warning types are read once the point-of-interest filters are,
+        // and the speed-camera files then look for updates.
+        if (step == Step::LoadPoiFilters) {
+            if (auto* speedcams = speedcamData()) warnings::SpeedcamTypes::onMapsOpened(speedcams->files());
+        }
+        return;
+    }
     switch (step) {
     case Step::RegisterGauges:
         if (gaugeNavigator_ != nullptr && !gauges_)
@@ -466,6 +515,7 @@ void ProgramSubsystems::releasing(ServiceId id, Navigator& navigator) {
     case ServiceId::GpsFixProcessor:
         handFixProcessor(navigator, nullptr);
         break;
+
     case ServiceId::LastPositionStore:
         handLastPositionStore(navigator, nullptr);
         break;

@@ -27,6 +27,7 @@ class RouteManager;
 namespace program {
 
 class LinkServices;
+class ProgramSpeedcams;
 
 class ProgramSubsystems final : public Subsystems {
 public:
@@ -59,6 +60,10 @@ public:
 private:
     // The steps of the sound output; false for any other step.
     bool runSoundStep(Step step);
+    // The steps of the speed-camera data and the warning types; false for
+    // any other step.
+    bool runSpeedcamStep(Step step);
+    ProgramSpeedcams* speedcamData() const;
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
     class NavigatorFixTime final : public app::LastFixTime {
@@ -100,6 +105,8 @@ private:
     // The navigator whose members the dashboard's fields read: the one the
     // traffic counters were built for, just before the fields.
     Navigator* gaugeNavigator_ = nullptr;
+    // The navigator that holds the speed-camera data built here.
+    Navigator* speedcamNavigator_ = nullptr;
     // The dashboard's fields from Step RegisterGauges to Step SaveGauges.
     std::unique_ptr<ProgramGauges> gauges_;
 };

@@ -235,14 +235,16 @@ std::vector<std::vector<Item>> tileGroups(std::vector<Item> items, std::size_t g
 
 class IndexEncoder {
 public:
-    explicit IndexEncoder(const std::vector<IndexedRecord>& records) {
+    IndexEncoder(const std::vector<IndexedRecord>& records, std::size_t leafIds) {
+        if (leafIds < 1 || leafIds > 127)
+            throw std::invalid_argument("speed-camera index: a leaf holds 1 to 127 ids");
         std::uint32_t largest = 0;
         for (const IndexedRecord& r : records) largest = std::max(largest, r.offset);
         idBits_ = bitLength(largest);
         bits_.put(largest, 32);
         const auto leafBox = [](const IndexedRecord& r) { return Box{r.min, r.max}; };
         std::vector<Entry> level;
-        for (const std::vector<IndexedRecord>& group : tileGroups(records, kLeafIds, leafBox)) {
+        for (const std::vector<IndexedRecord>& group : tileGroups(records, leafIds, leafBox)) {
             Entry e;
             e.box = leafBox(group.front());
             for (const IndexedRecord& r : group) {
@@ -376,12 +378,12 @@ std::vector<std::uint8_t> lengthPrefixed(const std::vector<std::uint8_t>& body) 
     return out;
 }
 
-std::vector<std::uint8_t> encodeIndex(const std::vector<IndexedRecord>& records) {
-    return IndexEncoder(records).take();
+std::vector<std::uint8_t> encodeIndex(const std::vector<IndexedRecord>& records, std::size_t leafIds) {
+    return IndexEncoder(records, leafIds).take();
 }
 
 std::vector<std::uint8_t> writeDatabase(const std::vector<Camera>& cameras, const DatabaseHeader& header,
-                                        DatabaseLayout* layout) {
+                                        DatabaseLayout* layout, std::size_t leafIds) {
     DatabaseLayout made;
     std::vector<std::uint8_t> file;
     appendWord(file, kDatabaseMagic);
@@ -411,7 +413,7 @@ std::vector<std::uint8_t> writeDatabase(const std::vector<Camera>& cameras, cons
         file.insert(file.end(), header.secondPart.begin(), header.secondPart.end());
     }
     made.indexOffset = fileOffset(file.size());
-    const std::vector<std::uint8_t> index = encodeIndex(indexed);
+    const std::vector<std::uint8_t> index = encodeIndex(indexed, leafIds);
     file.insert(file.end(), index.begin(), index.end());
     made.headerOffset = fileOffset(file.size());
     made.bounds = header.bounds ? *header.bounds : seen.value_or(Bounds{});

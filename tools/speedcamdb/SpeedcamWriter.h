@@ -24,7 +24,7 @@
 //
 // The tree is bulk loaded: the records, each indexed by its main point, are
 // sorted into x slices, each slice by y, and cut into leaf entries of
-// kLeafIds; entries are packed kNodeEntries to a node, level by level up to
+// leafIds (kLeafIds unless given); entries are packed kNodeEntries to a node, level by level up to
 // one root node.  Nodes are laid out depth first, so that every child lies
 // after its parent entry.
 #pragma once
@@ -41,8 +41,14 @@ namespace warnings::speedcamdb {
 inline constexpr std::uint32_t kDatabaseMagic = 0x66637302u;
 // The longest record body a two-byte length holds.
 inline constexpr std::size_t kMaxRecordBytes = 0x7FFF;
-// Ids per leaf entry and entries per node of the bulk-loaded tree.
+// Ids per leaf entry by default (at most 127), and entries per node of the
+// bulk-loaded tree.  A search hands out every id of a leaf entry that meets
+// its rectangle: one id a leaf hands out only the records whose points meet
+// it, where shared leaf entries hand out their neighbours too, each then
+// read and decoded for nothing (the query bench found 3 to 8 times the
+// records inside with 2 to 8 ids a leaf), but make a smaller index.
 inline constexpr std::size_t kLeafIds = 8;
+inline constexpr std::size_t kSingleIdLeaves = 1;
 inline constexpr std::size_t kNodeEntries = 7;
 
 // Type codes of the file, by warning type.
@@ -173,8 +179,10 @@ struct IndexedRecord {
 
 // The bit-packed tree over the records (none gives a root with one empty
 // leaf).  Throws std::invalid_argument when a node's extent needs more than
-// 31 bits or a child lies 2^24 bits or more past its entry.
-std::vector<std::uint8_t> encodeIndex(const std::vector<IndexedRecord>& records);
+// 31 bits, a child lies 2^24 bits or more past its entry, or leafIds is not
+// 1 to 127.
+std::vector<std::uint8_t> encodeIndex(const std::vector<IndexedRecord>& records,
+                                      std::size_t leafIds = kLeafIds);
 
 // Where the parts of a written database lie, as file offsets.
 struct DatabaseLayout {
@@ -189,7 +197,7 @@ struct DatabaseLayout {
 // The whole file.  Throws std::invalid_argument as the parts do, and for a
 // camera without a point (the index needs one) or a file past 4 GiB.
 std::vector<std::uint8_t> writeDatabase(const std::vector<Camera>& cameras, const DatabaseHeader& header,
-                                        DatabaseLayout* layout = nullptr);
+                                        DatabaseLayout* layout = nullptr, std::size_t leafIds = kLeafIds);
 
 // One entry of the file index: a database file and the map it belongs to.
 struct IndexedFile {

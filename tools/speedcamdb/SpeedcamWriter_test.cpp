@@ -165,40 +165,47 @@ private:
     mutable unsigned c_ = 0;
 };
 
-TEST(SpeedcamWriter, IndexFindsEveryRecordInsideRandomRectangles) {
+TEST(SpeedcamWriter, IndexFindsTheRecordsInsideRandomRectangles) {
     std::mt19937 random(2101);
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9},
-                                    std::size_t{60}, std::size_t{3000}}) {
-        SCOPED_TRACE(count);
-        std::uniform_int_distribution<std::int32_t> coordinate(-50000000, 50000000);
-        std::vector<IndexedRecord> records;
-        std::uint32_t offset = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const MapPoint p{coordinate(random), coordinate(random) / 2};
-            records.push_back({offset, p, p});
-            offset += 3 + static_cast<std::uint32_t>(random() % 200);
+    for (const std::size_t leafIds : {kSingleIdLeaves, kLeafIds, std::size_t{127}})
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9},
+                                        std::size_t{60}, std::size_t{3000}}) {
+            SCOPED_TRACE(::testing::Message() << count << " records, " << leafIds << " a leaf");
+            std::uniform_int_distribution<std::int32_t> coordinate(-50000000, 50000000);
+            std::vector<IndexedRecord> records;
+            std::uint32_t offset = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const MapPoint p{coordinate(random), coordinate(random) / 2};
+                records.push_back({offset, p, p});
+                offset += 3 + static_cast<std::uint32_t>(random() % 200);
+            }
+            const Bytes index = encodeIndex(records, leafIds);
+            const IndexWalk walk(index);
+            std::size_t entries = 0;
+            const std::set<std::uint32_t> all =
+                walk.search(MapPoint{INT32_MIN, INT32_MIN}, MapPoint{INT32_MAX, INT32_MAX}, &entries);
+            EXPECT_EQ(all.size(), count);
+            EXPECT_GE(entries, 1u);
+            for (int q = 0; q < 40; ++q) {
+                MapPoint lo{coordinate(random), coordinate(random) / 2};
+                MapPoint hi{lo.x + static_cast<std::int32_t>(random() % 20000000),
+                            lo.y + static_cast<std::int32_t>(random() % 10000000)};
+                std::set<std::uint32_t> expected;
+                for (const IndexedRecord& r : records)
+                    if (r.min.x >= lo.x && r.min.x <= hi.x && r.min.y >= lo.y && r.min.y <= hi.y)
+                        expected.insert(r.offset);
+                const std::set<std::uint32_t> got = walk.search(lo, hi);
+                if (leafIds == kSingleIdLeaves) {
+                    // A leaf entry per record: exactly those inside.
+                    EXPECT_EQ(got, expected);
+                } else {
+                    // Whole leaf entries: every record inside, maybe neighbours.
+                    EXPECT_TRUE(std::includes(got.begin(), got.end(), expected.begin(), expected.end()));
+                }
+            }
         }
-        const Bytes index = encodeIndex(records);
-        const IndexWalk walk(index);
-        std::size_t entries = 0;
-        const std::set<std::uint32_t> all =
-            walk.search(MapPoint{INT32_MIN, INT32_MIN}, MapPoint{INT32_MAX, INT32_MAX}, &entries);
-        EXPECT_EQ(all.size(), count);
-        EXPECT_GE(entries, 1u);
-        for (int q = 0; q < 40; ++q) {
-            MapPoint lo{coordinate(random), coordinate(random) / 2};
-            MapPoint hi{lo.x + static_cast<std::int32_t>(random() % 20000000),
-                        lo.y + static_cast<std::int32_t>(random() % 10000000)};
-            std::set<std::uint32_t> expected;
-            for (const IndexedRecord& r : records)
-                if (r.min.x >= lo.x && r.min.x <= hi.x && r.min.y >= lo.y && r.min.y <= hi.y)
-                    expected.insert(r.offset);
-            // The tree gives every record inside, and may give neighbours of
-            // its leaf entries too; the records inside must all be there.
-            const std::set<std::uint32_t> got = walk.search(lo, hi);
-            for (std::uint32_t id : expected) EXPECT_TRUE(got.count(id)) << id;
-        }
-    }
+    EXPECT_THROW(encodeIndex({}, 0), std::invalid_argument);
+    EXPECT_THROW(encodeIndex({}, 128), std::invalid_argument);
 }
 
 TEST(SpeedcamWriter, IndexOfOneRecordAtOffsetZeroHasNoIdBits) {

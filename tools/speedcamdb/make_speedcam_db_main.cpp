@@ -7,7 +7,9 @@
 // tool's town of the seed (1 unless given), the cameras those of
 // DemoCameras.h, three of them on the car's route between the two road
 // nodes given in map units (the end-to-end drive's).  Each file is written
-// under a temporary name and then put in place.
+// under a temporary name and then put in place; the database is first read
+// back with the program's own reader (DemoReadBack.h), and a camera lost on
+// the way fails the run and leaves neither file.
 //
 // Exit codes: 0 written, 1 the files could not be made, 2 bad arguments.
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/speedcamdb/DemoCameras.h"
+#include "tools/speedcamdb/DemoReadBack.h"
 #include "tools/speedcamdb/SpeedcamWriter.h"
 
 namespace {
@@ -103,7 +106,9 @@ int main(int argc, char** argv) {
         std::vector<db::Camera> records;
         for (const db::DemoCamera& c : cameras) records.push_back(c.camera);
         const db::DatabaseHeader header = db::demoTownHeader(town);
-        const std::vector<std::uint8_t> database = db::writeDatabase(records, header);
+        db::DatabaseLayout layout;
+        const std::vector<std::uint8_t> database =
+            db::writeDatabase(records, header, &layout, db::kSingleIdLeaves);
 
         db::IndexedFile listed;
         listed.path = "demo.ysc";
@@ -116,6 +121,17 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> index = db::writeFileIndex(1, {listed});
 
         std::filesystem::create_directories(options.out);
+        std::filesystem::remove(options.out + "/demo.ysc");
+        std::filesystem::remove(options.out + "/index.ind");
+        db::writeFile(options.out + "/demo.ysc.check", database);
+        const std::vector<std::string> problems =
+            db::readBackDatabase(options.out, "demo.ysc.check", records, layout);
+        std::filesystem::remove(options.out + "/demo.ysc.check");
+        if (!problems.empty()) {
+            for (const std::string& p : problems) std::fprintf(stderr, "make_speedcam_db: %s\n", p.c_str());
+            std::fprintf(stderr, "make_speedcam_db: the reader does not read back what was written\n");
+            return 1;
+        }
         db::writeFile(options.out + "/demo.ysc", database);
         db::writeFile(options.out + "/index.ind", index);
         std::printf("make_speedcam_db: %zu cameras in %s/demo.ysc (%zu bytes)\n", cameras.size(),

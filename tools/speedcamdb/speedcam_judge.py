@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Decodes the demo town's speed-camera files with protoc's Python classes, an outside judge of the writer.
 
-    speedcam_judge.py --schemas proto/testdata/schemas --database demo.ysc --index index.ind
+    speedcam_judge.py --fixture-tool write_speedcam_fixture --schemas proto/testdata/schemas
+                      --database demo.ysc --index index.ind
                       --atlas <demo atlas folder> --e2e program/e2e --drive-from X,Y --drive-to X,Y
 
 - demo.ysc: the magic, the header (a WarnsHeader from its offset to the end, its required fields present),
   the records from offset 8 to the index, each behind its one- or two-byte length, each parsing whole as a
   Warn that protoc writes back byte for byte; the cameras' types, limits, period and truck limit.
 - index.ind: "ysi2", the version, its own length, a WarnsFiles naming demo.ysc with the database's date.
+- every_field.ysc and every_field.ind, which write_speedcam_fixture writes with every field the writer can
+  write: decoded field by field against the values the tool puts in.
 - The road links: every link a camera names is a directed edge of the demo atlas's car edge lists
   (car_roads.edges: link = edge * 2 + backward) and its offset lies on it; at least two cameras stand on the
   end-to-end drive's route as program/e2e/drive_route.py finds it with networkx, between the drive's ends,
@@ -18,6 +21,7 @@ import argparse
 import importlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -29,11 +33,19 @@ MAGIC = 0x66637302
 EXPECTED_CODES = {0x101, 0x102, 0x109, 0x201, 0x203, 0x208, 0x214}
 
 
-def compile_schemas(schemas, out):
-    names = ["Common.proto", "speedcam/SpeedCam.proto", "speedcam/SpeedCamV2.proto"]
-    subprocess.run(["/usr/bin/protoc", "-I", schemas, "--python_out", out] + names, check=True)
-    sys.path.insert(0, out)
-    return (importlib.import_module("speedcam.SpeedCam_pb2"), importlib.import_module("speedcam.SpeedCamV2_pb2"))
+CLASSES = []
+
+
+def message_classes():
+    """protoc's modules of speedcam/SpeedCam and speedcam/SpeedCamV2, compiled once into a temporary folder."""
+    if not CLASSES:
+        out = tempfile.mkdtemp(prefix="speedcam_judge_")
+        names = ["Common.proto", "speedcam/SpeedCam.proto", "speedcam/SpeedCamV2.proto"]
+        subprocess.run(["/usr/bin/protoc", "-I", ARGS.schemas, "--python_out", out] + names, check=True)
+        sys.path.insert(0, out)
+        CLASSES.extend([importlib.import_module("speedcam.SpeedCam_pb2"),
+                        importlib.import_module("speedcam.SpeedCamV2_pb2"), out])
+    return CLASSES[0], CLASSES[1]
 
 
 def read(path):
@@ -65,8 +77,7 @@ def point_pair(text):
 class Judge(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
-        cls.v1, cls.v2 = compile_schemas(ARGS.schemas, cls.folder.name)
+        cls.v1, cls.v2 = message_classes()
         cls.data = read(ARGS.database)
         magic, cls.header_at = struct.unpack_from("<II", cls.data, 0)
         cls.magic = magic
@@ -77,10 +88,6 @@ class Judge(unittest.TestCase):
             warn = cls.v2.Warn()
             warn.ParseFromString(body)
             cls.warns.append((offset, body, warn))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
 
     def test_database_layout_and_header(self):
         self.assertEqual(self.magic, MAGIC)
@@ -172,13 +179,109 @@ class Judge(unittest.TestCase):
         self.assertGreaterEqual(len(standing), 2, f"cameras on the drive's route: {standing}")
 
 
+class EveryField(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.v1, cls.v2 = message_classes()
+        subprocess.run([ARGS.fixture_tool, cls.folder.name], check=True)
+        cls.data = read(os.path.join(cls.folder.name, "every_field.ysc"))
+        cls.index = read(os.path.join(cls.folder.name, "every_field.ind"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def header(self):
+        magic, at = struct.unpack_from("<II", self.data, 0)
+        self.assertEqual(magic, MAGIC)
+        header = self.v1.WarnsHeader()
+        header.ParseFromString(self.data[at:])
+        return header, at
+
+    def test_header_with_second_part_and_areas(self):
+        h, at = self.header()
+        self.assertTrue(h.IsInitialized())
+        self.assertEqual(h.SerializeToString(), self.data[at:])
+        self.assertEqual(h.created.seconds, 1700000000)
+        self.assertEqual(self.data[h.second_part_offset:h.second_part_offset + 4], bytes([0xDE, 0xAD, 0xBE, 0xEF]))
+        self.assertEqual(h.index_offset, h.second_part_offset + 4)
+        self.assertLess(h.index_offset, at)
+        # The bounds: the main and end points of the records.
+        self.assertEqual((h.bounds.min_point.x, h.bounds.min_point.y), (-1000, -2 ** 31))
+        self.assertEqual((h.bounds.max_point.x, h.bounds.max_point.y), (2 ** 31 - 1, 2100))
+        self.assertEqual(len(h.areas), 2)
+        rings = lambda polygons: [[(p.x, p.y) for p in ring.points] for ring in polygons]
+        self.assertEqual(rings(h.areas[0].outlines), [[(0, 0), (0, 10), (10, 10)], []])
+        self.assertEqual(rings(h.areas[0].holes), [[(1, 1), (1, 2), (2, 2)]])
+        self.assertEqual(rings(h.areas[1].outlines), [])
+        self.assertEqual(rings(h.areas[1].holes), [[(5, 5)]])
+
+    def test_records_field_by_field(self):
+        h, _ = self.header()
+        found = records(self.data, 8, h.second_part_offset)
+        self.assertEqual(len(found), 2)
+        zone, bare = self.v2.Warn(), self.v2.Warn()
+        zone.ParseFromString(found[0][1])
+        bare.ParseFromString(found[1][1])
+        self.assertEqual((zone.position.point.x, zone.position.point.y), (-1000, 2000))
+        links = [(l.link_id, l.HasField("offset"), l.offset) for l in zone.position.links]
+        self.assertEqual(links, [(7, True, 15), (8, False, 0)])
+        self.assertEqual((zone.end_position.point.x, zone.end_position.point.y), (-900, 2100))
+        self.assertEqual([(l.link_id, l.offset) for l in zone.end_position.links], [(9, 40)])
+        average, light = zone.controllers
+        self.assertEqual((average.controller_code, average.directions), (-45, 2))
+        self.assertEqual(list(average.warning_types), [0x102, 0x101])
+        self.assertEqual(average.speed_limit, 60)
+        limits = [(v.HasField("vehicle_class"), v.vehicle_class, v.HasField("speed_limit"), v.speed_limit)
+                  for v in average.vehicle_limits]
+        self.assertEqual(limits, [(True, 6, True, 40), (True, 9, False, 0)])
+        scope = [(s.HasField("link_id"), s.link_id, s.HasField("from_offset"), s.from_offset,
+                  s.HasField("to_offset"), s.to_offset) for s in average.scope]
+        self.assertEqual(scope, [(True, 7, True, 15, False, 0), (True, 9, False, 0, True, 40),
+                                 (False, 0, True, 3, True, 4)])
+        t = average.time_span
+        self.assertEqual((t.begin.hour, t.begin.minute, t.end.hour, t.end.minute, t.week_days), (22, 0, 6, 30, 0x41))
+        self.assertEqual((light.controller_code, light.directions, list(light.warning_types)), (359, 3, [0x109, 0x999]))
+        self.assertFalse(light.HasField("speed_limit"))
+        self.assertFalse(light.time_span.HasField("end") or light.time_span.HasField("week_days"))
+        self.assertEqual((light.time_span.begin.HasField("hour"), light.time_span.begin.minute), (False, 5))
+        # protoc writes the codes unpacked, so the packed record reads the same but writes otherwise.
+        self.assertNotEqual(zone.SerializeToString(), found[0][1])
+        self.assertEqual((bare.position.point.x, bare.position.point.y), (2 ** 31 - 1, -2 ** 31))
+        self.assertEqual(len(bare.controllers), 1)
+        self.assertEqual(bare.controllers[0].ByteSize(), 0)
+        self.assertEqual(bare.SerializeToString(), found[1][1])
+
+    def test_file_index_with_two_entries(self):
+        self.assertEqual(self.index[:4], b"ysi2")
+        version, length = struct.unpack_from("<Ii", self.index, 4)
+        self.assertEqual((version, length), (4294967295, len(self.index)))
+        files = self.v1.WarnsFiles()
+        files.ParseFromString(self.index[12:])
+        self.assertEqual(files.SerializeToString(), self.index[12:])
+        first, second = files.files
+        self.assertEqual((first.path, first.created.seconds, first.map_code, first.map_number_1, first.map_number_2),
+                         ("eu/de/every_field.ysc", 1700000001, "DE", 3, 4000000000))
+        self.assertEqual((first.bounds.min_point.x, first.bounds.min_point.y,
+                          first.bounds.max_point.x, first.bounds.max_point.y), (-5, -6, 7, 8))
+        self.assertEqual(len(first.areas), 2)
+        self.assertFalse(second.HasField("bounds"))
+        self.assertEqual((second.path, second.created.seconds, second.map_code, second.map_number_1),
+                         ("b.ysc", 2, "", 0))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("--schemas", "--database", "--index", "--atlas", "--e2e", "--drive-from", "--drive-to"):
+    for name in ("--fixture-tool", "--schemas", "--database", "--index", "--atlas", "--e2e", "--drive-from", "--drive-to"):
         parser.add_argument(name, required=True)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    try:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    finally:
+        if CLASSES:
+            shutil.rmtree(CLASSES[2], ignore_errors=True)
 
 
 if __name__ == "__main__":

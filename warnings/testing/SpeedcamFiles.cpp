@@ -16,14 +16,15 @@ db::Camera speedcamAt(std::int32_t x, std::int32_t y, std::uint32_t typeCode,
 }
 
 std::vector<std::uint8_t> speedcamDatabaseBytes(const std::vector<db::Camera>& cameras,
-                                                const db::DatabaseHeader& header,
-                                                db::DatabaseLayout* layout) {
-    return db::writeDatabase(cameras, header, layout);
+                                                const db::DatabaseHeader& header, db::DatabaseLayout* layout,
+                                                std::size_t leafIds) {
+    return db::writeDatabase(cameras, header, layout, leafIds);
 }
 
 void writeSpeedcamDatabase(const std::string& hostPath, const std::vector<db::Camera>& cameras,
-                           const db::DatabaseHeader& header, db::DatabaseLayout* layout) {
-    db::writeFile(hostPath, db::writeDatabase(cameras, header, layout));
+                           const db::DatabaseHeader& header, db::DatabaseLayout* layout,
+                           std::size_t leafIds) {
+    db::writeFile(hostPath, db::writeDatabase(cameras, header, layout, leafIds));
 }
 
 std::vector<std::uint8_t> speedcamIndexBytes(std::uint32_t version,

@@ -4,6 +4,7 @@
 // helpers here make the common ones short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,12 +26,15 @@ db::Camera speedcamAt(std::int32_t x, std::int32_t y, std::uint32_t typeCode,
 
 // The database file's bytes, and the same written to a host path (under a
 // temporary name, then renamed).  layout, when given, gets where the
-// records, the index and the header went.
+// records, the index and the header went; leafIds is how many records share
+// a leaf entry of the index.
 std::vector<std::uint8_t> speedcamDatabaseBytes(const std::vector<db::Camera>& cameras,
                                                 const db::DatabaseHeader& header = {},
-                                                db::DatabaseLayout* layout = nullptr);
+                                                db::DatabaseLayout* layout = nullptr,
+                                                std::size_t leafIds = db::kLeafIds);
 void writeSpeedcamDatabase(const std::string& hostPath, const std::vector<db::Camera>& cameras,
-                           const db::DatabaseHeader& header = {}, db::DatabaseLayout* layout = nullptr);
+                           const db::DatabaseHeader& header = {}, db::DatabaseLayout* layout = nullptr,
+                           std::size_t leafIds = db::kLeafIds);
 
 // An "index.ind" of the version listing the files, as bytes and written to
 // a host path.
