@@ -1,16 +1,12 @@
-// A warning type catalogue of the tests' own for the Alerts page: the 43
-// type settings of the real settings in type order, names "Type <n>", and
-// the numbered list icons, so that the page can be tested apart from the
-// warnings area's own table.
+// What the Alerts page tests expect of the warning types, written apart from
+// the warnings area's own table: the 43 type settings in type order and the
+// numbered list icons.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/skin/NamedImages.h"
-#include "screens/warnings/AlertsPage.h"
 #include "settings/Settings.h"
 
 namespace screens::testing {
@@ -67,19 +63,10 @@ inline os::BoolSetting* fixtureTypeSetting(std::int32_t type) {
     return &(S::instance().*kTypes[type]);
 }
 
-inline os::String fixtureTypeName(std::int32_t type) {
-    const std::string text = "Type " + std::to_string(type);
-    return os::String(std::u16string(text.begin(), text.end()).c_str());
-}
-
 inline graphics::ImageSpec fixtureTypeIcon(std::int32_t type) {
     graphics::ImageSpec icon;
     icon.initNamedById(graphics::skinImageBlockFirst(graphics::SkinImageBlock::PmWarn) + type, 0, 1, nullptr);
     return icon;
-}
-
-inline WarningTypeCatalog fixtureTypeCatalog() {
-    return {&fixtureTypeName, &fixtureTypeSetting, &fixtureTypeIcon};
 }
 
 }  // namespace screens::testing

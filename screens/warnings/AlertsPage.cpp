@@ -11,7 +11,7 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/LabeledRow.h"
 #include "ui/core/UIEvent.h"
-#include "ui/layouts/GridLayout.h"
+#include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/ImageWidgets.h"
 #include "ui/lists/ScrollView.h"
 
@@ -174,11 +174,11 @@ SpeedcamTypesDlg::SpeedcamTypesDlg(const WarningTypeCatalog& types)
     scroll->setFlags(ui::Widget::kFillBoth);
     auto* column = new ui::ScrollContent(scroll, true);
     for (std::int32_t type = 0; type < kRowCount; ++type) {
-        auto* row = new ui::GridLayout(nullptr, 0, 0, ui::Widget::kFillWidth);
+        auto* row = new ui::HBox(nullptr, 0, ui::Widget::kFillWidth);
         icons_.push_back(new ui::BackgroundBox(nullptr, types.listIcon(type), 0));
-        row->addWidget(icons_.back(), 0, 0);
+        row->addWidget(icons_.back(), 0);
         auto* toggle = new ui::SwitchRow(nullptr, types.displayName(type));
-        row->addWidget(toggle, 1, 0);
+        row->addWidget(toggle, 0);
         if (os::BoolSetting* setting = types.setting(type))
             toggle->bindSetting(new ui::ValueSettingBinding<os::BoolSetting>(*setting));
         switches_.push_back(toggle);

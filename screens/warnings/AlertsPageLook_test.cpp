@@ -84,7 +84,7 @@ TEST_F(AlertsPageLook, ThePageShowsItsRowsInOrderAndHidesTheSoundTypeWithTheSoun
     for (const bool muted : {false, true}) {
         SCOPED_TRACE(muted ? "muted" : "sounding");
         s().SpeedLimitsSoundMute.set(muted);
-        AlertsPageDlg page(testing::fixtureTypeCatalog());
+        AlertsPageDlg page(speedcamTypeCatalog());
         page.setScreenSize(kAlertsWidth, kAlertsHeight);
         const graphics::Painter picture = drawAndCompare(page, muted ? "alerts_page_muted" : "alerts_page");
         SpeedLimitAlertBlock& limits = *page.speedLimitBlock();
@@ -104,7 +104,7 @@ TEST_F(AlertsPageLook, ThePageShowsItsRowsInOrderAndHidesTheSoundTypeWithTheSoun
 
 TEST_F(AlertsPageLook, TheTypesDialogShowsEachTypesIconBesideItsSwitch) {
     s().SpeedCamEnabled_SpeedCamera.set(false);
-    SpeedcamTypesDlg dialog(testing::fixtureTypeCatalog());
+    SpeedcamTypesDlg dialog(speedcamTypeCatalog());
     dialog.setScreenSize(kAlertsWidth, kAlertsHeight);
     const graphics::Painter picture = drawAndCompare(dialog, "speedcam_types");
     for (std::int32_t type = 0; type < 3; ++type) {
@@ -218,7 +218,7 @@ TEST_F(AlertsPageRun, TheTypesButtonRunsTheTypesDialogOverThePage) {
         left.clear();
         for (std::int32_t step : c.steps) app_.postMessage(step, 0);
         app_.postMessage(kCloseLeft, 0);
-        runAlertsPage(testing::fixtureTypeCatalog());
+        runAlertsPage(speedcamTypeCatalog());
         app::testing::pumpAll(app_.host().pump());
         EXPECT_EQ(probes, c.probes);
         EXPECT_TRUE(left.empty()) << left.front() << " was left open";

@@ -1,5 +1,5 @@
-// The Alerts page and its types dialog over the real settings and a type
-// catalogue of the tests' own: the speed penalty in the three unit systems,
+// The Alerts page and its types dialog over the real settings and the
+// program's warning types: the speed penalty in the three unit systems,
 // the sound switches that show "on" for a mute setting that is off and hide
 // their section's sound type, the option rows, and the 42 type rows with
 // their icons and switches writing the type settings.
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/window/Window.h"
@@ -61,7 +62,7 @@ TEST_F(AlertsPageTest, TheSpeedPenaltyIsShownInTheUserUnitAndStoredInKmh) {
         SCOPED_TRACE(c.what);
         useUnits(c.unit);
         s().SpeedometerVisualOverspeed.set(5);
-        AlertsPageDlg page(testing::fixtureTypeCatalog());
+        AlertsPageDlg page(speedcamTypeCatalog());
         SpeedPenaltySlider& slider = *page.speedPenaltySlider();
         slide(slider, c.position);
         EXPECT_EQ(s().SpeedometerVisualOverspeed.get(), c.stored);
@@ -70,7 +71,7 @@ TEST_F(AlertsPageTest, TheSpeedPenaltyIsShownInTheUserUnitAndStoredInKmh) {
                       toUtf8(slider.selector()->highLabel()->text()),
                   c.ends);
         // The stored value comes back as the same position.
-        AlertsPageDlg again(testing::fixtureTypeCatalog());
+        AlertsPageDlg again(speedcamTypeCatalog());
         EXPECT_EQ(again.speedPenaltySlider()->trackBar()->lowValue(), c.position);
     }
 }
@@ -93,7 +94,7 @@ TEST_F(AlertsPageTest, TheConversionsPassValuesOfZeroOrLessAndRoundHalfUp) {
 TEST_F(AlertsPageTest, ASpeedPenaltyChangedElsewhereMovesTheSlider) {
     useUnits(2);
     s().SpeedometerVisualOverspeed.set(16);
-    AlertsPageDlg page(testing::fixtureTypeCatalog());
+    AlertsPageDlg page(speedcamTypeCatalog());
     SpeedPenaltySlider& slider = *page.speedPenaltySlider();
     EXPECT_EQ(slider.trackBar()->lowValue(), 10);
     s().SpeedometerVisualOverspeed.set(32);
@@ -118,7 +119,7 @@ TEST_F(AlertsPageTest, SoundSwitchesAreOnWhileTheirMuteIsOffAndHideOnlyTheirOwnS
         os::BoolSetting& mute = s().*section.mute;
         s().SpeedLimitsSoundMute.set(false);
         s().SpeedCamSoundMute.set(false);
-        AlertsPageDlg page(testing::fixtureTypeCatalog());
+        AlertsPageDlg page(speedcamTypeCatalog());
         page.setScreenSize(800, 480);
         AlertSoundBlock* own = section.speedLimits ? static_cast<AlertSoundBlock*>(page.speedLimitBlock())
                                                    : static_cast<AlertSoundBlock*>(page.speedcamBlock());
@@ -145,7 +146,7 @@ TEST_F(AlertsPageTest, SoundSwitchesAreOnWhileTheirMuteIsOffAndHideOnlyTheirOwnS
     }
     // A page opened over a muted sound shows the switch off and no sound type.
     s().SpeedCamSoundMute.set(true);
-    AlertsPageDlg page(testing::fixtureTypeCatalog());
+    AlertsPageDlg page(speedcamTypeCatalog());
     page.setScreenSize(800, 480);
     EXPECT_FALSE(page.speedcamBlock()->soundSwitch()->isChecked());
     EXPECT_TRUE(page.speedcamBlock()->soundTypeRow()->isHidden());
@@ -157,7 +158,7 @@ TEST_F(AlertsPageTest, TheOptionRowsWriteTheirSettings) {
     s().SpeedLimitsSoundType.set(0);
     s().WarnsSoundType.set(0);
     s().ShowLanesGauge.set(true);
-    AlertsPageDlg page(testing::fixtureTypeCatalog());
+    AlertsPageDlg page(speedcamTypeCatalog());
     EXPECT_EQ(page.speedLimitBlock()->notifyRow()->currentIndex(), 0);
 
     page.speedLimitBlock()->notifyRow()->setChecked(1, true);
@@ -181,7 +182,7 @@ TEST_F(AlertsPageTest, TheOptionRowsWriteTheirSettings) {
 }
 
 TEST_F(AlertsPageTest, TheTypesButtonShowsTheIconOfTypeZero) {
-    AlertsPageDlg page(testing::fixtureTypeCatalog());
+    AlertsPageDlg page(speedcamTypeCatalog());
     const graphics::ImageSpec expected = testing::fixtureTypeIcon(0);
     EXPECT_TRUE(graphics::ImageSpec::equals(page.speedcamTypesIcon(), expected));
     auto* button = dynamic_cast<ui::OverlayButton*>(page.speedcamTypesButton());
@@ -190,17 +191,28 @@ TEST_F(AlertsPageTest, TheTypesButtonShowsTheIconOfTypeZero) {
 }
 
 TEST_F(AlertsPageTest, TheTypesDialogHasFortyTwoRowsWhoseSwitchesWriteTheirTypeSettings) {
-    SpeedcamTypesDlg dialog(testing::fixtureTypeCatalog());
+    SpeedcamTypesDlg dialog(speedcamTypeCatalog());
     ASSERT_EQ(dialog.rowCount(), 42);
+    std::set<std::string> names;
     for (std::int32_t type = 0; type < 42; ++type) {
         SCOPED_TRACE(type);
-        EXPECT_EQ(toUtf8(dialog.switchAt(type)->caption()), "Type " + std::to_string(type));
+        names.insert(toUtf8(dialog.switchAt(type)->caption()));
         EXPECT_TRUE(
             graphics::ImageSpec::equals(dialog.iconAt(type)->image(), testing::fixtureTypeIcon(type)));
     }
+    EXPECT_EQ(names.size(), 42u) << "every row is named after its own type";
+    EXPECT_EQ(names.count(""), 0u);
+    const struct Named {
+        std::int32_t type;
+        const char* name;
+    } named[] = {{0, "Speed"},
+                 {15, "Endangering a pedesterian"},
+                 {20, "Pedestrian crossing"},
+                 {41, "E-toll/transponder"}};
+    for (const Named& n : named) EXPECT_EQ(toUtf8(dialog.switchAt(n.type)->caption()), n.name);
     // Every type starts on; switching one off writes its setting and no other.
     for (std::int32_t type = 0; type < 43; ++type) testing::fixtureTypeSetting(type)->set(true);
-    SpeedcamTypesDlg fresh(testing::fixtureTypeCatalog());
+    SpeedcamTypesDlg fresh(speedcamTypeCatalog());
     for (std::int32_t type : {0, 15, 20, 41}) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(fresh.switchAt(type)->isChecked());
@@ -219,7 +231,7 @@ TEST_F(AlertsPageTest, TheTypesDialogHasFortyTwoRowsWhoseSwitchesWriteTheirTypeS
 TEST_F(AlertsPageTest, BackAndMapBothKeepTheChangesMapClosesTheWindowsBeneath) {
     s().SpeedCamEnabled_wtRedLight.set(true);
     {
-        SpeedcamTypesDlg dialog(testing::fixtureTypeCatalog());
+        SpeedcamTypesDlg dialog(speedcamTypeCatalog());
         dialog.switchAt(8)->setChecked(0);
         clickOn(dialog, dialog.leftButton());
         EXPECT_TRUE(dialog.closed);
@@ -227,7 +239,7 @@ TEST_F(AlertsPageTest, BackAndMapBothKeepTheChangesMapClosesTheWindowsBeneath) {
         EXPECT_NE(dialog.result, app::Window::kCloseAll);
     }
     EXPECT_FALSE(s().SpeedCamEnabled_wtRedLight.get());
-    SpeedcamTypesDlg dialog(testing::fixtureTypeCatalog());
+    SpeedcamTypesDlg dialog(speedcamTypeCatalog());
     dialog.switchAt(8)->setChecked(1);
     clickOn(dialog, dialog.rightButton());
     EXPECT_TRUE(dialog.closed);

@@ -1471,6 +1471,16 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         if (contains(base, "warn")) look = {0xFFF2C94C, darker(0xFFF2C94C, 30), 0xFF202020};
         if (contains(base, "alert")) look = {0xFFD84A3A, darker(0xFFD84A3A, 40), 0xFFFFFFFF};
         drawFrame(bmp, 0, w, h, look, -1, 0);
+        if (!panel) {
+            // A row holds two places, told apart by the frame's states: the
+            // warning's icon in a square on the left (state 1) and its
+            // distance in the rest (state 0, the default, whose run starts
+            // with an opaque black pixel).
+            const int W = w + 2, H = h + 2, iconRight = 5 + (h - 8);
+            for (int x = 1; x < W - 1; ++x) put(bmp, x, H - 1, 0);
+            for (int x = 5; x <= iconRight; ++x) put(bmp, x, H - 1, 0xFF303030);
+            for (int x = iconRight + 4; x <= W - 6; ++x) put(bmp, x, H - 1, 0xFF000000);
+        }
         return Staged::png(*this, bmp);
     }
     if (const int corner = bubbleCorner(base); corner >= 0 && frames == 1) {

@@ -191,15 +191,25 @@ std::string speedSignBody(const IconFont& digits, int limit, bool average) {
     return body;
 }
 
-// What a camera sign stands on: a dark tile whose top carries the lens.
-std::string cameraBaseBody(bool average) {
+// What a camera sign stands on: a dark tile with a small camera at its top,
+// which still says "camera" where the sign over it leaves the tile bare.
+std::string cameraBaseBody(const IconFont& icons, bool average) {
     const char* face = average ? "#143a72" : "#37474f";
     return "<rect x='0.5' y='0.5' width='23' height='23' rx='4' fill='" + std::string(face) +
            "'/><rect x='1.7' y='1.7' width='20.6' height='20.6' rx='3' fill='" + kWhite +
-           "' fill-opacity='0.25'/><circle cx='12' cy='2.6' r='1.6' fill='" + kWhite + "'/>";
+           "' fill-opacity='0.25'/>" + glyphPath(icons, "photo_camera", 8.5, 0.6, 7.0, kWhite);
 }
 
-// Bands of a piece of the road strip, 8 wide and 32 long, fading from
+// The direction a camera watches, drawn round the camera's icon and turned
+// by the layer: a translucent cone from the middle up to the top edge.
+std::string cameraDirectionBody(bool dimmed) {
+    const char* ink = dimmed ? kGrey : "#ff9800";
+    return "<polygon points='12,12 3,0.5 21,0.5' fill='" + std::string(ink) +
+           "' fill-opacity='0.55'/><polygon points='12,12 10.2,4.5 13.8,4.5' fill='" + ink +
+           "' fill-opacity='0.8'/>";
+}
+
+// Bands of a length of the road strip, 8 wide and 32 long, fading from
 // opacity `from` at the top to `to` at the bottom in eight steps.
 std::string fadingBands(const char* ink, double from, double to, double x, double width) {
     std::string body;
@@ -211,7 +221,7 @@ std::string fadingBands(const char* ink, double from, double to, double x, doubl
     return body;
 }
 
-std::string roadPiece(double from, double to) {
+std::string roadLength(double from, double to) {
     return warnSvg(fadingBands(kRoadBlue, from, to, 0.0, 8.0) +
                        fadingBands(kWhite, from * 0.7, to * 0.7, 3.5, 1.0),
                    "0 0 8 32");
@@ -235,11 +245,13 @@ std::unique_ptr<IconFont> openDigitFont(const std::string& fontFile, const std::
 
 std::string warningVectorSvg(const IconFont& icons, const IconFont& digits, const std::string& name) {
     const std::string base = name.substr(0, name.find('.'));
-    if (base == "camera_base") return warnSvg(cameraBaseBody(false));
-    if (base == "camera_base_avg") return warnSvg(cameraBaseBody(true));
-    if (base == "re_road_blue") return roadPiece(1.0, 1.0);
-    if (base == "re_road_blue_fadein") return roadPiece(0.0, 1.0);
-    if (base == "re_road_blue_fadeout") return roadPiece(1.0, 0.0);
+    if (base == "camera_base") return warnSvg(cameraBaseBody(icons, false));
+    if (base == "camera_base_avg") return warnSvg(cameraBaseBody(icons, true));
+    if (base == "cam_direction") return warnSvg(cameraDirectionBody(false));
+    if (base == "cam_direction_d") return warnSvg(cameraDirectionBody(true));
+    if (base == "re_road_blue") return roadLength(1.0, 1.0);
+    if (base == "re_road_blue_fadein") return roadLength(0.0, 1.0);
+    if (base == "re_road_blue_fadeout") return roadLength(1.0, 0.0);
     // The alert span lies between the object and the vehicle below it and
     // fades toward the vehicle; the zone after the object fades away from it.
     if (startsWithText(base, "re_trapray_")) {

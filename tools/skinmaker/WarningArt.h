@@ -1,8 +1,8 @@
 // The pictures of the warnings: a road sign for every warning type (a red
 // ring for a prohibition, a red triangle for a hazard, a blue plate for a
 // lane or a service), the speed-limit signs with their numbers, the camera
-// bases the camera signs stand on, and the road strip of the notify gauge
-// with its rays.  The vector images come back as SVG text on a 24-unit grid,
+// bases the camera signs stand on, the cone of a camera's direction, and the
+// road strip of the notify gauge with its rays.  The vector images come back as SVG text on a 24-unit grid,
 // the list icons as the SVG they are rendered from.
 #pragma once
 

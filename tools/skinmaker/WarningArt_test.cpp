@@ -72,7 +72,9 @@ int differingPixels(const graphics::Bitmap& a, const graphics::Bitmap& b) {
 std::string vectorOf(const std::string& name) { return warningVectorSvg(warnIcons(), warnDigits(), name); }
 
 TEST(WarningArt, EveryWarningsVectorNameGetsAPictureAndOtherNamesNone) {
-    std::vector<std::string> names = {"camera_base.vgpb",
+    std::vector<std::string> names = {"cam_direction.vgpb",
+                                      "cam_direction_d.vgpb",
+                                      "camera_base.vgpb",
                                       "camera_base_avg.vgpb",
                                       "re_road_blue.vgpb",
                                       "re_road_blue_fadein.vgpb",
@@ -178,7 +180,7 @@ TEST(WarningArt, TheSheetOfWarningPictures) {
             place(vectorOf("re_warn_" + std::to_string(look) + "_" + std::to_string(limit) + ".vgpb"));
     for (int type : {2, 3, 4, 9}) place(vectorOf("re_warn_" + std::to_string(type) + "_circle.vgpb"));
     for (const char* name : {"re_warn_43.vgpb", "re_warn_44.vgpb", "camera_base.vgpb", "camera_base_avg.vgpb",
-                             "re_behind_marker.vgpb"})
+                             "re_behind_marker.vgpb", "cam_direction.vgpb", "cam_direction_d.vgpb"})
         place(vectorOf(name));
     graphics::testing::saveForLooking(sheet, "warning_pictures");
     EXPECT_EQ(graphics::testing::compareWithGolden(sheet, __FILE__, "warning_pictures"), "");
@@ -257,6 +259,26 @@ TEST(WarningArt, TheGaugeFramesGiveTheGaugesTheirWidthsAndTheRowsTheirLooks) {
         EXPECT_LT(p->run('b').first, p->run('t').first);
         EXPECT_GT(p->run('r').second, p->run('l').second);
     }
+    // A row's bottom border holds two runs: the icon's square on the left,
+    // then the distance's place, which starts with the default state's
+    // opaque black.
+    for (const WarnFramePicture* p : {&row, &warn, &alert}) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 1; x + 1 < p->width(); ++x) {
+            if (p->clear(x, p->height() - 1)) continue;
+            if (runs.empty() || runs.back().second != x - 1)
+                runs.emplace_back(x, x);
+            else
+                runs.back().second = x;
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_NEAR(runs[0].second - runs[0].first + 1, p->height() - 10, 1) << "a square for the icon";
+        EXPECT_NE(p->at(runs[0].first, p->height() - 1) & 0xFFFFFFu, 0u);
+        EXPECT_EQ(p->at(runs[1].first, p->height() - 1), 0xFF000000u);
+        EXPECT_GT(runs[1].second - runs[1].first, 40) << "room for the distance";
+    }
+    EXPECT_EQ(panel.run('b').second - panel.run('b').first + 1, panel.width() - 10)
+        << "one place in the panel";
     // The rows one under the other, the panels side by side.
     const auto sheetOf = [](std::initializer_list<const WarnFramePicture*> frames, bool across) {
         int w = 0, h = 0;
