@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "skin/testing/ZipStoreWriter.h"
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/SkinArt.h"
+#include "tools/skinmaker/WarningArt.h"
 
 namespace {
 
@@ -236,6 +238,9 @@ void writePackage(const Options& options) {
     fs::create_directories(staging);
     const skin::maker::IconFont icons(options.icons, options.iconCodepoints);
     skin::maker::ArtWriter art(staging.string(), icons);
+    // The speed signs' figures come from the bold text face.
+    const std::unique_ptr<skin::maker::IconFont> digits =
+        skin::maker::openDigitFont(options.bold, staging.string());
 
     skin::testing::ZipStoreWriter zip;
     zip.addFile("Font.ttf", readFile(options.regular));
@@ -264,7 +269,8 @@ void writePackage(const Options& options) {
         if (!seen.insert(name).second) continue;
         const int frames = descriptor->named.frames > 1 ? descriptor->named.frames : 1;
         if (endsWith(name, ".vgpb")) {
-            vector[name] = skin::maker::vectorImageSvg(icons, name);
+            const std::string warning = skin::maker::warningVectorSvg(icons, *digits, name);
+            vector[name] = warning.empty() ? skin::maker::vectorImageSvg(icons, name) : warning;
             continue;
         }
         day[name] = art.image(name, frames, false);
@@ -289,6 +295,8 @@ void writePackage(const Options& options) {
         const std::string name = "poi" + std::to_string(n) + ".png";
         day[name] = art.poiIcon(n);
     }
+    for (int type = 0; type < skin::maker::kWarningTypeIconCount; ++type)
+        day["pm_warn_" + std::to_string(type) + ".png"] = art.warningTypeIcon(type);
     for (int i = 0; i < skin::maker::kPoiGroupPictureCount; ++i) {
         const int key = skin::maker::kPoiGroupPictures[i].key;
         day["poi_group-" + std::to_string(key) + ".png"] = art.poiGroupIcon(key);

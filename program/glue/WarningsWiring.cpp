@@ -13,7 +13,8 @@ namespace program {
 
 ProgramSpeedcams::ProgramSpeedcams(app::CurrentMapModule* maps)
     : maps_(maps), connections_(std::make_unique<os::EventConnections>(this)) {
-    auto files = std::make_unique<warnings::SpeedcamDatabaseManager>(static_cast<warnings::SpeedcamHost&>(*this));
+    auto files =
+        std::make_unique<warnings::SpeedcamDatabaseManager>(static_cast<warnings::SpeedcamHost&>(*this));
     files_ = files.get();
     module_ = std::make_unique<warnings::SpeedcamModule>(std::move(files));
     // Another atlas names other maps: the files kept and wanted follow it.

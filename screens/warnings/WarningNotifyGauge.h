@@ -23,7 +23,8 @@
 
 namespace graphics {
 class Canvas;
-}
+struct ImageSpec;
+}  // namespace graphics
 
 namespace os {
 class UnitPreferences;

@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
+#include "tools/skinmaker/WarningArt.h"
 
 namespace skin::maker {
 namespace {
@@ -364,6 +365,7 @@ const IconGlyph kIconGlyphs[] = {
     {"food", "restaurant", 0},
     {"toilet", "wc", 0},
     {"petrol", "local_gas_station", 0},
+    {"fuel", "local_gas_station", 0},
     {"parking", "local_parking", 0},
     {"rest_area", "deck", 0},
     {"info_center", "info", 0},
@@ -1133,8 +1135,10 @@ FrameLook frameLook(const std::string& name, const Palette& palette) {
     const Stem stem = stemOf(name);
     const std::string& b = stem.base;
     FrameLook look = palette.panel;
-    if (startsWith(b, "tm_") || contains(b, "title") || contains(b, "header") ||
-        startsWith(b, "mb_status_bar") || b == "search_results_top")
+    // A body "without header" is a body: only the header itself takes the title look.
+    if (startsWith(b, "tm_") || contains(b, "title") ||
+        (contains(b, "header") && !contains(b, "without_header")) || startsWith(b, "mb_status_bar") ||
+        b == "search_results_top")
         look = palette.title;
     else if (contains(b, "button") || contains(b, "btton") || contains(b, "btn") || contains(b, "radio"))
         look = palette.button;
@@ -1210,6 +1214,79 @@ const char* const kIconsAmongFrames[] = {"np_download",  "np_pause",           "
 
 namespace {
 
+// The warnings gauges' frames: the event gauge's rows in their normal, warning
+// and alert looks, and the notify gauge's panel.
+bool isWarningGaugeFrame(const std::string& base) {
+    return base == "re_event_gauge" || base == "re_event_gauge_warn" || base == "re_event_gauge_alert" ||
+           base == "re_notify_gauge" || base == "re_notify_gauge_alert";
+}
+
+constexpr int kEventRowWidth = 104;
+constexpr int kEventRowHeight = 46;
+constexpr int kNotifyPanelWidth = 132;
+constexpr int kNotifyPanelHeight = 132;
+
+// The exit services bubble stands in one of four corners of its anchor:
+// "exit_to_poi_tl" up and to the left of it, so its pointer reaches down to
+// the right.  Bit 0 of the corner: the bubble is left of the anchor; bit 1:
+// above it.  -1 for any other name.
+int bubbleCorner(const std::string& base) {
+    if (base == "exit_to_poi_tl") return 3;
+    if (base == "exit_to_poi_tr") return 2;
+    if (base == "exit_to_poi_bl") return 1;
+    if (base == "exit_to_poi_br") return 0;
+    return -1;
+}
+
+constexpr int kBubbleSide = 48;
+constexpr int kBubblePointer = 10;
+
+// The panel in all of the picture but a band of kBubblePointer on the
+// anchor's two sides, and a pointer from the panel's corner out to the
+// anchor's.  The panel's middle stretches and holds the content, so the
+// pointer's band stays a margin of the picture.
+void drawBubble(graphics::Bitmap& bmp, int corner, const FrameLook& look) {
+    const bool left = (corner & 1) != 0, above = (corner & 2) != 0;
+    const int n = kBubbleSide, p = kBubblePointer, panel = n - p;
+    const int x0 = left ? 0 : p, y0 = above ? 0 : p;
+    const float r = 5.0f;
+    auto inPanel = [&](float px, float py) {
+        const float cx = std::clamp(px, x0 + r, x0 + panel - r), cy = std::clamp(py, y0 + r, y0 + panel - r);
+        return std::hypot(px - cx, py - cy) <= r && px >= x0 && px <= x0 + panel && py >= y0 &&
+               py <= y0 + panel;
+    };
+    // The pointer: a wedge from the picture's corner at the anchor into the
+    // panel's corner, in coordinates measured from the anchor's corner.
+    const float tip = static_cast<float>(n), k = 12.0f, q = static_cast<float>(p);
+    auto side = [](float ax, float ay, float bx, float by, float x, float y) {
+        return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    };
+    auto inPointer = [&](float px, float py) {
+        const float u = left ? tip - px : px, v = above ? tip - py : py;
+        const float s1 = side(0, 0, q + k, q, u, v), s2 = side(q + k, q, q, q + k, u, v),
+                    s3 = side(q, q + k, 0, 0, u, v);
+        return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+    };
+    for (int v = 0; v < n; ++v)
+        for (int u = 0; u < n; ++u) {
+            const float px = u + 0.5f, py = v + 0.5f;
+            auto inside = [&](float x, float y) { return inPanel(x, y) || inPointer(x, y); };
+            if (!inside(px, py)) continue;
+            const bool edge =
+                !inside(px - 1, py) || !inside(px + 1, py) || !inside(px, py - 1) || !inside(px, py + 1);
+            put(bmp, u + 1, v + 1, edge ? look.border : look.face);
+        }
+    const Argb marker = 0xFF000000;
+    for (int x = x0 + 9; x <= x0 + panel - 8; ++x) put(bmp, x, 0, marker);
+    for (int y = y0 + 9; y <= y0 + panel - 8; ++y) put(bmp, 0, y, marker);
+    for (int x = x0 + 5; x <= x0 + panel - 4; ++x) put(bmp, x, n + 1, marker);
+    for (int y = y0 + 5; y <= y0 + panel - 4; ++y) put(bmp, n + 1, y, marker);
+    if (look.text != 0) {
+        put(bmp, 0, n + 1, look.text);
+        put(bmp, 0, 0, look.text);
+    }
+}
+
 // The bars and panels the map screen lays its buttons, texts and maps on:
 // plain fills at an icon's size whose content is all of their inside.
 bool isBar(const std::string& base) {
@@ -1265,6 +1342,7 @@ bool isFrame(const std::string& name) {
     if (startsWith(base, "ds_track_") && !contains(base, "handle") && base != "ds_track_file") return true;
     if (isTreeToggle(base) || isSelectFrame(base) || isPickerRow(base)) return true;
     if (isGaugeFrame(base) || isGaugeSeparator(base)) return true;
+    if (isWarningGaugeFrame(base) || bubbleCorner(base) >= 0) return true;
     return startsWith(base, "poi_") && contains(base, "bg");
 }
 
@@ -1381,6 +1459,36 @@ public:
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     const std::string base = stemOf(name).base;
     const Palette& colours = night ? kNight : kDay;
+    if (isWarningGaugeFrame(base) && frames == 1) {
+        // The rows of the event gauge and the notify gauge's panel: their
+        // natural sizes are the gauges' widths and the rows' height.
+        const bool panel = startsWith(base, "re_notify_gauge");
+        const int w = panel ? kNotifyPanelWidth : kEventRowWidth,
+                  h = panel ? kNotifyPanelHeight : kEventRowHeight;
+        graphics::Bitmap bmp(w + 2, h + 2);
+        fill(bmp, 0);
+        FrameLook look = colours.panel;
+        if (contains(base, "warn")) look = {0xFFF2C94C, darker(0xFFF2C94C, 30), 0xFF202020};
+        if (contains(base, "alert")) look = {0xFFD84A3A, darker(0xFFD84A3A, 40), 0xFFFFFFFF};
+        drawFrame(bmp, 0, w, h, look, -1, 0);
+        if (!panel) {
+            // A row holds two places, told apart by the frame's states: the
+            // warning's icon in a square on the left (state 1) and its
+            // distance in the rest (state 0, the default, whose run starts
+            // with an opaque black pixel).
+            const int W = w + 2, H = h + 2, iconRight = 5 + (h - 8);
+            for (int x = 1; x < W - 1; ++x) put(bmp, x, H - 1, 0);
+            for (int x = 5; x <= iconRight; ++x) put(bmp, x, H - 1, 0xFF303030);
+            for (int x = iconRight + 4; x <= W - 6; ++x) put(bmp, x, H - 1, 0xFF000000);
+        }
+        return Staged::png(*this, bmp);
+    }
+    if (const int corner = bubbleCorner(base); corner >= 0 && frames == 1) {
+        graphics::Bitmap bmp(kBubbleSide + 2, kBubbleSide + 2);
+        fill(bmp, 0);
+        drawBubble(bmp, corner, colours.panel);
+        return Staged::png(*this, bmp);
+    }
     if (frames == 1 &&
         (isSelectFrame(base) || isTreeToggle(base) || isSpaceFill(base) || base == "np_image_crop_frame")) {
         const bool select = isSelectFrame(base), toggle = isTreeToggle(base),
@@ -1526,6 +1634,19 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
                 *strip.target->pixel32(x, f * side + y) = p;
             }
     return Staged::png(*this, strip);
+}
+
+std::string ArtWriter::warningTypeIcon(int type) {
+    // The outermost pixels stay clear: a picture's border would be read as
+    // its frame markers.
+    const int side = kWarningTypeIconSide;
+    const std::unique_ptr<graphics::Bitmap> sign =
+        renderSvg(warningTypeIconSvg(icons_, type), side - 2, side - 2);
+    graphics::Bitmap bmp(side, side);
+    fill(bmp, 0);
+    for (int y = 0; y < side - 2; ++y)
+        for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *sign->target->pixel32(x, y);
+    return Staged::png(*this, bmp);
 }
 
 std::string ArtWriter::poiIcon(int number) {

@@ -48,6 +48,8 @@ public:
     // vertically (an animation strip).
     std::string image(const std::string& name, int frames, bool night);
     std::string poiIcon(int number);
+    // The list icon "pm_warn_<type>.png" of a warning type 0 to 42.
+    std::string warningTypeIcon(int type);
     // The list picture of a group key; a key without a picture is refused
     // with std::invalid_argument.
     std::string poiGroupIcon(int key);

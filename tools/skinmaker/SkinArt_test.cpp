@@ -620,6 +620,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         // The news balloon's buttons: read it, show no more.
         {"np_news_read.png", "drafts"},
         {"np_news_do_not_show.png", "notifications_off"},
+        // The exit services bubble's pictograms, not "a POI".
+        {"exit_to_poi_fuel.png", "local_gas_station"},
+        {"exit_to_poi_food.png", "restaurant"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");
