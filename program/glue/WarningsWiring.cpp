@@ -67,7 +67,7 @@ private:
     std::unique_ptr<guidance::RouteCorridorSearch> search_;
 };
 
-void collectElements(guidance::RouteIteratorHolder items, std::vector<std::int32_t>& out) {
+void corridorElementsOf(guidance::RouteIteratorHolder items, std::vector<std::int32_t>& out) {
     for (; items.isValid(); items->next()) out.push_back(items->currentConst().elementId);
 }
 
@@ -124,10 +124,10 @@ std::unique_ptr<warnings::PlaceSearch> ProgramPlacesHost::createSearch(os::Point
     guidance::CorridorPath path;
     guidance::RouteIteratorHolder continuation;
     context.createContinuationIterator(continuation);
-    collectElements(std::move(continuation), path.continuation);
+    corridorElementsOf(std::move(continuation), path.continuation);
     guidance::RouteIteratorHolder elements;
     context.createElementIterator(elements);
-    collectElements(std::move(elements), path.elements);
+    corridorElementsOf(std::move(elements), path.elements);
     // The road ahead without a route is walked as the settings would route it.
     const app::RouteOptions options =
         routes_.hasRoute() ? routes_.holder().options : app::RouteOptions::fromSettings();
