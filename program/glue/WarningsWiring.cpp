@@ -15,6 +15,7 @@
 #include "map/formats/Map.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/multimap/adapters/AtlasCorridor.h"
+#include "screens/warnings/WarningsSeams.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
 #include "warnings/sources/RouteSources.h"
@@ -79,11 +80,15 @@ ProgramSpeedcams::ProgramSpeedcams(app::CurrentMapModule* maps)
         std::make_unique<warnings::SpeedcamDatabaseManager>(static_cast<warnings::SpeedcamHost&>(*this));
     files_ = files.get();
     module_ = std::make_unique<warnings::SpeedcamModule>(std::move(files));
+    // The map screen's speed-camera layer shows these files to developers
+    // and empties its cache when they or the warning types change.
+    screens::setWarningsSpeedcamModule(module_.get());
     // Another atlas names other maps: the files kept and wanted follow it.
     if (maps_ != nullptr) connections_->add(maps_->events(), &ProgramSpeedcams::onMapOpened);
 }
 
 ProgramSpeedcams::~ProgramSpeedcams() {
+    screens::setWarningsSpeedcamModule(nullptr);
     connections_.reset();
     module_.reset();
 }

@@ -48,6 +48,7 @@
 #include "screens/search/PoiFilterGroupList.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "ui/core/Toolkit.h"
@@ -202,6 +203,10 @@ void installProgramSeams() {
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
+    // The map screen's warnings (automatic zoom's warnings ahead, the
+    // display with its gauges, the speed-camera layer) over the warnings
+    // engine, and the Settings menu's Alerts page.
+    screens::installWarningsSeams();
     // The menus open their pages through one registry, which each
     // subsystem's screens fill: the Settings menu's Interface tile and the
     // main menu's Copyrights open the program's page and screen, the map
@@ -268,6 +273,7 @@ void uninstallProgramSeams() {
     screens::KeyActionServices::install(nullptr);
     screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);
+    screens::uninstallWarningsSeams();
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);
     screens::MapMenus::install(nullptr);

@@ -39,7 +39,11 @@
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapMenus.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWarningsDisplay.h"
+#include "screens/mapscreen/UpcomingWarnings.h"
+#include "screens/mapscreen/overlays/WarningsMapLayer.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/warnings/WarningsSeams.h"
 #include "search/groupindex/GroupIndexReaders.h"
 #include "search/history/ObjectDisplayTexts.h"
 #include "search/poi/PoiCategories.h"
@@ -225,6 +229,19 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"screens::MapMenus::install", "screens/mapscreen/MapMenus.h", "screens::MapScreenMenus",
      "program/root/ProgramSeams", [] { return screens::MapMenus::installed() != nullptr; }, kEmptiedAtEnd},
+    {"screens::UpcomingWarnings::install", "screens/mapscreen/UpcomingWarnings.h",
+     "screens::makeEngineUpcomingWarnings",
+     "program/root/ProgramSeams, through screens::installWarningsSeams",
+     [] { return screens::UpcomingWarnings::installed() == &screens::makeEngineUpcomingWarnings; },
+     kEmptiedAtEnd},
+    {"screens::MapWarningsDisplay::install", "screens/mapscreen/MapWarningsDisplay.h",
+     "screens::makeEngineWarningsDisplay", "program/root/ProgramSeams, through screens::installWarningsSeams",
+     [] { return screens::MapWarningsDisplay::installed() == &screens::makeEngineWarningsDisplay; },
+     kEmptiedAtEnd},
+    {"screens::WarningsMapLayer::install", "screens/mapscreen/overlays/WarningsMapLayer.h",
+     "screens::makeEngineWarningsLayer", "program/root/ProgramSeams, through screens::installWarningsSeams",
+     [] { return screens::WarningsMapLayer::installed() == &screens::makeEngineWarningsLayer; },
+     kEmptiedAtEnd},
     {"screens::GaugeRegistry::install", "screens/gauges/GaugeRegistry.h", "program::ProgramGauges",
      "program/root/ProgramSubsystems, from Step RegisterGauges to Step SaveGauges",
      [] { return screens::GaugeRegistry::installed() != nullptr; }, kEmptiedAtEnd},

@@ -20,6 +20,7 @@
 #include "guidance/matching/RoadMatcher.h"
 #include "map/formats/Map.h"
 #include "screens/gauges/GaugeRegistry.h"
+#include "warnings/engine/WarningsEngine.h"
 
 namespace screens {
 
@@ -285,6 +286,13 @@ void SpeedcamLoadTimeField::valueText(os::String& value, os::String& unit, const
     unit = os::tr(u"ms");
 }
 
+void WarnsSearchTimeField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
+    (void)units;
+    const warnings::WarningsEngine* engine = application_.modules().find<warnings::WarningsEngine>();
+    value = os::String::format(u"%u", engine != nullptr ? engine->lastSearchTime() : 0u);
+    unit = os::String(u"ms");
+}
+
 void MapFileField::valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) {
     (void)unit;
     (void)units;
@@ -430,6 +438,11 @@ void addRunDiagnosticFields(GaugeFactories& factories, app::Application& applica
                                         return routes != nullptr ? routes->getLastBuildMs() : 0;
                                     }),
                                     u"Routing", u"Time spent on automatic routing.");
+    });
+    // The warnings' own field: its caption is ready text, never translated.
+    factories.add(os::String(u"warns_search_time"), [&application] {
+        return diagReadySource(std::make_unique<WarnsSearchTimeField>(application), u"Warns search time",
+                               u"");
     });
 }
 

@@ -120,6 +120,19 @@ private:
     SpeedcamLoadTimes loadTimes_;
 };
 
+// The milliseconds the warnings engine of the application's module table
+// took for its last speed-camera search, as an unsigned decimal; 0 without
+// an engine.
+class WarnsSearchTimeField final : public GaugeField {
+public:
+    // The application outlives the field.
+    explicit WarnsSearchTimeField(app::Application& application) : application_(application) {}
+    void valueText(os::String& value, os::String& unit, const os::UnitPreferences& units) override;
+
+private:
+    app::Application& application_;
+};
+
 // The file name of the map shown; empty while no map is open.
 class MapFileField final : public GaugeField {
 public:
@@ -178,8 +191,9 @@ void addMapDiagnosticFields(GaugeFactories& factories);
 // Where the road matcher is; null while there is none.
 using RoadMatcherAccess = std::function<const guidance::RoadMatcher*()>;
 // "inittime", "warnloadtime", "lortime", "protocolerrors", "redrawtime" and
-// "routingtime": the figures of the run that the application, its route
-// manager, its GPS source hub and the road matcher keep.  The application
+// "routingtime", "warns_search_time": the figures of the run that the
+// application, its route manager, its GPS source hub, the road matcher and
+// the warnings engine keep.  The application
 // outlives the fields.
 void addRunDiagnosticFields(GaugeFactories& factories, app::Application& application,
                             RoadMatcherAccess roadMatcher, SpeedcamLoadTimes speedcamLoadTimes = {});

@@ -29,6 +29,8 @@
 #include "map/formats/MapFileLocation.h"
 #include "map/testing/TestMap.h"
 #include "screens/gauges/GaugeRegistry.h"
+#include "warnings/engine/WarningsEngine.h"
+#include "warnings/testing/EngineFakes.h"
 
 namespace screens {
 namespace {
@@ -524,6 +526,65 @@ TEST_F(RunDiagnosticsTest, SpeedcamLoadTimeIsUndefinedUntilEitherFigureIsSet) {
         });
         EXPECT_EQ(diagText(timed, units_), c.text);
     }
+}
+
+// A speed-camera query that finds nothing, and whose search takes the ticks
+// on by its time.
+class TimedSpeedcamQuery final : public warnings::WarningQuery {
+public:
+    TimedSpeedcamQuery(os::ManualTickSource& ticks, std::uint32_t ms) : ticks_(ticks), ms_(ms) {}
+    os::RefPtr<warnings::WarningObject> current() override { return nullptr; }
+    bool isValid() override { return false; }
+    bool advance() override {
+        ticks_.advance(ms_);
+        return false;
+    }
+    std::int32_t kind() const override { return warnings::kSpeedcamSource; }
+    std::int32_t distance() override { return -1; }
+
+private:
+    os::ManualTickSource& ticks_;
+    std::uint32_t ms_;
+};
+
+class TimedSpeedcamSource final : public warnings::WarningSource {
+public:
+    TimedSpeedcamSource(os::ManualTickSource& ticks, std::uint32_t ms) : ticks_(ticks), ms_(ms) {}
+    std::int32_t kind() const override { return warnings::kSpeedcamSource; }
+    std::unique_ptr<warnings::WarningQuery> createQuery(const os::RefPtr<warnings::PathContext>&) override {
+        return std::make_unique<TimedSpeedcamQuery>(ticks_, ms_);
+    }
+
+private:
+    os::ManualTickSource& ticks_;
+    std::uint32_t ms_;
+};
+
+TEST_F(RunDiagnosticsTest, WarnsSearchTimeIsTheEnginesLastSpeedcamSearchUngrouped) {
+    const GaugeFactory* factory = factories_.find(os::String(u"warns_search_time"));
+    ASSERT_NE(factory, nullptr);
+    GaugeSource source = (*factory)();
+    EXPECT_EQ(source.caption.text, nullptr) << "a ready caption, never translated";
+    EXPECT_EQ(diagNarrow(source.readyCaption), "Warns search time");
+    ASSERT_NE(source.field, nullptr);
+    EXPECT_EQ(diagText(*source.field, units_), "0|ms") << "no engine in the module table";
+
+    // The field made before the engine came reads the engine there now.
+    for (const std::uint32_t ms : {7u, 1234u}) {
+        SCOPED_TRACE(ms);
+        warnings::testing::FakePathAhead pathAhead;
+        os::RefPtr<warnings::testing::EventPath> path = warnings::testing::EventPath::make({0, 5000});
+        pathAhead.context = path->asContext();
+        os::EventDispatcher speedcamEvents;
+        TimedSpeedcamSource speedcams(ticks_, ms);
+        app_.modules().enter(
+            std::make_unique<warnings::WarningsEngine>(std::vector<warnings::WarningSource*>{&speedcams},
+                                                       pathAhead, speedcamEvents));
+        ASSERT_NE(app_.modules().find<warnings::WarningsEngine>(), nullptr);
+        EXPECT_EQ(diagText(*source.field, units_), std::to_string(ms) + "|ms");
+        app_.modules().destroy<warnings::WarningsEngine>();
+    }
+    EXPECT_EQ(diagText(*source.field, units_), "0|ms");
 }
 
 TEST_F(RunDiagnosticsTest, RunFieldsCarryTranslatableCaptions) {

@@ -64,6 +64,7 @@ MapControlsLayer::MapControlsLayer(ui::Widget* parent, MapWindow& window, render
       context_(&context),
       window_(window),
       warnings_(MapWarningsDisplay::make()) {
+    warnings_->setRenderContext(&context);
     setContainer(true);
     createControls();
 }

@@ -36,4 +36,8 @@ void MapWarningsDisplay::install(Factory factory) {
 
 std::unique_ptr<MapWarningsDisplay> MapWarningsDisplay::make() { return gWarningsDisplayFactory(); }
 
+MapWarningsDisplay::Factory MapWarningsDisplay::installed() {
+    return gWarningsDisplayFactory == &makeNoWarningsDisplay ? nullptr : gWarningsDisplayFactory;
+}
+
 }  // namespace screens

@@ -15,8 +15,9 @@
 #include "base/memory/RefObject.h"
 
 namespace render {
+class MapRenderContext;
 class MapViewport;
-}
+}  // namespace render
 
 namespace ui {
 class Widget;
@@ -54,6 +55,9 @@ public:
     // A warning widget of the list mode for the layer's slot; null while the
     // display makes none, and the slot then keeps a hidden spare control.
     virtual std::unique_ptr<ui::Widget> makeWidget(std::int32_t listMode);
+    // The render context of the map the widgets lie over, where the display
+    // pins its labels; given once, before the first attach.
+    virtual void setRenderContext(render::MapRenderContext* /*context*/) {}
     // The two warning widgets of the layer (either may be a spare control)
     // for that view; called again whenever the route panel is rebuilt.
     virtual void attach(ui::Widget* first, ui::Widget* second, render::MapViewport& view) = 0;
@@ -82,6 +86,8 @@ public:
     // shows no warnings).
     static void install(Factory factory);
     static std::unique_ptr<MapWarningsDisplay> make();
+    // The factory installed; null while none is.
+    static Factory installed();
 };
 
 }  // namespace screens

@@ -162,7 +162,7 @@ void MapWindow::updateWarningsPanel() {
         display != nullptr && !isFreeMap() &&
         static_cast<std::uint32_t>(frameView_.scaleLevel()) <= render::MapViewport::rotationLimitLevel();
     if (shows) {
-        // The first zone warning and the first of the places ahead.
+        // The first filling station and the first food place ahead.
         for (const std::int32_t kind : {3, 5})
             if (os::RefPtr<UpcomingWarning> w = display->firstOfKind(kind)) picked[count++] = w;
         if (count == 2 && display->comesBefore(*picked[1], *picked[0])) std::swap(picked[0], picked[1]);

@@ -23,4 +23,8 @@ void UpcomingWarnings::install(Factory factory) { gFactory = factory ? factory :
 
 std::unique_ptr<UpcomingWarnings> UpcomingWarnings::make() { return gFactory(); }
 
+UpcomingWarnings::Factory UpcomingWarnings::installed() {
+    return gFactory == &makeNoUpcomingWarnings ? nullptr : gFactory;
+}
+
 }  // namespace screens

@@ -17,6 +17,8 @@ namespace screens {
 // vehicle moves, so holders keep the warning itself, by reference.
 class UpcomingWarning : public os::RefObject {
 public:
+    // The warning's category: 0 to 2 speed cameras and hazards, 3 a filling
+    // station, 5 a food place, 6 a route point, 7 a marked route entry.
     std::int32_t kind = 0;
     // Where the warning stands, map units.
     os::Point point{0, 0};
@@ -49,6 +51,8 @@ public:
     // sources never have a warning).  Application thread only.
     static void install(Factory factory);
     static std::unique_ptr<UpcomingWarnings> make();
+    // The factory installed; null while none is.
+    static Factory installed();
 };
 
 }  // namespace screens

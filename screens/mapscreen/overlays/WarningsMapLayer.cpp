@@ -10,6 +10,8 @@ WarningsMapLayer::Factory gFactory = nullptr;
 
 void WarningsMapLayer::install(Factory factory) { gFactory = factory; }
 
+WarningsMapLayer::Factory WarningsMapLayer::installed() { return gFactory; }
+
 std::unique_ptr<WarningsMapLayer> WarningsMapLayer::make() {
     return gFactory != nullptr ? gFactory() : nullptr;
 }

@@ -28,6 +28,8 @@ public:
     static void install(Factory factory);
     // A new layer from the installed factory; null while none is installed.
     static std::unique_ptr<WarningsMapLayer> make();
+    // The factory installed; null while none is.
+    static Factory installed();
 };
 
 }  // namespace screens
