@@ -294,6 +294,8 @@ void CorridorQueue::onObject(std::uint32_t key, std::uint32_t index, CorridorObj
     }
     map::FoundObject* object = source.fetch();
     if (object == nullptr || (filter && !source.matches(request_))) {
+        // A rejected object goes back to the pool; it is never asked again.
+        if (object != nullptr) map::FoundObject::release(object);
         candidates_[k] = -1;
         return;
     }
@@ -328,7 +330,8 @@ bool CorridorQueue::popReady(CorridorWalker* walker, const CorridorSegment& curr
             continue;
         }
         r.result.object->setPriority(static_cast<float>(d + r.segment.a()));
-        r.result.routeDistance = static_cast<std::uint16_t>(d + r.segment.c());
+        const std::int64_t along = std::int64_t{d} + r.segment.c();
+        r.result.routeDistance = along > 0 ? static_cast<std::uint32_t>(along) : 0u;
         completePath(r, walker);
         return true;
     }
@@ -389,9 +392,8 @@ void CorridorQueue::completePath(Record& r, CorridorWalker* walker) {
     if (r.segment.b() != 0) {
         std::int32_t toRoute = c;
         if ((own.classWord & 0x7F) == 7) toRoute = c / 5;
-        std::int32_t value = std::int32_t{r.result.routeDistance} + toRoute;
-        if (value < 1) value = 0;
-        r.result.routeDistance = static_cast<std::uint16_t>(value);
+        const std::int64_t value = std::int64_t{r.result.routeDistance} + toRoute;
+        r.result.routeDistance = value < 1 ? 0u : static_cast<std::uint32_t>(value);
     } else {
         r.distanceField += static_cast<float>(c);
     }

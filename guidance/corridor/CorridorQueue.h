@@ -24,7 +24,8 @@ namespace guidance {
 // driving distance, and what the walk adds to it.
 struct CorridorResult {
     map::FoundObject* object = nullptr;
-    std::uint16_t routeDistance = 0;
+    // Metres along the route; a long route holds places far beyond 65 km.
+    std::uint32_t routeDistance = 0;
     std::int16_t bearing = 0;
     // From the origin along the roads to the object's position.
     std::vector<os::Point> path;

@@ -375,6 +375,29 @@ TEST_F(RouteCorridorSearchTest, NoAtlasNoSearchAndTheOriginIsWhereThePathRepeats
     EXPECT_EQ(s->originElement(), 3);
 }
 
+// A long route holds places beyond 65 km along it: their route distance is
+// the whole way, not what is left of it in 16 bits.
+TEST(RouteCorridorSearchLongRoute, RouteDistancesBeyond65KilometresAreWhole) {
+    Network network;
+    network.addNode(0, 0);
+    network.addNode(70000, 0);
+    const std::int32_t road = network.addRoad(0, 1);
+    network.addObject("near", at(1000, 20));
+    network.addObject("far", at(69000, 20));
+    app::RouteOptions options;
+    map::SearchRequest request;
+    auto search = RouteCorridorSearch::create(&network, options, at(0, 0), at(0, 0),
+                                              os::Rect(0, u(-100), u(70000), u(100)),
+                                              CorridorPath{{}, {road}}, request, -1);
+    ASSERT_NE(search, nullptr);
+    std::map<std::string, std::uint32_t> distances;
+    for (const CorridorResult* r = search->current(); r != nullptr; r = search->next())
+        distances[network.objects[r->object->objectKey[0]].name] = r->routeDistance;
+    ASSERT_EQ(distances.size(), 2u);
+    EXPECT_NEAR(distances.at("near"), 1020.0, 2.0);
+    EXPECT_NEAR(distances.at("far"), 69020.0, 2.0);
+}
+
 TEST(CorridorQueueTest, KeyGrowsAlongTheWalk) {
     Network network;
     network.addNode(0, 0);

@@ -215,7 +215,7 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     case ServiceId::WarningProvider3:
     case ServiceId::WarningProvider4:
         return makeWarningSource(static_cast<int>(id) - static_cast<int>(ServiceId::WarningProvider1),
-                                 navigator.routes());
+                                 navigator.routes(), navigator.modules().find<app::CurrentMapModule>());
     case ServiceId::PoiCategoryListener:
         return std::make_unique<PoiCategoryListener>(navigator);
     case ServiceId::IndexFiles:

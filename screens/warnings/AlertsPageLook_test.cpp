@@ -92,7 +92,9 @@ TEST_F(AlertsPageLook, ThePageShowsItsRowsInOrderAndHidesTheSoundTypeWithTheSoun
         EXPECT_GT(drawnIn(picture, page.speedPenaltySlider()), 0);
         EXPECT_GT(drawnIn(picture, limits.notifyRow()), 0);
         EXPECT_GT(drawnIn(picture, limits.soundSwitch()), 0);
-        if (!muted) EXPECT_GT(drawnIn(picture, limits.soundTypeRow()), 0);
+        if (!muted) {
+            EXPECT_GT(drawnIn(picture, limits.soundTypeRow()), 0);
+        }
         EXPECT_GT(drawnIn(picture, page.speedcamTypesButton()), 0);
         // The rows go down the page in their order.
         EXPECT_LT(page.speedPenaltySlider()->bounds().y1, limits.notifyRow()->bounds().y0);

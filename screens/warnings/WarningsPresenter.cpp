@@ -8,13 +8,12 @@
 #include "app/sound/SoundModuleSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
-#include "base/system/Exception.h"
-#include "map/formats/objects/FoundObject.h"
 #include "render/context/MapRenderContext.h"
 #include "screens/warnings/WarningGaugeViews.h"
 #include "settings/Settings.h"
 #include "ui/core/Widget.h"
 #include "warnings/engine/WarningsListModel.h"
+#include "warnings/sources/PlacesAhead.h"
 
 namespace screens {
 
@@ -34,6 +33,10 @@ WarningsPresenterEnvironment& WarningsPresenterEnvironment::application() {
 }
 
 // --- WarningsPresenter --------------------------------------------------------------------------
+
+WarningsPresenter::WarningsPresenter(warnings::WarningsEngine* engine,
+                                     WarningsPresenterEnvironment* environment)
+    : WarningsPresenter(warnings::WarningsListModel::create(engine), environment) {}
 
 WarningsPresenter::WarningsPresenter(std::unique_ptr<warnings::WarningsListModel> model,
                                      WarningsPresenterEnvironment* environment)
@@ -257,21 +260,13 @@ void WarningsPresenter::placeLabels() {
     if (eventGauge_ == nullptr || renderContext_ == nullptr) return;
     for (const auto& row : eventGauge_->shownRows()) {
         const os::RefPtr<warnings::WarningDataView> view = row ? row->dataView() : nullptr;
-        const auto* place =
-            view
-                ? static_cast<const map::FoundObject*>(view->as(warnings::WarningDataView::foundPlaceClass()))
-                : nullptr;
+        const auto* place = view ? static_cast<const warnings::FoundPlace*>(
+                                       view->as(warnings::WarningDataView::foundPlaceClass()))
+                                 : nullptr;
         if (place == nullptr) continue;
-        os::String name;
-        try {
-            // Resolving the name may read the map; a row whose map fails
-            // simply goes without its label.
-            name = map::FoundObject::info(const_cast<map::FoundObject&>(*place)).name;
-        } catch (const os::Exception&) {
-            continue;
-        }
         labels_.emplace_back();
-        renderContext_->pinLabel(labels_.back(), place->typeCode, name, row->position(), place, 0, 0);
+        renderContext_->pinLabel(labels_.back(), place->info.typeCode, place->info.name, row->position(),
+                                 place, 0, 0);
     }
 }
 

@@ -29,6 +29,7 @@ class MapRenderContext;
 }
 
 namespace warnings {
+class WarningsEngine;
 class WarningsListModel;
 struct WarningsListReplacedEvent;
 struct ActiveWarningsChangedEvent;
@@ -62,8 +63,11 @@ public:
     // ahead at which they show again.
     static constexpr float kLongZoneMetres = 3000.0f;
 
-    // Over its own model of the engine's list (WarningsListModel::create);
-    // a null environment is the live application's.
+    // Over its own model of the engine's list (null: a model that stays
+    // empty); a null environment is the live application's.
+    explicit WarningsPresenter(warnings::WarningsEngine* engine,
+                               WarningsPresenterEnvironment* environment = nullptr);
+    // Over a model of the caller's.
     WarningsPresenter(std::unique_ptr<warnings::WarningsListModel> model,
                       WarningsPresenterEnvironment* environment);
     ~WarningsPresenter() override;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/testing/FreshSettings.h"
-#include "map/formats/objects/FoundObject.h"
 #include "render/context/MapRenderContext.h"
 #include "render/testing/RecordingFrameParts.h"
 #include "screens/testing/WarningsPresenterDoubles.h"
 #include "screens/warnings/WarningGaugeViews.h"
 #include "ui/core/Widget.h"
+#include "warnings/sources/PlacesAhead.h"
 
 namespace screens {
 namespace {
@@ -61,6 +61,18 @@ private:
     ui::Widget widget_;
 };
 
+// Keeps the name and type of every label pinned.
+class PinnedNames final : public render::testing::RecordingLabelLayout {
+public:
+    void addPinned(render::PinnedLabel& label) override {
+        RecordingLabelLayout::addPinned(label);
+        names.push_back(std::u16string(label.text.c_str(), static_cast<std::size_t>(label.text.length())));
+        types.push_back(label.type);
+    }
+    std::vector<std::u16string> names;
+    std::vector<std::uint16_t> types;
+};
+
 class PresenterTest : public ::testing::Test {
 protected:
     PresenterTest() {
@@ -81,6 +93,24 @@ protected:
     testing::ScriptedWarningsModel* model = nullptr;
     std::unique_ptr<WarningsPresenter> presenter;
 };
+
+TEST(PresenterOverTheEngineTest, WithoutAnEngineItsOwnModelStaysEmpty) {
+    app::testing::freshSettings();
+    {
+        testing::ScriptedPresenterEnvironment environment;
+        RowsGauge rows;
+        PanelGauge panel;
+        WarningsPresenter presenter(nullptr, &environment);
+        presenter.attach(&rows, &panel, nullptr);
+        EXPECT_EQ(rows.handed, 1);
+        EXPECT_FALSE(presenter.hasWarnings());
+        EXPECT_FALSE(presenter.hasVisibleAlerts());
+        EXPECT_TRUE(presenter.updateVisibility(false));
+        EXPECT_TRUE(panel.widget().isHidden());
+        EXPECT_FALSE(rows.widget().isHidden());
+    }
+    app::testing::dropSettings();
+}
 
 TEST_F(PresenterTest, HandsBothListsToBothGaugesAndForwardsProgress) {
     auto camera = ScriptedWarning::make(1, 0);
@@ -293,16 +323,14 @@ TEST_F(PresenterTest, AFailingMapRefreshIsIgnored) {
 
 TEST_F(PresenterTest, PlacesInTheRowsGetNameLabels) {
     render::MapRenderContext context(render::FrameScreen{320, 240, 0}, nullptr, nullptr, nullptr, false);
-    auto layout = std::make_unique<render::testing::RecordingLabelLayout>();
-    render::testing::RecordingLabelLayout* labels = layout.get();
+    auto layout = std::make_unique<PinnedNames>();
+    PinnedNames* labels = layout.get();
     labels->pinnedRect = os::Rect{10, 20, 60, 40};
     context.setLabelLayout(std::move(layout));
 
-    map::FoundObject station;
-    map::ObjectInfo info;
-    info.name = u"North Fuel";
-    map::FoundObject::setInfo(station, info);
-    station.typeCode = 0x2F01;
+    warnings::FoundPlace station;
+    station.info.name = u"North Fuel";
+    station.info.typeCode = 0x2F01;
     auto fuel = ScriptedWarning::make(1, 0);
     fuel->showPlace(&station, warnings::kFuelCategory);
     auto camera = ScriptedWarning::make(2, 0);
@@ -316,7 +344,8 @@ TEST_F(PresenterTest, PlacesInTheRowsGetNameLabels) {
     presenter->labelRects(rects);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0], labels->pinnedRect);
-    EXPECT_EQ(std::count(labels->calls.begin(), labels->calls.end(), std::string("addPinned")), 1);
+    EXPECT_EQ(labels->names, std::vector<std::u16string>{u"North Fuel"});
+    EXPECT_EQ(labels->types, std::vector<std::uint16_t>{0x2F01});
 
     // A new list takes the old label away first; none is left without places.
     labels->calls.clear();

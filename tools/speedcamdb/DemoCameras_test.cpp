@@ -105,7 +105,9 @@ TEST(DemoCameras, TheTownHasEveryKindAWeekdayRuleATruckLimitAndThreeOnTheDrive) 
             const bool speed = std::count(k.types.begin(), k.types.end(), codes::kSpeed) +
                                    std::count(k.types.begin(), k.types.end(), codes::kAverageSpeed) >
                                0;
-            if (speed) EXPECT_TRUE(k.speedLimit) << c.what;
+            if (speed) {
+                EXPECT_TRUE(k.speedLimit) << c.what;
+            }
         }
     }
     EXPECT_EQ(types, (std::multiset<std::uint32_t>{codes::kSpeed, codes::kSpeed, codes::kAverageSpeed,

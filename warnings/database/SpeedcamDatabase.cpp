@@ -3,6 +3,7 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 
@@ -28,6 +29,12 @@ constexpr std::uint64_t kRootPosition = 35;
 // The smallest entry, a leaf of zero-width offsets and a zero-width
 // count, takes its two flag bits.
 constexpr std::uint64_t kSmallestEntryBits = 2;
+// A sound tree decodes to a few times the bytes of its area (an entry of 24
+// bytes for every 40 to 150 bits); one that needs far more is damaged, or
+// made of entries so small that walking it from the stream costs little.
+constexpr std::uint64_t kDecodedBytesPerAreaByte = 32;
+constexpr std::uint64_t kDecodedBytesSlack = 4096;
+constexpr std::uint64_t kDecodedBytesLimit = std::uint64_t{256} << 20;
 
 [[noreturn]] void throwSeek(const os::String& path) {
     throw os::IOException(os::String::format(u"File seek exception, file: %ls", path), -1);
@@ -49,10 +56,13 @@ CoveragePolygon::Ring ringOf(const proto::common::ConvexPolygon& polygon) {
 // Bits of the index area, least significant first in little-endian words.
 // Words at and past the end of the area read as zero, so a damaged tree
 // reads zero bits rather than failing, and nothing seeks outside the area.
+// The area is read a block at a time: decoding the tree goes through it
+// from start to end.
 class IndexBits {
 public:
     explicit IndexBits(os::InputStream& stream) : stream_(stream), bytes_(stream.size()) {}
 
+    std::uint64_t sizeInBytes() const { return bytes_; }
     std::uint64_t sizeInBits() const { return bytes_ * 8; }
     std::uint64_t position() const { return position_; }
     void moveTo(std::uint64_t bit) { position_ = bit; }
@@ -70,27 +80,39 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kBlockWords = 1024;
+
     std::uint32_t word(std::uint64_t index) {
-        if (index == cachedIndex_) return cachedWord_;
-        const std::uint64_t byte = index * 4;
-        std::uint32_t value = 0;
-        if (byte < bytes_) {
-            if (streamAt_ != byte) stream_.seek(static_cast<std::int64_t>(byte), os::kSeekBegin);
-            // A word cut by the end of the area is filled with zero bytes.
-            value = stream_.readUInt32();
-            streamAt_ = std::min(byte + 4, bytes_);
+        const std::uint64_t block = index / kBlockWords;
+        if (block != block_) load(block);
+        return words_[index % kBlockWords];
+    }
+
+    void load(std::uint64_t block) {
+        block_ = block;
+        std::fill(std::begin(words_), std::end(words_), 0u);
+        const std::uint64_t start = block * kBlockWords * 4;
+        if (start >= bytes_) return;
+        // A block cut by the end of the area keeps zero bytes past it.
+        const auto want =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockWords * 4, bytes_ - start));
+        std::uint8_t raw[kBlockWords * 4];
+        stream_.seek(static_cast<std::int64_t>(start), os::kSeekBegin);
+        std::uint32_t filled = 0;
+        while (filled < want) {
+            const std::uint32_t n = stream_.read(raw + filled, want - filled);
+            if (n == 0) break;
+            filled += n;
         }
-        cachedIndex_ = index;
-        cachedWord_ = value;
-        return value;
+        for (std::uint32_t i = 0; i < filled; ++i)
+            words_[i / 4] |= static_cast<std::uint32_t>(raw[i]) << (8 * (i % 4));
     }
 
     os::InputStream& stream_;
     std::uint64_t bytes_;
     std::uint64_t position_ = 0;
-    std::uint64_t streamAt_ = UINT64_MAX;
-    std::uint64_t cachedIndex_ = UINT64_MAX;
-    std::uint32_t cachedWord_ = 0;
+    std::uint64_t block_ = UINT64_MAX;
+    std::uint32_t words_[kBlockWords] = {};
 };
 
 bool closedOverlap(const os::Rect& a, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
@@ -153,6 +175,141 @@ SpeedcamIndex::~SpeedcamIndex() {
 
 std::int32_t SpeedcamIndex::search(const os::Rect& rect, const SpeedcamVisitor& visitor) {
     if (!stream_) return 0;
+    if (form_ == Form::Unread) form_ = decode() ? Form::Decoded : Form::Streamed;
+    return form_ == Form::Decoded ? searchDecoded(rect, visitor) : searchStreamed(rect, visitor);
+}
+
+bool SpeedcamIndex::decode() {
+    IndexBits bits(*stream_);
+    const std::uint64_t end = bits.sizeInBits();
+    const std::uint32_t largestId = bits.read(32);
+    const std::uint32_t countWidth = bits.read(3);
+    const auto idWidth = static_cast<std::uint32_t>(std::bit_width(largestId));
+    const std::uint64_t budget =
+        std::min(kDecodedBytesLimit, bits.sizeInBytes() * kDecodedBytesPerAreaByte + kDecodedBytesSlack);
+
+    // A node still to decode: where its first entry starts, its widths, its
+    // origin, its depth and the entry that leads to it.  Nodes are decoded
+    // in the order they are met, each into consecutive entries, so every
+    // node's entries stay in file order.
+    struct Pending {
+        std::uint64_t position;
+        std::uint32_t widthX;
+        std::uint32_t widthY;
+        std::int32_t originX;
+        std::int32_t originY;
+        std::int32_t depth;
+        std::uint32_t parent;
+    };
+    constexpr std::uint32_t kRoot = UINT32_MAX;
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> ids;
+    std::vector<Pending> pending;
+    std::uint32_t rootEntries = 0;
+    pending.push_back({kRootPosition, kRootWidth, kRootWidth, kRootOriginX, kRootOriginY, 1, kRoot});
+    // Children that several entries share are decoded once for each, as
+    // the streamed walk reads them; the budget ends that for a damaged tree.
+    auto cost = [&] {
+        return entries.size() * sizeof(Entry) + ids.size() * sizeof(std::uint32_t) +
+               pending.size() * sizeof(Pending);
+    };
+
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        const Pending node = pending[next];
+        const auto first = static_cast<std::uint32_t>(entries.size());
+        std::uint64_t position = node.position;
+        // A node whose last flag never comes ends with the area.
+        while (position < end) {
+            bits.moveTo(position);
+            Entry entry{};
+            entry.x0 = offsetFrom(node.originX, bits.read(node.widthX));
+            entry.x1 = offsetFrom(node.originX, bits.read(node.widthX));
+            entry.y0 = offsetFrom(node.originY, bits.read(node.widthY));
+            entry.y1 = offsetFrom(node.originY, bits.read(node.widthY));
+            const bool leaf = bits.read(1) != 0;
+            const bool last = bits.read(1) != 0;
+            if (leaf) {
+                const std::uint32_t count = bits.read(countWidth);
+                entry.first = static_cast<std::uint32_t>(ids.size());
+                entry.count = count | kLeafBit;
+                for (std::uint32_t i = 0; i < count; ++i) ids.push_back(bits.read(idWidth));
+            } else {
+                const std::uint32_t childWidthX = bits.read(5);
+                const std::uint32_t childWidthY = bits.read(5);
+                const std::uint32_t distance = bits.read(24);
+                const std::uint64_t at = bits.position() + distance;
+                // A child outside the area, or below the deepest level a
+                // sound tree has, keeps no entries: the walk passes it over.
+                if (at < end && node.depth < kMaxDepth)
+                    pending.push_back({at, childWidthX, childWidthY, entry.x0, entry.y0, node.depth + 1,
+                                       static_cast<std::uint32_t>(entries.size())});
+            }
+            entries.push_back(entry);
+            if (cost() > budget) return false;
+            position = bits.position();
+            if (last) break;
+        }
+        const auto count = static_cast<std::uint32_t>(entries.size() - first);
+        if (node.parent == kRoot) {
+            rootEntries = count;
+        } else {
+            entries[node.parent].first = first;
+            entries[node.parent].count = count;
+        }
+    }
+    entries_ = std::move(entries);
+    ids_ = std::move(ids);
+    rootEntries_ = rootEntries;
+    entryBound_ = end / kSmallestEntryBits + 1;
+    return true;
+}
+
+std::int32_t SpeedcamIndex::searchDecoded(const os::Rect& rect, const SpeedcamVisitor& visitor) const {
+    // The entries of each node on the way down still to look at; the
+    // decoded tree is no deeper than kMaxDepth.
+    struct Range {
+        const Entry* at;
+        const Entry* end;
+    };
+    std::array<Range, kMaxDepth> stack;
+    std::size_t top = 0;
+    const Entry* const base = entries_.data();
+    const std::uint32_t* const ids = ids_.data();
+    stack[0] = {base, base + rootEntries_};
+    // The same bound as the streamed walk's, so both end alike.
+    std::uint64_t entriesLeft = entryBound_;
+    std::int32_t count = 0;
+    const std::int32_t qx0 = rect.x0;
+    const std::int32_t qx1 = rect.x1;
+    const std::int32_t qy0 = rect.y0;
+    const std::int32_t qy1 = rect.y1;
+
+    for (;;) {
+        Range& range = stack[top];
+        if (range.at == range.end) {
+            if (top == 0) break;
+            --top;
+            continue;
+        }
+        if (entriesLeft == 0) break;
+        --entriesLeft;
+        const Entry& entry = *range.at++;
+        if (qx1 < entry.x0 || entry.x1 < qx0 || qy1 < entry.y0 || entry.y1 < qy0) continue;
+        if (entry.count & kLeafBit) {
+            const std::uint32_t* id = ids + entry.first;
+            const std::uint32_t* const idsEnd = id + (entry.count & ~kLeafBit);
+            for (; id != idsEnd; ++id) {
+                ++count;
+                if (!visitor(*id)) return count;
+            }
+        } else if (entry.count != 0 && top + 1 < stack.size()) {
+            stack[++top] = {base + entry.first, base + entry.first + entry.count};
+        }
+    }
+    return count;
+}
+
+std::int32_t SpeedcamIndex::searchStreamed(const os::Rect& rect, const SpeedcamVisitor& visitor) {
     IndexBits bits(*stream_);
     const std::uint64_t end = bits.sizeInBits();
     const std::uint32_t largestId = bits.read(32);

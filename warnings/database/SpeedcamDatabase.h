@@ -54,8 +54,12 @@ private:
 };
 
 // The spatial index: a tree of rectangles in map units whose leaves hold
-// record offsets.  The walk is iterative and refuses to go deeper than
-// kMaxDepth, so a damaged file cannot run it away.
+// record offsets.  The first search decodes the tree into arrays of absolute
+// rectangles, so later searches compare boxes in memory instead of taking
+// bit fields apart at every entry.  A tree whose decoded form would outgrow
+// a bound set by the area's size is walked from the stream instead.  Both
+// walks are iterative and refuse to go deeper than kMaxDepth, so a damaged
+// file cannot run them away.
 class SpeedcamIndex {
 public:
     static constexpr std::int32_t kMaxDepth = 64;
@@ -69,8 +73,37 @@ public:
     std::int32_t search(const os::Rect& rect, const SpeedcamVisitor& visitor);
 
 private:
+    // One entry with its rectangle made absolute.  A leaf's ids are
+    // ids_[first, first + count); a child's entries are
+    // entries_[first, first + count), none for a child the walk passes over.
+    struct Entry {
+        std::int32_t x0;
+        std::int32_t x1;
+        std::int32_t y0;
+        std::int32_t y1;
+        std::uint32_t first;
+        // kLeafBit marks a leaf; the rest is the count.
+        std::uint32_t count;
+    };
+    static constexpr std::uint32_t kLeafBit = 0x80000000u;
+
+    enum class Form { Unread, Decoded, Streamed };
+
+    // Fills entries_ and ids_, or leaves them empty and returns false when
+    // the decoded tree would pass its bound.
+    bool decode();
+    std::int32_t searchDecoded(const os::Rect& rect, const SpeedcamVisitor& visitor) const;
+    std::int32_t searchStreamed(const os::Rect& rect, const SpeedcamVisitor& visitor);
+
     std::unique_ptr<os::StreamSource> window_;
     std::unique_ptr<os::InputStream> stream_;
+    Form form_ = Form::Unread;
+    // The root node's entries come first.
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> ids_;
+    std::uint32_t rootEntries_ = 0;
+    // Entries one search may read at most.
+    std::uint64_t entryBound_ = 0;
 };
 
 class SpeedcamDatabase {

@@ -415,6 +415,87 @@ TEST_F(CraftedIndex, SharedChildrenCostNoMoreThanTheAreaHolds) {
     EXPECT_LT(static_cast<std::uint64_t>(count), bits.size());
 }
 
+TEST_F(CraftedIndex, AChildNodeSharedByTwoEntriesIsReadAtEachOrigin) {
+    // The root: a child over [0, 2000] x [0, 2000], a leaf of id 7 over
+    // everything, and a child over [1000, 3000] x [0, 2000] whose distance
+    // leads to the same node: one leaf of id 1 at offsets [0, 10] x [0, 10].
+    Bits bits;
+    bits.put(7, 32);  // ids of 3 bits
+    bits.put(2, 3);
+    auto rootEntry = [&](std::int32_t x0, std::int32_t x1, bool leaf, bool last) {
+        bits.put(static_cast<std::uint32_t>(x0 - testing::kIndexRootX), 32);
+        bits.put(static_cast<std::uint32_t>(x1 - testing::kIndexRootX), 32);
+        bits.put(static_cast<std::uint32_t>(0 - testing::kIndexRootY), 32);
+        bits.put(static_cast<std::uint32_t>(2000 - testing::kIndexRootY), 32);
+        bits.put(leaf ? 1 : 0, 1);
+        bits.put(last ? 1 : 0, 1);
+    };
+    auto child = [&] {
+        bits.put(8, 5);
+        bits.put(8, 5);
+        const std::uint64_t at = bits.size();
+        bits.put(0, 24);
+        return at;
+    };
+    rootEntry(0, 2000, false, false);
+    const std::uint64_t first = child();
+    rootEntry(0, 3000, true, false);
+    bits.put(1, 2);
+    bits.put(7, 3);
+    rootEntry(1000, 3000, false, true);
+    const std::uint64_t second = child();
+    const std::uint64_t shared = bits.size();
+    bits.patch(first, shared - (first + 24), 24);
+    bits.patch(second, shared - (second + 24), 24);
+    for (std::uint32_t offset : {0u, 10u, 0u, 10u}) bits.put(offset, 8);
+    bits.put(0b11, 2);
+    bits.put(1, 2);
+    bits.put(1, 3);
+
+    auto db = withIndex(bits);
+    struct Case {
+        const char* what;
+        os::Rect rect;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"everything: the shared leaf once for each entry, in file order", kWorld, {1, 7, 1}},
+        {"the shared leaf under the first entry's origin", os::Rect(5, 5, 5, 5), {1, 7}},
+        {"the shared leaf under the second entry's origin", os::Rect(1005, 5, 1005, 5), {7, 1}},
+        {"the shared node's rectangle moves with its origin", os::Rect(20, 5, 900, 5), {7}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(search(*db, c.rect), c.ids) << c.what;
+}
+
+TEST_F(CraftedIndex, ATreeOfEntriesTooSmallToHoldInMemoryIsStillSearched) {
+    // One child over the world leads to a node of 20,000 leaf entries of
+    // three bits each (no offset bits, a count of one, an id of no bits):
+    // far more in memory than in the file.
+    constexpr std::uint32_t kLeaves = 20000;
+    Bits bits;
+    bits.put(0, 32);
+    bits.put(1, 3);
+    bits.put(0, 32);
+    bits.put(0x7FFFFFFFu, 32);
+    bits.put(0, 32);
+    bits.put(0x7FFFFFFFu, 32);
+    bits.put(0b10, 2);
+    bits.put(0, 10);
+    bits.put(0, 24);
+    for (std::uint32_t i = 0; i < kLeaves; ++i) {
+        bits.put(i + 1 == kLeaves ? 0b11 : 0b01, 2);
+        bits.put(1, 1);
+    }
+    auto db = withIndex(bits);
+    EXPECT_EQ(search(*db, kWorld), Ids(kLeaves, 0));
+    EXPECT_EQ(search(*db, os::Rect(testing::kIndexRootX, testing::kIndexRootY, testing::kIndexRootX,
+                                   testing::kIndexRootY)),
+              Ids(kLeaves, 0));
+    EXPECT_EQ(search(*db, os::Rect(0, 0, 0, 0)), Ids{});
+    std::uint32_t seen = 0;
+    EXPECT_EQ(db->search(kWorld, [&](std::uint32_t) { return ++seen < 3; }), 3);
+}
+
 TEST_F(CraftedIndex, ChildrenOutsideTheAreaAndUnendedNodes) {
     struct Case {
         const char* what;

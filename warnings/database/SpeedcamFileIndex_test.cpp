@@ -43,8 +43,12 @@ TEST(SpeedcamFileIndexTest, TheHeadIsValidOnlyWithTheMagicAndTheFilesOwnLength) 
         std::vector<ListedSpeedcamFile> files;
         EXPECT_EQ(SpeedcamFileIndex::parse(c.bytes.data(), c.bytes.size(), header, files), c.valid);
         EXPECT_EQ(header.valid, c.valid);
-        if (c.valid) EXPECT_EQ(header.version, 7u);
-        if (!c.valid) EXPECT_TRUE(files.empty());
+        if (c.valid) {
+            EXPECT_EQ(header.version, 7u);
+        }
+        if (!c.valid) {
+            EXPECT_TRUE(files.empty());
+        }
     }
 }
 

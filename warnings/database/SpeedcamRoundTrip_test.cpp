@@ -123,7 +123,9 @@ TEST(SpeedcamRoundTrip, RandomRectanglesFindWhatABruteForceFinds) {
                 }
                 EXPECT_EQ(inside, expected);
                 // With a leaf entry per record nothing else comes along.
-                if (leafIds == db::kSingleIdLeaves) EXPECT_EQ(ids.size(), expected.size());
+                if (leafIds == db::kSingleIdLeaves) {
+                    EXPECT_EQ(ids.size(), expected.size());
+                }
                 insideAll += expected.size();
             }
             EXPECT_TRUE(count < 50 || insideAll > 0) << "no rectangle held a record";

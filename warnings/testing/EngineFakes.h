@@ -21,9 +21,11 @@
 
 namespace warnings::testing {
 
-// A path-ahead host that has nothing: no route, no GPS, no atlas.
-class IdlePathHost final : public guidance::PathAheadHost {
+// A path-ahead host that has nothing: no route, no atlas, and GPS only when
+// asked for (a scripted path wants the sources on, as a drive has them).
+class IdlePathHost : public guidance::PathAheadHost {
 public:
+    explicit IdlePathHost(bool gpsOn = false) : gpsOn_(gpsOn) {}
     bool hasRoute() override { return false; }
     const guidance::RoadCandidate* findRouteCandidate(bool) override { return nullptr; }
     void routeShapeIterator(guidance::RouteIteratorHolder& out, std::int32_t) override { out.reset(); }
@@ -33,13 +35,14 @@ public:
     void addRouteListener(app::RouteManagerListener*) override {}
     void removeRouteListener(app::RouteManagerListener*) override {}
     os::EventDispatcher& routeEvents() override { return routeEvents_; }
-    bool gpsOn() override { return false; }
+    bool gpsOn() override { return gpsOn_; }
     void subscribeFixes(app::FixListener*, float) override {}
     void unsubscribeFixes(app::FixListener*) override {}
     const app::GpsFix* currentFix() override { return nullptr; }
     guidance::RoadShapeQueries* atlas() override { return nullptr; }
 
 private:
+    bool gpsOn_;
     os::EventDispatcher routeEvents_;
 };
 

@@ -7,30 +7,15 @@
 #include "app/modules/RoutingGraph.h"
 #include "base/geometry/MapUnits.h"
 #include "guidance/route/Route.h"
+#include "warnings/testing/EngineFakes.h"
 
 namespace warnings::testing {
 
 // The provider base wants a host; a scripted path answers everything from
 // its own script, so the host is never asked for anything.
-class ScriptedPath::IdleHost final : public guidance::PathAheadHost {
+class ScriptedPath::IdleHost final : public IdlePathHost {
 public:
-    bool hasRoute() override { return false; }
-    const guidance::RoadCandidate* findRouteCandidate(bool) override { return nullptr; }
-    void routeShapeIterator(guidance::RouteIteratorHolder& out, std::int32_t) override { out.reset(); }
-    void routeElementIterator(guidance::RouteIteratorHolder& out, std::int32_t) override { out.reset(); }
-    void routeContinuationIterator(guidance::RouteIteratorHolder& out, bool) override { out.reset(); }
-    bool routeBounds(os::Rect&) override { return false; }
-    void addRouteListener(app::RouteManagerListener*) override {}
-    void removeRouteListener(app::RouteManagerListener*) override {}
-    os::EventDispatcher& routeEvents() override { return routeEvents_; }
-    bool gpsOn() override { return true; }
-    void subscribeFixes(app::FixListener*, float) override {}
-    void unsubscribeFixes(app::FixListener*) override {}
-    const app::GpsFix* currentFix() override { return nullptr; }
-    guidance::RoadShapeQueries* atlas() override { return nullptr; }
-
-private:
-    os::EventDispatcher routeEvents_;
+    IdleHost() : IdlePathHost(true) {}
 };
 
 os::RefPtr<ScriptedPath> ScriptedPath::make(const std::vector<ScriptedElement>& elements) {

@@ -218,7 +218,9 @@ TEST_F(SpeedcamTypesTest, ACrosswalkChangeAloneReReadsTheFlagsAndSendsOnlyTheTyp
     EXPECT_FALSE(filter.isEnabled(20));
     EXPECT_FALSE(filter.isEnabled(14));
     for (std::int32_t t = 0; t < SpeedcamTypes::kTypeCount; ++t) {
-        if (t != 20 && t != 14) EXPECT_TRUE(filter.isEnabled(t)) << t;
+        if (t != 20 && t != 14) {
+            EXPECT_TRUE(filter.isEnabled(t)) << t;
+        }
     }
     EXPECT_FALSE(s.SpeedCamEnabled_Crosswalk.get()) << "the user's choice stays";
 }

@@ -7,6 +7,7 @@
 #include "guidance/matching/RoadQueries.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/RoadPoint.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/multimap/adapters/AtlasRoadQueries.h"
 
@@ -174,18 +175,25 @@ public:
            std::uint64_t key)
         : record_(record), positions_(positions), key_(key) {}
     map::FoundObject* fetch() override {
-        map::FoundObject* object = record_.fetch();
-        if (object != nullptr) positions_[key_] = object->position;
-        return object;
+        object_ = record_.fetch();
+        if (object_ != nullptr) positions_[key_] = object_->position;
+        return object_;
     }
     std::vector<os::Point> shape() override { return record_.shape(); }
-    // The atlas's search judged the types and the text already.
-    bool matches(const map::SearchRequest&) override { return true; }
+    // The atlas's search judged the text, but its index only the cells the
+    // types lie in: a cell holds records of other types beside them.
+    bool matches(const map::SearchRequest& request) override {
+        if (request.types == nullptr || request.types->isAll()) return true;
+        if (object_ == nullptr) return false;
+        const map::ObjectInfo& info = map::FoundObject::info(*object_);
+        return request.types->contains(info.kind, info.typeCode);
+    }
 
 private:
     map::CorridorObjectRecord& record_;
     std::unordered_map<std::uint64_t, os::Point>& positions_;
     std::uint64_t key_;
+    map::FoundObject* object_ = nullptr;
 };
 
 class Forward final : public map::CorridorObjectListener {
@@ -194,7 +202,7 @@ public:
         : sink_(sink), positions_(positions) {}
     void onObject(std::uint32_t key, std::uint32_t index, map::CorridorObjectRecord& record) override {
         Source source(record, positions_, pairKey(key, index));
-        sink_.onObject(key, index, source, false);
+        sink_.onObject(key, index, source, true);
     }
 
 private:

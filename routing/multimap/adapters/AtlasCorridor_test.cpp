@@ -15,6 +15,7 @@
 #include "guidance/corridor/RouteCorridorSearch.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/VectorMapClasses.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
 #include "routing/testing/CorridorNetwork.h"
 #include "routing/testing/RegionAtlas.h"
@@ -376,6 +377,84 @@ TEST(AtlasCorridorRegionTest, TheDemoTownsPlacesComeNearestFirst) {
             EXPECT_GT(found, 3);
         }
         map::Map::setCurrentMap(nullptr);
+    }
+    app::testing::dropSettings();
+}
+
+// The demo town's classic and routing maps made into an atlas, current
+// while it lives.
+struct CorridorTownAtlas {
+    CorridorTownAtlas() : town(map::demo::generateTown(1)) {
+        map::registerModelAndTextureMapClasses();
+        const std::vector<std::uint8_t> classic = map::demo::writeClassicMap(town, 0);
+        const std::vector<std::uint8_t> roads =
+            map::demo::writeTownRoutingMap(town, map::demo::buildRoadGraph(town), 0, true);
+        map::testing::putFile(root, "Town/" + map::demo::classicMapFileName(0, 1),
+                              std::string(classic.begin(), classic.end()));
+        map::testing::putFile(root, "Town/" + map::demo::routingMapFileName(0, 1),
+                              std::string(roads.begin(), roads.end()));
+        const map::AtlasLocation location(u"\\Town", true);
+        os::Progress progress(u"", u"", 0, 100);
+        if (map::CreateAtlas(map::AtlasContent(location), progress) <= 0) return;
+        atlas = testing::openRegionAtlas(location.indexPath);
+        map::Map::setCurrentMap(atlas.get());
+    }
+    ~CorridorTownAtlas() { map::Map::setCurrentMap(nullptr); }
+
+    map::testing::InstalledVectorMapClasses classes;
+    os::testing::TempDeviceRoot root;
+    testing::EngineRoutingInstalled engine;
+    map::demo::Model town;
+    std::unique_ptr<map::Atlas> atlas;
+};
+
+// Every place of the town the search reaches, by position, with its type.
+std::multiset<std::pair<std::pair<std::int32_t, std::int32_t>, std::uint16_t>> corridorTownPlaces(
+    map::Atlas& atlas, os::Point start, const map::SearchRequest& request) {
+    std::multiset<std::pair<std::pair<std::int32_t, std::int32_t>, std::uint16_t>> out;
+    auto corridor = AtlasCorridor::forAtlas(atlas);
+    if (corridor == nullptr) return out;
+    auto search =
+        guidance::RouteCorridorSearch::create(corridor.get(), testing::regionCarOptions(), start, start,
+                                              atlas.bounds(), guidance::CorridorPath{}, request, -1);
+    for (const guidance::CorridorResult* r = search->current(); r != nullptr; r = search->next()) {
+        const map::ObjectInfo& info = map::FoundObject::info(*r->object);
+        out.insert({{info.position.x, info.position.y}, info.typeCode});
+    }
+    return out;
+}
+
+// A request for some types gets the places of those types that a search
+// for everything reaches, and nothing else: the atlas's index narrows the
+// cells by the types, not the records in them.
+TEST(AtlasCorridorRegionTest, ARequestsTypesChooseThePlacesFound) {
+    app::testing::freshSettings();
+    {
+        CorridorTownAtlas made;
+        ASSERT_NE(made.atlas, nullptr);
+        const map::demo::Node& node = made.town.nodes[made.town.nodes.size() / 3];
+        const os::Point start{node.x, node.y};
+        const auto everything = corridorTownPlaces(*made.atlas, start, map::SearchRequest());
+        const struct Case {
+            const char* what;
+            std::vector<std::uint16_t> codes;
+        } cases[] = {
+            {"fuel", {0x2F01}},
+            {"food", {0x2A00, 0x2A0E}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            map::ObjectTypeSet types;
+            for (const std::uint16_t code : c.codes) ASSERT_TRUE(types.add(0, code, 0));
+            map::SearchRequest request;
+            request.types = &types;
+            std::multiset<std::pair<std::pair<std::int32_t, std::int32_t>, std::uint16_t>> expected;
+            for (const auto& place : everything)
+                if (std::find(c.codes.begin(), c.codes.end(), place.second) != c.codes.end())
+                    expected.insert(place);
+            ASSERT_FALSE(expected.empty()) << "the town has such places";
+            EXPECT_EQ(corridorTownPlaces(*made.atlas, start, request), expected);
+        }
     }
     app::testing::dropSettings();
 }
