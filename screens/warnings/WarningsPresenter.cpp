@@ -8,6 +8,7 @@
 #include "app/sound/SoundModuleSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/Exception.h"
 #include "render/context/MapRenderContext.h"
 #include "screens/warnings/WarningGaugeViews.h"
 #include "settings/Settings.h"
