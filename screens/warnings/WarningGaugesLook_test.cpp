@@ -4,6 +4,8 @@
 // are still being drawn, the geometry is held by the fixed-size tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -84,6 +86,29 @@ TEST_F(WarningGaugesLook, AFillingStationShowsItsCategoryIcon) {
 
     const auto camera = FakeWarning::camera(2, 100.0f);
     EXPECT_FALSE(skin.placeIcon(*camera, os::String(), icon, background)) << "a camera is no place";
+}
+
+// A camera's sign sits on the camera base, inside the base's marked area:
+// the speed sign's red ring shows below the badge.
+TEST_F(WarningGaugesLook, ASpeedCameraShowsItsSignOnTheCameraBase) {
+    const WarningSkin& skin = WarningSkin::installed();
+    constexpr graphics::Color kBack = 0xFF202020u;
+    graphics::Painter page(graphics::Argb32, 64, 64);
+    page.fillRect({0, 0, page.width(), page.height()}, kBack);
+    graphics::PainterCanvas canvas(&page);
+    const auto camera = FakeWarning::camera(0, 300.0f, 1, 50);
+    WarningIcons::drawInBox(canvas, *camera, ui::Rect(8, 8, 56, 56), false, skin);
+    // The base is grey with a white badge: only the ring is a strong colour.
+    std::int32_t ring = 0;
+    for (std::int32_t y = 8; y < 56; ++y)
+        for (std::int32_t x = 8; x < 56; ++x) {
+            graphics::Color c = 0;
+            page.getPixel(c, x, y);
+            const std::int32_t a = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF, d = c & 0xFF;
+            if (std::max({a, b, d}) - std::min({a, b, d}) > 100) ++ring;
+        }
+    EXPECT_GT(ring, 40) << "the sign's ring on the base";
+    EXPECT_FALSE(graphics::testing::saveForLooking(page, "warning_speed_camera_icon").empty());
 }
 
 }  // namespace

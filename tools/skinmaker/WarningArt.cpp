@@ -195,9 +195,11 @@ std::string speedSignBody(const IconFont& digits, int limit, bool average) {
 // which still says "camera" where the sign over it leaves the tile bare.
 std::string cameraBaseBody(const IconFont& icons, bool average) {
     const char* face = average ? "#143a72" : "#37474f";
+    // The camera's sign goes into the marked inner area, below the badge.
     return "<rect x='0.5' y='0.5' width='23' height='23' rx='4' fill='" + std::string(face) +
            "'/><rect x='1.7' y='1.7' width='20.6' height='20.6' rx='3' fill='" + kWhite +
-           "' fill-opacity='0.25'/>" + glyphPath(icons, "photo_camera", 8.5, 0.6, 7.0, kWhite);
+           "' fill-opacity='0.25'/>" + glyphPath(icons, "photo_camera", 8.5, 0.6, 7.0, kWhite) +
+           "<rect id='NIA' x='3' y='7.5' width='18' height='15' fill='none'/>";
 }
 
 // The direction a camera watches, drawn round the camera's icon and turned
