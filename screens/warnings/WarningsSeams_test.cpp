@@ -222,7 +222,9 @@ TEST_F(WarningsSeamsTest, TheDisplaysGaugesGetTheCameraAndTakeTheTaps) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.event != 0) EXPECT_EQ(display->onEvent(step.event, 0), step.taken);
+        if (step.event != 0) {
+            EXPECT_EQ(display->onEvent(step.event, 0), step.taken);
+        }
         display->updateVisibility(step.hideAll);
         EXPECT_EQ(first->isHidden(), step.rowsHidden);
         EXPECT_EQ(second->isHidden(), step.panelHidden);
