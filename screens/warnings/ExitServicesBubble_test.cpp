@@ -95,15 +95,15 @@ protected:
         // Each corner's frame in its own colour: 24 x 20, content margins
         // 5 left and right, 4 top and bottom.
         const graphics::Color colours[4] = {0xFF3060C0u, 0xFF30A060u, 0xFFC06030u, 0xFF9040A0u};
-        const graphics::ImageSpec* specs[4] = {&graphics::img::kExitToPoiTl, &graphics::img::kExitToPoiTr,
-                                               &graphics::img::kExitToPoiBl, &graphics::img::kExitToPoiBr};
+        const graphics::ImageSpec* frames[4] = {&graphics::img::kExitToPoiTl, &graphics::img::kExitToPoiTr,
+                                                &graphics::img::kExitToPoiBl, &graphics::img::kExitToPoiBr};
         for (int i = 0; i < 4; ++i) {
-            cache_.add(specs[i]->named.id, NinePatchBuilder(24, 20, colours[i])
-                                               .stretchColumns(8, 8)
-                                               .stretchRows(8, 4)
-                                               .contentColumns(5, 14)
-                                               .contentRows(4, 12)
-                                               .build());
+            cache_.add(frames[i]->named.id, NinePatchBuilder(24, 20, colours[i])
+                                                .stretchColumns(8, 8)
+                                                .stretchRows(8, 4)
+                                                .contentColumns(5, 14)
+                                                .contentRows(4, 12)
+                                                .build());
         }
         cache_.add(graphics::img::kExitToPoiFuel.named.id, NinePatchBuilder(12, 12, 0xFFE0C000u).build());
         cache_.add(graphics::img::kExitToPoiFood.named.id, NinePatchBuilder(12, 12, 0xFF00C0E0u).build());

@@ -150,10 +150,10 @@ public:
         if (category != warnings::kFuelCategory && category != warnings::kFoodCategory) return false;
         const os::RefPtr<render::Skin> skin = render::SkinHolder::heldSkin();
         if (!skin) return false;
-        render::IconSpec spec;
-        skin->poiIconForward(static_cast<std::uint16_t>(place.id().word(1)), brand, spec);
-        icon = pointIconImage(spec.iconA);
-        background = pointIconImage(spec.iconB);
+        render::IconSpec icons;
+        skin->poiIconForward(static_cast<std::uint16_t>(place.id().word(1)), brand, icons);
+        icon = pointIconImage(icons.iconA);
+        background = pointIconImage(icons.iconB);
         return WarningIcons::hasPicture(icon);
     }
     // The brand of a place comes with its record, which the places ahead do

@@ -18,21 +18,21 @@ using testing::ScriptedSource;
 
 // A camera of the speed category at a path position, standing at its own
 // map point unless given one.
-FakeWarning::Spec camera(float at, std::uint8_t tag, os::Point point = {0, 0}) {
-    FakeWarning::Spec spec;
-    spec.at = at;
-    spec.tag = tag;
-    spec.point = point.x == 0 && point.y == 0 ? os::Point{static_cast<std::int32_t>(at), 1} : point;
-    return spec;
+FakeWarning::Setup camera(float at, std::uint8_t tag, os::Point point = {0, 0}) {
+    FakeWarning::Setup setup;
+    setup.at = at;
+    setup.tag = tag;
+    setup.point = point.x == 0 && point.y == 0 ? os::Point{static_cast<std::int32_t>(at), 1} : point;
+    return setup;
 }
 
-FakeWarning::Spec routePoint(float at, std::uint8_t tag) {
-    FakeWarning::Spec spec;
-    spec.category = kRoutePointCategory;
-    spec.sourceKind = kRoutePointSource;
-    spec.at = at;
-    spec.tag = tag;
-    return spec;
+FakeWarning::Setup routePoint(float at, std::uint8_t tag) {
+    FakeWarning::Setup setup;
+    setup.category = kRoutePointCategory;
+    setup.sourceKind = kRoutePointSource;
+    setup.at = at;
+    setup.tag = tag;
+    return setup;
 }
 
 // An engine over a camera source and a route-point source on one valid
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(EngineTest, ShowsFiveCameraPositionsAndCollectsTheNextWhenOneIsPassed) {
-    for (std::uint8_t i = 1; i <= 7; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
+    for (std::uint8_t i = 1; i <= 7; ++i) cameras_.setups().push_back(camera(1000.0f * i, i));
     build();
     // Six positions collected, the sixth hidden; the seventh waits.
     EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
@@ -103,7 +103,7 @@ TEST_F(EngineTest, CollectsNothingBeyondTwentyKilometres) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         vehicle_ = 0.0f;
-        cameras_.specs() = {camera(c.at, 1)};
+        cameras_.setups() = {camera(c.at, 1)};
         build();
         EXPECT_EQ(engine_->warnings().size(), c.collectedAtOnce ? 1u : 0u);
         // One metre on, it is collected at the next refresh.
@@ -116,11 +116,11 @@ TEST_F(EngineTest, CollectsNothingBeyondTwentyKilometres) {
 TEST_F(EngineTest, CamerasAtOnePointAreShownTogetherAndCountedOnce) {
     // Five positions, the fifth with a twin; the sixth position still comes
     // in (the twin did not count) and is the one hidden.
-    for (std::uint8_t i = 1; i <= 5; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
-    FakeWarning::Spec twin = camera(5000.0f, 9, cameras_.specs()[4].point);
-    cameras_.specs().push_back(twin);
-    cameras_.specs().push_back(camera(6000.0f, 6));
-    cameras_.specs().push_back(camera(7000.0f, 7));
+    for (std::uint8_t i = 1; i <= 5; ++i) cameras_.setups().push_back(camera(1000.0f * i, i));
+    FakeWarning::Setup twin = camera(5000.0f, 9, cameras_.setups()[4].point);
+    cameras_.setups().push_back(twin);
+    cameras_.setups().push_back(camera(6000.0f, 6));
+    cameras_.setups().push_back(camera(7000.0f, 7));
     build();
     EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 4, 5, 9, 6}));
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true, true, false}));
@@ -130,9 +130,9 @@ TEST_F(EngineTest, ATwinOfAHiddenCameraIsHiddenToo) {
     // Five positions and a twin of the fifth come first, then a nearer
     // camera, which is the one hidden.  Once sorted, the nearer one takes a
     // place at the next refresh and pushes the fifth and its twin out.
-    for (std::uint8_t i = 1; i <= 5; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
-    cameras_.specs().push_back(camera(5000.0f, 9, cameras_.specs()[4].point));
-    cameras_.specs().push_back(camera(500.0f, 10));
+    for (std::uint8_t i = 1; i <= 5; ++i) cameras_.setups().push_back(camera(1000.0f * i, i));
+    cameras_.setups().push_back(camera(5000.0f, 9, cameras_.setups()[4].point));
+    cameras_.setups().push_back(camera(500.0f, 10));
     build();
     ASSERT_EQ(tags(), (std::vector<int>{10, 1, 2, 3, 4, 5, 9}));
     EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, true, true, true, true}));
@@ -145,8 +145,8 @@ TEST_F(EngineTest, ATwinOfAHiddenCameraIsHiddenToo) {
 TEST_F(EngineTest, ATwinCollectedLaterGoesWithTheCameraAlreadyListed) {
     // Six positions fill the list and the twin of the sixth waits; once the
     // first is passed the sixth is shown, and its twin joins it uncounted.
-    for (std::uint8_t i = 1; i <= 6; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
-    cameras_.specs().push_back(camera(6000.0f, 9, cameras_.specs()[5].point));
+    for (std::uint8_t i = 1; i <= 6; ++i) cameras_.setups().push_back(camera(1000.0f * i, i));
+    cameras_.setups().push_back(camera(6000.0f, 9, cameras_.setups()[5].point));
     build();
     ASSERT_EQ(tags(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     driveTo(1000.0f);
@@ -156,14 +156,14 @@ TEST_F(EngineTest, ATwinCollectedLaterGoesWithTheCameraAlreadyListed) {
 }
 
 TEST_F(EngineTest, ASourceEventRebuildsOnlyItsKind) {
-    for (std::uint8_t i = 1; i <= 6; ++i) cameras_.specs().push_back(camera(1000.0f * i, i));
-    routePoints_.specs() = {routePoint(2500.0f, 20), routePoint(8000.0f, 21)};
+    for (std::uint8_t i = 1; i <= 6; ++i) cameras_.setups().push_back(camera(1000.0f * i, i));
+    routePoints_.setups() = {routePoint(2500.0f, 20), routePoint(8000.0f, 21)};
     build();
     const WarningList before = engine_->warnings();
     ASSERT_EQ(before.size(), 8u);
     events();
 
-    routePoints_.specs() = {routePoint(3500.0f, 22)};
+    routePoints_.setups() = {routePoint(3500.0f, 22)};
     routePoints_.changed();
 
     EXPECT_EQ(cameras_.queriesMade, 1);
@@ -193,8 +193,8 @@ TEST_F(EngineTest, InvalidationEmptiesTheListAndTellsOnlyWhenItHadEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.withEntries);
         path_ = EventPath::make();
-        cameras_.specs().clear();
-        if (c.withEntries) cameras_.specs().push_back(camera(500.0f, 1));
+        cameras_.setups().clear();
+        if (c.withEntries) cameras_.setups().push_back(camera(500.0f, 1));
         build();
         events();
         path_->invalidate();
@@ -206,7 +206,7 @@ TEST_F(EngineTest, InvalidationEmptiesTheListAndTellsOnlyWhenItHadEntries) {
 
     // A new context builds every query from its start.
     path_ = EventPath::make();
-    cameras_.specs() = {camera(500.0f, 1)};
+    cameras_.setups() = {camera(500.0f, 1)};
     build();
     path_->invalidate();
     const std::int32_t made = cameras_.queriesMade;
@@ -216,7 +216,7 @@ TEST_F(EngineTest, InvalidationEmptiesTheListAndTellsOnlyWhenItHadEntries) {
 }
 
 TEST_F(EngineTest, TellsTheProgressOnEveryAdvance) {
-    cameras_.specs() = {camera(5000.0f, 1)};
+    cameras_.setups() = {camera(5000.0f, 1)};
     build();
     events();
     driveTo(12.5f);
@@ -227,9 +227,9 @@ TEST_F(EngineTest, TellsTheProgressOnEveryAdvance) {
 }
 
 TEST_F(EngineTest, DropsWhatHasReachedItsEndAndTellsIt) {
-    FakeWarning::Spec zone = camera(1000.0f, 1);
+    FakeWarning::Setup zone = camera(1000.0f, 1);
     zone.after = 200.0f;
-    cameras_.specs() = {zone, camera(8000.0f, 2)};
+    cameras_.setups() = {zone, camera(8000.0f, 2)};
     build();
     events();
     driveTo(1100.0f);
@@ -242,28 +242,28 @@ TEST_F(EngineTest, DropsWhatHasReachedItsEndAndTellsIt) {
 
 TEST_F(EngineTest, OrdersByDistanceThenSideDistanceThenTypeThenId) {
     auto at = [](float metres, float side, std::int32_t type, std::uint8_t tag) {
-        FakeWarning::Spec spec = routePoint(metres, tag);
-        spec.side = side;
-        spec.type = type;
-        return spec;
+        FakeWarning::Setup setup = routePoint(metres, tag);
+        setup.side = side;
+        setup.type = type;
+        return setup;
     };
-    routePoints_.specs() = {at(900.0f, 0.0f, 0, 1),  at(500.0f, 30.0f, 0, 2), at(500.0f, 10.0f, 5, 3),
-                            at(500.0f, 10.0f, 2, 4), at(500.0f, 10.0f, 2, 5), at(100.0f, 99.0f, 9, 6)};
+    routePoints_.setups() = {at(900.0f, 0.0f, 0, 1),  at(500.0f, 30.0f, 0, 2), at(500.0f, 10.0f, 5, 3),
+                             at(500.0f, 10.0f, 2, 4), at(500.0f, 10.0f, 2, 5), at(100.0f, 99.0f, 9, 6)};
     build();
     EXPECT_EQ(tags(), (std::vector<int>{6, 4, 5, 3, 2, 1}));
 }
 
 TEST_F(EngineTest, AnObjectThatFailsToCompareCostsTheListNothing) {
-    FakeWarning::Spec unreadable = routePoint(500.0f, 2);
+    FakeWarning::Setup unreadable = routePoint(500.0f, 2);
     unreadable.unreadableSide = true;
-    routePoints_.specs() = {routePoint(900.0f, 1), unreadable, routePoint(500.0f, 3), routePoint(100.0f, 4)};
+    routePoints_.setups() = {routePoint(900.0f, 1), unreadable, routePoint(500.0f, 3), routePoint(100.0f, 4)};
     build();
     // The sort gave up: every object is still there, in the order collected.
     EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(EngineTest, WithoutAValidContextTheListStaysEmpty) {
-    cameras_.specs() = {camera(500.0f, 1)};
+    cameras_.setups() = {camera(500.0f, 1)};
     os::RefPtr<EventPath> stale = EventPath::make();
     stale->invalidate();
     struct Case {
@@ -286,8 +286,8 @@ TEST_F(EngineTest, WithoutAValidContextTheListStaysEmpty) {
 }
 
 TEST_F(EngineTest, NewWarningTypesRebuildEverything) {
-    cameras_.specs() = {camera(500.0f, 1)};
-    routePoints_.specs() = {routePoint(700.0f, 2)};
+    cameras_.setups() = {camera(500.0f, 1)};
+    routePoints_.setups() = {routePoint(700.0f, 2)};
     build();
     events();
     WarningTypesChangedEvent types;

@@ -17,19 +17,19 @@ using testing::FakePathAhead;
 using testing::FakeWarning;
 using testing::ScriptedSource;
 
-FakeWarning::Spec modelCamera(float at, std::int32_t type, std::uint8_t tag) {
-    FakeWarning::Spec spec;
-    spec.at = at;
-    spec.type = type;
-    spec.tag = tag;
-    spec.point = {static_cast<std::int32_t>(at), static_cast<std::int32_t>(tag)};
-    return spec;
+FakeWarning::Setup modelCamera(float at, std::int32_t type, std::uint8_t tag) {
+    FakeWarning::Setup setup;
+    setup.at = at;
+    setup.type = type;
+    setup.tag = tag;
+    setup.point = {static_cast<std::int32_t>(at), static_cast<std::int32_t>(tag)};
+    return setup;
 }
 
 class ListModelTest : public ::testing::Test {
 protected:
-    void build(std::vector<FakeWarning::Spec> specs) {
-        cameras_.specs() = std::move(specs);
+    void build(std::vector<FakeWarning::Setup> setups) {
+        cameras_.setups() = std::move(setups);
         pathAhead_.context = path_->asContext();
         engine_ = std::make_unique<WarningsEngine>(std::vector<WarningSource*>{&cameras_}, pathAhead_,
                                                    speedcamEvents_);
@@ -77,7 +77,7 @@ TEST_F(ListModelTest, AnObjectTurningActiveChangesOnlyTheActiveList) {
 TEST_F(ListModelTest, ANewEngineListIsReplacedThenActive) {
     build({modelCamera(300.0f, 0, 1), modelCamera(600.0f, 0, 2)});
     // Nothing active: both events all the same, in that order.
-    cameras_.specs() = {modelCamera(400.0f, 0, 3)};
+    cameras_.setups() = {modelCamera(400.0f, 0, 3)};
     cameras_.changed();
     EXPECT_EQ(log_->take(), (std::vector<std::string>{"replaced", "active"}));
     WarningList all;
@@ -87,7 +87,7 @@ TEST_F(ListModelTest, ANewEngineListIsReplacedThenActive) {
 
     // The replaced objects are no longer listened to.
     WarningList before = all;
-    cameras_.specs() = {modelCamera(500.0f, 0, 4)};
+    cameras_.setups() = {modelCamera(500.0f, 0, 4)};
     cameras_.changed();
     log_->take();
     static_cast<FakeWarning&>(*before[0]).setActive(true);

@@ -27,7 +27,7 @@ constexpr std::uint16_t kNoBrand = 0xFFFF;
 
 // One result of a scripted search: a place, a slice that runs out, or a
 // map read that fails.
-struct PlaceSpec {
+struct PlaceRow {
     float route = 0.0f;
     std::uint16_t type = kStation;
     std::uint16_t brand = kNoBrand;
@@ -37,7 +37,7 @@ struct PlaceSpec {
     char what = 'p';
 };
 
-constexpr PlaceSpec kTimeout{0.0f, 0, 0, u"", 0, 't'};
+constexpr PlaceRow kTimeout{0.0f, 0, 0, u"", 0, 't'};
 
 // Hands out its script in order; a timeout entry makes one call answer
 // null with timedOut set, the next goes on.
@@ -86,25 +86,25 @@ public:
     os::EventDispatcher& atlasEvents() override { return atlas; }
 
     // Adds the places to the script every new search hands out.
-    void places(const std::vector<PlaceSpec>& specs) {
-        for (const PlaceSpec& spec : specs) {
-            if (spec.what == 't') {
+    void places(const std::vector<PlaceRow>& rows) {
+        for (const PlaceRow& row : rows) {
+            if (row.what == 't') {
                 script.push_back(nullptr);
                 continue;
             }
             auto found = std::make_unique<map::FoundObject>();
             map::ObjectInfo info;
-            info.typeCode = spec.type;
-            info.brandNumber = spec.brand;
-            info.brandName = spec.brandName;
+            info.typeCode = row.type;
+            info.brandNumber = row.brand;
+            info.brandName = row.brandName;
             // Apart by their position, which is part of their id.
-            info.position = ScriptedPath::pointAt(spec.route, 30.0 + static_cast<double>(owned.size()));
+            info.position = ScriptedPath::pointAt(row.route, 30.0 + static_cast<double>(owned.size()));
             info.word1 = static_cast<std::int32_t>(owned.size());
             map::FoundObject::setInfo(*found, info);
-            found->routeDistance = spec.route;
-            found->routeCost = spec.cost;
-            found->setPriority(spec.route + 30.0f);
-            found->kind = spec.what == 'x' ? -1 : 0;
+            found->routeDistance = row.route;
+            found->routeCost = row.cost;
+            found->setPriority(row.route + 30.0f);
+            found->kind = row.what == 'x' ? -1 : 0;
             script.push_back(found.get());
             owned.push_back(std::move(found));
         }
@@ -323,7 +323,7 @@ WarningList collectOnce(PoiAheadQuery& query, WarningList list = {}) {
 TEST_F(PlacesAheadTest, PlacesAtOneDistanceKeepBrandsAndDropPassagesBesideStations) {
     const struct Case {
         const char* name;
-        std::vector<PlaceSpec> places;
+        std::vector<PlaceRow> places;
         std::vector<std::int32_t> shown;
     } cases[] = {
         {"a passage beside a station of its brand",
@@ -357,7 +357,7 @@ TEST_F(PlacesAheadTest, APlaceOffTheRouteWaitsForFiftyKilometresOfResults) {
     const std::uint16_t far = 500;
     const struct Case {
         const char* name;
-        std::vector<PlaceSpec> places;
+        std::vector<PlaceRow> places;
         Split expected;
     } cases[] = {
         {"two close places follow",
@@ -404,7 +404,7 @@ TEST_F(PlacesAheadTest, ASuspendedSliceKeepsPlacesPendingUntilTheSearchMovesOn) 
 
 TEST_F(PlacesAheadTest, OtherKindsInTheListStayAsTheyWere) {
     float vehicle = 0.0f;
-    testing::FakeWarning::Spec camera;
+    testing::FakeWarning::Setup camera;
     camera.at = 1500.0f;
     auto cameraObject = os::RefPtr<WarningObject>::adopt(new testing::FakeWarning(camera, &vehicle));
     host.places({{1000.0f}, {2000.0f}, {3000.0f}});

@@ -129,7 +129,7 @@ private:
 // An object at a fixed path position; its distances follow *vehicle.
 class FakeWarning final : public WarningObject {
 public:
-    struct Spec {
+    struct Setup {
         std::int32_t category = kSpeedCategory;
         std::int32_t sourceKind = kSpeedcamSource;
         std::int32_t type = 0;
@@ -144,27 +144,27 @@ public:
         bool unreadableSide = false;
     };
 
-    FakeWarning(const Spec& spec, const float* vehicle) : spec_(spec), vehicle_(vehicle) {}
+    FakeWarning(const Setup& setup, const float* vehicle) : setup_(setup), vehicle_(vehicle) {}
 
     WarningId id() const override {
         WarningId id;
-        id.bytes[0] = static_cast<std::uint8_t>(spec_.category);
-        id.bytes[15] = spec_.tag;
+        id.bytes[0] = static_cast<std::uint8_t>(setup_.category);
+        id.bytes[15] = setup_.tag;
         return id;
     }
-    std::int32_t category() const override { return spec_.category; }
-    std::int32_t sourceKind() const override { return spec_.sourceKind; }
+    std::int32_t category() const override { return setup_.category; }
+    std::int32_t sourceKind() const override { return setup_.sourceKind; }
     bool isActive() const override { return active_; }
     bool isShown() const override { return shown_; }
-    std::int32_t type() const override { return spec_.type; }
+    std::int32_t type() const override { return setup_.type; }
     float distanceToAlert() const override { return distanceAhead(); }
-    float distanceToEnd() const override { return distanceAhead() + spec_.after; }
-    float distanceAhead() const override { return spec_.at - *vehicle_; }
+    float distanceToEnd() const override { return distanceAhead() + setup_.after; }
+    float distanceAhead() const override { return setup_.at - *vehicle_; }
     float sideDistance() const override {
-        if (spec_.unreadableSide) throw os::IOException(u"the place cannot be read");
-        return spec_.side;
+        if (setup_.unreadableSide) throw os::IOException(u"the place cannot be read");
+        return setup_.side;
     }
-    os::Point position() const override { return spec_.point; }
+    os::Point position() const override { return setup_.point; }
     void setShown(bool shown) override { shown_ = shown; }
     os::RefPtr<WarningDataView> dataView() const override { return nullptr; }
 
@@ -174,10 +174,10 @@ public:
         WarningObjectChangedEvent changed;
         events().dispatch(changed);
     }
-    std::uint8_t tag() const { return spec_.tag; }
+    std::uint8_t tag() const { return setup_.tag; }
 
 private:
-    Spec spec_;
+    Setup setup_;
     const float* vehicle_;
     bool active_ = false;
     bool shown_ = true;
@@ -214,8 +214,8 @@ private:
 // time (made by make), so that a rebuilt kind gets new objects.
 class ScriptedSource final : public WarningSource {
 public:
-    ScriptedSource(std::int32_t kind, std::vector<FakeWarning::Spec> specs, const float* vehicle)
-        : kind_(kind), specs_(std::move(specs)), vehicle_(vehicle) {}
+    ScriptedSource(std::int32_t kind, std::vector<FakeWarning::Setup> setups, const float* vehicle)
+        : kind_(kind), setups_(std::move(setups)), vehicle_(vehicle) {}
 
     std::int32_t kind() const override { return kind_; }
     std::unique_ptr<WarningQuery> createQuery(const os::RefPtr<PathContext>& context) override {
@@ -224,8 +224,8 @@ public:
         WarningList objects;
         // As the real queries: nothing over no path or a stale one.
         if (context && context->isValid())
-            for (const FakeWarning::Spec& spec : specs_)
-                objects.push_back(os::RefPtr<WarningObject>::adopt(new FakeWarning(spec, vehicle_)));
+            for (const FakeWarning::Setup& setup : setups_)
+                objects.push_back(os::RefPtr<WarningObject>::adopt(new FakeWarning(setup, vehicle_)));
         return std::make_unique<ListQuery>(kind_, std::move(objects));
     }
     void changed() {
@@ -234,13 +234,13 @@ public:
         events_.dispatch(event);
     }
 
-    std::vector<FakeWarning::Spec>& specs() { return specs_; }
+    std::vector<FakeWarning::Setup>& setups() { return setups_; }
     std::int32_t queriesMade = 0;
     std::vector<PathContext*> contexts;
 
 private:
     std::int32_t kind_;
-    std::vector<FakeWarning::Spec> specs_;
+    std::vector<FakeWarning::Setup> setups_;
     const float* vehicle_;
 };
 
