@@ -32,8 +32,7 @@
 #include "program/glue/AtlasMapOpener.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
-#include "program/testing/OpenAtlasOpener.h"
-#include "program/testing/ServicesAccess.h"
+#include "program/testing/NavigatorOnAtlas.h"
 #include "routing/testing/RegionAtlas.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 
@@ -41,19 +40,6 @@ namespace program {
 namespace {
 
 constexpr double kPathAheadPi = 3.14159265358979323846;
-
-// GPS that is on.
-class PathAheadRunningGps final : public app::GpsControllerSeam {
-public:
-    bool isHubRunning() override { return true; }
-    bool isSwitchedOff() override { return false; }
-    bool isRouteDemoActive() override { return false; }
-    bool hasLiveSource() override { return true; }
-    void switchOffOrResume(std::int32_t) override {}
-    void switchOnOrHold(std::int32_t) override {}
-    bool hasSourceFactory(const app::Service*) override { return false; }
-    void addSourceFactory(std::unique_ptr<app::Service>) override {}
-};
 
 void runPathAheadQueue(os::MainThreadQueue& queue) {
     while (queue.pendingCount() > 0) queue.invoke(queue.messageId(), 0);
@@ -97,28 +83,12 @@ class PathAheadOnRegion : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(region_.atlas, nullptr);
-        opener_ = std::make_unique<testing::OpenAtlasOpener>(std::move(region_.atlas));
-        navigator_ = std::make_unique<Navigator>(subsystems_);
-        maps_ = static_cast<app::CurrentMapModule*>(
-            navigator_->modules().enter(std::make_unique<app::CurrentMapModule>(*opener_, nullptr)));
-        NavigatorServicesAccess::setGpsController(*navigator_, std::make_unique<PathAheadRunningGps>());
-        NavigatorServicesAccess::buildFixListeners(*navigator_);
-        NavigatorServicesAccess::subscribeFixListeners(*navigator_);
-        auto routes = std::make_unique<guidance::RouteManager>(*navigator_, nullptr, maps_,
-                                                               os::Path(u"\\DataRoute.bin"));
-        routes_ = routes.get();
-        // As the program hands the manager its tracker.
-        routes_->setRoadMatcher(navigator_->roadMatcher());
-        NavigatorServicesAccess::setRouteManager(*navigator_, std::move(routes));
-        ASSERT_TRUE(maps_->open(u"\\Region\\Index", 1033, 1033));
+        ASSERT_TRUE(onAtlas_.open(subsystems_, std::move(region_.atlas), u"\\Region\\Index"));
+        navigator_ = onAtlas_.navigator();
+        maps_ = onAtlas_.maps();
+        routes_ = onAtlas_.routes();
     }
-    void TearDown() override {
-        NavigatorServicesAccess::unsubscribeFixListeners(*navigator_);
-        NavigatorServicesAccess::setRouteManager(*navigator_, nullptr);
-        NavigatorServicesAccess::dropPositionTracker(*navigator_);
-        navigator_->modules().destroy<app::CurrentMapModule>();
-        navigator_.reset();
-    }
+    void TearDown() override { onAtlas_.close(); }
 
     const map::demo::Model& model() const { return region_.region->model; }
     const map::demo::TownGraph& town(std::uint32_t t) const { return region_.region->roads.towns[t]; }
@@ -181,9 +151,9 @@ protected:
     app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform_{&display_};
     routing::testing::WrittenRegionAtlas region_;
-    std::unique_ptr<testing::OpenAtlasOpener> opener_;
     ProgramSubsystems subsystems_;
-    std::unique_ptr<Navigator> navigator_;
+    testing::NavigatorOnAtlas onAtlas_;
+    Navigator* navigator_ = nullptr;
     app::CurrentMapModule* maps_ = nullptr;
     guidance::RouteManager* routes_ = nullptr;
 };

@@ -35,8 +35,7 @@
 #include "program/glue/PathAheadWiring.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
-#include "program/testing/OpenAtlasOpener.h"
-#include "program/testing/ServicesAccess.h"
+#include "program/testing/NavigatorOnAtlas.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/multimap/data/AtlasRoutingSource.h"
 #include "routing/testing/RegionAtlas.h"
@@ -50,19 +49,6 @@
 
 namespace program {
 namespace {
-
-// GPS that is on.
-class PlacesTownGps final : public app::GpsControllerSeam {
-public:
-    bool isHubRunning() override { return true; }
-    bool isSwitchedOff() override { return false; }
-    bool isRouteDemoActive() override { return false; }
-    bool hasLiveSource() override { return true; }
-    void switchOffOrResume(std::int32_t) override {}
-    void switchOnOrHold(std::int32_t) override {}
-    bool hasSourceFactory(const app::Service*) override { return false; }
-    void addSourceFactory(std::unique_ptr<app::Service>) override {}
-};
 
 class PlacesTownWaypoint final : public app::NamedWaypoint {
 public:
@@ -121,29 +107,14 @@ protected:
         std::unique_ptr<map::Atlas> atlas = routing::testing::openRegionAtlas(location.indexPath);
         ASSERT_NE(atlas, nullptr);
 
-        opener_ = std::make_unique<testing::OpenAtlasOpener>(std::move(atlas));
-        navigator_ = std::make_unique<Navigator>(subsystems_);
-        maps_ = static_cast<app::CurrentMapModule*>(
-            navigator_->modules().enter(std::make_unique<app::CurrentMapModule>(*opener_, nullptr)));
-        NavigatorServicesAccess::setGpsController(*navigator_, std::make_unique<PlacesTownGps>());
-        NavigatorServicesAccess::buildFixListeners(*navigator_);
-        NavigatorServicesAccess::subscribeFixListeners(*navigator_);
-        auto routes = std::make_unique<guidance::RouteManager>(*navigator_, nullptr, maps_,
-                                                               os::Path(u"\\DataRoute.bin"));
-        routes_ = routes.get();
-        routes_->setRoadMatcher(navigator_->roadMatcher());
-        NavigatorServicesAccess::setRouteManager(*navigator_, std::move(routes));
-        ASSERT_TRUE(maps_->open(u"\\Town\\Index", 1033, 1033));
+        ASSERT_TRUE(onAtlas_.open(subsystems_, std::move(atlas), u"\\Town\\Index"));
+        navigator_ = onAtlas_.navigator();
+        maps_ = onAtlas_.maps();
+        routes_ = onAtlas_.routes();
         ASSERT_NE(map::Map::currentMap(), nullptr);
     }
     void TearDown() override {
-        if (navigator_ != nullptr) {
-            NavigatorServicesAccess::unsubscribeFixListeners(*navigator_);
-            NavigatorServicesAccess::setRouteManager(*navigator_, nullptr);
-            NavigatorServicesAccess::dropPositionTracker(*navigator_);
-            navigator_->modules().destroy<app::CurrentMapModule>();
-            navigator_.reset();
-        }
+        onAtlas_.close();
         app::DevCommandFlags::reset();
         app::testing::dropSettings();
     }
@@ -192,9 +163,9 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     map::demo::Model town_;
     map::demo::RoadGraph graph_;
-    std::unique_ptr<testing::OpenAtlasOpener> opener_;
     ProgramSubsystems subsystems_;
-    std::unique_ptr<Navigator> navigator_;
+    testing::NavigatorOnAtlas onAtlas_;
+    Navigator* navigator_ = nullptr;
     app::CurrentMapModule* maps_ = nullptr;
     guidance::RouteManager* routes_ = nullptr;
 };
