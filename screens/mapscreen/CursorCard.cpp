@@ -378,7 +378,7 @@ void CursorCard::addOnlinePois(float radius) {
     const std::int32_t halfWidth = os::mulDiv(halfHeight, 0x8000, cosine);
     const os::Rect box{centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth,
                        centre.y + halfHeight};
-    OnlinePoiSource& source = OnlinePoiSource::current();
+    OnlinePoiService& source = OnlinePoiService::current();
     std::vector<OnlinePOI> points;
     source.pointsIn(box, points);
     if (points.empty()) return;

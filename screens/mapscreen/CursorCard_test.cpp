@@ -126,7 +126,7 @@ public:
     std::vector<os::Point> outlinePoints;
 };
 
-class FakeOnline final : public OnlinePoiSource {
+class FakeOnline final : public OnlinePoiService {
 public:
     void pointsAt(const os::Point&, std::vector<OnlinePOI>&) override {}
     void pointsIn(const os::Rect& rect, std::vector<OnlinePOI>& out) override {
@@ -180,14 +180,14 @@ protected:
     CursorCardTest() {
         CardMapQueries::install(&map_);
         CursorMapAccess::install(&map_);
-        OnlinePoiSource::install(&online_);
+        OnlinePoiService::install(&online_);
         ObjectTypeTexts::install(&types_);
         CursorWaypoints::install(&waypoints_);
     }
     ~CursorCardTest() override {
         CardMapQueries::install(nullptr);
         CursorMapAccess::install(nullptr);
-        OnlinePoiSource::install(nullptr);
+        OnlinePoiService::install(nullptr);
         ObjectTypeTexts::install(nullptr);
         CursorWaypoints::install(nullptr);
     }

@@ -133,10 +133,10 @@ FakeHotel::FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t
     poi.y = point.y;
     poi.name = os::String(name);
     poi.stars = stars;
-    OnlinePoiSource::install(this);
+    OnlinePoiService::install(this);
 }
 
-FakeHotel::~FakeHotel() { OnlinePoiSource::install(nullptr); }
+FakeHotel::~FakeHotel() { OnlinePoiService::install(nullptr); }
 
 void FakeHotel::pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) {
     asked.push_back(point);

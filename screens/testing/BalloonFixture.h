@@ -107,7 +107,7 @@ public:
 };
 
 // One online hotel at a point, installed while it lives.
-class FakeHotel final : public OnlinePoiSource {
+class FakeHotel final : public OnlinePoiService {
 public:
     FakeHotel(const os::Point& point, const char16_t* name, std::uint32_t stars);
     ~FakeHotel() override;

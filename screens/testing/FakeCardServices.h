@@ -131,10 +131,10 @@ public:
 };
 
 // Online points of one type code (of kind 0), answered from a list.
-class FakeOnlinePois final : public OnlinePoiSource {
+class FakeOnlinePois final : public OnlinePoiService {
 public:
-    FakeOnlinePois() { OnlinePoiSource::install(this); }
-    ~FakeOnlinePois() override { OnlinePoiSource::install(nullptr); }
+    FakeOnlinePois() { OnlinePoiService::install(this); }
+    ~FakeOnlinePois() override { OnlinePoiService::install(nullptr); }
     FakeOnlinePois(const FakeOnlinePois&) = delete;
     FakeOnlinePois& operator=(const FakeOnlinePois&) = delete;
 

@@ -104,7 +104,7 @@ public:
 
 // No points; the online types are those the map drawing knows, so that
 // both agree on them while the online service is not there.
-class NoOnlinePois final : public OnlinePoiSource {
+class NoOnlinePois final : public OnlinePoiService {
 public:
     void pointsAt(const os::Point&, std::vector<OnlinePOI>&) override {}
     void pointsIn(const os::Rect&, std::vector<OnlinePOI>&) override {}
@@ -130,7 +130,7 @@ public:
 
 CardMapQueries* g_queries = nullptr;
 ObjectTypeTexts* g_typeTexts = nullptr;
-OnlinePoiSource* g_onlinePois = nullptr;
+OnlinePoiService* g_onlinePois = nullptr;
 PointDialogs* g_pointDialogs = nullptr;
 
 }  // namespace
@@ -162,12 +162,12 @@ ObjectTypeTexts& ObjectTypeTexts::current() {
 
 void ObjectTypeTexts::install(ObjectTypeTexts* texts) { g_typeTexts = texts; }
 
-OnlinePoiSource& OnlinePoiSource::current() {
+OnlinePoiService& OnlinePoiService::current() {
     static NoOnlinePois none;
     return g_onlinePois != nullptr ? *g_onlinePois : none;
 }
 
-void OnlinePoiSource::install(OnlinePoiSource* source) { g_onlinePois = source; }
+void OnlinePoiService::install(OnlinePoiService* source) { g_onlinePois = source; }
 
 PointDialogs& PointDialogs::current() {
     static NoPointDialogs none;

@@ -154,10 +154,10 @@ struct OnlinePOI {
                        OnlinePOI& poi);
 };
 
-// The online point-of-interest service.
-class OnlinePoiSource {
+// The online point-of-interest service (the hotels of the booking service).
+class OnlinePoiService {
 public:
-    virtual ~OnlinePoiSource() = default;
+    virtual ~OnlinePoiService() = default;
     // Appends the points shown at the map point.
     virtual void pointsAt(const os::Point& point, std::vector<OnlinePOI>& out) = 0;
     // Appends the points inside the map rectangle.
@@ -167,8 +167,8 @@ public:
     virtual void addTypes(map::ObjectTypeSet& out) = 0;
 
     // The installed service, else one without points (never null).
-    static OnlinePoiSource& current();
-    static void install(OnlinePoiSource* source);
+    static OnlinePoiService& current();
+    static void install(OnlinePoiService* source);
 };
 
 // The search areas, label object and filter set a found item is shown

@@ -49,14 +49,14 @@ std::unique_ptr<ObjectList> objectsAround(const os::Point& point, float radius, 
 
 void onlinePoiTypes(map::ObjectTypeSet& types) {
     types.clear();
-    OnlinePoiSource::current().addTypes(types);
+    OnlinePoiService::current().addTypes(types);
 }
 
 // The points within 50 m of the point.
 void onlinePointsAround(const os::Point& point, std::vector<OnlinePOI>& out) {
     os::Rect square{0, 0, 0, 0};
     square.setAround(point, kSamePlaceMetres);
-    OnlinePoiSource::current().pointsIn(square, out);
+    OnlinePoiService::current().pointsIn(square, out);
 }
 
 // Builds a card for the dialog, shows it and lets it go.
@@ -293,7 +293,7 @@ void ObjectCard::addOnlineDetails(ObjectCard& card) {
     if (card.name.isEmpty()) return;
     std::vector<OnlinePOI> points;
     onlinePointsAround(card.position, points);
-    if (!OnlinePoiSource::current().isOnlinePoiType(card.kind, card.typeCode())) return;
+    if (!OnlinePoiService::current().isOnlinePoiType(card.kind, card.typeCode())) return;
     for (const OnlinePOI& poi : points) {
         if (!poi.nameMatches(card.name)) continue;
         ObjectCard online;
@@ -449,7 +449,7 @@ void OnlinePOI::toObjectInfo(ObjectCard& card) const {
 
 bool OnlinePOI::findAt(const os::Point& point, std::int32_t kind, std::uint16_t code, const os::String& name,
                        OnlinePOI& poi) {
-    OnlinePoiSource& service = OnlinePoiSource::current();
+    OnlinePoiService& service = OnlinePoiService::current();
     std::vector<OnlinePOI> points;
     if (name.isEmpty())
         service.pointsAt(point, points);

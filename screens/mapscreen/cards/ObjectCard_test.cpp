@@ -524,7 +524,7 @@ TEST_F(ObjectCardTest, WithoutTheOnlineServiceTheOnlineTypesAreTheMapDrawings) {
             return false;
         }
     } drawn;
-    OnlinePoiSource& source = OnlinePoiSource::current();
+    OnlinePoiService& source = OnlinePoiService::current();
     EXPECT_FALSE(source.isOnlinePoiType(0, 0x2B05));
     render::OnlinePoiService::install(&drawn);
     EXPECT_TRUE(source.isOnlinePoiType(0, 0x2B05));
