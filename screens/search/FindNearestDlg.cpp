@@ -8,6 +8,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
+#include "base/text/Locale.h"
 #include "base/text/PatternMatcher.h"
 #include "base/text/Translate.h"
 #include "map/formats/objects/FoundObject.h"
@@ -151,7 +152,9 @@ FindNearestDlg::FindNearestDlg(std::int32_t category, std::int32_t routeMode)
 
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
     adapter_ = std::make_unique<NearestResultAdapter>(&searching_, &stop_, routeMode_);
-    list_ = new NearestListWidget(nullptr, *adapter_, nearestMapLanguage(), [this] { onTextChanged(); });
+    // The keyboard of the interface language.
+    list_ = new NearestListWidget(nullptr, *adapter_, os::Locale::instance().langId(),
+                                  [this] { onTextChanged(); });
     list_->setFlags(ui::Widget::kFillBoth);
     grid->addWidget(list_, 0, 0);
     setButtonBar(false, false);
