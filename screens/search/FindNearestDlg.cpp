@@ -23,6 +23,7 @@
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayout.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
@@ -104,6 +105,11 @@ void NearestListWidget::onSearchChanged(ui::UIEvent* event) {
     refreshKeys();
     layout();
     if (listView_) listView_->ensureVisible();
+}
+
+void NearestListWidget::setCountText(const os::String& text) {
+    for (ui::SearchField* field : {keyboardField_, listField_})
+        if (field) field->counter()->setText(text);
 }
 
 void NearestListWidget::refreshKeys() {

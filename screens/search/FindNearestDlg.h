@@ -100,6 +100,8 @@ public:
     ui::CharIndex& filter() override { return letters_; }
     void preparePattern() override;
     void handleEvent(ui::UIEvent& event) override;
+    // Both pages' fields show the count.
+    void setCountText(const os::String& text) override;
 
     // The collector the searches fill: its first vector gets the characters
     // that may follow the typed text.
