@@ -123,7 +123,7 @@ private:
     std::uint8_t allKeys_ = 0;
 };
 
-class FindNearestDlg final : public ui::StdDlg, public OnlinePoiListener {
+class FindNearestDlg final : public ui::StdDlg, public NearestOnlineListener {
 public:
     // The keyboard key command that closes the list.
     static constexpr std::int32_t kCloseKeyCode = 12;
