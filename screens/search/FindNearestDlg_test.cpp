@@ -37,6 +37,8 @@ class NearestScreens : public testing::PoiFilterFixture {
 protected:
     void SetUp() override {
         PoiFilterFixture::SetUp();
+        // The keyboard takes its height from the screen.
+        app_.setScreenMode(kWidth, kHeight, 1);
         SearchArea::center = {1000, 2000};
         installNearestChoiceShow([this](const NearestChoice& choice) {
             chosen.push_back(text(choice.item->name));

@@ -24,6 +24,7 @@
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/TownModel.h"
 #include "ui/core/UIEvent.h"
+#include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayout.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListWidget.h"
@@ -51,6 +52,8 @@ protected:
     }
     void SetUp() override {
         PoiFilterFixture::SetUp();
+        // The keyboard takes its height from the screen.
+        app_.setScreenMode(kWidth, kHeight, 1);
         // Opened after the fixture chose its device root: the atlas takes
         // the folder's parent as its own while it lives.
         atlas_ = new map::demo::OpenedDemoAtlas(folder_->path() + "/atlas");
