@@ -6,10 +6,9 @@ namespace screens {
 
 void TextMetrics::measure(TextMetrics& metrics, const os::String& text) {
     metrics.links.clear();
-    graphics::parseMarkup(text, metrics.links);
-    // A text the parser left with a range open ends it at the text's end,
-    // so that the layout never reads past the text.
-    ui::closeRichTextRanges(metrics.links);
+    // Every range the parse leaves open ends at the text's end, so that the
+    // layout never reads past the text.
+    ui::parseRichTextDocument(text, metrics.links);
     metrics.source = text;
 }
 
