@@ -134,9 +134,11 @@ PoiDetailsDlg::PoiDetailsDlg(const std::vector<ObjectCard>& cards, const os::Poi
     screenWidth_ = screen.width;
     screenHeight_ = screen.height;
 
-    ui::Widget* body = contentWidget();
-    body->setFlags(ui::Widget::kFillBoth);
-    auto* frame = new ui::GridLayout(body, 0, 0, kFillBothGrid);
+    contentWidget()->setFlags(ui::Widget::kFillBoth);
+    // The page over the navigation row, which keeps its own height.
+    auto* body = new ui::VBox(contentWidget(), 0, ui::Widget::kFillBoth);
+    auto* frame = new ui::GridLayout(nullptr, 0, 0, kFillBothGrid);
+    body->addWidget(frame, 0);
     frame->setFlags(kFillBothGrid);
     auto* holder = new ui::Widget(nullptr);
     holder->setFlags(kFillBothGrid);
@@ -148,8 +150,9 @@ PoiDetailsDlg::PoiDetailsDlg(const std::vector<ObjectCard>& cards, const os::Poi
     leftButton_ = addLeftButton(kBackButtonKind, os::String());
     rightButton_ = addRightButton(kMapButtonKind, os::String());
 
-    auto* navigation = new ui::ImageWidget(body, graphics::img::kNpBottomBg, 0, 0);
+    auto* navigation = new ui::ImageWidget(nullptr, graphics::img::kNpBottomBg, 0, 0);
     navigation->setFlags(ui::Widget::kFillWidth);
+    body->addWidget(navigation, 0);
     auto* row = new ui::HBox(navigation, 0, ui::Widget::kFillWidth);
     prevButton_ = new ui::ImageButton(nullptr, os::String(), graphics::img::kBmPrev, &graphics::img::kBmPrevP,
                                       &graphics::img::kBmPrevD, 0);
