@@ -178,8 +178,8 @@ PoiDetailsDlg::PoiDetailsDlg(const std::vector<ObjectCard>& cards, const os::Poi
 
     for (std::size_t page = 0; page < pageIndex_.size(); ++page) {
         const ObjectCard& card = cards_[static_cast<std::size_t>(pageIndex_[page])];
-        if (card.kind != 0 || card.waypoint || card.source == kCardBarePoint) continue;
-        requests_.push_back({card.position.x, card.position.y, card.typeCode(), card.name});
+        if (card.kind != 0 || card.routePoint || card.source == kCardBarePoint) continue;
+        requests_.push_back({card.position.x, card.position.y, card.typeCode, card.name});
         requestedPages_.push_back(static_cast<std::int32_t>(page));
     }
 

@@ -47,6 +47,7 @@ class DetailsWaypoint final : public CardWaypoint {
 public:
     explicit DetailsWaypoint(os::Point at) : at_(at) {}
     os::String displayName() const override { return os::String(u"Home"); }
+    os::String description() const override { return os::String(u"Front door"); }
     os::Point position() const override { return at_; }
     std::uint8_t typeByte() const override { return 1; }
     std::uint8_t secondTypeByte() const override { return 0; }
@@ -164,12 +165,12 @@ ObjectCard namedCard(const char16_t* name, os::Point at, std::int32_t kind = 0, 
     card.name = os::String(name);
     card.position = at;
     card.kind = kind;
-    card.type = type;
+    card.typeCode = type;
     return card;
 }
 
 void setProperty(ObjectCard& card, const char16_t* key, const char16_t* value) {
-    card.attributes.set(os::String(key), os::String(value));
+    card.properties.set(os::String(key), os::String(value));
 }
 
 class ObjectDetailsTest : public skin::testing::DefaultSkinLook {
@@ -230,7 +231,7 @@ TEST(DetailsPageIndex, TheFirstCardAndNamedOrWaypointCardsAtMostTen) {
         for (const char c : pattern) {
             ObjectCard card;
             if (c == 'n') card.name = os::String(u"Cafe");
-            if (c == 'w') card.waypoint = &home;
+            if (c == 'w') card.routePoint = &home;
             out.push_back(card);
         }
         return out;
@@ -346,7 +347,7 @@ TEST_F(ObjectDetailsTest, RouteButtonsHandTheirIdsPointsAndCardsToTheMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjectCard card = namedCard(u"Target", {30, 40}, c.kind, c.type);
-        if (c.waypoint) card.waypoint = &home;
+        if (c.waypoint) card.routePoint = &home;
         std::vector<ObjectCard> cards = {card, card};
         PoiDetailsDlg& dialog = open(cards, c.page, openedAt);
         ASSERT_EQ(dialog.currentPage(), c.page);
@@ -463,13 +464,13 @@ TEST(DetailsTexts, DistanceFromTheSquaredMapDistanceOrTheCurrentPosition) {
         EXPECT_EQ(squaredMapDistanceMetres(c.squared), c.metres);
     }
     ObjectCard card = namedCard(u"Cafe", {0, 0});
-    card.distance = 53600LL * 53600LL;
+    card.squaredDistance = 53600LL * 53600LL;
     EXPECT_EQ(detailsDistanceMetres(card, nullptr), 1000);
     const os::Point origin{0, 0};
     EXPECT_EQ(detailsDistanceMetres(card, &origin), 1000) << "a position of 0, 0 is not known";
     const os::Point east{53600, 0};
     EXPECT_EQ(detailsDistanceMetres(card, &east), 1000) << "from the position on the map";
-    card.distance = 0;
+    card.squaredDistance = 0;
     EXPECT_EQ(detailsDistanceMetres(card, &east), 1000) << "the card's own value is not used then";
 }
 
@@ -488,8 +489,8 @@ TEST(DetailsTexts, PhoneNumbersSplitTrimmedAndReducedToDigits) {
 
 TEST_F(ObjectDetailsTest, WhatAPageShowsFromTheCardsProperties) {
     ObjectCard bare = namedCard(u"Cafe Lindner", {79934109, 313174680});
-    bare.region = os::String(u"Hauptstrasse 5, Bergdorf");
-    bare.distance = 53600LL * 53600LL;
+    bare.address = os::String(u"Hauptstrasse 5, Bergdorf");
+    bare.squaredDistance = 53600LL * 53600LL;
     services_.categories = {os::String(u"Cafe"), os::String(), os::String(u"Bakery")};
     PoiDetailsDlg& dialog = open({bare});
     const std::vector<std::string> texts = [&] {
@@ -510,7 +511,7 @@ TEST_F(ObjectDetailsTest, WhatAPageShowsFromTheCardsProperties) {
     EXPECT_EQ(dialog.sendButton(), nullptr) << "no chat service";
 
     ObjectCard full = bare;
-    full.region = full.name;  // an address equal to the name shows no row
+    full.address = full.name;  // an address equal to the name shows no row
     setProperty(full, u"PHONE_ID", u"030 1234, 030 5678");
     setProperty(full, u"EMAIL_ID", u"cafe@example.org");
     setProperty(full, u"WEBPAGE_ID", u"https://cafe.example.org");
@@ -589,7 +590,7 @@ TEST_F(ObjectDetailsTest, CoordinatesHiddenWhenBitZeroOfTheMapCodeIsSet) {
 TEST_F(ObjectDetailsTest, CopyPutsTheCardsOwnPositionOnTheClipboard) {
     DetailsWaypoint home({79934109, 313174680});
     ObjectCard card = namedCard(u"Spot", {0, 0});
-    card.waypoint = &home;
+    card.routePoint = &home;
     settings::Settings::instance().OptionPositionFormat.set(0);
     PoiDetailsDlg& dialog = open({card});
     click(dialog, dialog.copyButton());
@@ -597,6 +598,7 @@ TEST_F(ObjectDetailsTest, CopyPutsTheCardsOwnPositionOnTheClipboard) {
     EXPECT_EQ(services_.copied[0], "0.00000 0.00000") << "the card's position, not its waypoint's";
     EXPECT_NE(pageTexts(dialog).find("52"), std::string::npos)
         << "the page shows the waypoint's: " << pageTexts(dialog);
+    EXPECT_NE(pageTexts(dialog).find("|Front door|"), std::string::npos) << "and the waypoint's description";
 }
 
 // --- Actions -----------------------------------------------------------------------------------------
@@ -708,7 +710,7 @@ TEST_F(ObjectDetailsTest, TheOnlineDescriptionWhileTheLoaderRunsAndWhenItEnds) {
     std::vector<ObjectCard> cards = {namedCard(u"Cafe", {10, 20}), namedCard(u"Road", {30, 40}, 1),
                                      namedCard(u"Hotel", {50, 60})};
     cards.push_back(namedCard(u"Home", {70, 80}));
-    cards.back().waypoint = &home;
+    cards.back().routePoint = &home;
     cards.push_back(namedCard(u"Point", {90, 100}));
     cards.back().source = kCardBarePoint;
 

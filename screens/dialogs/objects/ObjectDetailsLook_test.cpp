@@ -80,10 +80,10 @@ protected:
 ObjectCard lookCafe() {
     ObjectCard card;
     card.name = os::String(u"Cafe Lindner");
-    card.region = os::String(u"Hauptstrasse 5, Bergdorf");
+    card.address = os::String(u"Hauptstrasse 5, Bergdorf");
     card.position = {79934109, 313174680};
-    card.distance = 23000LL * 23000LL;
-    card.type = 0x2f01;
+    card.squaredDistance = 23000LL * 23000LL;
+    card.typeCode = 0x2f01;
     for (const auto& [key, value] :
          {std::pair{u"PHONE_ID", u"030 1234567, 030 7654321"}, std::pair{u"FAX_ID", u"030 1234568"},
           std::pair{u"WEBPAGE_ID", u"https://cafe-lindner.example.org"},
@@ -91,7 +91,7 @@ ObjectCard lookCafe() {
           std::pair{u"DESCRIPTION_ID", u"Cakes and coffee since 1920, a terrace over the market square."},
           std::pair{u"STARS_RATING_ID", u"4"}, std::pair{u"REVIEW_RATING_ID", u"8.6"},
           std::pair{u"REVIEW_VOICES_ID", u"125"}})
-        card.attributes.set(os::String(key), os::String(value));
+        card.properties.set(os::String(key), os::String(value));
     return card;
 }
 
@@ -101,9 +101,9 @@ TEST_P(ObjectDetailsLook, APointOfInterestAndAStreet) {
     if (std::string(GetParam().name) == "details_street") {
         ObjectCard street;
         street.name = os::String(u"Hauptstrasse");
-        street.region = os::String(u"Bergdorf");
+        street.address = os::String(u"Bergdorf");
         street.kind = 1;
-        street.type = 0x0006;
+        street.typeCode = 0x0006;
         street.position = {79934109, 313174680};
         services.categories.clear();
         PoiDetailsDlg dialog({street}, street.position, 0, services);

@@ -106,7 +106,7 @@ ui::ImageButton* detailsImageButton(const graphics::ImageSpec& image, const grap
 
 os::String detailsProperty(const ObjectCard& card, const os::String& key) {
     os::String value;
-    if (!card.attributes.get(key, value)) return os::String();
+    if (!card.properties.get(key, value)) return os::String();
     return value;
 }
 
@@ -154,8 +154,8 @@ os::String detailsScoreText(float score, std::int32_t count) {
 }
 
 os::String detailsAddressText(const ObjectCard& card) {
-    os::String address = card.region;
-    if (address.isEmpty()) address = card.description.text();
+    os::String address = card.address;
+    if (address.isEmpty()) address = card.addressLine.text();
     if (address.equals(card.name)) return os::String();
     return address;
 }
@@ -169,11 +169,11 @@ std::int64_t squaredMapDistanceMetres(std::int64_t squared) {
 std::int64_t detailsDistanceMetres(const ObjectCard& card, const os::Point* position) {
     if (position && (position->x != 0 || position->y != 0))
         return static_cast<std::int64_t>(std::lround(os::geo::distance(*position, card.position)));
-    return squaredMapDistanceMetres(card.distance);
+    return squaredMapDistanceMetres(card.squaredDistance);
 }
 
 os::Point detailsPosition(const ObjectCard& card) {
-    return card.waypoint ? card.waypoint->position() : card.position;
+    return card.routePoint ? card.routePoint->position() : card.position;
 }
 
 bool detailsShowCoordinates(const ObjectCard& card, ObjectDetailsServices& services) {
@@ -227,7 +227,7 @@ void PoiDetailsDlg::buildPage(bool relayout) {
     buildHeader(column, card, margin);
     buildRating(column, card, margin);
     buildRouteButtons(column);
-    if (!card.waypoint) {
+    if (!card.routePoint) {
         buildAddress(column, card, margin);
         buildBooking(column, card, margin);
         addSeparator(column);
@@ -244,15 +244,13 @@ void PoiDetailsDlg::buildHeader(ui::Widget* column, const ObjectCard& card, std:
     grid->addWidget(detailsGap(nullptr, margin), 0, 0);
     ui::Widget* icon = nullptr;
     if (card.source == kCardWaypoint) {
-        icon = new ui::MapIconBox(nullptr, static_cast<std::uint16_t>(card.typeCode() & 0x3FFF));
+        icon = new ui::MapIconBox(nullptr, static_cast<std::uint16_t>(card.typeCode & 0x3FFF));
     } else if (card.source == kCardSearchItem8) {
         icon = new ui::ImageBox(nullptr, graphics::img::kFbaCrossroad);
-    } else if (card.source == kCardAddress ||
-               ((card.kind == 2 || card.kind == 3) && (card.typeCode() == 6 || card.typeCode() == 19 ||
-                                                       (card.typeCode() >= 108 && card.typeCode() <= 111)))) {
+    } else if (ObjectCard::isBuilding(card)) {
         icon = new ui::ImageBox(nullptr, graphics::img::kFbaBuilding);
     } else {
-        icon = new ui::MapIconBox(nullptr, card.typeCode());
+        icon = new ui::MapIconBox(nullptr, card.typeCode);
     }
     grid->addWidget(icon, 1, 1);
     map::ComposedText title;
@@ -409,9 +407,8 @@ void PoiDetailsDlg::buildContacts(ui::Widget* column, const ObjectCard& card, st
 }
 
 void PoiDetailsDlg::buildDescription(ui::Widget* column, const ObjectCard& card) {
-    // A waypoint keeps its description in its name line: it has none of
-    // the map's.
-    const os::String text = card.waypoint ? os::String() : detailsProperty(card, keyOf(kDescriptionKey));
+    const os::String text =
+        card.routePoint ? card.routePoint->description() : detailsProperty(card, keyOf(kDescriptionKey));
     if (text.isEmpty()) return;
     auto* frame = new ui::ImageWidget(column, graphics::img::kNpText, 0, 0);
     frame->setFlags(ui::Widget::kFillWidth);

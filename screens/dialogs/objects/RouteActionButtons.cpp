@@ -47,11 +47,11 @@ os::Point routeButtonPosition(std::int32_t command, const ObjectCard& card, cons
                               bool firstPage) {
     if ((command == PoiDetailsDlg::kSetStart && firstPage) || card.kind == 1 || card.kind == 2)
         return openedAt;
-    return card.waypoint ? card.waypoint->position() : card.position;
+    return card.routePoint ? card.routePoint->position() : card.position;
 }
 
 bool routeButtonPassesCard(const ObjectCard& card) {
-    return card.kind != 1 && card.typeCode() != ObjectCard::kNoType;
+    return card.kind != 1 && card.typeCode != ObjectCard::kNoType;
 }
 
 void buildDetailsPageIndex(const std::vector<ObjectCard>& cards, std::int32_t startIndex,
@@ -62,7 +62,7 @@ void buildDetailsPageIndex(const std::vector<ObjectCard>& cards, std::int32_t st
     currentPage = -1;
     for (std::size_t i = 0; i < cards.size() && pageIndex.size() < maxPages; ++i) {
         const ObjectCard& card = cards[i];
-        if (i != 0 && !card.waypoint && card.name.isEmpty()) continue;
+        if (i != 0 && !card.routePoint && card.name.isEmpty()) continue;
         if (static_cast<std::int32_t>(i) == startIndex)
             currentPage = static_cast<std::int32_t>(pageIndex.size());
         pageIndex.push_back(static_cast<std::int32_t>(i));
