@@ -12,7 +12,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/testing/FakeFont.h"
 #include "graphics/text/TextDraw.h"
-#include "screens/dialogs/objects/RichTextView.h"
+#include "screens/dialogs/objects/DetailsRichTextView.h"
 
 namespace screens {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/dialogs/objects/RichTextView.h"
+#include "screens/dialogs/objects/DetailsRichTextView.h"
 
 #include "ui/richtext/RichTextMarkup.h"
 
