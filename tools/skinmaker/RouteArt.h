@@ -19,8 +19,8 @@
 namespace skin::maker {
 
 // Sizes of the pictures, without the marker border of the frames.
-inline constexpr int kAlternativeFaceWidth = 120;
-inline constexpr int kAlternativeFaceHeight = 68;
+inline constexpr int kAlternativeFaceWidth = 100;
+inline constexpr int kAlternativeFaceHeight = 62;
 inline constexpr int kFeatureIconSide = 18;
 inline constexpr int kRouteToggleSide = 48;
 inline constexpr int kGoFaceWidth = 72;

@@ -46,6 +46,8 @@ void fetchCountries(std::vector<CountryRecord>& out) {
     if (CountrySource* source = CountrySource::installed()) source->countries(out);
 }
 
+AvoidCountryQuestion gAvoidQuestion = nullptr;
+
 void runAddPageModally() { AvoidedCountriesDlg::run(AvoidedCountryListModel::kAddMode); }
 
 }  // namespace
@@ -245,8 +247,6 @@ void AvoidedCountriesDlg::buildBody() {
     if (!setFocus(listView_)) setFocus(backButton_);
 }
 
-void AvoidedCountriesDlg::create() { ui::StdDlg::create(); }
-
 void AvoidedCountriesDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     ui::StdDlg::onWidgetCommand(widget, command);
     if (command.id == ui::ListView::kActivateCommand || command.id == ui::ListView::kRowActionCommand) {
@@ -317,7 +317,10 @@ void AvoidedCountriesDlg::activateRow(std::int32_t row) {
 
 // --- Border crossings -------------------------------------------------------------------------
 
+void setAvoidCountryQuestion(AvoidCountryQuestion question) { gAvoidQuestion = question; }
+
 void askAvoidCountry(const os::String& code, bool unavailable) {
+    if (code.isEmpty()) return;
     std::vector<CountryRecord> countries;
     fetchCountries(countries);
     os::String name;
@@ -331,7 +334,8 @@ void askAvoidCountry(const os::String& code, bool unavailable) {
     if (!found || name.isEmpty()) return;
     const os::String question =
         os::String::format(os::tr(u"Do you want to avoid country '%ls'?").c_str(), name);
-    const std::int32_t choice = ui::askAvoid(question, unavailable);
+    const std::int32_t choice = gAvoidQuestion != nullptr ? gAvoidQuestion(question, unavailable)
+                                                          : ui::askAvoid(question, unavailable);
     if (choice != 1 && choice != 2) return;
     settings::Settings& s = settings::Settings::instance();
     if (choice == 2) s.AvoidCountriesPermanent.set(codeListAdd(s.AvoidCountriesPermanent.get(), code));

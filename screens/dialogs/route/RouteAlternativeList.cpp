@@ -150,11 +150,20 @@ const graphics::ImageSpec* AlternativeButton::trailingDecoration() const {
 void AlternativeButton::drawContent(graphics::Canvas& canvas) {
     graphics::Picture face;
     facePicture(pressed_ != 0 ? img::kArButtonP : image_, face);
-    const ui::Rect inner = ui::Frame::innerRect(face, bounds(), 0);
+    // A face squeezed below its natural size keeps its content inside.
+    ui::Rect inner = ui::Frame::innerRect(face, bounds(), 0);
+    inner.x1 = std::min(inner.x1, x() + width());
+    inner.y1 = std::min(inner.y1, y() + height());
     const std::int32_t p = fontHeight(kValueFont);
     const std::int32_t g = (std::max(inner.height(), 0) - 2 * p) / 3;
-    ui::Rect distance{inner.x0, inner.y0 + g, inner.x1, inner.y0 + g + p};
-    ui::Rect time{inner.x0, inner.y0 + 2 * g + p, inner.x1, inner.y0 + 2 * g + 2 * p};
+    // The feature icons keep a column of their own at the far side, so
+    // that no text runs under them.
+    const std::vector<const graphics::ImageSpec*> icons = featureIcons();
+    std::int32_t iconColumn = 0;
+    for (const graphics::ImageSpec* icon : icons) iconColumn = std::max(iconColumn, imageSizeOf(*icon).x);
+    const std::int32_t textRight = iconColumn > 0 ? inner.x1 - iconColumn - 2 : inner.x1;
+    ui::Rect distance{inner.x0, inner.y0 + g, textRight, inner.y0 + g + p};
+    ui::Rect time{inner.x0, inner.y0 + 2 * g + p, textRight, inner.y0 + 2 * g + 2 * p};
 
     const AlternativeTexts t = texts();
     os::Vector<os::String> timeValues, timeUnits;
@@ -171,7 +180,7 @@ void AlternativeButton::drawContent(graphics::Canvas& canvas) {
         const ui::Rect b = drawValueUnit(canvas, time, timeValues, timeUnits, kValueFont, kUnitFont, colour,
                                          shadow, outline, 0, true);
         const std::int32_t w = std::max(a.width(), b.width());
-        const std::int32_t side = std::max((inner.width() - w) / 2, 0);
+        const std::int32_t side = std::max((distance.width() - w) / 2, 0);
         distance.x0 += side;
         distance.x1 -= side;
         time.x0 += side;
@@ -182,7 +191,6 @@ void AlternativeButton::drawContent(graphics::Canvas& canvas) {
     drawValueUnit(canvas, time, timeValues, timeUnits, kValueFont, kUnitFont, colour, shadow, outline, 0,
                   false);
 
-    const std::vector<const graphics::ImageSpec*> icons = featureIcons();
     if (icons.empty()) return;
     std::int32_t total = 0;
     for (const graphics::ImageSpec* icon : icons) total += imageSizeOf(*icon).y;
@@ -268,18 +276,34 @@ void AlternativeListWidget::setSize(const ui::Size& size) {
             natural.height = std::max(natural.height, face.y);
         }
     }
+    // Along the list the buttons share the length given (their natural
+    // one when none is); across it the list is as thick as a face.
     ui::Size own = size;
     if (orientation_ == AlternativeButton::kVertical) {
         own.width = natural.width;
-        own.height = std::max(size.height, natural.height);
+        if (own.height <= 0) own.height = natural.height;
     } else if (orientation_ == AlternativeButton::kHorizontal) {
-        own.width = std::max(size.width, natural.width);
+        if (own.width <= 0) own.width = natural.width;
         own.height = natural.height;
     }
     ui::Widget::setSize(own);
-    if (box_ != nullptr) {
-        box_->setPosition(position());
-        box_->setSize(own);
+    if (box_ == nullptr) return;
+    box_->setPosition(position());
+    box_->setSize(own);
+    // The shown buttons share the length evenly, the last taking what the
+    // division leaves, whatever their faces' natural sizes.
+    const std::int32_t shown = visibleCount();
+    if (shown == 0) return;
+    const bool vertical = orientation_ == AlternativeButton::kVertical;
+    const std::int32_t length = vertical ? own.height : own.width;
+    std::int32_t at = 0, placed = 0;
+    for (AlternativeButton* b : buttons_) {
+        if (b->isHidden()) continue;
+        ++placed;
+        const std::int32_t part = placed == shown ? length - at : length / shown;
+        b->setPosition(vertical ? os::Point{x(), y() + at} : os::Point{x() + at, y()});
+        b->setSize(vertical ? ui::Size{own.width, part} : ui::Size{part, own.height});
+        at += part;
     }
 }
 

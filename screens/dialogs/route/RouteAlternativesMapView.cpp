@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
@@ -26,10 +27,10 @@ constexpr std::int32_t kZoomColumnFlags = ui::Widget::kAlignRight | ui::Widget::
 constexpr std::int32_t kOtherLineWidth = 5;
 constexpr std::int32_t kSelectedLineWidth = 7;
 constexpr std::int32_t kStartMarkHalf = 6;
-constexpr graphics::Color kOtherLineColour = 0xFF8C949Cu;
-constexpr graphics::Color kSelectedLineColour = 0xFF1E64C8u;
-constexpr graphics::Color kLineEdgeColour = 0xFF202020u;
-constexpr graphics::Color kStartFillColour = 0xFFFFFFFFu;
+constexpr graphics::Color kOtherLineColour = graphics::color::make(0x8C, 0x94, 0x9C);
+constexpr graphics::Color kSelectedLineColour = graphics::color::make(0x1E, 0x64, 0xC8);
+constexpr graphics::Color kLineEdgeColour = graphics::color::make(0x20, 0x20, 0x20);
+constexpr graphics::Color kStartFillColour = graphics::color::make(0xFF, 0xFF, 0xFF);
 
 std::int32_t logicalPixels(std::int32_t n) {
     const std::int32_t unit = ui::skinLogPixel();
@@ -88,6 +89,11 @@ void ZoomButtonsMapView::onSkinChanged() {
 void ZoomButtonsMapView::markDirty() {
     mapcontrol::InteractiveMapControl::markDirty();
     updateZoomButtons(view().scale);
+}
+
+void ZoomButtonsMapView::paint(graphics::Canvas& canvas) {
+    updateZoomButtons(view().scale);
+    mapcontrol::InteractiveMapControl::paint(canvas);
 }
 
 void ZoomButtonsMapView::updateZoomButtons(float level) {
@@ -173,6 +179,8 @@ void RouteAlternativesMapView::setStartPoint(const app::RoutePlanPoint& point, b
 void RouteAlternativesMapView::setSelected(std::int32_t index) { selected_ = index; }
 
 void RouteAlternativesMapView::onClick(ui::UIEvent& event) {
+    // A zoom button over the map took it.
+    if (event.handled) return;
     event.handled = 1;
     // The click that ends a drag is no tap.
     if (pannedLastPress()) return;
