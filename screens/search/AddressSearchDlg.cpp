@@ -10,6 +10,7 @@
 #include "base/memory/MemoryPressure.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
+#include "base/text/Locale.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/Translate.h"
 #include "base/threads/EventHandlers.h"
@@ -37,32 +38,34 @@ namespace img = graphics::img;
 // Half a turn of longitude in map units.
 constexpr std::int64_t kHalfTurn = 0x40000000;
 
-struct RowTexts {
+struct AddressRowText {
     const char16_t* placeholder;
     const char16_t* emptyName;
 };
 
-constexpr RowTexts kRowTexts[AddressSearchDlg::kRowCount] = {
+constexpr AddressRowText kAddressRowTexts[AddressSearchDlg::kRowCount] = {
     {u"[Select country]", u"No country"},   {u"[Select region]", u"No region"},
     {u"[Select parish]", u"No parish"},     {u"[Select city / ZIP]", u"No city"},
     {u"[Select district]", u"No district"}, {u"[Select street]", nullptr},
     {u"[Select building]", nullptr},        {u"[Select crossing]", nullptr},
 };
 
-bool isEmptyName(const os::String& name) { return name.isEmpty() || name.equals(os::String(u"   ")); }
+bool isBlankAddressName(const os::String& name) { return name.isEmpty() || name.equals(os::String(u"   ")); }
 
-std::uint16_t mapLanguage() {
-    return static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
+// The language of the names shown; 0xFFFF stands for the interface language.
+std::uint16_t addressMapLanguage() {
+    const std::int32_t language = settings::Settings::instance().MapLanguage.get();
+    return static_cast<std::uint16_t>(language == 0xFFFF ? os::Locale::instance().langId() : language);
 }
 
 // Wraps an x beyond the 180th meridian back to the other side.
-std::int32_t wrapLongitude(std::int64_t x) {
+std::int32_t wrapAddressLongitude(std::int64_t x) {
     if (x >= kHalfTurn) x -= 2 * kHalfTurn;
     if (x < -kHalfTurn) x += 2 * kHalfTurn;
     return static_cast<std::int32_t>(x);
 }
 
-os::String houseNumberText(const map::ObjectInfo& info) {
+os::String addressHouseNumberText(const map::ObjectInfo& info) {
     if (!info.houseNumber.isEmpty()) return info.houseNumber;
     return info.name;
 }
@@ -106,7 +109,7 @@ StreetObjectRecord StreetItem::record() const {
     r.x = position.x;
     r.y = position.y;
     if (r.isNumberedHouse())
-        r.houseNumber = StreetObjectRecord::houseNumberOf(houseNumberText(info)).value_or(0);
+        r.houseNumber = StreetObjectRecord::houseNumberOf(addressHouseNumberText(info)).value_or(0);
     return r;
 }
 
@@ -115,7 +118,7 @@ bool StreetItem::matches(const StreetObjectRecord& r) const {
         r.typeCode != typeCode || r.x != position.x || r.y != position.y)
         return false;
     if (!r.isNumberedHouse() || !r.houseNumber) return true;
-    return StreetObjectRecord::houseNumberOf(houseNumberText(info)) == r.houseNumber;
+    return StreetObjectRecord::houseNumberOf(addressHouseNumberText(info)) == r.houseNumber;
 }
 
 // --- AddressItemList -----------------------------------------------------------------------
@@ -169,7 +172,7 @@ void AddressItemList::fetch(std::int32_t want) {
             item.displayName.isEmpty()) {
             // A house that stands only as its number on the street.
             item.numberedHouse = true;
-            item.displayName = houseNumberText(item.info);
+            item.displayName = addressHouseNumberText(item.info);
             item.info.kind = 2;
             item.info.typeCode = 19;
         }
@@ -238,7 +241,7 @@ void AddressItemList::fillResults(const os::SearchPattern& pattern, ui::CharInde
         setEmptyText(os::String::format(os::tr(u"No items found: '%ls'").c_str(), text));
         return;
     }
-    const os::String streetName = street_->getLocalizedName(mapLanguage());
+    const os::String streetName = street_->getLocalizedName(addressMapLanguage());
     setEmptyText(os::String::format(type_ == kCrossings
                                         ? os::tr(u"Data about crossings with %ls street is missing").c_str()
                                         : os::tr(u"Data about buildings on %ls street is missing").c_str(),
@@ -350,6 +353,10 @@ AddressSearchDlg::AddressSearchDlg(AddressQueries& queries, AddressResultPresent
 
 AddressSearchDlg::~AddressSearchDlg() {
     connections_.reset();
+    // The lists go before the models they draw.
+    dropFocus();
+    delete pages_;
+    pages_ = nullptr;
     os::MemoryPressure::instance().allow(static_cast<std::int32_t>(kProtectedClass));
 }
 
@@ -428,13 +435,13 @@ bool AddressSearchDlg::rowEnabled(std::int32_t row) const {
 }
 
 os::String AddressSearchDlg::objectName(map::MapObject& object) const {
-    return object.getLocalizedName(mapLanguage());
+    return object.getLocalizedName(addressMapLanguage());
 }
 
 void AddressSearchDlg::refresh() {
     setCaption(pick_ ? os::tr(u"Central point") : os::tr(u"By Address"));
     const bool countryChosen = levels_[0] != nullptr;
-    const std::uint16_t language = mapLanguage();
+    const std::uint16_t language = addressMapLanguage();
     for (std::int32_t r = 1; r <= kLevelCount; ++r) {
         AddressFormRow* row = formRow(r);
         const std::int32_t level = r - 1;
@@ -443,10 +450,10 @@ void AddressSearchDlg::refresh() {
         if (!shown) continue;
         map::MapObject* object = levelObjectShown(level);
         bool enabled = r == 1 || countryChosen;
-        const RowTexts& texts = kRowTexts[static_cast<std::size_t>(r - 1)];
+        const AddressRowText& texts = kAddressRowTexts[static_cast<std::size_t>(r - 1)];
         if (object != nullptr) {
             const os::String name = objectName(*object);
-            if (isEmptyName(name) && texts.emptyName != nullptr) {
+            if (isBlankAddressName(name) && texts.emptyName != nullptr) {
                 row->setTexts(os::tr(texts.emptyName), os::String());
                 enabled = false;
             } else {
@@ -468,7 +475,8 @@ void AddressSearchDlg::refresh() {
         if (streetObject_ && itemModel_->type() == type) {
             row->setTexts(streetObject_->displayName, os::String());
         } else {
-            row->setTexts(os::tr(kRowTexts[static_cast<std::size_t>(r - 1)].placeholder), os::String());
+            row->setTexts(os::tr(kAddressRowTexts[static_cast<std::size_t>(r - 1)].placeholder),
+                          os::String());
         }
         row->setDisabled(!withData);
         row->iconButton()->setHidden(!(streetObject_ && itemModel_->type() == type));
@@ -558,7 +566,7 @@ bool AddressSearchDlg::objectPoint(map::MapObject& object, AddressQueries& queri
     std::int64_t x = (static_cast<std::int64_t>(b.x0) + b.x1) / 2;
     const std::int64_t y = (static_cast<std::int64_t>(b.y0) + b.y1) / 2;
     if (acrossMeridian) x += kHalfTurn;
-    point = {wrapLongitude(x), static_cast<std::int32_t>(y)};
+    point = {wrapAddressLongitude(x), static_cast<std::int32_t>(y)};
     return true;
 }
 
@@ -594,7 +602,7 @@ void AddressSearchDlg::takeResult(std::int32_t row) {
     if (row == kBuildingRow || row == kCrossingRow) {
         if (!streetObject_) return;
         std::int32_t level;
-        if (streetObject_->kind == AddressItemList::kCrossings && row == kCrossingRow) {
+        if (streetObject_->kind == AddressItemList::kCrossings) {
             level =
                 queries_.scaleLevelShowing(os::Rect{streetObject_->position.x, streetObject_->position.y,
                                                     streetObject_->position.x, streetObject_->position.y});

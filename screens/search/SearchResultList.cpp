@@ -4,6 +4,7 @@
 
 #include "app/diagnostics/DiagnosticCounters.h"
 #include "base/system/Clock.h"
+#include "base/text/Locale.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/TextMatch.h"
 #include "base/text/Translate.h"
@@ -39,16 +40,6 @@ std::vector<TextRange16> matchRangesIn(const os::PatternMatcher& matcher, const 
         match = os::SearchPattern::findIn(matcher.pattern(), text, 0, false, -1, true, nullptr);
     if (match.found() && match.length > 0) out.push_back({match.start, match.length});
     return out;
-}
-
-// An object's name in a language, or when it has none there the nearest
-// ancestor's.
-os::String nameOrAncestors(map::MapObject& object, std::uint16_t language) {
-    for (map::MapObject* o = &object; o != nullptr; o = o->parent) {
-        const os::String& name = o->nameInLanguage(language);
-        if (!name.isEmpty()) return name;
-    }
-    return os::String();
 }
 
 // The name that matched the search: in the language the search recorded,
@@ -124,7 +115,7 @@ void MarkedName::split(os::String& main, os::String& second) {
         out.append(text_.substr(static_cast<std::uint32_t>(end_) + 1));
     }
     if (!second.isEmpty()) {
-        out.append(os::String(kListSeparator));
+        if (!out.isEmpty()) out.append(os::String(kListSeparator));
         out.append(second);
     }
     main = text_.substr(static_cast<std::uint32_t>(middleStart), static_cast<std::uint32_t>(middleLength_));
@@ -158,7 +149,7 @@ void MarkedName::splitHighlighted(const std::vector<TextRange16>& ranges, os::St
         at += suffixLength_;
     }
     if (!oldSecond.empty()) {
-        at += 2;
+        if (at > 0) at += 2;
         for (const TextRange16& r : oldSecond) secondRanges.push_back({r.start + at, r.length});
     }
 }
@@ -201,7 +192,7 @@ NameResultAdapter::RowTexts NameResultAdapter::rowTexts(map::MapObject& object) 
     const std::uint16_t language =
         static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
     std::uint16_t descriptionLanguage = language;
-    os::String name = nameOrAncestors(object, language);
+    os::String name = object.nameInLanguage(language);
     os::String own = object.nameInLanguage(object.getLanguage());
     if (hasHighlight()) {
         if (name.isEmpty() ||
@@ -209,7 +200,7 @@ NameResultAdapter::RowTexts NameResultAdapter::rowTexts(map::MapObject& object) 
             name = matchedName(object, descriptionLanguage);
         if (name.isEmpty()) name = own;
     } else {
-        if (name.isEmpty() && language != kUsEnglish) name = nameOrAncestors(object, kUsEnglish);
+        if (name.isEmpty() && language != kUsEnglish) name = object.nameInLanguage(kUsEnglish);
         if (name.isEmpty()) name = own;
     }
     os::String description;
