@@ -22,6 +22,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/BoxLayout.h"
@@ -288,23 +289,20 @@ void AddressItemList::drawContent(graphics::Canvas* canvas, graphics::Rect& rect
 
 AddressFormRow::AddressFormRow(ui::Widget* parent, std::int32_t row)
     : DataListItem(parent, &img::kNpListItem, &img::kNpListItemP, nullptr), row_(row) {
-    const graphics::ImageSpec& icon = row == AddressSearchDlg::kBuildingRow   ? img::kFbaBuilding
-                                      : row == AddressSearchDlg::kCrossingRow ? img::kFbaCrossroad
-                                                                              : img::kArr;
-    icon_ = new ui::ImageButton(this, os::String(), icon, nullptr, 0);
+    setSize(size());
+}
+
+void AddressFormRow::setSize(const ui::Size& wanted) {
+    // Two lines of text: the caption and the value.
+    const std::int32_t lines = ui::skinFontHeight(ui::ListAdapter::kLabelFont) +
+                               ui::skinFontHeight(ui::ListAdapter::kDescriptionFont) + 3 * ui::skinLogPixel();
+    DataListItem::setSize({wanted.width, std::max(wanted.height, lines)});
 }
 
 void AddressFormRow::setTexts(const os::String& first, const os::String& second) {
     first_ = first;
     second_ = second;
     markDirty();
-}
-
-void AddressFormRow::layout() {
-    DataListItem::layout();
-    const std::int32_t side = std::max(0, height() - 8);
-    icon_->setSize({side, side});
-    icon_->setPosition({width() - side - 4, (height() - side) / 2});
 }
 
 void AddressFormRow::paint(graphics::Canvas& canvas) {
@@ -319,11 +317,13 @@ void AddressFormRow::paint(graphics::Canvas& canvas) {
     texts.secondaryText = graphics::TextRange(second_);
     texts.secondaryFont = skin->font(ui::ListAdapter::kDescriptionFont);
     texts.secondaryLayout = &secondLayout;
-    const graphics::Color text = isDisabled() ? skin->colour(2) : skin->colour(0);
-    texts.colours.main.text = text;
-    texts.colours.secondary.text = text;
+    // The texts take the colours of the row picture shown, as list rows do.
+    const graphics::Picture picture =
+        ui::loadPicture(isFocused() || isActive() ? pressedImage() : normalImage());
+    texts.colours.main = {picture.colours[0], picture.colours[1], picture.colours[2]};
+    texts.colours.secondary = {picture.colours[3], picture.colours[4], picture.colours[5]};
     const std::int32_t margin = 4 * skin->logPixel();
-    graphics::Rect box(x() + margin, y(), x() + width() - height() - margin, y() + height());
+    graphics::Rect box(x() + margin, y(), x() + width() - margin, y() + height());
     graphics::TextLayout::drawEx(canvas, box, graphics::TextSize{}, texts, false);
 }
 
@@ -365,14 +365,25 @@ void AddressSearchDlg::buildPages() {
     content->setFlags(ui::Widget::kFillBoth);
     pages_ = new ui::StackedLayout(content);
     pages_->setFlags(ui::Widget::kFillBoth);
-    auto* form = new ui::GridLayout(pages_, 0, 0, ui::Widget::kFillBoth);
+    auto* form = new ui::VBox(pages_, 0, ui::Widget::kFillBoth);
     form_ = form;
     for (std::int32_t r = 1; r <= kRowCount; ++r) {
+        // The row's value item with its icon button at the end; a hidden
+        // row takes no room.
+        auto* line = new ui::HBox(nullptr, 0, ui::Widget::kFillWidth);
         auto* row = new AddressFormRow(nullptr, r);
         row->setFlags(ui::Widget::kFillWidth);
-        form->addWidget(row, 0, static_cast<std::uint32_t>(r - 1));
+        const graphics::ImageSpec& icon = r == kBuildingRow   ? img::kFbaBuilding
+                                          : r == kCrossingRow ? img::kFbaCrossroad
+                                                              : img::kArr;
+        auto* button = new ui::ImageButton(nullptr, os::String(), icon, nullptr, 0);
+        row->setIconButton(button);
+        line->addWidget(row, 0);
+        line->addWidget(button, 1);
+        form->addWidget(line, 1);
         rows_[static_cast<std::size_t>(r - 1)] = row;
     }
+    form->addWidget(nullptr, 0);
     const std::uint16_t language =
         static_cast<std::uint16_t>(settings::Settings::instance().SystemLanguage.get());
     for (std::int32_t level = 0; level < kLevelCount; ++level) {
@@ -447,6 +458,7 @@ void AddressSearchDlg::refresh() {
         const std::int32_t level = r - 1;
         const bool shown = masks_.available(level);
         row->setHidden(!shown);
+        row->parent()->setHidden(!shown);
         if (!shown) continue;
         map::MapObject* object = levelObjectShown(level);
         bool enabled = r == 1 || countryChosen;

@@ -159,9 +159,11 @@ public:
     const os::String& secondLine() const { return second_; }
     std::int32_t row() const { return row_; }
     void paint(graphics::Canvas& canvas) override;
-    void layout() override;
-    // Posted by the icon button with the row.
+    void setSize(const ui::Size& size) override;
+    // The button that takes the row's object as the result; the form
+    // places it beside the row.
     ui::ImageButton* iconButton() const { return icon_; }
+    void setIconButton(ui::ImageButton* button) { icon_ = button; }
 
 private:
     std::int32_t row_;
