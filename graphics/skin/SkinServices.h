@@ -88,6 +88,9 @@ public:
     // content) and "BottomMargin" (the gap under it, where the dialog asks for one).
     virtual std::int32_t horizontalMargin() const = 0;
     virtual std::int32_t bottomMargin() const = 0;
+    // The general value "MapProgressBarHeight": the height of the map
+    // screen's one-line status bar; 0 where the skin gives none.
+    virtual std::int32_t mapProgressBarHeight() const { return 0; }
     // Menu grids: the general value "MainMenuItemsColumnsCount" and the real value
     // "MainMenuItemsRowsCount", or with submenu "MenuItemsColumnsCount" and
     // "MenuItemsRowsCount"; 0 where the skin gives none.

@@ -92,6 +92,8 @@ public:
     void setHorizontalMargin(std::int32_t value) { horizontalMargin_ = value; }
     std::int32_t bottomMargin() const override { return bottomMargin_; }
     void setBottomMargin(std::int32_t value) { bottomMargin_ = value; }
+    std::int32_t mapProgressBarHeight() const override { return progressBarHeight_; }
+    void setMapProgressBarHeight(std::int32_t value) { progressBarHeight_ = value; }
     std::int32_t menuColumns(bool submenu) const override { return menuColumns_[submenu ? 1 : 0]; }
     double menuRows(bool submenu) const override { return menuRows_[submenu ? 1 : 0]; }
     void setMenuColumns(bool submenu, std::int32_t value) { menuColumns_[submenu ? 1 : 0] = value; }
@@ -132,6 +134,7 @@ private:
     Color lead_[2] = {0, 0};
     std::int32_t horizontalMargin_ = 0;
     std::int32_t bottomMargin_ = 0;
+    std::int32_t progressBarHeight_ = 0;
     std::int32_t menuColumns_[2] = {0, 0};
     std::int32_t dashboardColumns_[2] = {0, 0};
     std::int32_t dashboardRows_[2] = {0, 0};

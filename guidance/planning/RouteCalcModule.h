@@ -101,6 +101,11 @@ public:
     void setRoadMatcher(RoadMatcher* matcher) { roadMatcher_ = matcher; }
     // Carries RouteCalcStateEvent.
     os::EventDispatcher& events() { return events_; }
+    // The open route alternatives screen (null: none): the source the
+    // route-calculated sound names, so that it plays while that screen owns
+    // the route sounds.
+    void setScreen(const void* screen) { soundContext_ = screen; }
+    const void* screen() const { return soundContext_; }
 
     // Fills the point from scratch with the current position: the road
     // matcher's candidates when it has any, else the matched position, the
@@ -128,7 +133,7 @@ private:
     bool busy_ = false;
     std::unique_ptr<os::EventConnections> connections_;
     os::EventDispatcher events_;
-    // Handed to the route-calculated sound; the module never sets it.
+    // Handed to the route-calculated sound.
     const void* soundContext_ = nullptr;
     os::SettingsRegistry* registry_ = nullptr;
     // Deferred recalculations posted to the application hold it; they do

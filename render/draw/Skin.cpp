@@ -27,6 +27,7 @@ namespace {
 constexpr std::uint32_t kMainMenuColumns = 2;
 constexpr std::uint32_t kMenuColumns = 3;
 constexpr std::uint32_t kHorizontalMargin = 6;
+constexpr std::uint32_t kMapProgressBarHeight = 1;
 constexpr std::uint32_t kBottomMargin = 7;
 constexpr std::uint32_t kSmallGaugeRows = 8;
 constexpr std::uint32_t kSmallGaugeColumns = 9;
@@ -485,6 +486,8 @@ void Skin::drawDialogBackground(graphics::Canvas& canvas, const graphics::Rect& 
 }
 
 std::int32_t Skin::horizontalMargin() const { return generalInt(kHorizontalMargin); }
+
+std::int32_t Skin::mapProgressBarHeight() const { return generalInt(kMapProgressBarHeight); }
 
 std::int32_t Skin::bottomMargin() const { return generalInt(kBottomMargin); }
 

@@ -342,6 +342,7 @@ public:
     graphics::Color colourSetLead(std::int32_t) const override { return 0; }
     std::int32_t horizontalMargin() const override;
     std::int32_t bottomMargin() const override;
+    std::int32_t mapProgressBarHeight() const override;
     std::int32_t menuColumns(bool submenu) const override;
     double menuRows(bool submenu) const override;
     std::int32_t dashboardColumns(bool big) const override;

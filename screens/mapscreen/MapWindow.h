@@ -63,6 +63,7 @@ class MapWarningsPanel;
 struct NewsEvent;
 class ObjectCard;
 class PlannedRoute;
+class RouteAlternativesDlg;
 class RouteManagerRoute;
 
 // What the map screen asks of the program around it.
@@ -287,10 +288,22 @@ public:
     void enterBrowse();
     void leaveBrowse();
     void setBrowse(bool leave);
-    // "Go!" through the route planner: the planner's fastest variant when
-    // the open atlas offers a choice of routes, else one route straight
-    // from the route manager.  False when no calculation was started.
+    // "Go!" through the route planner: when the open atlas offers a choice
+    // of routes the planner calculates the alternatives while the route
+    // alternatives screen runs over the map, and the one chosen there
+    // becomes the route; else one route straight from the route manager.
+    // False when no route was set or started.
     bool routeThroughPlanner(const app::RoutePlanPoint& point);
+    // A route button of the object details for the point: 15 sets the start,
+    // 16 routes through it, 17 makes it the finish, 18 is "Go!" (through
+    // the planner).  False for another command and when the user answered
+    // "No" to the question before it.
+    bool handleRouteRequest(std::int32_t command, const app::RoutePlanPoint& point);
+    // How the route alternatives screen runs: the application's modal run
+    // while empty; tests script the screen here.
+    void setAlternativesRunner(std::function<void(RouteAlternativesDlg&)> runner) {
+        alternativesRunner_ = std::move(runner);
+    }
     void followVehicle();
     bool isFreeMap();
     bool isUserRotating() const { return manualRotation_ && dragState_ == kRotating; }
@@ -524,6 +537,7 @@ private:
     std::int32_t messageMode_ = 0;
     std::uint32_t framesDrawn_ = 0;
     std::function<bool(GaugeKind*&, bool&, std::uint32_t)> gaugePicker_;
+    std::function<void(RouteAlternativesDlg&)> alternativesRunner_;
     os::EventConnections connections_{this};
     // Last: they go before the rest of the window, out of the widget tree
     // that the dialog deletes after it; the panel before the layer that

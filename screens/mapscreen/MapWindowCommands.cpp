@@ -262,62 +262,21 @@ bool MapWindow::onCursorCommand(std::int32_t command) {
         return true;
     }
     if (card_.hidden()) return false;
-    app::RouteManagerSeam* routes = routeManager();
     switch (command) {
     case CursorCommand::kCursorScreen: {
         scroller_.stop();
         MapMenus::current().showCursorScreen(*this, card_.point(), overlays().openPopupKind(), view_->scale);
         return true;
     }
-    case CursorCommand::kStartHere: {
-        app::GpsControllerSeam* gps = gpsController();
-        if (gps != nullptr && gps->isRouteDemoActive()) {
-            if (!ui::askYesNo(u"%ls", os::tr(u"Stop route demo?"))) return false;
-            gps->switchOnOrHold(1);
-        } else if (gps != nullptr && gps->isHubRunning()) {
-            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
-            gps->switchOnOrHold(2);
-        }
-        const os::Point point = card_.point();
-        hideCursorCard();
-        if (routes != nullptr && routes->hasRoute())
-            routes->startCalculation(app::RoutePlanPoint(point));
-        else
-            markMapDirty();
-        return true;
-    }
-    case CursorCommand::kRouteTo: {
-        // "Go!": the card's point named and on its road, before the card
-        // forgets it (bringing the map to the top hides the card).
-        const app::RoutePlanPoint target = card_.routePoint(*view_);
-        showOnTop();
-        hideCursorCard();
-        if (routes != nullptr) routes->routeToPoint(target);
-        return true;
-    }
-    case CursorCommand::kAddNext: {
-        const os::Point point = card_.point();
-        showOnTop();
-        hideCursorCard();
-        if (routes != nullptr) routes->appendPoint(app::RoutePlanPoint(point));
-        return true;
-    }
-    case CursorCommand::kRouteThroughPlanner: {
-        // With a position from the GPS the route starts there, without a
-        // question.  A GPS that is on but has no position yet would leave
-        // the start to it: the route is planned from the map instead, the
-        // GPS held for it, when the user agrees; "No" drops the command.
-        if (app::GpsControllerSeam* gps = gpsController();
-            gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
-            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
-            gps->switchOnOrHold(2);
-        }
-        leaveBrowse();
-        const os::Point point = card_.point();
-        hideCursorCard();
-        routeThroughPlanner(app::RoutePlanPoint(point));
-        return true;
-    }
+    case CursorCommand::kStartHere:
+        return handleRouteRequest(command, app::RoutePlanPoint(card_.point()));
+    case CursorCommand::kRouteTo:
+        // The card's point named and on its road, before the card forgets
+        // it (bringing the map to the top hides the card).
+        return handleRouteRequest(command, card_.routePoint(*view_));
+    case CursorCommand::kAddNext:
+    case CursorCommand::kRouteThroughPlanner:
+        return handleRouteRequest(command, app::RoutePlanPoint(card_.point()));
     case CursorCommand::kWaypoint: {
         // The waypoint button offers "Save WP" exactly when no waypoint
         // stands at the card's point.
@@ -528,6 +487,54 @@ void MapWindow::showNewsBalloon(const NewsEvent& event) { controls_->newsNotice(
 void MapWindow::showUpdatesAvailable() { controls_->updatesAvailable(); }
 
 void MapWindow::showInstallationComplete() { controls_->installationComplete(); }
+
+bool MapWindow::handleRouteRequest(std::int32_t command, const app::RoutePlanPoint& point) {
+    app::RouteManagerSeam* routes = routeManager();
+    switch (command) {
+    case CursorCommand::kStartHere: {
+        app::GpsControllerSeam* gps = gpsController();
+        if (gps != nullptr && gps->isRouteDemoActive()) {
+            if (!ui::askYesNo(u"%ls", os::tr(u"Stop route demo?"))) return false;
+            gps->switchOnOrHold(1);
+        } else if (gps != nullptr && gps->isHubRunning()) {
+            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
+            gps->switchOnOrHold(2);
+        }
+        hideCursorCard();
+        if (routes != nullptr && routes->hasRoute())
+            routes->startCalculation(point);
+        else
+            markMapDirty();
+        return true;
+    }
+    case CursorCommand::kRouteTo:
+        showOnTop();
+        hideCursorCard();
+        if (routes != nullptr) routes->routeToPoint(point);
+        return true;
+    case CursorCommand::kAddNext:
+        showOnTop();
+        hideCursorCard();
+        if (routes != nullptr) routes->appendPoint(point);
+        return true;
+    case CursorCommand::kRouteThroughPlanner:
+        // With a position from the GPS the route starts there, without a
+        // question.  A GPS that is on but has no position yet would leave
+        // the start to it: the route is planned from the map instead, the
+        // GPS held for it, when the user agrees; "No" drops the command.
+        if (app::GpsControllerSeam* gps = gpsController();
+            gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
+            if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
+            gps->switchOnOrHold(2);
+        }
+        leaveBrowse();
+        hideCursorCard();
+        routeThroughPlanner(point);
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
     app::Application* application = app::Application::instance();

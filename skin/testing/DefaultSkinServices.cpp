@@ -77,6 +77,7 @@ private:
 constexpr std::int32_t kDialogBackgroundColour = 38;
 // Positions of the general numbers and flags in the skin file's vocabulary.
 constexpr std::uint32_t kHorizontalMarginValue = 6;
+constexpr std::uint32_t kMapProgressBarHeightValue = 1;
 constexpr std::uint32_t kBottomMarginValue = 7;
 constexpr std::uint32_t kSmallGaugeRowsValue = 8;
 constexpr std::uint32_t kSmallGaugeColumnsValue = 9;
@@ -151,6 +152,10 @@ std::int32_t DefaultSkinServices::horizontalMargin() const {
 }
 
 std::int32_t DefaultSkinServices::bottomMargin() const { return generalNumber(data_, kBottomMarginValue); }
+
+std::int32_t DefaultSkinServices::mapProgressBarHeight() const {
+    return generalNumber(data_, kMapProgressBarHeightValue);
+}
 
 std::int32_t DefaultSkinServices::menuColumns(bool submenu) const {
     return generalNumber(data_, submenu ? kMenuColumnsValue : kMainMenuColumnsValue);

@@ -40,6 +40,7 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
+#include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"

@@ -40,6 +40,7 @@
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 #include "screens/mapscreen/services/UpdateScreens.h"
 #include "screens/testing/NoticeFixture.h"

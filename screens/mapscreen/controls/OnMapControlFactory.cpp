@@ -15,6 +15,7 @@
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 
 namespace screens {

@@ -16,7 +16,6 @@
 #include "screens/mapscreen/controls/OnMapButton.h"
 #include "screens/mapscreen/controls/SmallWidgets.h"
 #include "settings/Settings.h"
-#include "ui/controls/ProgressBar.h"
 #include "ui/core/Frame.h"
 #include "ui/layouts/BoxLayout.h"
 
@@ -231,66 +230,6 @@ void BottomInfoBar::texts(os::String& value, os::String& unit) {
     const float heading = fixes != nullptr ? fixes->currentHeading() : 0.0f;
     os::Units::compassPointText(value, static_cast<std::int32_t>(os::Units::compassSector(heading)));
 }
-
-// --- StatusProgressGauge -------------------------------------------------------------------------
-
-StatusProgressGauge::StatusProgressGauge(ui::Widget* parent)
-    : TextGaugeFill(parent, ui::progressBarHeight(), kStreetFont, kUnitsFont) {}
-
-void StatusProgressGauge::begin(const os::String& text) {
-    statusText_ = text;
-    active_ = 1;
-    progress_ = 0;
-}
-
-void StatusProgressGauge::setText(const os::String& text) { statusText_ = text; }
-
-std::int32_t StatusProgressGauge::setProgress(std::int32_t value) {
-    progress_ = value;
-    return 1;
-}
-
-void StatusProgressGauge::end() {
-    statusText_ = os::String();
-    active_ = 0;
-    progress_ = 0;
-}
-
-bool StatusProgressGauge::changed() {
-    return TextGaugeFill::changed() || !statusText_.equals(drawnStatus_) || progress_ != drawnProgress_;
-}
-
-void StatusProgressGauge::texts(os::String& value, os::String& unit) {
-    value = os::String();
-    unit = os::String();
-}
-
-void StatusProgressGauge::drawTexts(graphics::Canvas& canvas) {
-    drawnStatus_ = statusText_;
-    drawnProgress_ = progress_;
-    double fraction = progress_ * 0.01;
-    if (fraction < 0.0) fraction = 0.0;
-    if (fraction > 1.0) fraction = 1.0;
-    ui::drawProgressBar(canvas, fraction, statusText_, bounds());
-}
-
-void StatusProgressGauge::onParentSet(ui::Widget* parent) {
-    ui::Widget::onParentSet(parent);
-    if (height_ < ui::progressBarHeight()) height_ = ui::progressBarHeight();
-}
-
-void StatusProgressGauge::beginStatus(const os::String& text, const os::String& title,
-                                      const os::StatusFlagsRef&) {
-    begin(text.length() != 0 ? text : title);
-}
-
-void StatusProgressGauge::setStatusValue(std::int32_t value, const os::StatusFlagsRef&) {
-    setProgress(value);
-}
-
-void StatusProgressGauge::setStatusText(const os::String& text) { setText(text); }
-
-void StatusProgressGauge::endStatus() { end(); }
 
 // --- StatusBar -----------------------------------------------------------------------------------
 

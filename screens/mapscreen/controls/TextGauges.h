@@ -1,8 +1,8 @@
 // The gauges over the map that show a value and its unit, over an image or in
 // a frame, and repaint only when what they show changed; the information bar
-// along the bottom that names the street being driven; the gauge that shows
-// the progress of a long operation; and the status bar, the strip of status
-// buttons that drops buttons from its right end when they do not fit.
+// along the bottom that names the street being driven; and the status bar,
+// the strip of status buttons that drops buttons from its right end when
+// they do not fit.  The progress of a long operation is ProgressStatusBar's.
 //
 // Application thread only.
 #pragma once
@@ -128,43 +128,6 @@ class BottomInfoBar final : public InfoBarGauge {
 public:
     explicit BottomInfoBar(ui::Widget* parent);
     void texts(os::String& value, os::String& unit) override;
-};
-
-// The progress of a long operation, shown over the map while the map window
-// is on top; the map window's status calls reach it through the layer.
-class StatusProgressGauge final : public TextGaugeFill, public MapControl {
-public:
-    explicit StatusProgressGauge(ui::Widget* parent);
-
-    void begin(const os::String& text);
-    void setText(const os::String& text);
-    std::int32_t setProgress(std::int32_t value);
-    void end();
-
-    bool changed() override;
-    void texts(os::String& value, os::String& unit) override;
-    void drawTexts(graphics::Canvas& canvas) override;
-    // At least as high as a progress bar.
-    void onParentSet(ui::Widget* parent) override;
-
-    void beginStatus(const os::String& text, const os::String& title,
-                     const os::StatusFlagsRef& flags) override;
-    void setStatusValue(std::int32_t value, const os::StatusFlagsRef& flags) override;
-    void setStatusText(const os::String& text) override;
-    void endStatus() override;
-
-    bool active() const { return active_ != 0; }
-    // The panels show the balloon only while it has a status to show.
-    bool hasStatus() const override { return active(); }
-    std::int32_t progress() const { return progress_; }
-    const os::String& progressText() const { return statusText_; }
-
-private:
-    os::String statusText_;
-    std::uint8_t active_ = 0;
-    std::int32_t progress_ = 0;
-    os::String drawnStatus_;
-    std::int32_t drawnProgress_ = -1;
 };
 
 // The strip of status buttons in the frame "mb_status_bar.png".
