@@ -9,9 +9,12 @@
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
+#include "map/atlas/Atlas.h"
+#include "map/atlas/SubtypeTable.h"
+#include "map/formats/Map.h"
+#include "map/formats/indexes/ObjectTypeSet.h"
+#include "screens/dialogs/objects/ObjectPicks.h"
 #include "screens/mapscreen/MapWindow.h"
-#include "screens/mapscreen/cards/CardServices.h"
-#include "screens/mapscreen/cards/ObjectCard.h"
 #include "search/history/SearchHistory.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
@@ -59,16 +62,24 @@ os::Point programViewCenter() {
     return center;
 }
 
-// The item as a found place on the map, recorded in the history again.
-void programShow(const search::HistoryItem& item, std::int32_t /*typeCode*/, std::int32_t /*subType*/) {
-    ObjectCard card;
-    card.source = kCardSearchItem6;
-    card.position = os::Point{item.x, item.y};
-    card.type = static_cast<std::uint32_t>(item.type) & 0xFFFF;
-    card.name = item.name.text();
-    card.description = item.description;
-    PointDialogs::current().showPointOnMap(card.position, 0.0f, card, nullptr, nullptr, nullptr);
-    search::SearchHistory::add(item);
+// The item as a search result on the map, recorded in the history again; a
+// point object with the filter of its type.
+void programShow(const search::HistoryItem& item, std::int32_t typeCode, std::int32_t subType) {
+    if (typeCode < 0) {
+        reopenHistoryItem(item, nullptr);
+        return;
+    }
+    map::ObjectTypeSet filter;
+    filter.setType(0, static_cast<std::uint16_t>(typeCode), static_cast<std::uint16_t>(subType), true);
+    reopenHistoryItem(item, &filter);
+}
+
+// The number the open atlas's sub-type list gives the key; 0 without an
+// atlas or for a key it does not know.
+std::int32_t programSubTypeNumber(const os::String& key) {
+    auto* atlas = dynamic_cast<map::Atlas*>(map::Map::currentMap());
+    if (atlas == nullptr || atlas->subtypeTable() == nullptr) return 0;
+    return atlas->subtypeTable()->find(key);
 }
 
 }  // namespace
@@ -364,7 +375,8 @@ void SearchHistoryDlg::showItem() {
     if (item->kind == search::kHistoryKindPoint) {
         typeCode = item->type & 0xFFFF;
         const os::String key = item->subTypeKey();
-        if (!key.isEmpty() && hooks_.subTypeNumber) subType = hooks_.subTypeNumber(key);
+        if (!key.isEmpty())
+            subType = hooks_.subTypeNumber ? hooks_.subTypeNumber(key) : programSubTypeNumber(key);
     }
     if (hooks_.show) {
         hooks_.show(*item, typeCode, subType);
