@@ -228,15 +228,16 @@ TEST_F(SearchAreaTest, AHouseFromTheHistoryIsDescribedByItsStreetAndNumber) {
 
 // --- The menu on the window stack ----------------------------------------------------------------
 
-constexpr std::int32_t kRunWidth = 800;
-constexpr std::int32_t kRunHeight = 480;
 constexpr graphics::Color kRunBlank = 0xFF00FF00u;
 constexpr std::int32_t kPick = 1;  // parameter: the command id
-constexpr std::int32_t kDraw = 2;
+constexpr std::int32_t kDraw = 2;  // parameter: index of the picture's name
 
-class SearchAreaMenuRun : public skin::testing::DefaultSkinLook {
+const char* const kMenuPictures[] = {"search_area_menu"};
+
+template <std::int32_t kRunWidth, std::int32_t kRunHeight>
+class MenuRunAt : public skin::testing::DefaultSkinLook {
 protected:
-    SearchAreaMenuRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kRunWidth, kRunHeight) {
+    MenuRunAt() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kRunWidth, kRunHeight) {
         app_.host().start();
         app_.onCommand = [this](std::int32_t id, std::intptr_t parameter) { onCommand(id, parameter); };
     }
@@ -253,14 +254,16 @@ protected:
     void onCommand(std::int32_t id, std::intptr_t parameter) {
         auto* menu = dynamic_cast<ui::MenuDlg*>(app_.topWindow());
         ASSERT_NE(menu, nullptr) << "the menu is on top while it runs";
+        auto* grid = static_cast<ui::MenuGrid*>(menu->menu());
         if (id == kPick) {
             menu->dispatchCommand(static_cast<std::uint16_t>(parameter));
         } else if (id == kDraw) {
             drawn = std::make_unique<graphics::Painter>(graphics::Argb32, kRunWidth, kRunHeight);
             drawn->fillRect(graphics::Rect(0, 0, kRunWidth, kRunHeight), kRunBlank);
             menu->paint(*drawn);
-            graphics::testing::saveForLooking(*drawn, "search_area_menu");
-            auto* grid = static_cast<ui::MenuGrid*>(menu->menu());
+            graphics::testing::saveForLooking(*drawn, kMenuPictures[parameter]);
+            greyed.clear();
+            buttons.clear();
             title = toUtf8(menu->caption());
             for (std::uint32_t i = 0; i < grid->pageButtons().count(); ++i) {
                 greyed.push_back(grid->pageButtons()[i]->isDisabled());
@@ -279,6 +282,8 @@ protected:
     std::vector<bool> greyed;
     std::vector<graphics::Rect> buttons;
 };
+
+using SearchAreaMenuRun = MenuRunAt<800, 480>;
 
 TEST_F(SearchAreaMenuRun, TheMenuStaysAfterAnEntryAndClosesWithMap) {
     FakeSearchAreaServices services;
