@@ -53,6 +53,7 @@ public:
     // Builds the screen, runs it modally; true when it ended with a result.
     static bool run(CoordinatesHooks hooks = {});
 
+    void setScreenSize(std::int32_t width, std::int32_t height) override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     void accept() override;
 

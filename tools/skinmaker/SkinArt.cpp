@@ -19,6 +19,8 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
+#include "tools/skinmaker/RouteArt.h"
+#include "tools/skinmaker/SearchArt.h"
 #include "tools/skinmaker/WarningArt.h"
 
 namespace skin::maker {
@@ -559,6 +561,9 @@ NameParts namePartsOf(const std::string& base) {
 }
 
 const IconGlyph* glyphEntryOf(const std::string& base) {
+    // The search screens choose the glyphs of their own menu icons.
+    static const IconGlyph kClearList{"delete_all_wp", "delete_sweep", 0};
+    if (searchMenuGlyph(base) == kClearList.glyph) return &kClearList;
     const NameParts parts = namePartsOf(base);
     const std::string framed = "_" + parts.tail + "_";
     const std::string joined = withoutUnderscores(parts.tail);
@@ -1459,6 +1464,7 @@ public:
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     const std::string base = stemOf(name).base;
     const Palette& colours = night ? kNight : kDay;
+    if (isRoutePicture(name) && frames == 1) return Staged::png(*this, *routePicture(icons_, name, night));
     if (isWarningGaugeFrame(base) && frames == 1) {
         // The rows of the event gauge and the notify gauge's panel: their
         // natural sizes are the gauges' widths and the rows' height.
@@ -1541,6 +1547,17 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     if (const int stars = ratingOf(base); stars >= 0 && frames == 1)
         return Staged::png(*this,
                            *renderSvg(ratingSvg(stars), kRatingStars * kRatingStarSide, kRatingStarSide));
+    if (isSearchListIcon(base) && frames == 1) {
+        const int side = kSearchListIconSide;
+        const std::unique_ptr<graphics::Bitmap> plate =
+            renderSvg(searchListIconSvg(icons_, base), side - 2, side - 2);
+        graphics::Bitmap bmp(side, side);
+        fill(bmp, 0);
+        for (int y = 0; y < side - 2; ++y)
+            for (int x = 0; x < side - 2; ++x)
+                *bmp.target->pixel32(x + 1, y + 1) = *plate->target->pixel32(x, y);
+        return Staged::png(*this, bmp);
+    }
     if (isGaugeSeparator(base) && frames == 1) {
         const bool vertical = contains(base, "_v");
         graphics::Bitmap bmp(vertical ? kSeparatorThickness + 2 : kSeparatorLength + 2,
