@@ -15,6 +15,7 @@
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "screens/search/SearchAreaMenu.h"
 #include "search/history/SearchHistory.h"
+#include "search/nameindex/NameSearchIndex.h"
 #include "search/poi/PoiCategories.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -182,6 +183,8 @@ FindNearestDlg::FindNearestDlg(std::int32_t category, std::int32_t routeMode)
 FindNearestDlg::~FindNearestDlg() {
     if (NearestOnlineService* online = NearestOnlineService::current()) online->removeListener(this);
     ui::Toolkit::killTimer(searchTimer_);
+    // The name index's postings of this list's searches are not wanted again.
+    search::TrigramPostingCache::instance().clearAll();
     connections_.clear();
     // The list draws from the adapter, which goes before the dialog's tree.
     delete list_;
