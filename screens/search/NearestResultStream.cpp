@@ -570,7 +570,11 @@ bool NearestResultAdapter::loadRows(std::int32_t n) {
         if (!found && loaded >= n + kSeekRows) break;
         if (found && loaded > n) break;
         if (!found) {
-            if (sameNearestPlace(map::FoundObject::info(*object), *remembered_)) {
+            // A merge may have put the online copy in the sought place's stead.
+            const map::ObjectInfo* sought = remembered_;
+            if (auto* merged = dynamic_cast<MergedNearestSource*>(source_.get()))
+                if (merged->remembered() != nullptr) sought = merged->remembered();
+            if (sameNearestPlace(map::FoundObject::info(*object), *sought)) {
                 found = true;
                 n = std::max(n, seekCount_ + step);
             } else {
