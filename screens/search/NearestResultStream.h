@@ -18,7 +18,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectInfo.h"
 #include "screens/mapscreen/cards/CardServices.h"
-#include "ui/lists/ListAdapter.h"
+#include "ui/lists/SearchListModel.h"
 
 namespace os {
 class SearchPattern;
@@ -74,6 +74,7 @@ private:
     // null at the end.
     map::FoundObject* collapse();
 
+    // Our copy of the wrapped stream's current object, until taken.
     map::FoundObject* current_ = nullptr;
     std::unique_ptr<map::FoundObjectIterator> source_;
     std::vector<map::FoundObject*> holding_;
@@ -81,7 +82,6 @@ private:
     std::uint16_t language_;
     std::vector<map::FoundObject*> history_;
     std::uint32_t position_ = 0;
-    bool started_ = false;
 };
 
 // A source over a vector of found objects (returned to the pool with it).
@@ -232,7 +232,7 @@ private:
 
 // The list model of the nearest list: rows are read from the source only as
 // far as they are drawn, a screen (at least 5 rows) at a time.
-class NearestResultAdapter : public ui::ListAdapter {
+class NearestResultAdapter : public ui::SearchListModel {
 public:
     // Rows read beyond the asked one while a remembered object is sought.
     static constexpr std::int32_t kSeekRows = 256;
@@ -248,6 +248,8 @@ public:
     void setCurrent(std::int32_t row) override;
     bool moveNext() override;
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
+    // The typed text narrows by a new search (the dialog's), not here.
+    void filter(const os::SearchPattern&, ui::CharIndex&) override {}
 
     bool canLoadMore();
     bool isBusy() const;
