@@ -46,7 +46,6 @@ class CoordinatesSearchDlg : public ui::StdDlg {
 public:
     // The kind the history keeps a typed point under.
     static constexpr std::int32_t kPointKind = 9;
-    static constexpr std::uint16_t kNoLanguage = 0xFFFF;
 
     explicit CoordinatesSearchDlg(CoordinatesHooks hooks = {});
 

@@ -19,6 +19,8 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
 #include "screens/dialogs/widgets/CoordinatesWidget.h"
+#include "screens/testing/FakeCardServices.h"
+#include "search/history/SearchHistory.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
@@ -208,6 +210,26 @@ TEST_F(CoordinatesSearchRun, BackEndsWithoutAResultAndEmptyFieldsGiveTheOrigin) 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(shown[0].find(" at ")), " at 0,0");
     EXPECT_TRUE(dlg.hasResult());
+}
+
+TEST_F(CoordinatesSearchRun, ThePointGoesToTheMapAndIntoTheHistoryAsAnUntypedPoint) {
+    testing::FakePointDialogs dialogs;
+    CoordinatesSearchDlg dlg;
+    dlg.entry()->latitudeField()->setText(u"48.5");
+    dlg.entry()->longitudeField()->setText(u"-190");
+    ASSERT_TRUE(dlg.takeResult());
+    const os::Point expected{os::geo::degreesToUnits(170.0), os::geo::degreesToUnits(48.5)};
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].position, expected);
+    EXPECT_EQ(toUtf8(dialogs.shown[0].card.name), "48.50000 170.00000");
+
+    search::HistoryList history, favourites;
+    search::SearchHistory::load(&history, &favourites);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]->kind, CoordinatesSearchDlg::kPointKind);
+    EXPECT_EQ(toUtf8(history[0]->name.text()), "48.50000 170.00000");
+    EXPECT_TRUE(history[0]->description.text().isEmpty());
+    EXPECT_EQ((os::Point{history[0]->x, history[0]->y}), expected);
 }
 
 }  // namespace

@@ -1,10 +1,21 @@
 #include "screens/search/SearchAreaMenu.h"
 
 #include "app/base/ApplicationBase.h"
+#include "app/core/Application.h"
+#include "app/core/Services.h"
+#include "app/route/RouteManagerSeam.h"
 #include "base/text/Translate.h"
+#include "gps/pipeline/LastPositionStore.h"
 #include "graphics/skin/NamedImages.h"
+#include "guidance/ahead/PathAhead.h"
+#include "map/formats/Map.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/search/AddressSearchDlg.h"
+#include "screens/search/FindPOIDlg.h"
+#include "screens/search/SearchHistoryDlg.h"
 #include "search/history/HistoryItem.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/menus/WizardMenuGrid.h"
 
 namespace screens {
@@ -140,6 +151,123 @@ void SearchAreaMenu::run(ui::MenuOwner& handler, SearchAreaServices& services) {
     menu.grid().exitButton(kToMap, false);
     application->runModal(&menu);
 }
+
+// --- The program's services -------------------------------------------------------------------
+
+namespace {
+
+app::RouteManagerSeam* programRoutes() {
+    app::Application* application = app::Application::instance();
+    return application != nullptr ? application->routeManager() : nullptr;
+}
+
+app::LastPositionAccess* programPositions() {
+    app::Application* application = app::Application::instance();
+    return application != nullptr ? application->lastPositionAccess() : nullptr;
+}
+
+class ProgramSearchArea final : public SearchAreaServices {
+public:
+    bool mapOpen() override { return map::Map::currentMap() != nullptr; }
+    bool mapHasSearchIndex() override {
+        map::Map* map = map::Map::currentMap();
+        return map != nullptr && map->hasSearchIndex();
+    }
+    bool mapHasAddressSearch() override {
+        map::Map* map = map::Map::currentMap();
+        return map != nullptr && queries != nullptr && map->hasAdditionalIndexData() &&
+               queries->hasAddressSearch();
+    }
+    os::Point lastPosition() override {
+        auto* store = dynamic_cast<gps::LastPositionStore*>(programPositions());
+        return store != nullptr ? store->getPosition() : os::Point{0, 0};
+    }
+    os::Point lastKnownPosition() override {
+        app::LastPositionAccess* access = programPositions();
+        if (auto* store = dynamic_cast<gps::LastPositionStore*>(access)) return store->getLastKnownPosition();
+        os::Point point;
+        if (access != nullptr) access->lastKnownPosition(point.x, point.y);
+        return point;
+    }
+    bool hasRoute() override {
+        app::RouteManagerSeam* routes = programRoutes();
+        return routes != nullptr && routes->hasRoute();
+    }
+    std::uint32_t routePointCount() override {
+        app::RouteManagerSeam* routes = programRoutes();
+        return routes != nullptr ? routes->routePointCount() : 0;
+    }
+    bool routePoint(std::int32_t index, os::Point& out) override {
+        app::RouteManagerSeam* routes = programRoutes();
+        app::RoutePointRecord point;
+        if (routes == nullptr || !routes->getRoutePoint(index, point)) return false;
+        out = os::Point{point.x, point.y};
+        return true;
+    }
+    bool followedRouteStart(os::Point& out) override {
+        app::RouteManagerSeam* routes = programRoutes();
+        app::Application* application = app::Application::instance();
+        if (routes == nullptr || application == nullptr || !routes->hasRoute()) return false;
+        const std::unique_ptr<app::RouteIterator> points = routes->getPointsAhead();
+        if (!points || !points->isValid()) return false;
+        const std::unique_ptr<app::RouteElementIterator> geometry = routes->getElementsAhead();
+        if (!geometry || !geometry->isValid()) return false;
+        const guidance::PathAheadModule* pathAhead = application->modules().find<guidance::PathAheadModule>();
+        if (pathAhead == nullptr || pathAhead->currentProvider() == nullptr) return false;
+        const app::RouteElementAhead& start = geometry->current();
+        out = start.shape.size() > 0 ? start.shape[0] : start.position;
+        return true;
+    }
+    bool visibleCursor(os::Point& out) override {
+        MapWindow* window = MapWindow::instance();
+        return window != nullptr && window->cursorPoint(out);
+    }
+    os::Point viewCenter() override {
+        os::Point center;
+        if (MapWindow* window = MapWindow::instance()) window->viewCenter(center);
+        return center;
+    }
+    void showWarning(const os::String& text) override { ui::showWarningBox(u"%ls", text); }
+    std::int32_t findPlaces(const os::String& caption, bool routeMode) override {
+        return FindPOIDlg::run(caption, routeMode);
+    }
+    bool pickAddress(PickedAddress& out) override {
+        app::ApplicationBase* application = app::ApplicationBase::instance();
+        if (application == nullptr || queries == nullptr || presenter == nullptr) return false;
+        AddressSearchDlg screen(*queries, *presenter, true);
+        screen.setCaption(os::tr(u"Central point"));
+        application->runModal(&screen);
+        if (screen.result != 0 || !screen.hasResult()) return false;
+        const map::ObjectInfo& record = screen.resultRecord();
+        out.position = record.position;
+        out.street = record.street;
+        out.houseNumber = record.houseNumber;
+        out.addressLine = record.address;
+        return true;
+    }
+    std::unique_ptr<search::HistoryItem> pickHistoryItem() override {
+        return SearchHistoryDlg::chooseFromHistory(os::tr(u"History"));
+    }
+
+    AddressQueries* queries = nullptr;
+    AddressResultPresenter* presenter = nullptr;
+};
+
+ProgramSearchArea& programSearchArea() {
+    static ProgramSearchArea services;
+    return services;
+}
+
+}  // namespace
+
+SearchAreaServices& SearchAreaServices::program() { return programSearchArea(); }
+
+void SearchAreaServices::lendAddressSearch(AddressQueries* queries, AddressResultPresenter* presenter) {
+    programSearchArea().queries = queries;
+    programSearchArea().presenter = presenter;
+}
+
+void SearchAreaMenu::open() { open(SearchAreaServices::program()); }
 
 void SearchAreaMenu::open(SearchAreaServices& services) {
     if (!services.mapOpen()) return;

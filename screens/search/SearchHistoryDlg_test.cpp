@@ -21,6 +21,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/testing/FakeCardServices.h"
 #include "screens/testing/SearchAreaFakes.h"
 #include "search/history/SearchHistory.h"
 #include "skin/testing/DefaultSkinLook.h"
@@ -263,6 +264,14 @@ TEST_F(SearchHistoryDlgTest, DeleteAndClearAskFirstAndOnlyYesTouchesTheFile) {
     EXPECT_EQ(rowNames(dlg), (std::vector<std::string>{"Place A0", "Place C0"}));
     EXPECT_EQ(fileRows(false), 2u);
 
+    // Deleting the last row moves the selection onto the new last one.
+    dlg.model().setSelectedRow(1);
+    dlg.onCommand(SearchHistoryDlg::kDeleteCommand, 0);
+    EXPECT_EQ(rowNames(dlg), std::vector<std::string>{"Place A0"});
+    EXPECT_EQ(dlg.model().selectedRow(), 0);
+    store(false, places(2));
+    dlg.model().reload();
+
     gAnswer = 0;
     dlg.onCommand(SearchHistoryDlg::kClearCommand, 0);
     EXPECT_EQ(fileRows(false), 2u);
@@ -274,6 +283,7 @@ TEST_F(SearchHistoryDlgTest, DeleteAndClearAskFirstAndOnlyYesTouchesTheFile) {
     EXPECT_EQ(gQuestions, (std::vector<std::string>{
                               "Are you sure you want to delete \"Place B0\" from the list of objects?",
                               "Are you sure you want to delete \"Place B0\" from the list of objects?",
+                              "Are you sure you want to delete \"Place C0\" from the list of objects?",
                               "Are you sure you want to empty the list of objects?",
                               "Are you sure you want to empty the list of objects?"}));
 }
@@ -374,6 +384,32 @@ TEST_F(SearchHistoryDlgTest, OpenedNormallyChoosingShowsThePlaceAndStays) {
     dlg.choose();
     EXPECT_FALSE(dlg.closed);
     EXPECT_EQ(shown, std::vector<std::string>{"12 type -1/0"}) << "no type filter for a house";
+}
+
+TEST_F(SearchHistoryDlgTest, ShownPlacesGoToTheMapWithTheirTypeFilterAndUpTheHistory) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(2);
+    items[1]->type = 0x2f01;
+    items.push_back(historyItem(search::kHistoryKindHouse, u"12", u"Hauptstraße, Berlin", 7, 8));
+    store(false, std::move(items));
+    testing::FakePointDialogs dialogs;
+    HistoryScreenHooks program;
+    program.viewCenter = hooks.viewCenter;
+    SearchHistoryDlg dlg(false, false, program);
+    dlg.model().setSelectedRow(1);
+    dlg.choose();
+    dlg.model().setSelectedRow(2);
+    dlg.choose();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].position, (os::Point{1000, 0}));
+    EXPECT_NE(dialogs.shown[0].filter, nullptr) << "a point object is shown with its type";
+    EXPECT_EQ(dialogs.shown[1].position, (os::Point{7, 8}));
+    EXPECT_EQ(dialogs.shown[1].filter, nullptr);
+    // Each shown place is recorded again: the last one shown leads.
+    search::HistoryList history, favourites;
+    search::SearchHistory::load(&history, &favourites);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(toUtf8(history[0]->name.text()), "12");
+    EXPECT_FALSE(dlg.closed);
 }
 
 }  // namespace
