@@ -16,12 +16,15 @@
 #include "base/text/Encoding.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/testing/CalcFakes.h"
 #include "render/view/MapViewport.h"
 #include "screens/testing/ScriptedRoutePlanning.h"
+#include "screens/testing/SettingsSkinLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
@@ -383,6 +386,50 @@ TEST_F(BorderCrossingTest, CrossingsIntoTheStartOrEndMapAreUnavailableAndTheLast
     gAsked.clear();
     EXPECT_FALSE(findTappedBorderCrossing(planning_, view_, os::Point{1, 1}));
     EXPECT_TRUE(gAsked.empty());
+}
+
+// --- The pages in the default skin ------------------------------------------------------------
+
+class AvoidedCountriesLook : public testing::SettingsSkinLook {
+protected:
+    static constexpr std::int32_t kLookWidth = 480;
+    static constexpr std::int32_t kLookHeight = 320;
+    AvoidedCountriesLook() : SettingsSkinLook(kLookWidth, kLookHeight) {}
+    void SetUp() override {
+        SettingsSkinLook::SetUp();
+        CountrySource::install(&countries_);
+        settings::Settings::instance().SystemLanguage.set(kEnglish);
+    }
+    void TearDown() override {
+        CountrySource::install(nullptr);
+        SettingsSkinLook::TearDown();
+    }
+    void look(AvoidedCountriesDlg& dlg, const char* name) {
+        dlg.create();
+        dlg.setScreenSize(kLookWidth, kLookHeight);
+        dlg.show();
+        graphics::Painter screen(graphics::Argb32, kLookWidth, kLookHeight);
+        screen.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), 0xFF00FF00u);
+        dlg.paint(screen);
+        graphics::testing::saveForLooking(screen, name);
+        // The list's rows are drawn over the dialog's ground.
+        ASSERT_NE(dlg.listView(), nullptr);
+        EXPECT_GT(dlg.listView()->width(), kLookWidth / 2);
+        EXPECT_GT(dlg.listView()->height(), 0);
+    }
+    FakeCountries countries_;
+};
+
+TEST_F(AvoidedCountriesLook, TheListAndTheAddPage) {
+    settings::Settings::instance().AvoidCountriesPermanent.set(u" FR AT");
+    AvoidedCountriesDlg list(AvoidedCountryListModel::kListMode);
+    look(list, "avoided_countries");
+    EXPECT_FALSE(list.thirdButton()->isDisabled());
+    settings::Settings::instance().AvoidCountriesPermanent.set(u" FR");
+    AvoidedCountriesDlg add(AvoidedCountryListModel::kAddMode);
+    add.activateRow(1);
+    look(add, "avoided_countries_add");
+    EXPECT_FALSE(add.thirdButton()->isDisabled());
 }
 
 }  // namespace

@@ -247,10 +247,21 @@ TEST_F(RouteMapViewTest, TheRoutesOverTheTownWithTheList) {
     view_->setPosition(os::Point{0, 0});
     view_->setSize(ui::Size{320, 240});
     view_->setCenter(centre_);
+    // The third crosses a border on its way.
+    routeThrough({{150, 40}, {260, 60}, {280, 140}, {230, 200}});
+    {
+        guidance::RoutePoint crossing;
+        crossing.setFlags(guidance::RoutePoint::kTransition);
+        os::Point map;
+        view_->view().screenToMap(205, 50, map);
+        crossing.position = os::Point3{map.x, map.y, 0};
+        crossing.name = u"AT";
+        routes_.back()->marks.pushBack(crossing);
+    }
     std::vector<guidance::RouteBase*> routes = {
         routeThrough({{150, 40}, {190, 90}, {200, 150}, {230, 200}}),
         routeThrough({{150, 40}, {160, 110}, {210, 130}, {230, 200}}),
-        routeThrough({{150, 40}, {260, 60}, {280, 140}, {230, 200}}),
+        routes_.front().get(),
     };
     testing::ScriptedRoutePlanning planning;
     planning.alternatives = {{routes[0], 2480, 420, RoutePlanning::kTollRoad | RoutePlanning::kVignette},
