@@ -28,6 +28,7 @@
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/lists/ListView.h"
 #include "ui/testing/NinePatchBuilder.h"
