@@ -296,6 +296,12 @@ protected:
         view_.setScale(os::Point{320, 240}, units_, nullptr, 12.0f);
         view_.setCenter(nullptr, kMiddle);
     }
+    // The key a route item names its element by: the id twice, plus one
+    // against the element's direction.
+    static std::int32_t directedKey(std::int32_t map, std::uint32_t local, bool along) {
+        return static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, local) * 2u +
+                                         (along ? 0u : 1u));
+    }
     // A route from the start map through the middle one to the end map,
     // with a crossing into the map of the code at the point.
     guidance::testing::FakeRoute& route(std::vector<std::pair<const char16_t*, std::int32_t>> crossings,
@@ -303,7 +309,9 @@ protected:
         auto made = std::make_unique<guidance::testing::FakeRoute>();
         for (std::int32_t map : {kStartMap, kMiddleMap, kEndMap}) {
             guidance::RoutePoint element;
-            element.elementId = static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, 100));
+            // A high local id: read as an id, the key would mix its top bit
+            // into the map number.
+            element.elementId = directedKey(map, 0x2000000u | 100u, true);
             made->elements.pushBack(element);
         }
         for (const auto& [code, map] : crossings) {
@@ -311,7 +319,7 @@ protected:
             crossing.setFlags(guidance::RoutePoint::kTransition);
             crossing.position = os::Point3{at.x, at.y, 0};
             crossing.name = code;
-            crossing.elementId = static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, 200));
+            crossing.elementId = directedKey(map, 200, false);
             made->marks.pushBack(crossing);
         }
         // A marked point that is no crossing is never hit.
