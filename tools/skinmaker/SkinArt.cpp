@@ -494,6 +494,9 @@ const IconGlyph kIconGlyphs[] = {
     {"show", "visibility", 0},
     {"select", "check_box", 0},
     {"switch", "toggle_on", 0},
+    // The list rows' switches show their state.
+    {"switch_on", "toggle_on", 0},
+    {"switch_off", "toggle_off", 0},
     {"crop", "crop", 0},
     {"dispatch", "local_taxi", 0},
     {"behind", "arrow_downward", 0},
@@ -835,7 +838,7 @@ constexpr int kCaptionIconPad = 4;
 // The Atlases screen's bottom bar buttons stand on the dialog's panel, so
 // their caption takes the panel's text colour.
 bool isBarCaptionIcon(const std::string& base) {
-    return base == "bm_create_atlas" || base == "bm_delete_atlas";
+    return base == "bm_create_atlas" || base == "bm_delete_atlas" || base == "bm_add" || base == "bm_ready";
 }
 
 bool isCaptionIcon(const std::string& base) {
