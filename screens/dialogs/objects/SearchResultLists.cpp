@@ -23,6 +23,7 @@
 #include "map/formats/SearchJob.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/dialogs/objects/ObjectRecords.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "settings/Settings.h"
@@ -54,9 +55,12 @@ public:
     bool onlinePoisTakePart(const map::ObjectTypeSet* types) override {
         return types == nullptr || types->contains(0, OnlinePOI::kTypeCode);
     }
-    os::Point referencePosition() override { return referencePosition_; }
-
-    os::Point referencePosition_;
+    // The point the user looks at: the cursor, else the middle of the view.
+    os::Point referencePosition() override {
+        os::Point point{0, 0};
+        if (MapWindow* window = MapWindow::instance()) window->cursorOrFallbackPoint(point);
+        return point;
+    }
 };
 
 ResultListMap* gResultListMap = nullptr;
@@ -429,8 +433,9 @@ void SearchResultAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& 
         return;
     }
 
-    const std::int32_t wrapping = twoLines_ ? 2 : 1;
-    graphics::TextLayout titleLayout(wrapping), addressLayout(wrapping);
+    // The list's usual layouts: the title on one line, the address on two;
+    // in two-line mode both wrap over two.
+    graphics::TextLayout titleLayout(twoLines_ ? 2 : 1), addressLayout(2);
     graphics::TextBlockTexts texts;
     texts.mainText = graphics::TextRange(title.text());
     texts.mainFont = skin->font(kLabelFont);

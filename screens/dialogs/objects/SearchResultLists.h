@@ -38,7 +38,8 @@ class ObjectCard;
 struct OnlinePOI;
 
 // What the result lists ask of the current map and the map screen.  The
-// installed one, else one over map::Map::currentMap (no map: no results).
+// installed one, else one over map::Map::currentMap (no map: no results)
+// and the map window (its cursor, else the middle of its view).
 class ResultListMap {
 public:
     virtual ~ResultListMap() = default;
@@ -204,7 +205,7 @@ public:
     // Handed to the pattern matcher beside the map language; -1 when unset.
     std::int16_t languageWord() const { return languageWord_; }
     void setLanguageWord(std::int16_t word) { languageWord_ = word; }
-    // Title and address wrap instead of being cut.
+    // The title wraps over two lines as the address does.
     bool twoLines() const { return twoLines_; }
     void setTwoLines(bool on) { twoLines_ = on; }
 
