@@ -1553,7 +1553,10 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         // The stacked buttons of popup menus and message boxes carry an
         // answer's icon: their face is as tall as one, with a margin.
         if (isStackedPopupFace(base)) side = iconSize("pm_ok.png") + 4;
-        const int w = side, h = side;
+        // A list row's action buttons are drawn at their natural size with
+        // their caption ("Edit", "Delete") inside: wide enough for it.
+        const bool rowAction = base == "np_list_item_delete_button" || base == "np_list_item_edit_button";
+        const int w = rowAction ? 3 * side : side, h = side;
         graphics::Bitmap bmp(w + 2, (h + 2) * frames);
         fill(bmp, 0);
         const Palette& palette = night ? kNight : kDay;
