@@ -12,6 +12,8 @@
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Canvas.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TextBlocks.h"
@@ -234,18 +236,22 @@ void mergeResults(const os::Point& center, float limit, const ObjectCard& base,
         const os::StringMap* extras = map::FoundObject::handle(*result).contacts();
 
         ObjectCard* card = nullptr;
+        bool isBase = false;
         if (!baseFound && record.position == base.position && matchesCard(record, base)) {
             baseFound = true;
+            isBase = true;
             card = &*cards.insert(cards.begin(), base);
         } else {
             cards.emplace_back();
             card = &cards.back();
         }
-        // The base card's address line is what the list was opened with.
-        const bool keepAddress = card->chosen() && !card->addressLine.text().isEmpty();
-        const map::ComposedText address = card->addressLine;
         ObjectCard::fillFromObject(*card, record, kCardMapObject);
-        if (keepAddress) card->addressLine = address;
+        if (isBase) {
+            // What the list was opened with stays: the base card's extra
+            // texts and, when it has one, its address line.
+            card->properties = base.properties;
+            if (!base.addressLine.text().isEmpty()) card->addressLine = base.addressLine;
+        }
         mergeProperties(*card, extras);
         card->squaredDistance = order.squaredDistance(record.refPoint);
 
@@ -438,29 +444,36 @@ void SearchResultAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& 
     texts.colours = {resultRowColours(background, 0), resultRowColours(background, 1),
                      resultRowColours(background, 2)};
 
-    // The type's map icon at the left, when the skin has one.
+    // The type's map icon at the left, when the skin has one; the texts
+    // keep to its right.
     map::ObjectInfo record;
     const bool known = item(row, record);
-    graphics::TextSize iconBox;
+    const graphics::TextSize iconBox;
     const graphics::Point iconSize = skin->mapIconSize();
-    const std::int32_t margin = skin->horizontalMargin();
+    std::int32_t iconHeight = 0;
+    graphics::Rect textRect = rect;
     if (known && iconSize.x > 0) {
-        bool drawn = measureOnly;
-        if (!measureOnly && canvas != nullptr) {
+        bool drawn = measureOnly || canvas == nullptr;
+        if (!drawn) {
             const std::int32_t y = rect.y0 + (rect.y1 - rect.y0 - iconSize.y) / 2;
             drawn = skin->drawMapIcon(*canvas, graphics::Point{rect.x0, y}, record.typeCode);
         }
-        if (drawn) iconBox = {iconSize.x + margin, iconSize.y};
+        if (drawn) {
+            textRect.x0 += iconSize.x + skin->horizontalMargin();
+            iconHeight = iconSize.y;
+        }
     }
     if (measureOnly || canvas == nullptr) {
-        const std::int32_t lower =
-            std::max(ui::skinFontHeight(kDescriptionFont), ui::skinFontHeight(kDistanceFont));
-        const std::int32_t height = std::max(ui::skinFontHeight(kLabelFont) + lower, iconBox.height);
-        rect.y1 = rect.y0 + std::max(height, minContentHeight());
+        // The text block measures without drawing; it is handed a canvas
+        // all the same.
+        graphics::Painter scratch(graphics::Argb32, 1, 1);
+        graphics::PainterCanvas measuring(&scratch);
+        graphics::Rect box{textRect.x0, rect.y0, textRect.x1, rect.y0};
+        graphics::TextLayout::drawEx(measuring, box, iconBox, texts, true);
+        rect.y1 = rect.y0 + std::max({box.height(), iconHeight, minContentHeight()});
         return;
     }
-    graphics::Rect box = rect;
-    graphics::TextLayout::drawEx(*canvas, box, iconBox, texts, false);
+    graphics::TextLayout::drawEx(*canvas, textRect, iconBox, texts, false);
 }
 
 std::int32_t SearchResultAdapter::rowHeight() {
