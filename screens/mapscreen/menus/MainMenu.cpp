@@ -87,6 +87,20 @@ MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool su
 MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid)
     : ui::MenuDlg(caption, grid, &host, true, true, false) {}
 
+MenuListDlg::MenuListDlg(const os::TrText& caption, ui::MenuOwner* owner, bool autoClose,
+                         bool closeAllOnTimeout, ui::MenuPageStore* store)
+    : ui::MenuDlg(caption, newGrid(true, store), owner, autoClose, closeAllOnTimeout, false) {}
+
+void MenuListDlg::resume() {
+    grid().restoreScrollPosition();
+    ui::MenuDlg::resume();
+}
+
+void MenuListDlg::suspend() {
+    grid().saveScrollPosition();
+    ui::MenuDlg::suspend();
+}
+
 ui::WizardMenuGrid& MenuListDlg::grid() const { return *static_cast<ui::WizardMenuGrid*>(menu()); }
 
 void MenuListDlg::addItems(const MapMenuContent& content, std::uint16_t rightCommand, bool exit) {

@@ -35,6 +35,14 @@ public:
     MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu, ui::MenuPageStore* store);
     // A dialog that brings its own grid.
     MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid);
+    // A menu with the sub-menus' grid whose commands go to owner.
+    MenuListDlg(const os::TrText& caption, ui::MenuOwner* owner, bool autoClose, bool closeAllOnTimeout,
+                ui::MenuPageStore* store);
+
+    // The grid's scroll position comes back when the menu is shown again
+    // (after a screen it opened) and is kept when another screen covers it.
+    void resume() override;
+    void suspend() override;
 
     bool closesOnCommand() override { return false; }
     ui::WizardMenuGrid& grid() const;
