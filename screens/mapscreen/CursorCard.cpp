@@ -47,10 +47,10 @@ std::atomic<std::size_t> gLastQueryUsedBytes{0};
 // and its two identifying words), or, for cards without a map object behind
 // them, the same kind of thing of the same name at the same place.
 bool sameCard(const ObjectCard& a, const ObjectCard& b) {
-    if (a.kind != b.kind || a.typeCode() != b.typeCode() || a.source != b.source) return false;
-    const bool aObject = a.objectData[2] != 0 || a.objectData[3] != 0;
-    const bool bObject = b.objectData[2] != 0 || b.objectData[3] != 0;
-    if (aObject || bObject) return a.objectData[2] == b.objectData[2] && a.objectData[3] == b.objectData[3];
+    if (a.kind != b.kind || a.typeCode != b.typeCode || a.source != b.source) return false;
+    const bool aObject = a.objectRef[2] != 0 || a.objectRef[3] != 0;
+    const bool bObject = b.objectRef[2] != 0 || b.objectRef[3] != 0;
+    if (aObject || bObject) return a.objectRef[2] == b.objectRef[2] && a.objectRef[3] == b.objectRef[3];
     return a.position == b.position && a.name == b.name;
 }
 
@@ -71,7 +71,7 @@ struct AddressComparator {
         const bool aOn = onStreet(a);
         const bool bOn = onStreet(b);
         if (aOn != bOn) return aOn;
-        return a.distance < b.distance;
+        return a.squaredDistance < b.squaredDistance;
     }
 };
 
@@ -190,7 +190,7 @@ void CursorCard::set(const os::Point& point, const render::MapViewport& view, co
     }
     if (!picked) return;
     picked->flags |= ObjectCard::kChosen;
-    const CardWaypoint* waypoint = picked->waypoint;
+    const CardWaypoint* waypoint = picked->routePoint;
     {
         os::MutexLock lock(listLock());
         cards_.clear();
@@ -288,7 +288,7 @@ void CursorCard::takeObject(Query& query, std::uint32_t, const map::ObjectInfo& 
     ObjectCard::fillFromObject(card, object, kCardMapObject);
     const std::unique_ptr<os::StringMap> attributes = query.list->attributes(object);
     ObjectCard::setAttributes(card, attributes.get());
-    card.distance = distanceTo(object.position);
+    card.squaredDistance = distanceTo(object.position);
 
     if (hadCards && !cards_.empty()) {
         ObjectCard& first = cards_.front();
@@ -303,14 +303,14 @@ void CursorCard::takeObject(Query& query, std::uint32_t, const map::ObjectInfo& 
         }
         if (sameCard(first, card)) {
             ObjectCard::setAttributes(first, attributes.get());
-            first.distance = card.distance;
+            first.squaredDistance = card.squaredDistance;
             return;
         }
     }
     const std::size_t from = hadCards ? 1 : 0;
     for (std::size_t i = from; i < cards_.size(); ++i) {
         if (!sameCard(cards_[i], card)) continue;
-        if (cards_[i].distance <= card.distance) return;
+        if (cards_[i].squaredDistance <= card.squaredDistance) return;
         cards_[i] = std::move(card);
         return;
     }
@@ -393,19 +393,19 @@ void CursorCard::addOnlinePois(float radius) {
             std::uint32_t id = 0;
             if (ObjectCard::objectId(card, id)) {
                 if (id != poi.objectId) continue;
-                card.distance = distance;
+                card.squaredDistance = distance;
                 taken = true;
                 break;
             }
             if (ObjectCard::matchesOnline(online, card, types)) {
                 ObjectCard::mergeOnline(online, card);
-                card.distance = distance;
+                card.squaredDistance = distance;
                 taken = true;
                 break;
             }
         }
         if (!taken) {
-            online.distance = distance;
+            online.squaredDistance = distance;
             cards_.push_back(std::move(online));
         }
     }
@@ -415,9 +415,10 @@ std::size_t CursorCard::nearestFirst() {
     std::size_t front = 0;
     std::size_t zeros = 0;
     for (std::size_t i = 1; i < cards_.size(); ++i) {
-        if (cards_[i].distance != 0 && cards_[i].distance >= cards_[front].distance) continue;
+        if (cards_[i].squaredDistance != 0 && cards_[i].squaredDistance >= cards_[front].squaredDistance)
+            continue;
         ObjectCard::swap(cards_[i], cards_[front]);
-        if (cards_[front].distance == 0) {
+        if (cards_[front].squaredDistance == 0) {
             ++zeros;
             if (front + 1 < cards_.size()) ++front;
         }
@@ -430,29 +431,30 @@ void CursorCard::assignAddresses() {
     for (ObjectCard& card : cards_) {
         if (card.chosen() || !ObjectCard::isAddressPoint(card)) continue;
         card.source = kCardAddress;
-        if (card.name.isEmpty()) card.name = card.house;
+        if (card.name.isEmpty()) card.name = card.houseNumber;
     }
     ObjectTypeTexts& types = ObjectTypeTexts::current();
     std::size_t building = n;
     for (std::size_t i = 0; i < n; ++i) {
-        if (types.isBuildingType(cards_[i].typeCode())) {
+        if (types.isBuildingType(cards_[i].typeCode)) {
             building = i;
             break;
         }
     }
     if (building == n) return;
     ObjectCard& house = cards_[building];
-    if (house.chosen() || !house.name.isEmpty() || !house.street.isEmpty() || !house.house.isEmpty()) return;
+    if (house.chosen() || !house.name.isEmpty() || !house.street.isEmpty() || !house.houseNumber.isEmpty())
+        return;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         const ObjectCard& address = cards_[i];
         if (i == building || address.kind != 0 || address.source != kCardAddress) continue;
         if (!insideOutline(house, address.position)) continue;
-        house.region = address.region;
+        house.address = address.address;
         house.street = address.street;
-        house.house = address.house;
-        house.city = address.city;
-        ObjectCard::composeDescription(os::String(), os::String(), house.street, house.house,
-                                       house.description);
+        house.houseNumber = address.houseNumber;
+        house.place = address.place;
+        ObjectCard::composeDescription(os::String(), os::String(), house.street, house.houseNumber,
+                                       house.addressLine);
         cards_.erase(cards_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }
@@ -463,7 +465,7 @@ void CursorCard::removeUnnamed() {
     for (std::size_t k = cards_.size(); k-- > 0;) {
         const ObjectCard& card = cards_[k];
         if (card.chosen() || !card.name.isEmpty()) continue;
-        if (k == 0 && !card.description.text().isEmpty()) continue;
+        if (k == 0 && !card.addressLine.text().isEmpty()) continue;
         if (k + 1 != cards_.size()) cards_[k] = std::move(cards_.back());
         cards_.pop_back();
         if (k == 0) firstReplaced = true;
@@ -483,9 +485,9 @@ void CursorCard::appendBarePoint() {
     ObjectCard bare;
     bare.kind = 0;
     bare.source = kCardBarePoint;
-    bare.type = ObjectCard::kNoType;
+    bare.typeCode = ObjectCard::kNoType;
     bare.position = point();
-    bare.waypoint = nullptr;
+    bare.routePoint = nullptr;
     cards_.push_back(std::move(bare));
 }
 
@@ -496,8 +498,8 @@ const CardWaypoint* CursorCard::nearestWaypoint() {
     waypointLookedUp_ = 1;
     {
         os::MutexLock lock(listLock());
-        if (!cards_.empty() && waypointUsable(cards_.front().waypoint)) {
-            nearestWaypoint_ = cards_.front().waypoint;
+        if (!cards_.empty() && waypointUsable(cards_.front().routePoint)) {
+            nearestWaypoint_ = cards_.front().routePoint;
             return nearestWaypoint_;
         }
     }
@@ -542,8 +544,8 @@ void CursorCard::routePointName(os::String& name, std::uint8_t& scaleByte, std::
             const os::String text = address.text();
             if (!text.isEmpty() || !first.name.isEmpty()) {
                 name = !text.isEmpty() ? text : first.name;
-                scaleByte = first.scaleByte;
-                typeCode = first.typeCode();
+                scaleByte = first.level;
+                typeCode = first.typeCode;
                 return;
             }
         }

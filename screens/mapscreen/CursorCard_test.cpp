@@ -96,7 +96,7 @@ public:
 
     bool outline(const ObjectCard& card, std::vector<os::Point>& points,
                  std::vector<std::uint32_t>& rings) override {
-        if (card.objectData[2] != outlineOf) return false;
+        if (card.objectRef[2] != outlineOf) return false;
         points = outlinePoints;
         rings = {static_cast<std::uint32_t>(outlinePoints.size())};
         return true;
@@ -300,9 +300,9 @@ TEST_F(CursorCardTest, EmptyGroundGivesOneBarePointCard) {
         ASSERT_EQ(cards.size(), 1u);
         EXPECT_EQ(cards[0].source, kCardBarePoint);
         EXPECT_EQ(cards[0].kind, 0);
-        EXPECT_EQ(cards[0].typeCode(), ObjectCard::kNoType);
+        EXPECT_EQ(cards[0].typeCode, ObjectCard::kNoType);
         EXPECT_EQ(cards[0].position, view_.center);
-        EXPECT_EQ(cards[0].waypoint, nullptr);
+        EXPECT_EQ(cards[0].routePoint, nullptr);
         EXPECT_FALSE(card.isEmpty());
     }
 }
@@ -331,12 +331,12 @@ TEST_F(CursorCardTest, ABuildingTakesTheAddressOfTheAddressPointInsideIt) {
         const std::vector<ObjectCard>& cards = card.cards();
         if (inside) {
             ASSERT_EQ(cards.size(), 2u);
-            EXPECT_EQ(cards[0].typeCode(), kBuildingType);
+            EXPECT_EQ(cards[0].typeCode, kBuildingType);
             EXPECT_EQ(u8(cards[0].street), "Mill Lane");
-            EXPECT_EQ(u8(cards[0].house), "12");
-            EXPECT_EQ(u8(cards[0].city), "Town");
-            EXPECT_EQ(u8(cards[0].region), "Shire");
-            EXPECT_TRUE(holds(cards[0].description.text(), u"Mill Lane"));
+            EXPECT_EQ(u8(cards[0].houseNumber), "12");
+            EXPECT_EQ(u8(cards[0].place), "Town");
+            EXPECT_EQ(u8(cards[0].address), "Shire");
+            EXPECT_TRUE(holds(cards[0].addressLine.text(), u"Mill Lane"));
             EXPECT_EQ(u8(cards[1].name), "Kiosk");
         } else {
             // The nameless building goes; the address point is named by its
@@ -378,7 +378,7 @@ TEST_F(CursorCardTest, OnlineHotelsUpdateMergeOrJoinTheCards) {
     // the hotel's 90 m.
     EXPECT_EQ(cards[1].position, listed.position);
     const std::int64_t d90 = os::geo::metresToUnits(90.0f);
-    EXPECT_EQ(cards[1].distance, d90 * d90);
+    EXPECT_EQ(cards[1].squaredDistance, d90 * d90);
     std::uint32_t id = 0;
     EXPECT_TRUE(ObjectCard::objectId(cards[0], id));
     EXPECT_EQ(id, 80u) << "the lodge took the online point's details";
@@ -392,7 +392,7 @@ TEST_F(CursorCardTest, APickedCardShowsWithoutAQueryAndTheSamePointChangesNothin
     map_.far = {object(u"Mill", 50.0f, 3)};
     ObjectCard picked;
     picked.name = os::String(u"Picked Pub");
-    picked.type = kShopType;
+    picked.typeCode = kShopType;
     picked.position = view_.center;
     CursorCard card;
     place(card, &picked);
@@ -435,9 +435,9 @@ TEST_F(CursorCardTest, TheRoutePointOfGoIsNamedAndOnTheRoad) {
     ObjectCard picked;
     picked.name = os::String(u"Town Hall");
     picked.street = os::String(u"Market Street");
-    picked.house = os::String(u"1");
-    picked.type = kBuildingType;
-    picked.scaleByte = 9;
+    picked.houseNumber = os::String(u"1");
+    picked.typeCode = kBuildingType;
+    picked.level = 9;
     picked.shape = std::make_shared<const ObjectCard::Shape>(ObjectCard::Shape{{1, 2}, {3, 4}});
     CursorCard card;
     place(card, &picked);
@@ -543,7 +543,7 @@ TEST_F(CursorCardTest, TheNearestWaypointNeedsShowWaypointsUnlessItWasPicked) {
     s.ShowWaypoints.set(false);
     ObjectCard picked;
     picked.source = kCardWaypoint;
-    picked.waypoint = &far;
+    picked.routePoint = &far;
     CursorCard onWaypoint;
     place(onWaypoint, &picked);
     EXPECT_EQ(onWaypoint.nearestWaypoint(), &far);

@@ -236,7 +236,7 @@ TEST_F(BalloonsOnTown, TheWindowShowsAFriendsBalloonByItsIds) {
     ObjectCard card;
     card.kind = 0;
     card.source = kCardMapObject;
-    card.type = 0x2A00;
+    card.typeCode = 0x2A00;
     card.name = os::String(u"Mill");
     card.position = mapPointAt(middle());
     EXPECT_TRUE(window_->showObjectBalloon(card));

@@ -84,7 +84,7 @@ TEST_F(MapWindowGo, GoRoutesToTheCardsNamedPointOnTheRoad) {
 
     // A picked card names the target by its address.
     ObjectCard picked;
-    picked.type = 0x2e00;
+    picked.typeCode = 0x2e00;
     picked.name = os::String(u"Corner Shop");
     picked.position = tapped;
     window_->cursorCard().set(tapped, window_->view(), &picked);

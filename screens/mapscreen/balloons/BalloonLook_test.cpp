@@ -59,7 +59,7 @@ TEST_F(BalloonLook, MapObject) {
     ObjectCard card;
     card.kind = 0;
     card.source = kCardMapObject;
-    card.type = 0x2A00;
+    card.typeCode = 0x2A00;
     card.position = centre_;
     card.name = os::String(u"Mill");
     ObjectCard::setStars(card, 3);

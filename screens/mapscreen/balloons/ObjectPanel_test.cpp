@@ -56,7 +56,7 @@ ObjectCard pointCard(const os::Point& at) {
     ObjectCard card;
     card.kind = 0;
     card.source = kCardMapObject;
-    card.type = 0x2A00;
+    card.typeCode = 0x2A00;
     card.position = at;
     card.name = os::String(u"Old Mill Inn");
     return card;
@@ -118,7 +118,7 @@ TEST_F(ObjectPanelTest, TheArrowShowsOnlyWhileTheDetailsScreenIsThere) {
 
 TEST_F(ObjectPanelTest, SixStarsAreNoRating) {
     ObjectCard card = pointCard(centre_);
-    card.attributes.set(CardAttributeKeys::starsRating(), os::String(u"6"));
+    card.properties.set(CardAttributeKeys::starsRating(), os::String(u"6"));
     OverlayPanel* shown = manager_.showObject(card, false);
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(looks_.asked.size(), 1u);

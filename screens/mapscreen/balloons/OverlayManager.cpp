@@ -67,12 +67,12 @@ OverlayPanel* OverlayManager::showObject(const ObjectCard& card, bool fixed) {
         std::uint32_t stars = 0;
         const std::uint8_t rating = ObjectCard::stars(card, stars) ? static_cast<std::uint8_t>(stars) : 255;
         const SelectionStyle style =
-            MapObjectLooks::current().selectionStyle(card.typeCode(), card.name, rating, area_->height / 2);
+            MapObjectLooks::current().selectionStyle(card.typeCode, card.name, rating, area_->height / 2);
         if (!style.present()) return nullptr;
-        frame_->selectObject(card.typeCode(), card.name, card.position, rating);
+        frame_->selectObject(card.typeCode, card.name, card.position, rating);
     }
     const std::uint16_t type =
-        card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode();
+        card.source == kCardWaypoint ? ObjectCard::waypointTypeCode(card) : card.typeCode;
     show(new ObjectPanel(*area_, *frame_, card, fixed, type));
     redrawMap();
     return current_.get();

@@ -33,6 +33,7 @@ void toDisplayRecord(const map::ObjectInfo& item, map::ObjectInfo& out) {
     out.objectRef[3] = static_cast<std::int32_t>(item.mapNumber);
     out.rank = item.read.priority;
     out.scale = item.read.levelIndex;
+    out.level = item.read.levelIndex;
 }
 
 class MapObjects final : public ObjectList {

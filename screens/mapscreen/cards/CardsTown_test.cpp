@@ -97,7 +97,7 @@ TEST_F(CardsOnTheTown, APointOfInterestsCardCarriesItsNameAndStreet) {
         ASSERT_TRUE(ObjectCard::fromMapObject(5, at, 0, 0, 0, os::String(), false, card));
         EXPECT_EQ(card.name, text(poi->name.en));
         EXPECT_EQ(card.street, street);
-        EXPECT_FALSE(card.region.isEmpty());
+        EXPECT_FALSE(card.address.isEmpty());
         EXPECT_EQ(card.position, at);
         EXPECT_NE(card.flags & ObjectCard::kMapCodeKnown, 0);
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/objectcards/HistoryEntryDetails.h"
 #include "base/system/Geo.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/mapscreen/NamePair.h"
@@ -111,35 +110,49 @@ void ObjectCard::swap(ObjectCard& a, ObjectCard& b) {
 
 void ObjectCard::fillFromObject(ObjectCard& card, const map::ObjectInfo& object, std::int32_t source) {
     card.kind = object.kind;
-    card.type = object.typeCode;
+    card.typeCode = object.typeCode;
+    card.typeExtra = object.typeExtra;
     card.source = source;
-    card.scaleByte = object.scale;
-    card.waypoint = nullptr;
-    card.distance = 0;
+    card.level = object.level;
+    card.routePoint = nullptr;
+    card.squaredDistance = 0;
 
+    // Bit 0 cleared, bit 1 from the record, bit 2 set; the others stay as
+    // they were (zero on every card this program makes).
     card.flags = static_cast<std::uint8_t>(
-        (((object.flags & map::ObjectInfo::kFlagMarine) != 0) ? kMarine : 0) | kMapCodeKnown);
+        (card.flags & ~(kChosen | kMarine)) |
+        (((object.flags & map::ObjectInfo::kFlagMarine) != 0) ? kMarine : 0) | kFromRecord);
     card.mapCode = object.mapNumber;
 
     card.position = object.position;
-    for (int i = 0; i < 4; ++i) card.objectData[i] = object.objectRef[i];
+    card.bounds = os::Rect(object.position.x, object.position.y, object.position.x, object.position.y);
+    for (int i = 0; i < 4; ++i) card.objectRef[i] = object.objectRef[i];
+    card.info = object.info;
     card.provider = object.text6;
 
     card.name = nameInMapLanguage(object);
-    card.region = object.address;
+    card.address = object.address;
     card.street = object.street;
-    card.city = object.place;
-    card.house = ((object.flags & map::ObjectInfo::kFlagHouseInName) != 0) ? object.name : object.houseNumber;
-    card.detail = object.rank;
+    card.place = object.place;
+    card.houseNumber =
+        ((object.flags & map::ObjectInfo::kFlagHouseInName) != 0) ? object.name : object.houseNumber;
+    card.rank = object.rank;
 
-    card.description = map::ComposedText();
-    if (isAddressLike(card) || isAddressPoint(card) || isStreet(card) || card.source == kCardSearchItem8)
-        composeDescription(card.name, card.region, card.street, card.house, card.description);
-    if (card.description.text().isEmpty()) {
-        const os::String typeName =
-            ObjectTypeTexts::current().typeName(card.kind, card.typeCode(), card.marine(), card.mapCode);
-        if (!typeName.isEmpty())
-            card.description.appendWithSeparator(os::String::format(u"(%ls)", typeName), 0);
+    card.addressLine = map::ComposedText();
+    const os::String typeName =
+        ObjectTypeTexts::current().typeName(card.kind, card.typeCode, card.marine(), card.mapCode);
+    const bool buildingType =
+        (card.kind == 2 || card.kind == 3) && ObjectTypeTexts::current().isBuildingType(card.typeCode);
+    if (isBuilding(card) || buildingType || isAddressPoint(card) || isStreet(card) ||
+        card.source == kCardSearchItem8) {
+        composeDescription(card.name, card.address, card.street, card.houseNumber, card.addressLine);
+        // The type follows what was composed; nothing composed, no type.
+        if (!card.addressLine.text().isEmpty() && !typeName.isEmpty())
+            card.addressLine.appendWithSeparator(os::String::format(u"(%ls)", typeName),
+                                                 map::ComposedText::kBlankSeparator);
+    } else if (!typeName.isEmpty()) {
+        card.addressLine.appendWithSeparator(os::String::format(u"(%ls)", typeName),
+                                             map::ComposedText::kCommaSeparator);
     }
 }
 
@@ -162,29 +175,42 @@ void ObjectCard::composeDescription(const os::String& name, const os::String& re
 }
 
 bool ObjectCard::isAddressPoint(const ObjectCard& card) {
-    return card.typeCode() == kAddressPointType && !card.street.isEmpty() && !card.house.isEmpty();
+    return card.typeCode == kAddressPointType && !card.street.isEmpty() && !card.houseNumber.isEmpty();
 }
 
 bool ObjectCard::isStreet(const ObjectCard& card) {
     return card.kind == 1 && !card.name.isEmpty() && card.name.equals(card.street);
 }
 
-bool ObjectCard::isAddressLike(const ObjectCard& card) {
+bool ObjectCard::isEmpty(const ObjectCard& card) { return card.kind == 0 && card.source == kCardMapObject; }
+
+bool ObjectCard::isBuilding(const ObjectCard& card) {
     if (card.source == kCardAddress) return true;
-    return (card.kind == 2 || card.kind == 3) && ObjectTypeTexts::current().isBuildingType(card.typeCode());
+    if (card.kind != 2 && card.kind != 3) return false;
+    switch (card.typeCode) {
+    case 6:
+    case 19:
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- Named extra values ---------------------------------------------------------------------
 
 bool ObjectCard::objectId(const ObjectCard& card, std::uint32_t& out) {
     os::String text;
-    return card.attributes.get(CardAttributeKeys::objectId(), text) && parseWholeUnsigned(text, out);
+    return card.properties.get(CardAttributeKeys::objectId(), text) && parseWholeUnsigned(text, out);
 }
 
 bool ObjectCard::stars(const ObjectCard& card, std::uint32_t& out) {
     os::String text;
     std::uint32_t value = 0;
-    if (!card.attributes.get(CardAttributeKeys::starsRating(), text) || !parseWholeUnsigned(text, value) ||
+    if (!card.properties.get(CardAttributeKeys::starsRating(), text) || !parseWholeUnsigned(text, value) ||
         value > kMaxStars)
         return false;
     out = value;
@@ -192,19 +218,19 @@ bool ObjectCard::stars(const ObjectCard& card, std::uint32_t& out) {
 }
 
 bool ObjectCard::bookingUrl(const ObjectCard& card, os::String& out) {
-    return card.attributes.get(CardAttributeKeys::bookingUrl(), out);
+    return card.properties.get(CardAttributeKeys::bookingUrl(), out);
 }
 
 bool ObjectCard::onlineDescription(const ObjectCard& card, os::String& out) {
-    return card.attributes.get(CardAttributeKeys::onlineDescription(), out);
+    return card.properties.get(CardAttributeKeys::onlineDescription(), out);
 }
 
 bool ObjectCard::review(const ObjectCard& card, float& rating, std::uint32_t& count) {
     os::String ratingText, countText;
     float r = 0;
     std::uint32_t c = 0;
-    if (!card.attributes.get(CardAttributeKeys::reviewRating(), ratingText) ||
-        !card.attributes.get(CardAttributeKeys::reviewVoices(), countText) ||
+    if (!card.properties.get(CardAttributeKeys::reviewRating(), ratingText) ||
+        !card.properties.get(CardAttributeKeys::reviewVoices(), countText) ||
         !parseWholeDecimal(ratingText, r) || !parseWholeUnsigned(countText, c))
         return false;
     rating = r;
@@ -213,28 +239,28 @@ bool ObjectCard::review(const ObjectCard& card, float& rating, std::uint32_t& co
 }
 
 void ObjectCard::setObjectId(ObjectCard& card, std::uint32_t id) {
-    setText(card.attributes, CardAttributeKeys::objectId(), os::String::fromUInt(id));
+    setText(card.properties, CardAttributeKeys::objectId(), os::String::fromUInt(id));
 }
 
 void ObjectCard::setStars(ObjectCard& card, std::uint32_t stars) {
-    setText(card.attributes, CardAttributeKeys::starsRating(), os::String::fromUInt(stars));
+    setText(card.properties, CardAttributeKeys::starsRating(), os::String::fromUInt(stars));
 }
 
 void ObjectCard::setBookingUrl(ObjectCard& card, const os::String& url) {
-    setText(card.attributes, CardAttributeKeys::bookingUrl(), url);
+    setText(card.properties, CardAttributeKeys::bookingUrl(), url);
 }
 
 void ObjectCard::setOnlineDescription(ObjectCard& card, const os::String& text) {
-    setText(card.attributes, CardAttributeKeys::onlineDescription(), text);
+    setText(card.properties, CardAttributeKeys::onlineDescription(), text);
 }
 
 void ObjectCard::setReview(ObjectCard& card, float rating, std::uint32_t count) {
-    setText(card.attributes, CardAttributeKeys::reviewRating(), os::String::fromFloat(rating));
-    setText(card.attributes, CardAttributeKeys::reviewVoices(), os::String::fromUInt(count));
+    setText(card.properties, CardAttributeKeys::reviewRating(), os::String::fromFloat(rating));
+    setText(card.properties, CardAttributeKeys::reviewVoices(), os::String::fromUInt(count));
 }
 
 void ObjectCard::setAttributes(ObjectCard& card, const os::StringMap* map) {
-    if (map != nullptr) card.attributes.assign(*map);
+    if (map != nullptr) card.properties.assign(*map);
 }
 
 // --- Online points ----------------------------------------------------------------------------
@@ -245,21 +271,22 @@ void ObjectCard::mergeOnline(const ObjectCard& online, ObjectCard& card) {
     const bool replace = objectId(card, id);
 
     card.position = online.position;
-    card.scaleByte = online.scaleByte;
-    if (replace || card.region.isEmpty()) card.region = online.region;
-    if (replace || card.city.isEmpty()) card.city = online.city;
-    if (replace || (card.street.isEmpty() && card.house.isEmpty())) card.street = online.street;
-    if (replace || !online.description.text().isEmpty()) card.description = online.description;
-    card.attributes.merge(online.attributes, replace);
+    card.level = online.level;
+    if (replace || card.address.isEmpty()) card.address = online.address;
+    if (replace || card.place.isEmpty()) card.place = online.place;
+    if (replace || (card.street.isEmpty() && card.houseNumber.isEmpty())) card.street = online.street;
+    if (replace || !online.addressLine.text().isEmpty()) card.addressLine = online.addressLine;
+    card.properties.merge(online.properties, replace);
     card.kind = online.kind;
-    card.type = online.type;
+    card.typeCode = online.typeCode;
+    card.typeExtra = online.typeExtra;
     card.provider = online.provider;
     if (replace) card.name = online.name;
 }
 
 bool ObjectCard::matchesOnline(const ObjectCard& online, const ObjectCard& card,
                                const map::ObjectTypeSet& types) {
-    return types.contains(card.kind, card.typeCode()) &&
+    return types.contains(card.kind, card.typeCode) &&
            os::geo::distance(online.position, card.position) < kSamePlaceMetres &&
            sameNameNoCase(online.name, card.name);
 }
@@ -293,7 +320,7 @@ void ObjectCard::addOnlineDetails(ObjectCard& card) {
     if (card.name.isEmpty()) return;
     std::vector<OnlinePOI> points;
     onlinePointsAround(card.position, points);
-    if (!OnlinePoiService::current().isOnlinePoiType(card.kind, card.typeCode())) return;
+    if (!OnlinePoiService::current().isOnlinePoiType(card.kind, card.typeCode)) return;
     for (const OnlinePOI& poi : points) {
         if (!poi.nameMatches(card.name)) continue;
         ObjectCard online;
@@ -346,21 +373,60 @@ bool ObjectCard::fillFromSearchDetails(const os::Point& point, ObjectCard& card,
 
 std::uint16_t ObjectCard::waypointTypeCode(const ObjectCard& card) {
     if (card.source != kCardWaypoint) return kNoType;
-    if (card.waypoint != nullptr)
-        return static_cast<std::uint16_t>(card.waypoint->typeByte() |
-                                          ((card.waypoint->secondTypeByte() / 4) << 8));
-    return static_cast<std::uint16_t>(card.typeCode() & 0x3FFF);
+    if (card.routePoint != nullptr)
+        return static_cast<std::uint16_t>(card.routePoint->typeByte() |
+                                          ((card.routePoint->secondTypeByte() / 4) << 8));
+    return static_cast<std::uint16_t>(card.typeCode & 0x3FFF);
 }
 
 // --- Found items ---------------------------------------------------------------------------------
 
 // Found items and the search history's entries number their types alike,
-// so the history's mapping serves both.
-std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) { return app::cardKindOf(itemType); }
+// so one mapping serves both.
+std::int32_t ObjectCard::sourceOfItemType(std::int32_t itemType) {
+    switch (itemType) {
+    case 4:
+        return kCardWaypoint;
+    case 6:
+        return kCardSearchItem6;
+    case 7:
+        return kCardAddress;
+    case 8:
+        return kCardSearchItem8;
+    case 9:
+        return kCardBarePoint;
+    default:
+        return kCardMapObject;
+    }
+}
 
-std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) { return app::mainMenuGroupOf(itemType); }
+std::int32_t ObjectCard::kindOfItemType(std::int32_t itemType) { return mainMenuGroupOf(itemType); }
 
-std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) { return app::searchLevelOf(kind); }
+std::int32_t ObjectCard::detailsKindOf(std::int32_t kind) {
+    switch (kind) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+    case 3:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t mainMenuGroupOf(std::int32_t itemType) {
+    switch (itemType) {
+    case 2:
+        return 1;
+    case 3:
+    case 7:
+        return 2;
+    default:
+        return 0;
+    }
+}
 
 // --- Showing on the map --------------------------------------------------------------------------
 
@@ -373,14 +439,14 @@ void ObjectCard::showFoundItem(const os::String& name, const os::String& descrip
     card.kind = kindOfItemType(itemType);
     if (itemType == kMarineItemType) card.flags |= kMarine;
     card.position = point;
-    card.type = typeCode;
+    card.typeCode = typeCode;
     card.name = name;
     card.provider = provider;
-    card.waypoint = nullptr;
+    card.routePoint = nullptr;
     if (!shape.empty()) card.shape = std::make_shared<const Shape>(shape);
     if (!fillFromSearchDetails(point, card, detailsKindOf(card.kind), typeCode, name, byType)) {
-        card.description = map::ComposedText();
-        card.description.appendWithSeparator(description, map::ComposedText::kCommaSeparator);
+        card.addressLine = map::ComposedText();
+        card.addressLine.appendWithSeparator(description, map::ComposedText::kCommaSeparator);
     }
     showCard(card, areas, label, filter);
 }
@@ -388,10 +454,10 @@ void ObjectCard::showFoundItem(const os::String& name, const os::String& descrip
 void ObjectCard::showWaypoint(const CardWaypoint& waypoint) {
     ObjectCard card;
     card.source = kCardWaypoint;
-    card.type = kNoType;
+    card.typeCode = kNoType;
     card.kind = 0;
     card.position = waypoint.position();
-    card.waypoint = &waypoint;
+    card.routePoint = &waypoint;
     showCard(card, nullptr, nullptr, nullptr);
 }
 
@@ -429,13 +495,13 @@ bool OnlinePOI::nameMatches(const os::String& other) const { return sameNameNoCa
 void OnlinePOI::toObjectInfo(ObjectCard& card) const {
     card = ObjectCard();
     card.kind = 0;
-    card.type = kTypeCode;
+    card.typeCode = kTypeCode;
     card.source = kCardMapObject;
     card.provider = providerName();
     card.position = os::Point{x, y};
     card.name = name;
-    card.region = region;
-    card.city = city;
+    card.address = region;
+    card.place = city;
     card.street = street;
     ObjectCard::setObjectId(card, objectId);
     if (!bookingUrl.isEmpty()) ObjectCard::setBookingUrl(card, bookingUrl);
@@ -443,7 +509,7 @@ void OnlinePOI::toObjectInfo(ObjectCard& card) const {
     if (reviewCount != 0) ObjectCard::setReview(card, reviewRating, reviewCount);
     if (!description.isEmpty()) {
         ObjectCard::setOnlineDescription(card, description);
-        card.description.appendWithSeparator(description, map::ComposedText::kCommaSeparator);
+        card.addressLine.appendWithSeparator(description, map::ComposedText::kCommaSeparator);
     }
 }
 

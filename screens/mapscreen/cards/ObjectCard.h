@@ -56,55 +56,92 @@ struct CardAttributeKeys {
     static const os::String& onlineDescription();
 };
 
+// The shared icon record of an object type: its icon entries (type icon
+// numbers).  Cards copy the reference, not the entries.
+struct TypeIcon {
+    std::vector<std::uint32_t> entries;
+};
+using TypeIconRef = std::shared_ptr<const TypeIcon>;
+
 class ObjectCard {
 public:
-    // flags bits.
+    // flags bits; the others stay zero.
     static constexpr std::uint8_t kChosen = 0x01;
     static constexpr std::uint8_t kMarine = 0x02;
-    static constexpr std::uint8_t kMapCodeKnown = 0x04;
+    // Filled from an object record (and so its map code is known).
+    static constexpr std::uint8_t kFromRecord = 0x04;
+    static constexpr std::uint8_t kMapCodeKnown = kFromRecord;
 
+    // The type code of a card without a map object.
     static constexpr std::uint16_t kNoType = 0xFFFF;
     static constexpr std::uint16_t kAddressPointType = 0x2800;
 
     using Shape = std::vector<os::Point>;
 
+    // Every word zero but the type code (kNoType: no map object), every
+    // text empty, no icon, no route point.
     ObjectCard() = default;
-    // Copies share the shape.
+    // Copies share the icon record and the shape.
     ObjectCard(const ObjectCard&) = default;
     ObjectCard& operator=(const ObjectCard&) = default;
     static void swap(ObjectCard& a, ObjectCard& b);
 
     // --- fields -------------------------------------------------------------------------
-    // 0 point, 1 line, 2 area, 3 (counted as 2 by the type sets).
+    // 0 point, 1 line, 2 and 3 area objects; kinds 1 and 2 route to the
+    // point the card was opened for.
     std::int32_t kind = 0;
-    // Low 16 bits: the type code.
-    std::uint32_t type = kNoType;
+    std::uint16_t typeCode = kNoType;
+    // The second half of the type word, copied with it.
+    std::int16_t typeExtra = 0;
+    // How the card was produced (CardSource); 3 asks for the address line.
     std::int32_t source = kCardMapObject;
-    // Squared distance from the cursor point (the cursor card sets it).
-    std::int64_t distance = 0;
+    // From the reference point (the cursor), the longitude difference scaled
+    // by the squared cosine of the latitude.
+    std::int64_t squaredDistance = 0;
     os::Point position{0, 0};
-    std::int32_t objectData[4] = {0, 0, 0, 0};
+    os::Rect bounds{0, 0, 0, 0};
+    // The map object's identity words (a last word of 0: no map object).
+    std::int32_t objectRef[4] = {0, 0, 0, 0};
+    // The record's extra text.
+    os::String info;
+    // Where an online card comes from ("hotelbooking"), else the record's
+    // sixth text.
     os::String provider;
+    // In the configured map language, else the record's own.
     os::String name;
-    os::String region;
+    // The wider address (region, district).
+    os::String address;
     os::String street;
-    os::String house;
-    os::String city;
+    os::String houseNumber;
+    // The settlement.
+    os::String place;
     std::uint8_t flags = 0;
-    map::ComposedText description;
+    // The display line built from the texts above.
+    map::ComposedText addressLine;
     std::uint32_t mapCode = 0;
-    os::StringMap attributes;
-    // The waypoint list owns it; null unless a waypoint card.
-    const CardWaypoint* waypoint = nullptr;
+    // Extra texts by key (phone, web page, the online values).
+    os::StringMap properties;
+    // Its position overrides position for routing; the waypoint list owns
+    // it; null on fill.
+    const CardWaypoint* routePoint = nullptr;
+    TypeIconRef icon;
     std::shared_ptr<const Shape> shape;
-    std::int32_t detail = 0;
-    std::uint8_t scaleByte = 0;
+    std::int32_t rank = 0;
+    // Detail level of the map the object comes from.
+    std::uint8_t level = 0;
 
-    std::uint16_t typeCode() const { return static_cast<std::uint16_t>(type & 0xFFFF); }
     bool marine() const { return (flags & kMarine) != 0; }
     bool chosen() const { return (flags & kChosen) != 0; }
+    // The card describes nothing: kind 0 and source 0.
+    static bool isEmpty(const ObjectCard& card);
+    // Source 2, or kind 2 or 3 with type code 6, 19, 108, 109, 110 or 111.
+    static bool isBuilding(const ObjectCard& card);
 
     // --- filling ------------------------------------------------------------------------
+    // The identity words, source, position, bounds, the six texts, flag bit
+    // 1 from the record and bit 2 set, the map code, the object reference,
+    // rank and level; then the address line where the card asks for one,
+    // else the type name as "(%ls)".
     static void fillFromObject(ObjectCard& card, const map::ObjectInfo& object, std::int32_t source);
     // The card's second line from its name and address parts: the name,
     // unless it is the house or the street or the region begins with it
@@ -114,8 +151,6 @@ public:
                                    const os::String& house, map::ComposedText& description);
     static bool isAddressPoint(const ObjectCard& card);
     static bool isStreet(const ObjectCard& card);
-    // An address of source 2, or an area (kinds 2, 3) of a building type.
-    static bool isAddressLike(const ObjectCard& card);
 
     // --- named extra values -------------------------------------------------------------
     // Each reads false unless the value is there, not empty and wholly a
@@ -167,9 +202,12 @@ public:
     static std::uint16_t waypointTypeCode(const ObjectCard& card);
 
     // --- found items and their kinds ----------------------------------------------------
+    // Item types 4, 6, 7, 8 and 9 give sources 4, 1, 2, 3 and 5; the others 0.
     static std::int32_t sourceOfItemType(std::int32_t itemType);
+    // mainMenuGroupOf.
     static std::int32_t kindOfItemType(std::int32_t itemType);
-    // The search details kind of a card kind: 1 point, 2 line, 3 area, 0.
+    // The search details kind of a card kind: 0 gives 1, 1 gives 2, 2 and 3
+    // give 3, any other 0.
     static std::int32_t detailsKindOf(std::int32_t kind);
 
     // --- showing on the map ------------------------------------------------------------
@@ -183,6 +221,9 @@ public:
     // Source 3 when flag is 1, else 2.
     static void showMapObjectAs(const map::ObjectInfo& object, std::int32_t flag);
 };
+
+// The card kind of an item type: 2 gives 1, 3 and 7 give 2, any other 0.
+std::int32_t mainMenuGroupOf(std::int32_t itemType);
 
 // The card's address: the street-and-house pair, then the city and the
 // region, each after ", " when not empty.

@@ -42,7 +42,7 @@ protected:
 
 ObjectCard withAttribute(const os::String& key, const char16_t* value) {
     ObjectCard card;
-    if (value != nullptr) card.attributes.set(key, os::String(value));
+    if (value != nullptr) card.properties.set(key, os::String(value));
     return card;
 }
 
@@ -103,8 +103,8 @@ TEST_F(ObjectCardTest, AReviewNeedsBothItsParts) {
     };
     for (const Case& c : cases) {
         ObjectCard card;
-        if (c.rating) card.attributes.set(CardAttributeKeys::reviewRating(), os::String(c.rating));
-        if (c.voices) card.attributes.set(CardAttributeKeys::reviewVoices(), os::String(c.voices));
+        if (c.rating) card.properties.set(CardAttributeKeys::reviewRating(), os::String(c.rating));
+        if (c.voices) card.properties.set(CardAttributeKeys::reviewVoices(), os::String(c.voices));
         float rating = -99;
         std::uint32_t voices = 99;
         const std::string shown = os::testing::toUtf8(c.rating ? c.rating : u"-") + " / " +
@@ -126,13 +126,13 @@ TEST_F(ObjectCardTest, SettersWriteTheTextFormsTheReadersTakeBack) {
     ObjectCard::setOnlineDescription(card, os::String(u"By the river"));
 
     os::String text;
-    ASSERT_TRUE(card.attributes.get(os::String(u"OBJECT_ID"), text));
+    ASSERT_TRUE(card.properties.get(os::String(u"OBJECT_ID"), text));
     EXPECT_EQ(text, u"4000000000");
-    ASSERT_TRUE(card.attributes.get(os::String(u"STARS_RATING_ID"), text));
+    ASSERT_TRUE(card.properties.get(os::String(u"STARS_RATING_ID"), text));
     EXPECT_EQ(text, u"4");
-    ASSERT_TRUE(card.attributes.get(os::String(u"REVIEW_RATING_ID"), text));
+    ASSERT_TRUE(card.properties.get(os::String(u"REVIEW_RATING_ID"), text));
     EXPECT_EQ(text, u"4.5");
-    ASSERT_TRUE(card.attributes.get(os::String(u"REVIEW_VOICES_ID"), text));
+    ASSERT_TRUE(card.properties.get(os::String(u"REVIEW_VOICES_ID"), text));
     EXPECT_EQ(text, u"12");
 
     os::String url, description;
@@ -147,9 +147,9 @@ TEST_F(ObjectCardTest, SettersWriteTheTextFormsTheReadersTakeBack) {
     os::StringMap other;
     other.set(CardAttributeKeys::starsRating(), os::String(u"2"));
     ObjectCard::setAttributes(card, &other);
-    EXPECT_EQ(card.attributes.count(), 1u);
+    EXPECT_EQ(card.properties.count(), 1u);
     ObjectCard::setAttributes(card, nullptr);
-    EXPECT_EQ(card.attributes.count(), 1u);
+    EXPECT_EQ(card.properties.count(), 1u);
 }
 
 TEST_F(ObjectCardTest, DescriptionLeavesOutANameTheOtherPartsAlreadySay) {
@@ -221,7 +221,7 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     map::ObjectInfo hotel = poi(u"Riverside", 0x2B01, metres(10, 20));
     hotel.objectRef[0] = 1;
     hotel.objectRef[3] = 4;
-    hotel.scale = 7;
+    hotel.level = 7;
     hotel.rank = 9;
     hotel.mapNumber = 33;
     hotel.text6 = os::String(u"map");
@@ -229,16 +229,16 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
         (true) ? (hotel.flags | map::ObjectInfo::kFlagMarine) : (hotel.flags & ~map::ObjectInfo::kFlagMarine);
     ObjectCard card;
     card.flags = ObjectCard::kChosen;
-    card.distance = 99;
+    card.squaredDistance = 99;
     ObjectCard::fillFromObject(card, hotel, kCardMapObject);
     EXPECT_EQ(card.name, u"Riverside");
-    EXPECT_EQ(card.description.text(), u"(Marine Hotel)");
+    EXPECT_EQ(card.addressLine.text(), u"(Marine Hotel)");
     EXPECT_EQ(card.flags, ObjectCard::kMarine | ObjectCard::kMapCodeKnown);
-    EXPECT_EQ(card.distance, 0);
+    EXPECT_EQ(card.squaredDistance, 0);
     EXPECT_EQ(card.position, hotel.position);
-    EXPECT_EQ(card.objectData[3], 4);
-    EXPECT_EQ(card.scaleByte, 7);
-    EXPECT_EQ(card.detail, 9);
+    EXPECT_EQ(card.objectRef[3], 4);
+    EXPECT_EQ(card.level, 7);
+    EXPECT_EQ(card.rank, 9);
     EXPECT_EQ(card.mapCode, 33u);
     EXPECT_EQ(card.provider, u"map");
 
@@ -253,14 +253,14 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     settings::Settings::instance().MapLanguage.set(8);
     ObjectCard::fillFromObject(card, named, kCardMapObject);
     EXPECT_EQ(card.name, u"Riverside");
-    EXPECT_EQ(card.description.text(), u"(Hotel)");
+    EXPECT_EQ(card.addressLine.text(), u"(Hotel)");
 
     // An address point whose name is its house number: the pair only.
     map::ObjectInfo address = poi(u"12", ObjectCard::kAddressPointType, metres(0, 0));
     address.street = os::String(u"Main Street");
     address.houseNumber = os::String(u"12");
     ObjectCard::fillFromObject(card, address, kCardMapObject);
-    EXPECT_EQ(card.description.text(), u"Main Street, 12");
+    EXPECT_EQ(card.addressLine.text(), u"Main Street, 12");
 
     // A house number found along a street carries the number as its name.
     map::ObjectInfo number = poi(u"14", 0x0001, metres(0, 0));
@@ -268,8 +268,8 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
                           : (number.flags & ~map::ObjectInfo::kFlagHouseInName);
     number.street = os::String(u"Main Street");
     ObjectCard::fillFromObject(card, number, kCardAddress);
-    EXPECT_EQ(card.house, u"14");
-    EXPECT_EQ(card.description.text(), u"Main Street, 14");
+    EXPECT_EQ(card.houseNumber, u"14");
+    EXPECT_EQ(card.addressLine.text(), u"Main Street, 14");
 
     // A building area is described by its address; another area by its type.
     map::ObjectInfo building = poi(u"Town Hall", 0x1300, metres(0, 0));
@@ -277,10 +277,10 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     building.street = os::String(u"Main Street");
     building.houseNumber = os::String(u"1");
     ObjectCard::fillFromObject(card, building, kCardMapObject);
-    EXPECT_EQ(card.description.text(), u"Town Hall\nMain Street, 1");
+    EXPECT_EQ(card.addressLine.text(), u"Town Hall\nMain Street, 1 (Building)");
     building.typeCode = 0x1301;
     ObjectCard::fillFromObject(card, building, kCardMapObject);
-    EXPECT_EQ(card.description.text(), u"");
+    EXPECT_EQ(card.addressLine.text(), u"");
 
     // A street's card: the name is the street, so the description is the
     // street alone.
@@ -289,7 +289,7 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     street.street = os::String(u"Main Street");
     ObjectCard::fillFromObject(card, street, kCardMapObject);
     EXPECT_TRUE(ObjectCard::isStreet(card));
-    EXPECT_EQ(card.description.text(), u"Main Street");
+    EXPECT_EQ(card.addressLine.text(), u"Main Street");
 }
 
 TEST_F(ObjectCardTest, CopiesShareTheShapeAndSwapExchangesEverything) {
@@ -316,15 +316,15 @@ TEST_F(ObjectCardTest, CopiesShareTheShapeAndSwapExchangesEverything) {
 ObjectCard onlineCard(std::uint32_t id, const char16_t* name, os::Point at) {
     ObjectCard card;
     card.kind = 0;
-    card.type = OnlinePOI::kTypeCode;
+    card.typeCode = OnlinePOI::kTypeCode;
     card.provider = OnlinePOI::providerName();
     card.name = os::String(name);
     card.position = at;
-    card.scaleByte = 3;
-    card.region = os::String(u"Online Region");
-    card.city = os::String(u"Online City");
+    card.level = 3;
+    card.address = os::String(u"Online Region");
+    card.place = os::String(u"Online City");
     card.street = os::String(u"Online Street");
-    card.description.appendWithSeparator(os::String(u"Online text"), 0);
+    card.addressLine.appendWithSeparator(os::String(u"Online text"), 0);
     ObjectCard::setObjectId(card, id);
     ObjectCard::setStars(card, 4);
     return card;
@@ -337,22 +337,22 @@ TEST_F(ObjectCardTest, MergingAnOnlineCard) {
     // fill, the position, type and provider come from the online point.
     ObjectCard card;
     card.kind = 2;
-    card.type = 0x2B01;
+    card.typeCode = 0x2B01;
     card.name = os::String(u"Riverside");
-    card.region = os::String(u"Map Region");
-    card.house = os::String(u"3");
+    card.address = os::String(u"Map Region");
+    card.houseNumber = os::String(u"3");
     card.position = metres(0, 0);
     ObjectCard::setStars(card, 2);
     ObjectCard::mergeOnline(online, card);
     EXPECT_EQ(card.name, u"Riverside");
-    EXPECT_EQ(card.region, u"Map Region");
-    EXPECT_EQ(card.city, u"Online City");
+    EXPECT_EQ(card.address, u"Map Region");
+    EXPECT_EQ(card.place, u"Online City");
     EXPECT_EQ(card.street, u"") << "a house number alone keeps the street out";
-    EXPECT_EQ(card.description.text(), u"Online text");
+    EXPECT_EQ(card.addressLine.text(), u"Online text");
     EXPECT_EQ(card.position, online.position);
-    EXPECT_EQ(card.scaleByte, 3);
+    EXPECT_EQ(card.level, 3);
     EXPECT_EQ(card.kind, 0);
-    EXPECT_EQ(card.type, OnlinePOI::kTypeCode);
+    EXPECT_EQ(card.typeCode, OnlinePOI::kTypeCode);
     EXPECT_EQ(card.provider, u"hotelbooking");
     std::uint32_t value = 0;
     ASSERT_TRUE(ObjectCard::stars(card, value));
@@ -362,12 +362,12 @@ TEST_F(ObjectCardTest, MergingAnOnlineCard) {
 
     // Into a card that has an object id already: everything is replaced.
     ObjectCard known = onlineCard(5, u"Old Name", metres(0, 0));
-    known.region = os::String(u"Old Region");
+    known.address = os::String(u"Old Region");
     known.street = os::String(u"Old Street");
     ObjectCard::setStars(known, 1);
     ObjectCard::mergeOnline(online, known);
     EXPECT_EQ(known.name, u"Riverside Hotel");
-    EXPECT_EQ(known.region, u"Online Region");
+    EXPECT_EQ(known.address, u"Online Region");
     EXPECT_EQ(known.street, u"Online Street");
     ASSERT_TRUE(ObjectCard::stars(known, value));
     EXPECT_EQ(value, 4u);
@@ -376,12 +376,12 @@ TEST_F(ObjectCardTest, MergingAnOnlineCard) {
 
     // An online card without an id brings nothing.
     ObjectCard noId = online;
-    noId.attributes.set(CardAttributeKeys::objectId(), os::String(u"12x"));
+    noId.properties.set(CardAttributeKeys::objectId(), os::String(u"12x"));
     ObjectCard untouched;
     untouched.name = os::String(u"Kept");
     ObjectCard::mergeOnline(noId, untouched);
-    EXPECT_EQ(untouched.type, ObjectCard::kNoType);
-    EXPECT_EQ(untouched.attributes.count(), 0u);
+    EXPECT_EQ(untouched.typeCode, ObjectCard::kNoType);
+    EXPECT_EQ(untouched.properties.count(), 0u);
 }
 
 TEST_F(ObjectCardTest, OnlineMatchesWithinFiftyMetresAndByNameIgnoringCase) {
@@ -406,7 +406,7 @@ TEST_F(ObjectCardTest, OnlineMatchesWithinFiftyMetresAndByNameIgnoringCase) {
     for (const Case& c : cases) {
         ObjectCard card;
         card.kind = 0;
-        card.type = c.type;
+        card.typeCode = c.type;
         card.name = os::String(c.name);
         card.position = c.at;
         EXPECT_EQ(ObjectCard::matchesOnline(online, card, hotels), c.matches) << os::testing::toUtf8(c.name);
@@ -415,7 +415,7 @@ TEST_F(ObjectCardTest, OnlineMatchesWithinFiftyMetresAndByNameIgnoringCase) {
     }
     // Without an object id the card matches no object.
     ObjectCard plain = online;
-    plain.attributes = os::StringMap();
+    plain.properties = os::StringMap();
     EXPECT_FALSE(ObjectCard::objectMatches(plain, poi(u"Riverside", 0x2B01, metres(0, 0))));
 }
 
@@ -456,7 +456,7 @@ TEST_F(ObjectCardTest, AnOnlinePointTakesOverTheMapObjectOfItsName) {
     // The map object's card with the online details merged in.
     EXPECT_EQ(card.name, u"Riverside");
     EXPECT_EQ(card.street, u"Mill Lane");
-    EXPECT_EQ(card.city, u"Oldtown");
+    EXPECT_EQ(card.place, u"Oldtown");
     EXPECT_EQ(card.position, metres(0, 0));
     EXPECT_EQ(card.provider, u"hotelbooking");
     EXPECT_EQ(card.source, kCardMapObject);
@@ -470,8 +470,8 @@ TEST_F(ObjectCardTest, AnOnlinePointTakesOverTheMapObjectOfItsName) {
     ObjectCard alone;
     ObjectCard::fromOnlinePoi(hotelPoi(43, u"Elsewhere", metres(0, 0)), alone);
     EXPECT_EQ(alone.name, u"Elsewhere");
-    EXPECT_EQ(alone.type, OnlinePOI::kTypeCode);
-    EXPECT_EQ(alone.description.text(), u"Quiet rooms");
+    EXPECT_EQ(alone.typeCode, OnlinePOI::kTypeCode);
+    EXPECT_EQ(alone.addressLine.text(), u"Quiet rooms");
     float rating = 0;
     ASSERT_TRUE(ObjectCard::review(alone, rating, value));
     EXPECT_FLOAT_EQ(rating, 8.5f);
@@ -499,7 +499,7 @@ TEST_F(ObjectCardTest, FindingOnlinePoints) {
     // of its name.
     ObjectCard card;
     card.kind = 0;
-    card.type = OnlinePOI::kTypeCode;
+    card.typeCode = OnlinePOI::kTypeCode;
     card.name = os::String(u"Second");
     card.position = metres(10, 0);
     ObjectCard::addOnlineDetails(card);
@@ -508,7 +508,7 @@ TEST_F(ObjectCardTest, FindingOnlinePoints) {
     EXPECT_EQ(id, 2u);
     EXPECT_EQ(card.position, metres(30, 0));
     ObjectCard other;
-    other.type = 0x2B01;
+    other.typeCode = 0x2B01;
     other.name = os::String(u"Second");
     other.position = metres(10, 0);
     ObjectCard::addOnlineDetails(other);
@@ -594,11 +594,11 @@ private:
 TEST_F(ObjectCardTest, WaypointTypeCodes) {
     const Flag flag(0x12, 0x0C);
     ObjectCard card;
-    card.type = 0xC123;
+    card.typeCode = 0xC123;
     EXPECT_EQ(ObjectCard::waypointTypeCode(card), 0xFFFF) << "not a waypoint card";
     card.source = kCardWaypoint;
     EXPECT_EQ(ObjectCard::waypointTypeCode(card), 0x0123) << "the low 14 bits of the card's type";
-    card.waypoint = &flag;
+    card.routePoint = &flag;
     EXPECT_EQ(ObjectCard::waypointTypeCode(card), 0x0312);
 }
 
@@ -616,7 +616,7 @@ TEST_F(ObjectCardTest, ShowingFoundItemsOpensThePointDialogWithTheCard) {
     const ObjectCard& lake = dialogs.shown[0].card;
     EXPECT_EQ(dialogs.shown[0].radius, 0.0f);
     EXPECT_EQ(lake.name, u"Lake");
-    EXPECT_EQ(lake.description.text(), u"A lake");
+    EXPECT_EQ(lake.addressLine.text(), u"A lake");
     EXPECT_TRUE(lake.marine());
     EXPECT_EQ(lake.provider, u"search");
     ASSERT_NE(lake.shape, nullptr);
@@ -640,7 +640,7 @@ TEST_F(ObjectCardTest, ShowingFoundItemsOpensThePointDialogWithTheCard) {
     ObjectCard::showWaypoint(flag);
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].card.source, kCardWaypoint);
-    EXPECT_EQ(dialogs.shown[2].card.waypoint, &flag);
+    EXPECT_EQ(dialogs.shown[2].card.routePoint, &flag);
     EXPECT_EQ(dialogs.shown[2].position, (os::Point{100, 200}));
     ObjectCard::showMapObjectAs(station, 1);
     ObjectCard::showMapObjectAs(station, 0);

@@ -42,7 +42,7 @@ std::uint32_t mapCodeFor(const ObjectCard& card) {
 }
 
 os::String typeNameOf(const ObjectCard& card) {
-    return ObjectTypeTexts::current().typeName(card.kind, card.typeCode(), card.marine(), mapCodeFor(card));
+    return ObjectTypeTexts::current().typeName(card.kind, card.typeCode, card.marine(), mapCodeFor(card));
 }
 
 os::String houseOf(const map::ObjectInfo& object) {
@@ -92,31 +92,31 @@ bool endsInsideNameRun(const os::String& text) {
 
 void ObjectDescription::address(const ObjectCard& card, map::ComposedText& out) {
     if (card.source == kCardSearchItem8)
-        formatNamePair(card.city, card.region, out);
+        formatNamePair(card.place, card.address, out);
     else
-        formatAddress(card.city, card.region, card.street, card.house, out);
+        formatAddress(card.place, card.address, card.street, card.houseNumber, out);
 }
 
 void ObjectDescription::addressOrDescription(const ObjectCard& card, map::ComposedText& out) {
     address(card, out);
-    if (out.text().isEmpty()) out = card.description;
+    if (out.text().isEmpty()) out = card.addressLine;
 }
 
 void ObjectDescription::title(const ObjectCard& card, map::ComposedText& out, bool& hasName) {
     out = map::ComposedText();
     hasName = false;
-    if (card.waypoint != nullptr || card.typeCode() != ObjectCard::kNoType) {
-        if (card.waypoint != nullptr) {
-            out.appendWithSeparator(card.waypoint->displayName(), map::ComposedText::kCommaSeparator);
+    if (card.routePoint != nullptr || card.typeCode != ObjectCard::kNoType) {
+        if (card.routePoint != nullptr) {
+            out.appendWithSeparator(card.routePoint->displayName(), map::ComposedText::kCommaSeparator);
             hasName = true;
-        } else if (!card.name.isEmpty() &&
-                   (card.marine() || (!card.name.equals(card.house) && !card.name.equals(card.street)))) {
+        } else if (!card.name.isEmpty() && (card.marine() || (!card.name.equals(card.houseNumber) &&
+                                                              !card.name.equals(card.street)))) {
             out.appendWithSeparator(card.name, map::ComposedText::kCommaSeparator);
             hasName = true;
-        } else if (card.description.text().isEmpty()) {
+        } else if (card.addressLine.text().isEmpty()) {
             out.appendWithSeparator(typeNameOf(card), map::ComposedText::kCommaSeparator);
         } else {
-            out = card.description;
+            out = card.addressLine;
         }
         return;
     }
@@ -133,7 +133,7 @@ void ObjectDescription::build(const ObjectCard& card, map::ComposedText& out, bo
     bool hasName = false;
     title(card, out, hasName);
     if (!withType || !hasName) return;
-    const os::String typeText = card.waypoint != nullptr ? os::tr(u"Waypoint") : typeNameOf(card);
+    const os::String typeText = card.routePoint != nullptr ? os::tr(u"Waypoint") : typeNameOf(card);
     if (typeText.isEmpty()) return;
     // A name that ends inside a markup run would carry its markup on into
     // the type.
@@ -181,7 +181,8 @@ os::String& ObjectDescription::describe(os::String& out, CardMapQueries* map, st
             text = line.text();
         }
         if (text.isEmpty()) {
-            if (!card.name.isEmpty() && !card.name.equals(card.house) && !card.name.equals(card.street)) {
+            if (!card.name.isEmpty() && !card.name.equals(card.houseNumber) &&
+                !card.name.equals(card.street)) {
                 text = card.name;
             } else if (!card.street.isEmpty()) {
                 map::ComposedText line;
@@ -191,7 +192,7 @@ os::String& ObjectDescription::describe(os::String& out, CardMapQueries* map, st
                 text = card.name;
             }
             const os::String typeName =
-                ObjectTypeTexts::current().typeName(card.kind, card.typeCode(), card.marine(), card.mapCode);
+                ObjectTypeTexts::current().typeName(card.kind, card.typeCode, card.marine(), card.mapCode);
             if (!typeName.isEmpty()) {
                 if (text.isEmpty()) {
                     text = os::String::format(u"(%ls)", typeName);

@@ -254,7 +254,7 @@ TEST_F(ObjectDescriptionTest, DescribeInAddressModeGivesTheAddressFirst) {
 
 ObjectCard card(std::uint16_t type, const char16_t* name) {
     ObjectCard c;
-    c.type = type;
+    c.typeCode = type;
     c.name = os::String(name);
     return c;
 }
@@ -274,7 +274,7 @@ TEST_F(ObjectDescriptionTest, Titles) {
     ObjectDescription::title(street, out, hasName);
     EXPECT_EQ(out.text(), u"Hotel");
     EXPECT_FALSE(hasName);
-    street.description.appendWithSeparator(os::String(u"Main Street, 4"), 0);
+    street.addressLine.appendWithSeparator(os::String(u"Main Street, 4"), 0);
     ObjectDescription::title(street, out, hasName);
     EXPECT_EQ(out.text(), u"Main Street, 4");
     // The marine names are names even then.
@@ -329,10 +329,10 @@ TEST_F(ObjectDescriptionTest, BuildAddsTheTypeToANameClosingItsMarkup) {
 
 TEST_F(ObjectDescriptionTest, AddressesOfCards) {
     ObjectCard c = card(0x2B01, u"Inn");
-    c.city = os::String(u"Oldtown");
-    c.region = os::String(u"Lane County");
+    c.place = os::String(u"Oldtown");
+    c.address = os::String(u"Lane County");
     c.street = os::String(u"Main Street");
-    c.house = os::String(u"4");
+    c.houseNumber = os::String(u"4");
     map::ComposedText out;
     ObjectDescription::address(c, out);
     EXPECT_EQ(out.text(), u"Main Street, 4, Oldtown, Lane County");
@@ -344,7 +344,7 @@ TEST_F(ObjectDescriptionTest, AddressesOfCards) {
     EXPECT_EQ(out.text(), u"Lane County, Oldtown");
 
     ObjectCard plain = card(0x2B01, u"Inn");
-    plain.description.appendWithSeparator(os::String(u"(Hotel)"), 0);
+    plain.addressLine.appendWithSeparator(os::String(u"(Hotel)"), 0);
     ObjectDescription::addressOrDescription(plain, out);
     EXPECT_EQ(out.text(), u"(Hotel)");
 }

@@ -41,24 +41,24 @@ void readAll(const ObjectCard& card) {
     os::String text;
     std::uint32_t value = 0;
     if (ObjectCard::objectId(card, value)) {
-        fuzzCheck(card.attributes.get(screens::CardAttributeKeys::objectId(), text));
+        fuzzCheck(card.properties.get(screens::CardAttributeKeys::objectId(), text));
         checkUnsigned(text, value);
     }
     if (ObjectCard::stars(card, value)) {
         fuzzCheck(value <= screens::kMaxStars);
-        fuzzCheck(card.attributes.get(screens::CardAttributeKeys::starsRating(), text));
+        fuzzCheck(card.properties.get(screens::CardAttributeKeys::starsRating(), text));
         checkUnsigned(text, value);
     }
     float rating = 0;
     std::uint32_t count = 0;
     if (ObjectCard::review(card, rating, count)) {
         fuzzCheck(std::isfinite(rating));
-        fuzzCheck(card.attributes.get(screens::CardAttributeKeys::reviewVoices(), text));
+        fuzzCheck(card.properties.get(screens::CardAttributeKeys::reviewVoices(), text));
         checkUnsigned(text, count);
     }
     os::String url, description;
     if (ObjectCard::bookingUrl(card, url))
-        fuzzCheck(card.attributes.get(screens::CardAttributeKeys::bookingUrl(), text));
+        fuzzCheck(card.properties.get(screens::CardAttributeKeys::bookingUrl(), text));
     ObjectCard::onlineDescription(card, description);
 }
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ObjectCard online;
     ObjectCard::setAttributes(online, &values);
-    fuzzCheck(online.attributes.count() == values.count());
+    fuzzCheck(online.properties.count() == values.count());
     readAll(online);
 
     // Into a card of its own values and into one without: the merge keeps
@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readAll(empty);
     std::uint32_t id = 0;
     if (ObjectCard::objectId(online, id)) {
-        fuzzCheck(empty.attributes.count() == values.count());
+        fuzzCheck(empty.properties.count() == values.count());
     } else {
-        fuzzCheck(empty.attributes.count() == 0);
+        fuzzCheck(empty.properties.count() == 0);
     }
 
     // The setters write what the readers take back whole.

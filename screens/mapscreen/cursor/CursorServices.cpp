@@ -51,8 +51,8 @@ public:
         for (std::uint32_t i = 0; i < list->count(); ++i) {
             map::ObjectInfo item;
             if (!list->get(i, item, 0)) continue;
-            if (static_cast<std::int32_t>(item.objectRef[2]) != card.objectData[2] ||
-                static_cast<std::int32_t>(item.mapNumber) != card.objectData[3])
+            if (static_cast<std::int32_t>(item.objectRef[2]) != card.objectRef[2] ||
+                static_cast<std::int32_t>(item.mapNumber) != card.objectRef[3])
                 continue;
             points.resize(kMostOutlinePoints);
             const std::uint32_t n = list->readPoints(item, points.data(), kMostOutlinePoints);

@@ -83,7 +83,7 @@ protected:
         centre_ = os::Point{middle.x, middle.y};
         card_.kind = 0;
         card_.source = kCardMapObject;
-        card_.type = 0x2f00;
+        card_.typeCode = 0x2f00;
         card_.position = centre_;
         card_.name = u"Fuel";
     }

@@ -92,7 +92,7 @@ protected:
         ObjectCard card;
         card.kind = 0;
         card.source = kCardMapObject;
-        card.type = 0x2f00;
+        card.typeCode = 0x2f00;
         card.position = townCentre();
         card.name = u"Fuel";
         return card;

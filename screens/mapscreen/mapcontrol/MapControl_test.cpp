@@ -72,7 +72,7 @@ protected:
         ObjectCard card;
         card.kind = 0;
         card.source = kCardMapObject;
-        card.type = 0x2f00;
+        card.typeCode = 0x2f00;
         card.position = at;
         card.name = u"Fuel";
         return card;

@@ -136,8 +136,8 @@ MapPointDlg::MapPointDlg(const os::TrText& caption, bool okCancel, const os::Poi
     if (card != nullptr) {
         card_ = *card;
         filterKind_ = card->kind;
-        filterType_ = card->typeCode();
-        filterSubtype_ = static_cast<std::int32_t>(card->type >> 16);
+        filterType_ = card->typeCode;
+        filterSubtype_ = static_cast<std::int32_t>(static_cast<std::uint16_t>(card->typeExtra));
     }
 }
 
@@ -289,7 +289,7 @@ void MapPointDlg::onBalloonCommand(OverlayPanel& balloon, std::uint16_t code) {
             ObjectCard card;
             card.source = kCardDispatchVehicle;
             card.position = vehicle.position;
-            card.description.append(vehicle.name, os::String());
+            card.addressLine.append(vehicle.name, os::String());
             ObjectCard::setOnlineDescription(card, os::String(u"ID: ") + vehicle.id);
             cards.push_back(std::move(card));
         }
@@ -352,13 +352,14 @@ void MapPointDlg::showDetails() {
 
     std::vector<ObjectCard> cards;
     const bool passes =
-        current && (filter_ == nullptr || filter_->contains(current->kind, current->typeCode()));
+        current && (filter_ == nullptr || filter_->contains(current->kind, current->typeCode));
     if (areas_ != nullptr && current && current->kind == 0 && passes) {
         NearbyTypes types;
         types.kind = current->kind;
-        types.type = current->typeCode();
-        const std::int32_t subtype = static_cast<std::int32_t>(current->type >> 16);
-        if (static_cast<std::int32_t>(current->typeCode()) != filterType_) {
+        types.type = current->typeCode;
+        const std::int32_t subtype =
+            static_cast<std::int32_t>(static_cast<std::uint16_t>(current->typeExtra));
+        if (static_cast<std::int32_t>(current->typeCode) != filterType_) {
             types.set = filter_;
         } else if (filterSubtype_ >= 1 && filterSubtype_ <= 0xFFFE && filterSubtype_ == subtype) {
             types.subtype = subtype;

@@ -176,7 +176,7 @@ protected:
         ObjectCard card;
         card.kind = 0;
         card.source = kCardMapObject;
-        card.type = 0x2f00;
+        card.typeCode = 0x2f00;
         card.position = centre_;
         card.name = u"Fuel";
         return card;
@@ -216,7 +216,7 @@ TEST_F(MapPointDlgTest, TheSelectFormHidesGoAndABalloonTapConfirms) {
         ASSERT_EQ(map.currentBalloonKind(), OverlayPanel::kMapObject);
 
         // A balloon that is not the map's current one is not the dialog's.
-        ObjectPanel stale(area_, map.balloons().renderContext(), card, true, card.typeCode());
+        ObjectPanel stale(area_, map.balloons().renderContext(), card, true, card.typeCode);
         tapBalloon(*dialog, &stale, 0);
         EXPECT_FALSE(dialog->closed);
 
@@ -403,11 +403,13 @@ TEST_F(MapPointDlgTest, TheDetailsSearchLooksAtTheCardThenAroundTheCursor) {
         search_.found = pointCard();
         search_.found.name = u"Found";
         ObjectCard dialogCard = pointCard();
-        dialogCard.type = k.dialogType;
+        dialogCard.typeCode = static_cast<std::uint16_t>(k.dialogType & 0xFFFF);
+        dialogCard.typeExtra = static_cast<std::int16_t>(k.dialogType >> 16);
         MapPointDlg dialog(c, 0.0f, 5, &dialogCard, areas, nullptr, k.filter);
         dialog.create();
         ObjectCard shown = pointCard();
-        shown.type = k.cardType;
+        shown.typeCode = static_cast<std::uint16_t>(k.cardType & 0xFFFF);
+        shown.typeExtra = static_cast<std::int16_t>(k.cardType >> 16);
         dialog.mapControl()->showCard(c, 0.0f, &shown);
         dialog.showDetails();
         EXPECT_EQ(search_.searches, k.searches);
