@@ -1,0 +1,473 @@
+// "My route" over a scripted planner: when it stays closed, what the
+// planner's events do to it, how many alternative buttons show, the avoid
+// and vehicle buttons by vehicle and atlas, the status label of the
+// calculation, picking an alternative by a tap near its route, zooming into
+// the part of the map the list leaves free, and "Go!".
+#include "screens/dialogs/route/RouteAlternativesDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/route/RouteRecords.h"
+#include "app/testing/HostFakes.h"
+#include "base/threads/EventDispatcher.h"
+#include "graphics/raster/core/Canvas.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
+#include "guidance/planning/RouteCalcModule.h"
+#include "guidance/testing/PlanningFakes.h"
+#include "render/view/MapViewport.h"
+#include "screens/dialogs/route/ProgressStatusBar.h"
+#include "screens/dialogs/route/RouteAlternativeList.h"
+#include "screens/dialogs/route/RouteAlternativesMapView.h"
+#include "screens/testing/SettingsSkinLook.h"
+#include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/dialogs/DialogHooks.h"
+
+namespace screens {
+namespace {
+
+// The planner as a test scripts it: its state, its alternatives (length,
+// time, features and route nodes; no route objects) and its events.
+class ScriptedPlanning final : public RoutePlanning {
+public:
+    struct Alternative {
+        std::int32_t length = 0;
+        std::int32_t seconds = -1;
+        std::uint32_t features = 0;
+        std::vector<os::Point> nodes;
+    };
+
+    std::int32_t planningState() override { return state; }
+    std::int32_t alternativeLimit() override { return limit; }
+    std::uint32_t alternativeCount() override { return static_cast<std::uint32_t>(alternatives.size()); }
+    guidance::RouteBase* alternativeRoute(std::uint32_t) override { return nullptr; }
+    std::int32_t alternativeLength(std::uint32_t i) override { return has(i) ? alternatives[i].length : 0; }
+    std::int32_t alternativeSeconds(std::uint32_t i) override {
+        return has(i) ? alternatives[i].seconds : -1;
+    }
+    std::uint32_t alternativeFeatures(std::uint32_t i) override {
+        return has(i) ? alternatives[i].features : 0;
+    }
+    void alternativeNodes(std::uint32_t i, std::vector<os::Point>& out) override {
+        out = has(i) ? alternatives[i].nodes : std::vector<os::Point>();
+    }
+    bool alternativeBounds(std::uint32_t i, os::Rect& out) override {
+        if (!has(i) || alternatives[i].nodes.empty()) return false;
+        out = os::Rect();
+        for (const os::Point& p : alternatives[i].nodes) out.extendByPoint(p);
+        return true;
+    }
+    void planPoints(std::vector<os::Point>& out) override { out = plan; }
+    bool pendingStart(app::RoutePlanPoint& out) override {
+        if (!start) return false;
+        out = *start;
+        return true;
+    }
+    os::EventDispatcher& events() override { return dispatcher; }
+    void setScreen(const void* s) override { screen = s; }
+    bool canAvoidHighways() override { return highways; }
+
+    // The state changes and is announced.
+    void announce(std::int32_t s) {
+        state = s;
+        guidance::RouteCalcStateEvent event(s);
+        dispatcher.dispatch(event);
+    }
+
+    std::int32_t state = kIdle;
+    std::int32_t limit = 3;
+    std::vector<Alternative> alternatives;
+    bool highways = false;
+    std::vector<os::Point> plan;
+    std::optional<app::RoutePlanPoint> start;
+    const void* screen = nullptr;
+    os::EventDispatcher dispatcher;
+
+private:
+    bool has(std::uint32_t i) const { return i < alternatives.size(); }
+};
+
+std::int32_t gMapShownOnTop = 0;
+void countShowOnTop() { ++gMapShownOnTop; }
+
+void clickOn(ui::BaseDlg& dialog, ui::Widget* widget) {
+    ASSERT_NE(widget, nullptr);
+    ui::Command command(ui::ClickableImage::kClickCommand, widget);
+    dialog.onWidgetCommand(widget, command);
+}
+
+// Three alternatives around a point of the town's latitude.
+constexpr os::Point kTap{0x0D000000, 0x24000000};
+
+ScriptedPlanning::Alternative alternativeAt(std::int32_t length, std::vector<os::Point> nodes) {
+    ScriptedPlanning::Alternative a;
+    a.length = length;
+    a.seconds = length / 10;
+    a.nodes = std::move(nodes);
+    return a;
+}
+
+class RouteAlternativesDlgTest : public testing::SettingsSkinLook {
+protected:
+    RouteAlternativesDlgTest() : SettingsSkinLook(800, 480) {}
+
+    void SetUp() override {
+        SettingsSkinLook::SetUp();
+        application_ = std::make_unique<guidance::testing::PlanningApplication>();
+        settings::Settings::instance().RoutingVehicle.set(2);
+        gMapShownOnTop = 0;
+        ui::MapWindowHooks::setShowOnTop(&countShowOnTop);
+    }
+    void TearDown() override {
+        ui::MapWindowHooks::setShowOnTop(nullptr);
+        application_.reset();
+        SettingsSkinLook::TearDown();
+    }
+
+    // The screen built and created at the page's size.
+    std::unique_ptr<RouteAlternativesDlg> openScreen(std::int32_t width = 800, std::int32_t height = 480) {
+        auto screen = std::make_unique<RouteAlternativesDlg>(planning_);
+        if (screen->closed) return screen;
+        screen->setScreenSize(width, height);
+        screen->create();
+        screen->setScreenSize(width, height);
+        return screen;
+    }
+    void threeAlternatives() {
+        planning_.alternatives = {
+            alternativeAt(1000, {{kTap.x - 3000, kTap.y}, {kTap.x - 2000, kTap.y + 500}}),
+            alternativeAt(1200, {{kTap.x + 1000, kTap.y - 2500}, {kTap.x + 2500, kTap.y - 2500}}),
+            alternativeAt(1500, {{kTap.x + 4000, kTap.y + 3000}, {kTap.x + 5000, kTap.y + 2000}}),
+        };
+    }
+    void pump() { application_->pump(); }
+
+    std::unique_ptr<guidance::testing::PlanningApplication> application_;
+    ScriptedPlanning planning_;
+};
+
+TEST_F(RouteAlternativesDlgTest, ItStaysClosedUnlessThePlannerCalculatesOrHoldsAlternatives) {
+    struct Case {
+        std::int32_t state;
+        std::size_t alternatives;
+        bool open;
+    };
+    const Case cases[] = {
+        {RoutePlanning::kIdle, 0, false},   {RoutePlanning::kReady, 0, false},
+        {RoutePlanning::kFailed, 0, false}, {RoutePlanning::kCalculating, 0, true},
+        {RoutePlanning::kReady, 2, true},   {RoutePlanning::kIdle, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + ", " + std::to_string(c.alternatives));
+        planning_.state = c.state;
+        planning_.alternatives.assign(c.alternatives, alternativeAt(500, {kTap}));
+        {
+            RouteAlternativesDlg screen(planning_);
+            EXPECT_EQ(screen.closed, !c.open);
+            EXPECT_EQ(screen.answer, 0);
+            EXPECT_EQ(screen.result, 0);
+            EXPECT_EQ(RouteAlternativesDlg::current(), c.open ? &screen : nullptr);
+            // Open or not, the screen owns the route sounds while it lives
+            // and is the planner's source of the route-calculated sound.
+            EXPECT_EQ(application_->sounds.owner, &screen);
+            EXPECT_EQ(planning_.screen, &screen);
+        }
+        EXPECT_EQ(RouteAlternativesDlg::current(), nullptr);
+        EXPECT_EQ(application_->sounds.owner, nullptr);
+        EXPECT_EQ(planning_.screen, nullptr);
+    }
+}
+
+TEST_F(RouteAlternativesDlgTest, ThePlannersEventsReturnToTheMapResetTheScreenOrCancelIt) {
+    planning_.state = RoutePlanning::kCalculating;
+    threeAlternatives();
+    {
+        auto screen = openScreen();
+        screen->beginStatus(os::String(u"Calculating route..."), os::String(), os::StatusFlagsRef());
+        screen->setStatusValue(40, os::StatusFlagsRef());
+        ASSERT_EQ(screen->statusState().entries, 1);
+        ASSERT_FALSE(screen->statusLabel()->isHidden());
+
+        // Calculating again: the status starts over and the map has no
+        // routes until the new ones come.
+        planning_.announce(RoutePlanning::kCalculating);
+        EXPECT_EQ(screen->statusState().entries, 0);
+        EXPECT_EQ(screen->statusState().value, 0);
+        EXPECT_TRUE(screen->statusLabel()->isHidden());
+        EXPECT_TRUE(screen->mapView()->routes().empty());
+        EXPECT_FALSE(screen->closed);
+
+        // Ready needs nothing of the screen.
+        planning_.announce(RoutePlanning::kReady);
+        EXPECT_FALSE(screen->closed);
+        EXPECT_EQ(gMapShownOnTop, 0);
+
+        // The planning ended: back to the map.
+        planning_.announce(RoutePlanning::kIdle);
+        EXPECT_EQ(gMapShownOnTop, 1);
+    }
+    planning_.state = RoutePlanning::kCalculating;
+    auto screen = openScreen();
+    planning_.announce(RoutePlanning::kFailed);
+    EXPECT_TRUE(screen->closed);
+    EXPECT_EQ(screen->answer, 0);
+    EXPECT_EQ(screen->result, 0);
+    EXPECT_EQ(screen->chosen(), -1);
+}
+
+TEST_F(RouteAlternativesDlgTest, OneButtonMoreThanAlternativesShowsWhileCalculatingNeverMoreThanTheLimit) {
+    struct Case {
+        std::int32_t limit;
+        std::int32_t state;
+        std::size_t alternatives;
+        std::int32_t visible;
+    };
+    const Case cases[] = {
+        {3, RoutePlanning::kCalculating, 0, 1},
+        {3, RoutePlanning::kCalculating, 1, 2},
+        {3, RoutePlanning::kCalculating, 2, 3},
+        {3, RoutePlanning::kCalculating, 3, 3},
+        {3, RoutePlanning::kReady, 2, 2},
+        {3, RoutePlanning::kReady, 3, 3},
+        // An atlas without road routing: one button.
+        {1, RoutePlanning::kCalculating, 0, 1},
+        {1, RoutePlanning::kCalculating, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", state " + std::to_string(c.state) + ", " +
+                     std::to_string(c.alternatives));
+        planning_.limit = c.limit;
+        planning_.state = c.state;
+        planning_.alternatives.assign(c.alternatives, alternativeAt(800, {kTap}));
+        auto screen = openScreen();
+        ASSERT_FALSE(screen->closed);
+        EXPECT_EQ(screen->alternativeList()->buttonCount(), c.limit);
+        EXPECT_EQ(screen->alternativeList()->visibleCount(), c.visible);
+    }
+}
+
+TEST_F(RouteAlternativesDlgTest, TheAvoidTogglesFollowTheVehicleAndTheAtlas) {
+    struct Case {
+        std::uint32_t vehicle;
+        bool highwayCapability;
+        bool highways, tolls, vignettes;
+        std::int32_t vehicleRow;
+    };
+    // The unpaved roads toggle always shows.
+    const Case cases[] = {
+        {2, true, true, true, true, 0},
+        {2, false, false, true, true, 0},
+        {0, true, false, false, false, 1},
+        {1, true, false, false, false, 2},
+        // A truck keeps the row the screen had and gets no highway toggle.
+        {7, true, false, true, true, 0},
+    };
+    planning_.state = RoutePlanning::kCalculating;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("vehicle " + std::to_string(c.vehicle) +
+                     (c.highwayCapability ? " on a highway atlas" : ""));
+        settings::Settings::instance().RoutingVehicle.set(c.vehicle);
+        planning_.highways = c.highwayCapability;
+        auto screen = openScreen();
+        EXPECT_EQ(screen->toggle(RouteAlternativesDlg::kHighways)->isHidden(), !c.highways);
+        EXPECT_EQ(screen->toggle(RouteAlternativesDlg::kTollRoads)->isHidden(), !c.tolls);
+        EXPECT_EQ(screen->toggle(RouteAlternativesDlg::kVignettes)->isHidden(), !c.vignettes);
+        EXPECT_FALSE(screen->toggle(RouteAlternativesDlg::kUnpavedRoads)->isHidden());
+        EXPECT_EQ(screen->vehicleIndex(), c.vehicleRow);
+    }
+}
+
+TEST_F(RouteAlternativesDlgTest, AToggleInvertsItsSettingAndShowsItAndAChosenVehicleAppliesAfterThePopup) {
+    settings::Settings& s = settings::Settings::instance();
+    s.RoutingAvoidTollRoads.set(false);
+    planning_.state = RoutePlanning::kCalculating;
+    planning_.highways = true;
+    auto screen = openScreen();
+    ui::ImageButton* tolls = screen->toggle(RouteAlternativesDlg::kTollRoads);
+    EXPECT_TRUE(graphics::ImageSpec::equals(tolls->image(), graphics::img::kRoutePaymentAllow));
+    clickOn(*screen, tolls);
+    EXPECT_TRUE(s.RoutingAvoidTollRoads.get());
+    pump();
+    EXPECT_TRUE(graphics::ImageSpec::equals(tolls->image(), graphics::img::kRoutePaymentAvoid));
+
+    // The popup answers "Pedestrian"; the setting changes once it closed.
+    std::int32_t popups = 0;
+    screen->setVehicleChooser([&](RouteAlternativesDlg& dialog) {
+        ++popups;
+        dialog.onVehicleChosen(1);
+        EXPECT_EQ(s.RoutingVehicle.get(), 2u) << "not while the popup is open";
+    });
+    clickOn(*screen, screen->vehicleButton());
+    EXPECT_EQ(popups, 1);
+    pump();
+    EXPECT_EQ(s.RoutingVehicle.get(), 0u);
+    EXPECT_EQ(screen->vehicleIndex(), 1);
+    EXPECT_TRUE(
+        graphics::ImageSpec::equals(screen->vehicleButton()->image(), graphics::img::kRouteTypePedestrain));
+    EXPECT_TRUE(screen->toggle(RouteAlternativesDlg::kTollRoads)->isHidden());
+    EXPECT_TRUE(screen->toggle(RouteAlternativesDlg::kVignettes)->isHidden());
+    EXPECT_TRUE(screen->toggle(RouteAlternativesDlg::kHighways)->isHidden());
+
+    // Ids past the table are ignored.
+    screen->setVehicleChooser([](RouteAlternativesDlg& dialog) { dialog.onVehicleChosen(3); });
+    clickOn(*screen, screen->vehicleButton());
+    pump();
+    EXPECT_EQ(s.RoutingVehicle.get(), 0u);
+}
+
+TEST_F(RouteAlternativesDlgTest, ATapSelectsTheAlternativeWithTheNearestNodeTheLaterOnATie) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<os::Point>> nodes;
+        std::int32_t selected;
+    };
+    const Case cases[] = {
+        {"the second is nearest",
+         {{{kTap.x - 900, kTap.y}}, {{kTap.x + 300, kTap.y}}, {{kTap.x, kTap.y + 2000}}},
+         1},
+        {"the first is nearest, a node of the last far off",
+         {{{kTap.x + 100, kTap.y}, {kTap.x + 5000, kTap.y}},
+          {{kTap.x + 400, kTap.y}},
+          {{kTap.x - 9000, kTap.y}}},
+         0},
+        {"a tie: the later alternative wins",
+         {{{kTap.x - 700, kTap.y}}, {{kTap.x + 700, kTap.y}}, {{kTap.x + 5000, kTap.y}}},
+         1},
+        {"a tie of the first and the last",
+         {{{kTap.x, kTap.y - 600}}, {{kTap.x + 2000, kTap.y}}, {{kTap.x, kTap.y + 600}}},
+         2},
+        {"no nodes at all", {{}, {}, {}}, 0},
+    };
+    planning_.state = RoutePlanning::kReady;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        planning_.alternatives.clear();
+        for (const auto& nodes : c.nodes) planning_.alternatives.push_back(alternativeAt(900, nodes));
+        auto screen = openScreen();
+        screen->select(2);
+        screen->selectNearest(kTap);
+        EXPECT_EQ(screen->selected(), c.selected);
+        EXPECT_EQ(screen->mapView()->selected(), c.selected);
+    }
+}
+
+// The corners of the map rectangle on the view.
+os::Rect onView(const render::MapViewport& view, const os::Rect& map) {
+    os::Point a;
+    os::Point b;
+    view.mapToScreenInt(map.x0, map.y0, a);
+    view.mapToScreenInt(map.x1, map.y1, b);
+    os::Rect out;
+    out.extendByPoint(a);
+    out.extendByPoint(b);
+    return out;
+}
+
+TEST_F(RouteAlternativesDlgTest, ZoomingToTheAlternativesLeavesOutThePartTheListCovers) {
+    planning_.state = RoutePlanning::kReady;
+    threeAlternatives();
+    os::Rect all;
+    for (const auto& a : planning_.alternatives)
+        for (const os::Point& p : a.nodes) all.extendByPoint(p);
+    struct Case {
+        std::int32_t width, height;
+        bool landscape;
+    };
+    for (const Case& c : {Case{800, 480, true}, Case{480, 800, false}}) {
+        SCOPED_TRACE(c.landscape ? "landscape" : "portrait");
+        auto screen = openScreen(c.width, c.height);
+        ASSERT_EQ(screen->landscape(), c.landscape);
+        screen->showAlternatives();
+        RouteAlternativesMapView& view = *screen->mapView();
+        AlternativeListWidget& list = *screen->alternativeList();
+        ASSERT_GT(view.width(), 0);
+        const os::Rect shown = onView(view.view(), all);
+        if (c.landscape) {
+            ASSERT_GT(list.width(), 0);
+            EXPECT_GE(shown.x0, list.width());
+            EXPECT_LE(shown.x1, view.width());
+            EXPECT_GE(shown.y0, 0);
+            EXPECT_LE(shown.y1, view.height());
+        } else {
+            ASSERT_GT(list.height(), 0);
+            EXPECT_GE(shown.x0, 0);
+            EXPECT_LE(shown.x1, view.width());
+            EXPECT_LE(shown.y1, view.height() - list.height());
+        }
+    }
+}
+
+TEST_F(RouteAlternativesDlgTest, GoTakesTheSelectedAlternativeAndDoesNothingBeforeThereIsOne) {
+    planning_.state = RoutePlanning::kCalculating;
+    auto screen = openScreen();
+    clickOn(*screen, screen->goButton());
+    EXPECT_FALSE(screen->closed) << "no alternative yet";
+    EXPECT_EQ(screen->chosen(), -1);
+
+    threeAlternatives();
+    screen->select(5);
+    EXPECT_EQ(screen->selected(), 0) << "past the alternatives";
+    // The list reports a picked button.
+    AlternativePickedCommand picked(screen->alternativeList(), 2);
+    screen->onWidgetCommand(screen->alternativeList(), picked);
+    EXPECT_EQ(screen->selected(), 2);
+    clickOn(*screen, screen->goButton());
+    EXPECT_TRUE(screen->closed);
+    EXPECT_EQ(screen->answer, 1);
+    EXPECT_EQ(screen->result, 0);
+    EXPECT_EQ(screen->chosen(), 2);
+}
+
+TEST_F(RouteAlternativesDlgTest, TheCalculationsStatusShowsInTheLabelUntilItEnds) {
+    planning_.state = RoutePlanning::kCalculating;
+    auto screen = openScreen();
+    ProgressStatusBar& label = *screen->statusLabel();
+    EXPECT_TRUE(label.isHidden()) << "no entry yet";
+    screen->beginStatus(os::String(u"Calculating route..."), os::String(), os::StatusFlagsRef());
+    screen->setStatusValue(35, os::StatusFlagsRef());
+    EXPECT_EQ(screen->statusPanel(), nullptr) << "not the dialog's own panel";
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(label.progress(), 35);
+    EXPECT_TRUE(label.progressText().equals(os::String(u"Calculating route...")));
+    screen->setStatusText(os::String(u"Second route..."));
+    EXPECT_TRUE(label.progressText().equals(os::String(u"Second route...")));
+
+    // The first alternative arrives with the end of its entry: the label
+    // stays at 100 % while the planner calculates the next one.
+    planning_.alternatives = {alternativeAt(1000, {kTap})};
+    screen->select(0);
+    screen->endStatus();
+    EXPECT_EQ(screen->statusState().value, 100);
+    EXPECT_EQ(screen->statusState().open, 0);
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(screen->alternativeList()->visibleCount(), 2);
+
+    // Ready: the label goes.
+    planning_.state = RoutePlanning::kReady;
+    screen->refresh();
+    EXPECT_EQ(screen->statusState().entries, 0);
+    EXPECT_TRUE(label.isHidden());
+    EXPECT_EQ(screen->alternativeList()->visibleCount(), 1);
+}
+
+TEST_F(RouteAlternativesDlgTest, TheScreenTurnsWithTheDisplay) {
+    planning_.state = RoutePlanning::kReady;
+    threeAlternatives();
+    auto screen = openScreen();
+    EXPECT_TRUE(screen->landscape());
+    EXPECT_EQ(screen->alternativeList()->orientation(), AlternativeButton::kVertical);
+    screen->select(1);
+    screen->setScreenSize(480, 800);
+    EXPECT_FALSE(screen->landscape());
+    EXPECT_EQ(screen->alternativeList()->orientation(), AlternativeButton::kHorizontal);
+    EXPECT_EQ(screen->selected(), 1);
+    EXPECT_EQ(screen->mapView()->selected(), 1);
+}
+
+}  // namespace
+}  // namespace screens
