@@ -24,7 +24,9 @@ public:
     void startCalculation(const app::RoutePlanPoint& p) override { calls.push_back("start " + at(p)); }
     void routeToPoint(const app::RoutePlanPoint& p) override { calls.push_back("through " + at(p)); }
     void appendPoint(const app::RoutePlanPoint& p) override { calls.push_back("finish " + at(p)); }
-    static std::string at(const app::RoutePlanPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    static std::string at(const app::RoutePlanPoint& p) {
+        return std::to_string(p.x) + "," + std::to_string(p.y);
+    }
 
     bool routed = false;
     std::vector<std::string> calls;
@@ -76,7 +78,8 @@ TEST_F(MapWindowRouteRequest, EachRouteButtonHandsItsPointToTheRouteManager) {
         SCOPED_TRACE(c.command);
         app_.routes->calls.clear();
         app_.routes->routed = c.routed;
-        EXPECT_EQ(window_->handleRouteRequest(c.command, app::RoutePlanPoint(os::Point{1200, 3400})), c.acted);
+        EXPECT_EQ(window_->handleRouteRequest(c.command, app::RoutePlanPoint(os::Point{1200, 3400})),
+                  c.acted);
         EXPECT_EQ(app_.routes->calls, c.calls);
     }
     EXPECT_EQ(screens, 0);

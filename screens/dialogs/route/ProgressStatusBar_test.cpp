@@ -23,9 +23,9 @@ TEST(ProgressStatusBarTest, AttachedItIsTheSkinsBarHeightHighAndAsWideAsItsParen
     };
     for (const Case& c : {Case{31, 300}, Case{18, 640}, Case{44, 120}}) {
         SCOPED_TRACE(c.skinHeight);
-        auto* skin = new graphics::testing::FakeSkin();
+        auto skin = os::RefPtr<graphics::testing::FakeSkin>::adopt(new graphics::testing::FakeSkin());
         skin->setMapProgressBarHeight(c.skinHeight);
-        graphics::SkinServices::setCurrent(skin);
+        graphics::SkinServices::setCurrent(skin.get());
         {
             ui::VBox column(nullptr, 0, ui::Widget::kFillBoth);
             column.setSize(ui::Size{c.parentWidth, 400});
@@ -42,7 +42,7 @@ TEST(ProgressStatusBarTest, AttachedItIsTheSkinsBarHeightHighAndAsWideAsItsParen
 
 class ProgressStatusBarLook : public testing::SettingsSkinLook {
 protected:
-    ProgressStatusBarLook() : SettingsSkinLook(400, 60) {}
+    ProgressStatusBarLook() : SettingsSkinLook(800, 480) {}
 };
 
 TEST_F(ProgressStatusBarLook, ItDrawsTheOperationsTextAndFillAndForgetsThemAtTheEnd) {

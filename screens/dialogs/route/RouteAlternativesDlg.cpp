@@ -113,7 +113,7 @@ void runVehiclePopup(RouteAlternativesDlg& screen) {
     ui::PopupMenuDlg popup(&owner, os::TrText{u"Vehicle", nullptr}, grid, true);
     for (std::uint16_t row = 0; row < 3; ++row) {
         const VehicleType& type = kVehicleTypes[row];
-        grid->addItem(os::tr(type.text), type.popupImage, type.popupImage, type.popupImage, row, false);
+        grid->addItem(os::tr(type.text), *type.popupImage, *type.popupImage, *type.popupImage, row, false);
     }
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&popup);
 }
@@ -121,9 +121,9 @@ void runVehiclePopup(RouteAlternativesDlg& screen) {
 }  // namespace
 
 const VehicleType kVehicleTypes[3] = {
-    {u"Car/Motorcycle", 2, img::kPmTypeCar, img::kRouteTypeCar, img::kRouteTypeCarP},
-    {u"Pedestrian", 0, img::kPmTypePedestrain, img::kRouteTypePedestrain, img::kRouteTypePedestrainP},
-    {u"Bicycle", 1, img::kPmTypeBicycle, img::kRouteTypeBicycle, img::kRouteTypeBicycleP},
+    {u"Car/Motorcycle", 2, &img::kPmTypeCar, &img::kRouteTypeCar, &img::kRouteTypeCarP},
+    {u"Pedestrian", 0, &img::kPmTypePedestrain, &img::kRouteTypePedestrain, &img::kRouteTypePedestrainP},
+    {u"Bicycle", 1, &img::kPmTypeBicycle, &img::kRouteTypeBicycle, &img::kRouteTypeBicycleP},
 };
 
 // --- The status record --------------------------------------------------------------------------
@@ -240,7 +240,7 @@ void RouteAlternativesDlg::buildBody() {
     }
     const VehicleType& type = kVehicleTypes[vehicleIndex_];
     vehicleButton_ =
-        new ui::ImageButton(nullptr, os::String(), type.buttonImage, &type.buttonPressedImage, kButtonFont);
+        new ui::ImageButton(nullptr, os::String(), *type.buttonImage, type.buttonPressedImage, kButtonFont);
     vehicleButton_->setFlags(kButtonFlags);
     applyToggleVisibility();
 
@@ -312,7 +312,7 @@ void RouteAlternativesDlg::applyToggleImages(Toggle which) {
 void RouteAlternativesDlg::applyVehicleImages() {
     if (vehicleButton_ == nullptr) return;
     const VehicleType& type = kVehicleTypes[vehicleIndex_];
-    vehicleButton_->setImages(type.buttonImage, &type.buttonPressedImage, nullptr);
+    vehicleButton_->setImages(*type.buttonImage, type.buttonPressedImage, nullptr);
 }
 
 void RouteAlternativesDlg::applyToggleVisibility() {
@@ -518,7 +518,9 @@ void RouteAlternativesDlg::selectNearest(const os::Point& mapPoint) {
             if (d > bestDistance) continue;
             bestDistance = d;
             best = static_cast<std::int32_t>(a);
-            search.setAround(mapPoint, d);
+            // A little larger than the distance: the square's rounding must
+            // not drop a node just as near, which wins the tie.
+            search.setAround(mapPoint, d * 1.01f + 1.0f);
         }
     }
     select(best);

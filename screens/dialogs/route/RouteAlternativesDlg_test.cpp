@@ -101,8 +101,8 @@ void clickOn(ui::BaseDlg& dialog, ui::Widget* widget) {
     dialog.onWidgetCommand(widget, command);
 }
 
-// Three alternatives around a point of the town's latitude.
-constexpr os::Point kTap{0x0D000000, 0x24000000};
+// A point at about 39 degrees north, around which the alternatives lie.
+constexpr os::Point kTap{0x00C00000, 0x07000000};
 
 ScriptedPlanning::Alternative alternativeAt(std::int32_t length, std::vector<os::Point> nodes) {
     ScriptedPlanning::Alternative a;
@@ -117,16 +117,18 @@ protected:
     RouteAlternativesDlgTest() : SettingsSkinLook(800, 480) {}
 
     void SetUp() override {
-        SettingsSkinLook::SetUp();
+        // The settings tell their listeners of changes only when they open
+        // with an application there.
         application_ = std::make_unique<guidance::testing::PlanningApplication>();
+        SettingsSkinLook::SetUp();
         settings::Settings::instance().RoutingVehicle.set(2);
         gMapShownOnTop = 0;
         ui::MapWindowHooks::setShowOnTop(&countShowOnTop);
     }
     void TearDown() override {
         ui::MapWindowHooks::setShowOnTop(nullptr);
-        application_.reset();
         SettingsSkinLook::TearDown();
+        application_.reset();
     }
 
     // The screen built and created at the page's size.
@@ -339,7 +341,7 @@ TEST_F(RouteAlternativesDlgTest, ATapSelectsTheAlternativeWithTheNearestNodeTheL
          {{{kTap.x - 700, kTap.y}}, {{kTap.x + 700, kTap.y}}, {{kTap.x + 5000, kTap.y}}},
          1},
         {"a tie of the first and the last",
-         {{{kTap.x, kTap.y - 600}}, {{kTap.x + 2000, kTap.y}}, {{kTap.x, kTap.y + 600}}},
+         {{{kTap.x + 600, kTap.y}}, {{kTap.x + 2000, kTap.y}}, {{kTap.x - 600, kTap.y}}},
          2},
         {"no nodes at all", {{}, {}, {}}, 0},
     };

@@ -22,6 +22,7 @@
 #include "guidance/planning/RouteCalcModule.h"
 #include "guidance/testing/PlanningFakes.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "routing/testing/RoutingMapAtlas.h"
 #include "screens/dialogs/route/RouteAlternativeList.h"
 #include "screens/dialogs/route/RouteAlternativesDlg.h"
@@ -46,12 +47,15 @@ protected:
         atlasOpener_.mask = guidance::RouteCalcModule::kAlternativesCapability;
         maps_ = std::make_unique<app::CurrentMapModule>(atlasOpener_, nullptr);
         ASSERT_TRUE(maps_->open(u"\\maps\\atlas.ym7", 1033, 1033));
+        // The worker's routing map reads its own stored road index.
+        routing::multimap::installAtlasRouting(true);
         const map::demo::RoadGraph roads = map::demo::buildRoadGraph(town_->model());
-        service_ = std::make_unique<guidance::RouteCalcService>(
-            engine_,
-            std::make_unique<routing::testing::RoutingMapAtlas>(
-                map::demo::writeTownRoutingMap(town_->model(), roads, 0, true)),
-            nullptr);
+        service_ =
+            std::make_unique<guidance::RouteCalcService>(engine_,
+                                                         std::make_unique<routing::testing::RoutingMapAtlas>(
+                                                             map::demo::writeTownRoutingMap(town_->model(),
+                                                                                            roads, 0, true)),
+                                                         nullptr);
         manager_ = std::make_unique<guidance::RouteManager>(*application_, service_.get(), nullptr,
                                                             os::Path(u"\\DataRoute.bin"));
         routes_ = manager_.get();
@@ -65,13 +69,18 @@ protected:
         application_->pump();
         maps_.reset();
         application_.reset();
+        routing::multimap::installAtlasRouting(false);
     }
 
     // Two road nodes of the town far apart.
     void farApart(os::Point& from, os::Point& to) const {
         const map::demo::Model& model = town_->model();
-        const map::demo::Node& a = model.nodes[model.roads.front().nodes.front()];
-        from = os::Point{a.x, a.y};
+        for (const map::demo::Road& road : model.roads) {
+            if (!map::demo::carsMayUse(road.kind)) continue;
+            const map::demo::Node& a = model.nodes[road.nodes.front()];
+            from = os::Point{a.x, a.y};
+            break;
+        }
         to = from;
         std::int64_t best = -1;
         for (const map::demo::Road& road : model.roads) {
@@ -110,10 +119,13 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
     application_->lastPosition.position = from;
 
     std::uint32_t shown = 0;
+    std::int32_t chosenLength = 0;
+    const void* screenAddress = nullptr;
     std::int32_t visibleWhileCalculating = 0;
     bool ranScreen = false;
     window_->setAlternativesRunner([&](RouteAlternativesDlg& screen) {
         ranScreen = true;
+        screenAddress = &screen;
         screen.setScreenSize(kWidth, kHeight);
         screen.create();
         screen.setScreenSize(kWidth, kHeight);
@@ -139,6 +151,7 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
         AlternativePickedCommand picked(screen.alternativeList(), static_cast<std::int32_t>(shown) - 1);
         screen.onWidgetCommand(screen.alternativeList(), picked);
         look(screen, "route_alternatives_town");
+        chosenLength = screen.planning().alternativeLength(shown - 1);
         ui::Command go(ui::ClickableImage::kClickCommand, screen.goButton());
         screen.onWidgetCommand(screen.goButton(), go);
         EXPECT_TRUE(screen.closed);
@@ -153,8 +166,14 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
     // The planning is over and the route manager has the route.
     EXPECT_EQ(planner_->state(), guidance::RouteCalcModule::kIdle);
     application_->pump();
-    EXPECT_TRUE(manager_->hasRoute());
-    EXPECT_GT(manager_->getRouteDistance(), 0u);
+    ASSERT_TRUE(manager_->hasRoute());
+    EXPECT_GT(chosenLength, 500);
+    EXPECT_EQ(static_cast<std::int32_t>(manager_->getRouteDistance()), chosenLength) << "the chosen one";
+    // The planner's route-calculated sound came from the screen, which owned
+    // the route sounds while it was open.
+    ASSERT_EQ(application_->sounds.routeCalculated.size(), 1u);
+    EXPECT_EQ(application_->sounds.routeCalculated[0], screenAddress);
+    EXPECT_EQ(application_->sounds.owner, nullptr);
 }
 
 }  // namespace
