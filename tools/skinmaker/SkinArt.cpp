@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
+#include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/WarningArt.h"
 
 namespace skin::maker {
@@ -1459,6 +1460,7 @@ public:
 std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     const std::string base = stemOf(name).base;
     const Palette& colours = night ? kNight : kDay;
+    if (isRoutePicture(name) && frames == 1) return Staged::png(*this, *routePicture(icons_, name, night));
     if (isWarningGaugeFrame(base) && frames == 1) {
         // The rows of the event gauge and the notify gauge's panel: their
         // natural sizes are the gauges' widths and the rows' height.

@@ -55,6 +55,10 @@ public:
     void setSize(const ui::Size& size) override;
     // The buttons are built again for the new skin.
     void onSkinChanged() override;
+    // Every refresh keeps the buttons' states.
+    void markDirty() override;
+    // The buttons' states for the level drawn, then the map.
+    void paint(graphics::Canvas& canvas) override;
 
     // A step above 0 zooms in one level, any other step out.
     void zoomByStep(std::int32_t step);

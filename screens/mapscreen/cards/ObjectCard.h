@@ -63,6 +63,12 @@ struct TypeIcon {
 };
 using TypeIconRef = std::shared_ptr<const TypeIcon>;
 
+// The icon number of an object type: the kind in bits 16 to 23, the type
+// code below.
+constexpr std::uint32_t typeIconNumber(std::int32_t kind, std::uint16_t typeCode) {
+    return (static_cast<std::uint32_t>(kind & 0xFF) << 16) | typeCode;
+}
+
 class ObjectCard {
 public:
     // flags bits; the others stay zero.
