@@ -7,22 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/route/RouteRecords.h"
 #include "app/testing/HostFakes.h"
-#include "base/threads/EventDispatcher.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
-#include "guidance/planning/RouteCalcModule.h"
 #include "guidance/testing/PlanningFakes.h"
 #include "render/view/MapViewport.h"
 #include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/dialogs/route/RouteAlternativeList.h"
 #include "screens/dialogs/route/RouteAlternativesMapView.h"
+#include "screens/testing/ScriptedRoutePlanning.h"
 #include "screens/testing/SettingsSkinLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
@@ -31,66 +29,7 @@
 namespace screens {
 namespace {
 
-// The planner as a test scripts it: its state, its alternatives (length,
-// time, features and route nodes; no route objects) and its events.
-class ScriptedPlanning final : public RoutePlanning {
-public:
-    struct Alternative {
-        std::int32_t length = 0;
-        std::int32_t seconds = -1;
-        std::uint32_t features = 0;
-        std::vector<os::Point> nodes;
-    };
-
-    std::int32_t planningState() override { return state; }
-    std::int32_t alternativeLimit() override { return limit; }
-    std::uint32_t alternativeCount() override { return static_cast<std::uint32_t>(alternatives.size()); }
-    guidance::RouteBase* alternativeRoute(std::uint32_t) override { return nullptr; }
-    std::int32_t alternativeLength(std::uint32_t i) override { return has(i) ? alternatives[i].length : 0; }
-    std::int32_t alternativeSeconds(std::uint32_t i) override {
-        return has(i) ? alternatives[i].seconds : -1;
-    }
-    std::uint32_t alternativeFeatures(std::uint32_t i) override {
-        return has(i) ? alternatives[i].features : 0;
-    }
-    void alternativeNodes(std::uint32_t i, std::vector<os::Point>& out) override {
-        out = has(i) ? alternatives[i].nodes : std::vector<os::Point>();
-    }
-    bool alternativeBounds(std::uint32_t i, os::Rect& out) override {
-        if (!has(i) || alternatives[i].nodes.empty()) return false;
-        out = os::Rect();
-        for (const os::Point& p : alternatives[i].nodes) out.extendByPoint(p);
-        return true;
-    }
-    void planPoints(std::vector<os::Point>& out) override { out = plan; }
-    bool pendingStart(app::RoutePlanPoint& out) override {
-        if (!start) return false;
-        out = *start;
-        return true;
-    }
-    os::EventDispatcher& events() override { return dispatcher; }
-    void setScreen(const void* s) override { screen = s; }
-    bool canAvoidHighways() override { return highways; }
-
-    // The state changes and is announced.
-    void announce(std::int32_t s) {
-        state = s;
-        guidance::RouteCalcStateEvent event(s);
-        dispatcher.dispatch(event);
-    }
-
-    std::int32_t state = kIdle;
-    std::int32_t limit = 3;
-    std::vector<Alternative> alternatives;
-    bool highways = false;
-    std::vector<os::Point> plan;
-    std::optional<app::RoutePlanPoint> start;
-    const void* screen = nullptr;
-    os::EventDispatcher dispatcher;
-
-private:
-    bool has(std::uint32_t i) const { return i < alternatives.size(); }
-};
+using ScriptedPlanning = testing::ScriptedRoutePlanning;
 
 std::int32_t gMapShownOnTop = 0;
 void countShowOnTop() { ++gMapShownOnTop; }
@@ -103,14 +42,6 @@ void clickOn(ui::BaseDlg& dialog, ui::Widget* widget) {
 
 // A point at about 39 degrees north, around which the alternatives lie.
 constexpr os::Point kTap{0x00C00000, 0x07000000};
-
-ScriptedPlanning::Alternative alternativeAt(std::int32_t length, std::vector<os::Point> nodes) {
-    ScriptedPlanning::Alternative a;
-    a.length = length;
-    a.seconds = length / 10;
-    a.nodes = std::move(nodes);
-    return a;
-}
 
 class RouteAlternativesDlgTest : public testing::SettingsSkinLook {
 protected:
@@ -140,12 +71,22 @@ protected:
         screen->setScreenSize(width, height);
         return screen;
     }
+    // An alternative of that length (and a tenth of it in seconds) over the
+    // route nodes.
+    void addAlternative(std::int32_t length, std::vector<os::Point> nodes) {
+        planning_.alternatives.push_back({nullptr, length, length / 10, 0});
+        planning_.nodes.push_back(std::move(nodes));
+    }
+    void setAlternatives(std::size_t count) {
+        planning_.alternatives.clear();
+        planning_.nodes.clear();
+        for (std::size_t i = 0; i < count; ++i) addAlternative(800, {kTap});
+    }
     void threeAlternatives() {
-        planning_.alternatives = {
-            alternativeAt(1000, {{kTap.x - 3000, kTap.y}, {kTap.x - 2000, kTap.y + 500}}),
-            alternativeAt(1200, {{kTap.x + 1000, kTap.y - 2500}, {kTap.x + 2500, kTap.y - 2500}}),
-            alternativeAt(1500, {{kTap.x + 4000, kTap.y + 3000}, {kTap.x + 5000, kTap.y + 2000}}),
-        };
+        setAlternatives(0);
+        addAlternative(1000, {{kTap.x - 3000, kTap.y}, {kTap.x - 2000, kTap.y + 500}});
+        addAlternative(1200, {{kTap.x + 1000, kTap.y - 2500}, {kTap.x + 2500, kTap.y - 2500}});
+        addAlternative(1500, {{kTap.x + 4000, kTap.y + 3000}, {kTap.x + 5000, kTap.y + 2000}});
     }
     void pump() { application_->pump(); }
 
@@ -167,7 +108,7 @@ TEST_F(RouteAlternativesDlgTest, ItStaysClosedUnlessThePlannerCalculatesOrHoldsA
     for (const Case& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + ", " + std::to_string(c.alternatives));
         planning_.state = c.state;
-        planning_.alternatives.assign(c.alternatives, alternativeAt(500, {kTap}));
+        setAlternatives(c.alternatives);
         {
             RouteAlternativesDlg screen(planning_);
             EXPECT_EQ(screen.closed, !c.open);
@@ -245,7 +186,7 @@ TEST_F(RouteAlternativesDlgTest, OneButtonMoreThanAlternativesShowsWhileCalculat
                      std::to_string(c.alternatives));
         planning_.limit = c.limit;
         planning_.state = c.state;
-        planning_.alternatives.assign(c.alternatives, alternativeAt(800, {kTap}));
+        setAlternatives(c.alternatives);
         auto screen = openScreen();
         ASSERT_FALSE(screen->closed);
         EXPECT_EQ(screen->alternativeList()->buttonCount(), c.limit);
@@ -348,8 +289,8 @@ TEST_F(RouteAlternativesDlgTest, ATapSelectsTheAlternativeWithTheNearestNodeTheL
     planning_.state = RoutePlanning::kReady;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        planning_.alternatives.clear();
-        for (const auto& nodes : c.nodes) planning_.alternatives.push_back(alternativeAt(900, nodes));
+        setAlternatives(0);
+        for (const auto& nodes : c.nodes) addAlternative(900, nodes);
         auto screen = openScreen();
         screen->select(2);
         screen->selectNearest(kTap);
@@ -374,8 +315,8 @@ TEST_F(RouteAlternativesDlgTest, ZoomingToTheAlternativesLeavesOutThePartTheList
     planning_.state = RoutePlanning::kReady;
     threeAlternatives();
     os::Rect all;
-    for (const auto& a : planning_.alternatives)
-        for (const os::Point& p : a.nodes) all.extendByPoint(p);
+    for (const auto& nodes : planning_.nodes)
+        for (const os::Point& p : nodes) all.extendByPoint(p);
     struct Case {
         std::int32_t width, height;
         bool landscape;
@@ -441,7 +382,7 @@ TEST_F(RouteAlternativesDlgTest, TheCalculationsStatusShowsInTheLabelUntilItEnds
 
     // The first alternative arrives with the end of its entry: the label
     // stays at 100 % while the planner calculates the next one.
-    planning_.alternatives = {alternativeAt(1000, {kTap})};
+    addAlternative(1000, {kTap});
     screen->select(0);
     screen->endStatus();
     EXPECT_EQ(screen->statusState().value, 100);
