@@ -31,17 +31,17 @@ namespace {
 
 using ScriptedPlanning = testing::ScriptedRoutePlanning;
 
-std::int32_t gMapShownOnTop = 0;
-void countShowOnTop() { ++gMapShownOnTop; }
+std::int32_t gAltMapShownOnTop = 0;
+void countAltShowOnTop() { ++gAltMapShownOnTop; }
 
-void clickOn(ui::BaseDlg& dialog, ui::Widget* widget) {
+void clickAltButton(ui::BaseDlg& dialog, ui::Widget* widget) {
     ASSERT_NE(widget, nullptr);
     ui::Command command(ui::ClickableImage::kClickCommand, widget);
     dialog.onWidgetCommand(widget, command);
 }
 
 // A point at about 39 degrees north, around which the alternatives lie.
-constexpr os::Point kTap{0x00C00000, 0x07000000};
+constexpr os::Point kAltTap{0x00C00000, 0x07000000};
 
 class RouteAlternativesDlgTest : public testing::SettingsSkinLook {
 protected:
@@ -53,8 +53,8 @@ protected:
         application_ = std::make_unique<guidance::testing::PlanningApplication>();
         SettingsSkinLook::SetUp();
         settings::Settings::instance().RoutingVehicle.set(2);
-        gMapShownOnTop = 0;
-        ui::MapWindowHooks::setShowOnTop(&countShowOnTop);
+        gAltMapShownOnTop = 0;
+        ui::MapWindowHooks::setShowOnTop(&countAltShowOnTop);
     }
     void TearDown() override {
         ui::MapWindowHooks::setShowOnTop(nullptr);
@@ -80,13 +80,13 @@ protected:
     void setAlternatives(std::size_t count) {
         planning_.alternatives.clear();
         planning_.nodes.clear();
-        for (std::size_t i = 0; i < count; ++i) addAlternative(800, {kTap});
+        for (std::size_t i = 0; i < count; ++i) addAlternative(800, {kAltTap});
     }
     void threeAlternatives() {
         setAlternatives(0);
-        addAlternative(1000, {{kTap.x - 3000, kTap.y}, {kTap.x - 2000, kTap.y + 500}});
-        addAlternative(1200, {{kTap.x + 1000, kTap.y - 2500}, {kTap.x + 2500, kTap.y - 2500}});
-        addAlternative(1500, {{kTap.x + 4000, kTap.y + 3000}, {kTap.x + 5000, kTap.y + 2000}});
+        addAlternative(1000, {{kAltTap.x - 3000, kAltTap.y}, {kAltTap.x - 2000, kAltTap.y + 500}});
+        addAlternative(1200, {{kAltTap.x + 1000, kAltTap.y - 2500}, {kAltTap.x + 2500, kAltTap.y - 2500}});
+        addAlternative(1500, {{kAltTap.x + 4000, kAltTap.y + 3000}, {kAltTap.x + 5000, kAltTap.y + 2000}});
     }
     void pump() { application_->pump(); }
 
@@ -148,11 +148,11 @@ TEST_F(RouteAlternativesDlgTest, ThePlannersEventsReturnToTheMapResetTheScreenOr
         // Ready needs nothing of the screen.
         planning_.announce(RoutePlanning::kReady);
         EXPECT_FALSE(screen->closed);
-        EXPECT_EQ(gMapShownOnTop, 0);
+        EXPECT_EQ(gAltMapShownOnTop, 0);
 
         // The planning ended: back to the map.
         planning_.announce(RoutePlanning::kIdle);
-        EXPECT_EQ(gMapShownOnTop, 1);
+        EXPECT_EQ(gAltMapShownOnTop, 1);
     }
     planning_.state = RoutePlanning::kCalculating;
     auto screen = openScreen();
@@ -233,7 +233,7 @@ TEST_F(RouteAlternativesDlgTest, AToggleInvertsItsSettingAndShowsItAndAChosenVeh
     auto screen = openScreen();
     ui::ImageButton* tolls = screen->toggle(RouteAlternativesDlg::kTollRoads);
     EXPECT_TRUE(graphics::ImageSpec::equals(tolls->image(), graphics::img::kRoutePaymentAllow));
-    clickOn(*screen, tolls);
+    clickAltButton(*screen, tolls);
     EXPECT_TRUE(s.RoutingAvoidTollRoads.get());
     pump();
     EXPECT_TRUE(graphics::ImageSpec::equals(tolls->image(), graphics::img::kRoutePaymentAvoid));
@@ -245,7 +245,7 @@ TEST_F(RouteAlternativesDlgTest, AToggleInvertsItsSettingAndShowsItAndAChosenVeh
         dialog.onVehicleChosen(1);
         EXPECT_EQ(s.RoutingVehicle.get(), 2u) << "not while the popup is open";
     });
-    clickOn(*screen, screen->vehicleButton());
+    clickAltButton(*screen, screen->vehicleButton());
     EXPECT_EQ(popups, 1);
     pump();
     EXPECT_EQ(s.RoutingVehicle.get(), 0u);
@@ -258,7 +258,7 @@ TEST_F(RouteAlternativesDlgTest, AToggleInvertsItsSettingAndShowsItAndAChosenVeh
 
     // Ids past the table are ignored.
     screen->setVehicleChooser([](RouteAlternativesDlg& dialog) { dialog.onVehicleChosen(3); });
-    clickOn(*screen, screen->vehicleButton());
+    clickAltButton(*screen, screen->vehicleButton());
     pump();
     EXPECT_EQ(s.RoutingVehicle.get(), 0u);
 }
@@ -271,18 +271,18 @@ TEST_F(RouteAlternativesDlgTest, ATapSelectsTheAlternativeWithTheNearestNodeTheL
     };
     const Case cases[] = {
         {"the second is nearest",
-         {{{kTap.x - 900, kTap.y}}, {{kTap.x + 300, kTap.y}}, {{kTap.x, kTap.y + 2000}}},
+         {{{kAltTap.x - 900, kAltTap.y}}, {{kAltTap.x + 300, kAltTap.y}}, {{kAltTap.x, kAltTap.y + 2000}}},
          1},
         {"the first is nearest, a node of the last far off",
-         {{{kTap.x + 100, kTap.y}, {kTap.x + 5000, kTap.y}},
-          {{kTap.x + 400, kTap.y}},
-          {{kTap.x - 9000, kTap.y}}},
+         {{{kAltTap.x + 100, kAltTap.y}, {kAltTap.x + 5000, kAltTap.y}},
+          {{kAltTap.x + 400, kAltTap.y}},
+          {{kAltTap.x - 9000, kAltTap.y}}},
          0},
         {"a tie: the later alternative wins",
-         {{{kTap.x - 700, kTap.y}}, {{kTap.x + 700, kTap.y}}, {{kTap.x + 5000, kTap.y}}},
+         {{{kAltTap.x - 700, kAltTap.y}}, {{kAltTap.x + 700, kAltTap.y}}, {{kAltTap.x + 5000, kAltTap.y}}},
          1},
         {"a tie of the first and the last",
-         {{{kTap.x + 600, kTap.y}}, {{kTap.x + 2000, kTap.y}}, {{kTap.x - 600, kTap.y}}},
+         {{{kAltTap.x + 600, kAltTap.y}}, {{kAltTap.x + 2000, kAltTap.y}}, {{kAltTap.x - 600, kAltTap.y}}},
          2},
         {"no nodes at all", {{}, {}, {}}, 0},
     };
@@ -293,14 +293,14 @@ TEST_F(RouteAlternativesDlgTest, ATapSelectsTheAlternativeWithTheNearestNodeTheL
         for (const auto& nodes : c.nodes) addAlternative(900, nodes);
         auto screen = openScreen();
         screen->select(2);
-        screen->selectNearest(kTap);
+        screen->selectNearest(kAltTap);
         EXPECT_EQ(screen->selected(), c.selected);
         EXPECT_EQ(screen->mapView()->selected(), c.selected);
     }
 }
 
 // The corners of the map rectangle on the view.
-os::Rect onView(const render::MapViewport& view, const os::Rect& map) {
+os::Rect shownOnAltView(const render::MapViewport& view, const os::Rect& map) {
     os::Point a;
     os::Point b;
     view.mapToScreenInt(map.x0, map.y0, a);
@@ -329,7 +329,7 @@ TEST_F(RouteAlternativesDlgTest, ZoomingToTheAlternativesLeavesOutThePartTheList
         RouteAlternativesMapView& view = *screen->mapView();
         AlternativeListWidget& list = *screen->alternativeList();
         ASSERT_GT(view.width(), 0);
-        const os::Rect shown = onView(view.view(), all);
+        const os::Rect shown = shownOnAltView(view.view(), all);
         if (c.landscape) {
             ASSERT_GT(list.width(), 0);
             EXPECT_GE(shown.x0, list.width());
@@ -348,7 +348,7 @@ TEST_F(RouteAlternativesDlgTest, ZoomingToTheAlternativesLeavesOutThePartTheList
 TEST_F(RouteAlternativesDlgTest, GoTakesTheSelectedAlternativeAndDoesNothingBeforeThereIsOne) {
     planning_.state = RoutePlanning::kCalculating;
     auto screen = openScreen();
-    clickOn(*screen, screen->goButton());
+    clickAltButton(*screen, screen->goButton());
     EXPECT_FALSE(screen->closed) << "no alternative yet";
     EXPECT_EQ(screen->chosen(), -1);
 
@@ -359,11 +359,28 @@ TEST_F(RouteAlternativesDlgTest, GoTakesTheSelectedAlternativeAndDoesNothingBefo
     AlternativePickedCommand picked(screen->alternativeList(), 2);
     screen->onWidgetCommand(screen->alternativeList(), picked);
     EXPECT_EQ(screen->selected(), 2);
-    clickOn(*screen, screen->goButton());
+    clickAltButton(*screen, screen->goButton());
     EXPECT_TRUE(screen->closed);
     EXPECT_EQ(screen->answer, 1);
     EXPECT_EQ(screen->result, 0);
     EXPECT_EQ(screen->chosen(), 2);
+
+    // "Back" and "Map" choose nothing; "Map" brings the map to the top.
+    struct Close {
+        bool map;
+        std::int32_t answer;
+    };
+    for (const Close& c : {Close{false, 0}, Close{true, 2}}) {
+        SCOPED_TRACE(c.map ? "Map" : "Back");
+        gAltMapShownOnTop = 0;
+        auto other = openScreen();
+        other->select(1);
+        clickAltButton(*other, c.map ? other->rightButton : other->leftButton);
+        EXPECT_TRUE(other->closed);
+        EXPECT_EQ(other->answer, c.answer);
+        EXPECT_EQ(other->chosen(), -1);
+        EXPECT_EQ(gAltMapShownOnTop, c.map ? 1 : 0);
+    }
 }
 
 TEST_F(RouteAlternativesDlgTest, TheCalculationsStatusShowsInTheLabelUntilItEnds) {
@@ -382,7 +399,7 @@ TEST_F(RouteAlternativesDlgTest, TheCalculationsStatusShowsInTheLabelUntilItEnds
 
     // The first alternative arrives with the end of its entry: the label
     // stays at 100 % while the planner calculates the next one.
-    addAlternative(1000, {kTap});
+    addAlternative(1000, {kAltTap});
     screen->select(0);
     screen->endStatus();
     EXPECT_EQ(screen->statusState().value, 100);
