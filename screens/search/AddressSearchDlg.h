@@ -29,10 +29,18 @@
 #include "ui/controls/ImageListItems.h"
 #include "ui/dialogs/StdDlg.h"
 
+namespace app {
+struct MapClosingEvent;
+}  // namespace app
+
 namespace map {
 class FoundObjectIterator;
 class MapObject;
 }  // namespace map
+
+namespace os {
+class EventConnections;
+}  // namespace os
 
 namespace ui {
 class FilteredListWidget;
@@ -151,9 +159,11 @@ public:
     const os::String& secondLine() const { return second_; }
     std::int32_t row() const { return row_; }
     void paint(graphics::Canvas& canvas) override;
-    void layout() override;
-    // Posted by the icon button with the row.
+    void setSize(const ui::Size& size) override;
+    // The button that takes the row's object as the result; the form
+    // places it beside the row.
     ui::ImageButton* iconButton() const { return icon_; }
+    void setIconButton(ui::ImageButton* button) { icon_ = button; }
 
 private:
     std::int32_t row_;
@@ -226,12 +236,13 @@ public:
 
     // After a pick: the chosen object's information, its point and name.
     bool hasResult() const { return hasResult_; }
-    const map::ObjectInfo& result() const { return result_; }
+    const map::ObjectInfo& resultRecord() const { return result_; }
     // The point of a level object and the scale level that shows it (-1:
     // none): its position, or when a coordinate is 0 the center of its
     // bounds (across the 180th meridian: half a turn further, at the
     // maximum scale level - 2).  False for all-zero bounds.
-    static bool objectPoint(map::MapObject& object, os::Point& point, std::int32_t& scaleLevel);
+    static bool objectPoint(map::MapObject& object, AddressQueries& queries, os::Point& point,
+                            std::int32_t& scaleLevel);
 
 private:
     void buildPages();
@@ -244,7 +255,9 @@ private:
     std::int32_t deepestRow() const;
     void fillResultRecord(std::int32_t row);
     os::String objectName(map::MapObject& object) const;
-    void onAtlasClosing();
+    void onMapClosing(app::MapClosingEvent& event);
+    // The list page (1 to 7) a widget lies on; 0 when none.
+    std::int32_t pageOf(ui::Widget* widget) const;
 
     AddressQueries& queries_;
     AddressResultPresenter& presenter_;
@@ -264,6 +277,7 @@ private:
     std::int32_t chosenRow_ = 0;
     bool pick_;
     std::int32_t deepestLevel_ = kLevelCount;
+    std::unique_ptr<os::EventConnections> connections_;
 };
 
 // Why the address search is opened.

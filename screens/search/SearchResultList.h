@@ -16,10 +16,15 @@
 #include <memory>
 #include <vector>
 
+#include "base/geometry/Geometry.h"
 #include "base/text/PatternMatcher.h"
 #include "base/text/String.h"
 #include "ui/lists/ListWidget.h"
 #include "ui/lists/SearchListModel.h"
+
+namespace os {
+class EventDispatcher;
+}  // namespace os
 
 namespace map {
 class FoundObjectIterator;
@@ -124,6 +129,14 @@ public:
     virtual std::vector<std::uint8_t> serialize(map::MapObject& object, std::int32_t mode) = 0;
     virtual map::MapObject* restore(const std::uint8_t* bytes, std::size_t length,
                                     map::MapObject* parent) = 0;
+    // The map view's scale level that shows bounds on the screen, and its
+    // most detailed level.
+    virtual std::int32_t scaleLevelShowing(const os::Rect& bounds) = 0;
+    virtual std::int32_t maxScaleLevel() = 0;
+    // The scale level of an object's scale value.
+    virtual std::int32_t scaleLevelOf(std::int32_t scaleValue) = 0;
+    // Where the map's closing is told (MapClosingEvent); null when nowhere.
+    virtual os::EventDispatcher* mapEvents() { return nullptr; }
 };
 
 // The model of a level list: rows of map objects drawn as names with their
@@ -221,8 +234,6 @@ public:
     void restoreTypedText();
     // The model's object at its selected row; null when none.
     map::MapObject* currentObject();
-    // The keyboard of the keyboard-language setting, else of the system language.
-    void resetKeyboard();
 
     // The typed text changed: the search runs here, not in the model.
     ui::CharIndex& filter() override;
