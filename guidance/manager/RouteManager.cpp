@@ -412,6 +412,14 @@ void RouteManager::removeListener(app::RouteManagerListener* listener) {
 void RouteManager::notifyRouteChanged() {
     os::Log::printf(u"route: installed a route of %u m to %u targets",
                     static_cast<std::uint32_t>(getRouteLength()), getTargetCount());
+    // Where the route ends, so that a run can tell which place it leads to.
+    RouteIteratorHolder plan;
+    getRoutePoint(plan, 0);
+    if (plan.isValid()) {
+        os::Point3 finish = plan->currentConst().position;
+        for (plan->next(); plan.isValid(); plan->next()) finish = plan->currentConst().position;
+        os::Log::printf(u"route: its finish is at %d %d", finish.x, finish.y);
+    }
     const std::vector<app::RouteManagerListener*> told = listeners_;
     for (app::RouteManagerListener* listener : told)
         if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
