@@ -803,10 +803,9 @@ void AddressSearchDlg::onMapClosing(app::MapClosingEvent&) {
 
 bool AddressSearchDlg::run(AddressQueries& queries, AddressResultPresenter& presenter) {
     if (!queries.hasAddressSearch()) {
-        ui::showWarningBox(
+        ui::showWarningText(
             os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported.")
-                .c_str());
+                   u"data is not supported."));
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, false);
@@ -818,10 +817,9 @@ bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
                       AddressResultPresenter& presenter, os::Point* point, os::String* name) {
     if (purpose == AddressSearchPurpose::kFind) return AddressSearchDlg::run(queries, presenter);
     if (!queries.hasAddressSearch()) {
-        ui::showWarningBox(
+        ui::showWarningText(
             os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported.")
-                .c_str());
+                   u"data is not supported."));
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, true);

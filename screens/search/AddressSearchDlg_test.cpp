@@ -17,6 +17,7 @@
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListView.h"
 #include "ui/lists/ListWidget.h"
 
@@ -356,6 +357,33 @@ TEST_F(AddressSearchTest, StreetObjectListSaysWhatIsMissing) {
     EXPECT_EQ(atlas_.itemSearches, asked) << "the same text and street ask nothing";
     items.fillResults(os::SearchPattern(true), letters, os::String(u"7"));
     EXPECT_EQ(addressUtf8(items.item(items.selectedRow())->displayName), "7");
+}
+
+std::vector<std::string>& addressWarnings() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+bool keepAddressWarning(const os::String&, const os::String& text) {
+    addressWarnings().push_back(addressUtf8(text));
+    return true;
+}
+
+TEST_F(AddressSearchTest, AMapWithoutAddressesShowsAWarningAndNoScreen) {
+    atlas_.addressSearch = false;
+    addressWarnings().clear();
+    ui::setUnseenMessages(&keepAddressWarning);
+    os::Point point{1, 2};
+    const bool find = runAddressSearch(AddressSearchPurpose::kFind, atlas_, presenter_);
+    const bool pick = runAddressSearch(AddressSearchPurpose::kPickCenter, atlas_, presenter_, &point);
+    ui::setUnseenMessages(nullptr);
+    EXPECT_FALSE(find);
+    EXPECT_FALSE(pick);
+    EXPECT_EQ(point, (os::Point{1, 2}));
+    const std::string text =
+        "Map does not include information about postal addresses, or format of such data is not supported.";
+    EXPECT_EQ(addressWarnings(), (std::vector<std::string>{text, text}));
+    EXPECT_EQ(atlas_.nameSearches, 0u);
 }
 
 }  // namespace
