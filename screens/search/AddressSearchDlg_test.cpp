@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics/DiagnosticCounters.h"
 #include "base/testing/Printers.h"
 #include "map/formats/objects/MapObject.h"
 #include "screens/testing/AddressFakes.h"
@@ -161,13 +162,23 @@ TEST_F(AddressSearchTest, ACityWithoutStreetsIsTakenAtOnce) {
 }
 
 TEST_F(AddressSearchTest, ABuildingIsFoundAndRestoredByItsHouseNumber) {
+    using Counters = app::DiagnosticCounters;
+    Counters::resetAll();
     {
         AddressSearchDlg dialog(atlas_, presenter_, false);
         chooseStreet(dialog);
+        // Each search marks the heap in use when its first rows are there.
+        EXPECT_GT(Counters::at(Counters::kFc1sh), 0) << "the city search";
+        EXPECT_GT(Counters::at(Counters::kFs1sh), 0) << "the street search";
+        EXPECT_EQ(Counters::at(Counters::kFb1sh), -1) << "no building search yet";
         EXPECT_EQ(dialog.currentPage(), 0);
         EXPECT_TRUE(dialog.rowEnabled(7));
         EXPECT_TRUE(dialog.rowEnabled(8));
         dialog.openRow(7);
+        EXPECT_GT(Counters::at(Counters::kFb1sh), 0);
+        // The keyboard offers what the house numbers and names begin with.
+        const ui::CharIndex& letters = dialog.streetObjectList()->letters();
+        EXPECT_EQ(letters.nextLetters, (std::vector<char16_t>{u'3', u'5', u'7', u'r'}));
         EXPECT_EQ(dialog.currentPage(), AddressSearchDlg::kStreetObjectPage);
         EXPECT_EQ(addressUtf8(dialog.caption()), "Hauptstraße");
         const std::int32_t five = itemRow(dialog, "5");
@@ -277,6 +288,35 @@ TEST_F(AddressSearchTest, RestoreStartsFromTheFirstLevelThatDoesNotRestore) {
     EXPECT_EQ(dialog.levelObject(5), nullptr);
     EXPECT_FALSE(dialog.streetObject().has_value());
     EXPECT_EQ(addressUtf8(dialog.formRow(4)->firstLine()), "[Select city / ZIP]");
+}
+
+TEST_F(AddressSearchTest, OneMissingLevelIsToleratedButNotTwo) {
+    // Every level shown: region and parish are skipped on the way to the city.
+    atlas_.setFormat(*germany_, 0x0FF);
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 1, germany_);
+        for (std::int32_t level : {1, 2, 3, 4}) {
+            EXPECT_TRUE(dialog.levelAvailable(level)) << level;
+        }
+        choose(dialog, 4, munich_);
+        EXPECT_EQ(dialog.levelObject(3), munich_);
+    }
+    AddressSearchDlg twoMissing(atlas_, presenter_, false);
+    EXPECT_EQ(twoMissing.levelObject(0), germany_);
+    EXPECT_EQ(twoMissing.levelObject(3), nullptr) << "region and parish both missing";
+
+    // Only the parish missing: the city comes back.
+    map::MapObject& bavaria = atlas_.add(map::MapObject::kRegion, germany_, u"Bayern");
+    munich_->parent = &bavaria;
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 2, &bavaria);
+        choose(dialog, 4, munich_);
+    }
+    AddressSearchDlg oneMissing(atlas_, presenter_, false);
+    EXPECT_EQ(oneMissing.levelObject(1), &bavaria);
+    EXPECT_EQ(oneMissing.levelObject(3), munich_);
 }
 
 TEST_F(AddressSearchTest, PointsOfLevelObjectsAndThe180thMeridian) {
