@@ -379,6 +379,45 @@ TEST_F(AddressSearchTest, TheMapClosingEndsTheScreen) {
     EXPECT_TRUE(dialog.levelList(0)->searchText().isEmpty());
 }
 
+TEST_F(AddressSearchTest, RowsOfNamelessObjectsAndTheStoredPage) {
+    map::MapObject& blank = atlas_.add(map::MapObject::kCity, germany_, u"   ");
+    atlas_.add(map::MapObject::kStreet, &blank, u"Feldweg");
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 1, germany_);
+        choose(dialog, 4, &blank);
+        EXPECT_EQ(addressUtf8(dialog.formRow(4)->firstLine()), "No city");
+        EXPECT_FALSE(dialog.rowEnabled(4));
+        dialog.openRow(6);
+        dialog.levelList(5)->setSearchText(os::String(u"Feld"));
+        dialog.storeState();
+        EXPECT_EQ(settings::Settings::instance().FindByAddressPage.get(), 6);
+        EXPECT_TRUE(settings::Settings::instance().FindByAddressShowKeyboard.get());
+    }
+    // The typed texts come back with the levels; the screen opens on the form.
+    AddressSearchDlg again(atlas_, presenter_, false);
+    EXPECT_EQ(again.currentPage(), 0);
+    EXPECT_EQ(addressUtf8(again.levelList(5)->searchText()), "Feld");
+    EXPECT_EQ(again.levelObject(3), &blank);
+}
+
+TEST_F(AddressSearchTest, BuildingsOfOneNameAreToldApartByTheirAddress) {
+    atlas_.addBuilding(*quiet_, u"Schule", {1, 1}, u"Stiller Weg 2, München");
+    atlas_.addBuilding(*quiet_, u"Schule", {2, 2}, u"Stiller Weg 9, München");
+    atlas_.addBuilding(*quiet_, u"Kirche", {3, 3}, u"Stiller Weg 4, München");
+    AddressItemList items(atlas_, AddressItemList::kBuildings);
+    items.setStreet(quiet_);
+    ui::CharIndex letters;
+    items.fillResults(os::SearchPattern(true), letters, os::String());
+    const char* expected[][2] = {{"Schule", "Stiller Weg 2"}, {"Schule", "Stiller Weg 9"}, {"Kirche", ""}};
+    for (std::int32_t row = 0; row < 3; ++row) {
+        os::String main, second;
+        items.rowTexts(row, main, second);
+        EXPECT_EQ(addressUtf8(main), expected[row][0]);
+        EXPECT_EQ(addressUtf8(second), expected[row][1]);
+    }
+}
+
 TEST_F(AddressSearchTest, StreetObjectListSaysWhatIsMissing) {
     AddressItemList items(atlas_, AddressItemList::kBuildings);
     items.setStreet(quiet_);
