@@ -22,6 +22,7 @@
 #include "map/formats/objects/MapObject.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/TextFields.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -513,7 +514,8 @@ void AddressSearchDlg::openRow(std::int32_t row) {
         list->setSearchText(os::String());
         setCaption(row == 1 ? os::tr(u"Select country") : (parent ? objectName(*parent) : os::String()));
         pages_->setCurrent(row);
-        setFocus(list);
+        // Typed keys go to the list's search field.
+        if (!list->keyboardField() || !setFocus(list->keyboardField()->edit())) setFocus(list);
         return;
     }
     const std::int32_t type = row == kBuildingRow ? AddressItemList::kBuildings : AddressItemList::kCrossings;
@@ -523,7 +525,8 @@ void AddressSearchDlg::openRow(std::int32_t row) {
     map::MapObject* street = levels_[kStreetLevel];
     setCaption(street ? objectName(*street) : os::String());
     pages_->setCurrent(kStreetObjectPage);
-    setFocus(streetObjectList_);
+    if (!streetObjectList_->keyboardField() || !setFocus(streetObjectList_->keyboardField()->edit()))
+        setFocus(streetObjectList_);
 }
 
 void AddressSearchDlg::itemChosen(std::int32_t page, std::int32_t row) {
@@ -645,20 +648,14 @@ void AddressSearchDlg::back() {
     reject();
 }
 
-std::int32_t AddressSearchDlg::pageOf(ui::Widget* widget) const {
-    for (ui::Widget* w = widget; w != nullptr; w = w->parent()) {
-        if (w == streetObjectList_) return kStreetObjectPage;
-        for (std::int32_t level = 0; level < kLevelCount; ++level)
-            if (w == lists_[static_cast<std::size_t>(level)]) return level + 1;
-    }
-    return 0;
-}
-
 void AddressSearchDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     StdDlg::onWidgetCommand(widget, command);
+    // The list's activation carries the row in its value, not the list: the
+    // list chosen from is the one on the page shown.
     if (command.id == ui::ListView::kActivateCommand) {
-        const std::int32_t page = pageOf(widget);
-        if (page != 0) itemChosen(page, static_cast<std::int32_t>(command.value));
+        const std::int32_t page = currentPage();
+        if (page >= 1 && page <= kStreetObjectPage)
+            itemChosen(page, static_cast<std::int32_t>(command.value));
         return;
     }
     if (widget == nullptr) return;

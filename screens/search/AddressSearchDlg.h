@@ -256,8 +256,6 @@ private:
     void fillResultRecord(std::int32_t row);
     os::String objectName(map::MapObject& object) const;
     void onMapClosing(app::MapClosingEvent& event);
-    // The list page (1 to 7) a widget lies on; 0 when none.
-    std::int32_t pageOf(ui::Widget* widget) const;
 
     AddressQueries& queries_;
     AddressResultPresenter& presenter_;

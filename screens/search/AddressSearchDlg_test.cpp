@@ -189,7 +189,8 @@ TEST_F(AddressSearchTest, ABuildingIsFoundAndRestoredByItsHouseNumber) {
         EXPECT_EQ(item->info.typeCode, 19);
         // The list's own activation reaches the screen.
         ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(five));
-        dialog.onWidgetCommand(dialog.streetObjectList()->listView(), activated);
+        // As the dialog's dispatch hands it on: the value stands in the widget's place.
+        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(activated.value), activated);
         ASSERT_EQ(presenter_.shown.size(), 1u);
         EXPECT_EQ(addressUtf8(presenter_.shown[0].name), "5");
         EXPECT_EQ(presenter_.shown[0].point, (os::Point{1025, 2020}));

@@ -94,13 +94,14 @@ protected:
         ui::Command click(ui::ClickableImage::kClickCommand, widget);
         dialog.onWidgetCommand(widget, click);
     }
-    // Keys of the list's own keyboard.
+    // Keys of the list's own on-screen keyboard.
     static void typeKeys(ui::ListWidgetBase& list, const std::u16string& keys) {
         for (char16_t c : keys) list.onKeyboardKey(1, os::String(std::u16string(1, c).c_str()), nullptr);
     }
-    static void activateRow(AddressSearchDlg& dialog, ui::ListWidgetBase& list, std::int32_t row) {
+    static void activateRow(AddressSearchDlg& dialog, std::int32_t row) {
         ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(row));
-        dialog.onWidgetCommand(list.listView(), activated);
+        // As the dialog's dispatch hands it on: the value stands in the widget's place.
+        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(activated.value), activated);
     }
 
     ui::testing::FakeDialogTimers timers_;
@@ -118,6 +119,7 @@ protected:
 TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
     AddressSearchDlg dialog(atlas_, presenter_, false);
     std::string streetRow, firstStreet;
+    bool closedByChoice = false;
     std::int32_t streetRows = 0;
     AddressLookStep step;
     step.step = [&] {
@@ -131,25 +133,33 @@ TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
         streets.showListPage(false);
         drawAddress(dialog, "address_search_streets");
         typeKeys(streets, u"u");
-        activateRow(dialog, streets, 0);
+        activateRow(dialog, 0);
         streetRow = os::testing::toUtf8(dialog.formRow(6)->firstLine());
         drawAddress(dialog, "address_search_street_chosen");
         tap(dialog, dialog.formRow(7));
         typeKeys(*dialog.streetObjectList(), u"5");
         dialog.streetObjectList()->showListPage(false);
         drawAddress(dialog, "address_search_buildings");
-        activateRow(dialog, *dialog.streetObjectList(), 0);
+        activateRow(dialog, 0);
+        closedByChoice = dialog.closed;
     };
+    // Whatever the steps met, the run ends.
+    AddressLookStep ending;
+    ending.step = [&] { dialog.closed = true; };
     const std::int32_t id = app_.registerMessage(&step);
+    const std::int32_t end = app_.registerMessage(&ending);
     app_.postMessage(id, 0);
+    app_.postMessage(end, 0);
     app_.runModal(&dialog);
     std::int32_t unbind = id;
+    app_.unregisterMessage(unbind);
+    unbind = end;
     app_.unregisterMessage(unbind);
 
     EXPECT_EQ(streetRows, 3) << "Hauptstraße, Hafenweg and Am Hagweg begin a word with Ha";
     EXPECT_FALSE(firstStreet.empty());
     EXPECT_EQ(streetRow, "Hauptstraße");
-    ASSERT_TRUE(dialog.closed);
+    EXPECT_TRUE(closedByChoice) << "the house chosen ends the run";
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(presenter_.shown[0].name), "5");
     EXPECT_EQ(presenter_.shown[0].point, (os::Point{5020, 6020}));
