@@ -5,7 +5,8 @@
 // street name (address_search_streets.png), the form with the street
 // (address_search_street_chosen.png) and its buildings after a typed house
 // number (address_search_buildings.png); the house chosen ends the run and
-// is shown.
+// is shown.  Rows are chosen by taps where they are drawn, names typed on the
+// lists' on-screen keyboards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,19 +90,34 @@ protected:
         graphics::testing::saveForLooking(picture, name);
         return picture;
     }
-    // A tap on a widget as the dialog hears of it.
-    static void tap(AddressSearchDlg& dialog, ui::Widget* widget) {
-        ui::Command click(ui::ClickableImage::kClickCommand, widget);
-        dialog.onWidgetCommand(widget, click);
+    // Draws the dialog unseen, so that its widgets stand where a person sees them.
+    static void layOut(AddressSearchDlg& dialog) {
+        graphics::Painter picture(graphics::Argb32, kAddressLookWidth, kAddressLookHeight);
+        dialog.paint(picture);
+    }
+    // A finger down and up in the middle of a widget, drawn where it is now.
+    void tap(AddressSearchDlg& dialog, ui::Widget* widget) {
+        layOut(dialog);
+        const graphics::Rect b = widget->bounds();
+        const std::int32_t x = (b.x0 + b.x1) / 2;
+        const std::int32_t y = (b.y0 + b.y1) / 2;
+        dialog.pointerDown(x, y);
+        dialog.pointerUp(x, y);
     }
     // Keys of the list's own on-screen keyboard.
     static void typeKeys(ui::ListWidgetBase& list, const std::u16string& keys) {
         for (char16_t c : keys) list.onKeyboardKey(1, os::String(std::u16string(1, c).c_str()), nullptr);
     }
-    static void activateRow(AddressSearchDlg& dialog, std::int32_t row) {
-        ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(row));
-        // As the dialog's dispatch hands it on: the value stands in the widget's place.
-        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(activated.value), activated);
+    // A tap on the first row of the list's page of rows.
+    void tapFirstRow(AddressSearchDlg& dialog, ui::ListWidgetBase& list) {
+        list.showListPage(false);
+        layOut(dialog);
+        ui::ListView& view = *list.listView();
+        ASSERT_GT(view.heightsBelow().size(), 0u);
+        const std::int32_t x = view.x() + view.width() / 2;
+        const std::int32_t y = view.y() + view.heightsBelow()[0] / 2;
+        dialog.pointerDown(x, y);
+        dialog.pointerUp(x, y);
     }
 
     ui::testing::FakeDialogTimers timers_;
@@ -133,14 +149,14 @@ TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
         streets.showListPage(false);
         drawAddress(dialog, "address_search_streets");
         typeKeys(streets, u"u");
-        activateRow(dialog, 0);
+        tapFirstRow(dialog, streets);
         streetRow = os::testing::toUtf8(dialog.formRow(6)->firstLine());
         drawAddress(dialog, "address_search_street_chosen");
         tap(dialog, dialog.formRow(7));
         typeKeys(*dialog.streetObjectList(), u"5");
         dialog.streetObjectList()->showListPage(false);
         drawAddress(dialog, "address_search_buildings");
-        activateRow(dialog, 0);
+        tapFirstRow(dialog, *dialog.streetObjectList());
         closedByChoice = dialog.closed;
     };
     // Whatever the steps met, the run ends.
