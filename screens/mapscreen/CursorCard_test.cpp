@@ -149,6 +149,7 @@ class FakeWaypoint final : public CardWaypoint {
 public:
     explicit FakeWaypoint(os::Point at) : at_(at) {}
     os::String displayName() const override { return os::String(u"Camp"); }
+    os::String description() const override { return os::String(); }
     os::Point position() const override { return at_; }
     std::uint8_t typeByte() const override { return 0; }
     std::uint8_t secondTypeByte() const override { return 0; }

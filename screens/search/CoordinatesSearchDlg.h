@@ -46,13 +46,13 @@ class CoordinatesSearchDlg : public ui::StdDlg {
 public:
     // The kind the history keeps a typed point under.
     static constexpr std::int32_t kPointKind = 9;
-    static constexpr std::uint16_t kNoLanguage = 0xFFFF;
 
     explicit CoordinatesSearchDlg(CoordinatesHooks hooks = {});
 
     // Builds the screen, runs it modally; true when it ended with a result.
     static bool run(CoordinatesHooks hooks = {});
 
+    void setScreenSize(std::int32_t width, std::int32_t height) override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     void accept() override;
 

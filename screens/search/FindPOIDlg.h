@@ -1,8 +1,7 @@
 // The point-of-interest category screen that the search-area menu opens
 // with a caption naming where the search runs: the recently used
 // categories first, then the category tree; choosing a category opens the
-// nearest-places list for it, choosing a group's fold row opens or closes
-// the group.
+// nearest-places list for it, a group's fold toggle opens or closes it.
 //
 // Application thread only.
 #pragma once
@@ -12,57 +11,46 @@
 #include <vector>
 
 #include "base/text/String.h"
+#include "graphics/skin/ImageSpec.h"
 #include "ui/dialogs/StdDlg.h"
-#include "ui/lists/ListAdapter.h"
+#include "ui/lists/ArrayListAdapter.h"
 
 namespace ui {
 class ListView;
-}
+class SimpleListView;
+}  // namespace ui
 
 namespace screens {
 
 // The category rows: with the recent group on and at least one recent
-// category stored, a first group of the recent categories ("Recent"),
-// then "All types" and the visible category tree, each group followed by
-// its categories while it is open.  Every row but the recent group's
-// header maps to a category number.
-class PoiCategoryListAdapter final : public ui::ListAdapter {
+// category stored, the recent categories first, then "All types" and the
+// category tree, whose groups open and close by their fold toggle.  Every
+// row maps to a category number.
+class PoiCategoryListAdapter final : public ui::ArrayListAdapter {
 public:
-    static constexpr std::int32_t kNoCategory = -1;
-
     explicit PoiCategoryListAdapter(bool recentGroup);
     ~PoiCategoryListAdapter() override;
 
-    std::int32_t count() override { return static_cast<std::int32_t>(rows_.size()); }
-    void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
-
-    // The category of a row; kNoCategory for the recent header and rows
-    // that do not exist.
+    // The category of a row; -1 for a row that does not exist.
     std::int32_t categoryAt(std::int32_t row) const;
-    // The row a chosen row toggles on instead of opening a list: a group's
-    // row while the group has categories to show; -1 for a row that opens.
-    bool isToggleRow(std::int32_t row) const;
-    // Opens or closes the group of the row.
+    // How many of the first rows are the recent categories.
+    std::int32_t recentCount() const { return recentCount_; }
+    // The row's group opens or closes (nothing for a row without categories
+    // under it).
     void toggle(std::int32_t row);
-    // Reads the recent categories and the tree again.
-    void rebuild();
-    // The row's indentation level (0 top).
-    std::int32_t levelAt(std::int32_t row) const;
-    bool isExpanded(std::int32_t row) const;
+
+    const graphics::ImageSpec* leadingImage() override;
+    const graphics::ImageSpec* checkImage(bool pressed) override;
+    const graphics::ImageSpec* rowFrame(bool pressed) override;
+    const graphics::ImageSpec* icon() override;
+    const graphics::ImageSpec* trailingImage() override { return nullptr; }
+    const graphics::ImageSpec* innerFrame() override { return nullptr; }
+    void drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
 private:
-    struct Row {
-        std::int32_t category;
-        std::int32_t level;
-        std::uint8_t group;
-        std::uint8_t expanded;
-    };
-    void addTree(std::int32_t first, std::int32_t level);
-
-    std::uint8_t recentGroup_;
-    std::uint8_t recentOpen_ = 1;
-    std::vector<Row> rows_;
-    std::vector<std::int32_t> open_;
+    std::int32_t recentCount_ = 0;
+    std::vector<graphics::ImageSpec> pictures_;
+    graphics::ImageSpec allTypes_;
 };
 
 class FindPOIDlg final : public ui::OkCancelDlg {
@@ -86,14 +74,14 @@ public:
 
     std::int32_t routeMode() const { return routeMode_; }
     PoiCategoryListAdapter& adapter() { return *adapter_; }
-    ui::ListView* listView() const { return list_; }
-    // A chosen row: toggles a group or opens the nearest list.
+    ui::SimpleListView* listView() const { return list_; }
+    // A chosen row opens the nearest list of its category.
     void chooseRow(std::int32_t row);
 
 private:
     std::int32_t routeMode_;
     std::unique_ptr<PoiCategoryListAdapter> adapter_;
-    ui::ListView* list_ = nullptr;
+    ui::SimpleListView* list_ = nullptr;
 };
 
 // The search-area menu's way in.

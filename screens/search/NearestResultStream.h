@@ -18,10 +18,14 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/ObjectInfo.h"
 #include "screens/mapscreen/cards/CardServices.h"
-#include "ui/lists/ListAdapter.h"
+#include "ui/lists/SearchListModel.h"
 
 namespace os {
 class SearchPattern;
+}
+
+namespace os {
+class PatternMatcher;
 }
 
 namespace map {
@@ -74,6 +78,7 @@ private:
     // null at the end.
     map::FoundObject* collapse();
 
+    // Our copy of the wrapped stream's current object, until taken.
     map::FoundObject* current_ = nullptr;
     std::unique_ptr<map::FoundObjectIterator> source_;
     std::vector<map::FoundObject*> holding_;
@@ -81,7 +86,6 @@ private:
     std::uint16_t language_;
     std::vector<map::FoundObject*> history_;
     std::uint32_t position_ = 0;
-    bool started_ = false;
 };
 
 // A source over a vector of found objects (returned to the pool with it).
@@ -132,9 +136,9 @@ struct OnlinePoiRecord {
 };
 
 // Told when the online service delivered results or failed.
-class OnlinePoiListener {
+class NearestOnlineListener {
 public:
-    virtual ~OnlinePoiListener() = default;
+    virtual ~NearestOnlineListener() = default;
     virtual void onOnlineResults() = 0;
     virtual void onOnlineFailure() = 0;
 };
@@ -145,8 +149,8 @@ public:
 class NearestOnlineService {
 public:
     virtual ~NearestOnlineService() = default;
-    virtual void addListener(OnlinePoiListener* listener) = 0;
-    virtual void removeListener(OnlinePoiListener* listener) = 0;
+    virtual void addListener(NearestOnlineListener* listener) = 0;
+    virtual void removeListener(NearestOnlineListener* listener) = 0;
     // Appends the cached records whose presence bits include mask: all of
     // them when the cached query is this one, else those whose name matches
     // the typed text.  True when the cache already holds this query;
@@ -230,9 +234,13 @@ private:
     bool fetched_ = false;
 };
 
+class NearestRowPainter;
+
 // The list model of the nearest list: rows are read from the source only as
-// far as they are drawn, a screen (at least 5 rows) at a time.
-class NearestResultAdapter : public ui::ListAdapter {
+// far as they are drawn, a screen (at least 5 rows) at a time.  The rows are
+// drawn as every object result list draws them (SearchResultAdapter: icon,
+// name with the typed text marked, address, distance).
+class NearestResultAdapter : public ui::SearchListModel {
 public:
     // Rows read beyond the asked one while a remembered object is sought.
     static constexpr std::int32_t kSeekRows = 256;
@@ -248,6 +256,13 @@ public:
     void setCurrent(std::int32_t row) override;
     bool moveNext() override;
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
+    std::int32_t rowHeight() override;
+    // Every row takes its own height, also where the caller offers the
+    // rest of its area (the keyboard page's preview).
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override;
+    // The typed text narrows by a new search (the dialog's), not here.
+    void filter(const os::SearchPattern&, ui::CharIndex&) override {}
 
     bool canLoadMore();
     bool isBusy() const;
@@ -293,6 +308,8 @@ private:
     std::int32_t seekCount_ = 0;
     std::uint8_t endReached_ = 0;
     std::unique_ptr<os::SearchPattern> pattern_;
+    std::unique_ptr<os::PatternMatcher> matcher_;
+    std::unique_ptr<NearestRowPainter> painter_;
 };
 
 }  // namespace screens

@@ -25,6 +25,9 @@ class HistoryItem;
 
 namespace screens {
 
+class AddressQueries;
+class AddressResultPresenter;
+
 // An address picked as the search centre, with the texts its description
 // is made of.
 struct PickedAddress {
@@ -74,8 +77,11 @@ public:
     virtual std::unique_ptr<search::HistoryItem> pickHistoryItem() = 0;
 
     // The program's: the current map, the last position store, the route
-    // manager, the map window and the search screens.
+    // manager, the path ahead, the map window and the search screens.  The
+    // address search runs over the queries and presenter lent here (both
+    // null: "Postal address" stays greyed).
     static SearchAreaServices& program();
+    static void lendAddressSearch(AddressQueries* queries, AddressResultPresenter* presenter);
 };
 
 // The search centre and the actions that set it.  Each action ends in the

@@ -85,14 +85,14 @@ public:
 
     HistoryRowRenderer(HistoryListModel& model, SearchHistoryDlg& dialog, bool favourites, bool choosing);
 
-    void drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
-
     // The edit flag, the row layout and the highlighted row together.
     void setEditMode(bool on);
     bool editMode() const { return edit_ != 0; }
     std::int32_t rowLayout() const { return layout_; }
     std::int32_t highlightedRow() const { return editingRow(); }
     void setHighlightedRow(std::int32_t row) { setEditingRow(row); }
+    bool favourites() const { return favourites_ != 0; }
+    bool choosing() const { return choosing_ != 0; }
 
     // The skin image drawn for an item kind (houses and crossings); null
     // for the kinds drawn with a map object icon or none.
@@ -164,6 +164,8 @@ public:
     ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
+    class MenuCommands;
+
     void updateRightButton();
     void refreshList();
 

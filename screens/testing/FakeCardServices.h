@@ -79,6 +79,8 @@ public:
     std::vector<os::Point> references;
     bool present = true;
     std::uint32_t mapCode = 0;
+    // The further name variants of an object, by the index add gave it.
+    std::map<std::size_t, std::vector<os::LocalizedNames>> variants;
 
 private:
     class List final : public ObjectList {
@@ -96,6 +98,11 @@ private:
         std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo&) override {
             if (map_.attributes_[last_].count() == 0) return nullptr;
             return std::make_unique<os::StringMap>(map_.attributes_[last_]);
+        }
+        void nameVariants(const map::ObjectInfo&, std::vector<os::LocalizedNames>& out) override {
+            const auto found = map_.variants.find(last_);
+            if (found != map_.variants.end())
+                out.insert(out.end(), found->second.begin(), found->second.end());
         }
 
     private:

@@ -18,6 +18,18 @@ using HistoryTypeNames = os::String (*)(std::int32_t kind, std::uint16_t type);
 void setHistoryTypeNames(HistoryTypeNames lookup);
 HistoryTypeNames installedHistoryTypeNames();
 
+// The two lines of every listed object, shared by the history and the
+// result lists above.  addressLine: street and houseNumber in the user's
+// street address order, then place and address, each after ", " when not
+// empty.  title: "(typeName)" when name is empty or is the house number
+// (ignoring case); name alone when it is the whole address line, which is
+// then emptied; else name, then "(nameInMapLanguage)" after a blank when
+// that is neither empty nor name.
+void composeObjectTexts(const os::String& name, const os::String& street, const os::String& houseNumber,
+                        const os::String& place, const os::String& address,
+                        const os::String& nameInMapLanguage, const os::String& typeName,
+                        map::ComposedText& title, map::ComposedText& addressLine);
+
 // description: B and C as a name pair (in the order of the user's street
 // address format), then D and E, each after ", " when not empty.
 // name: A, or "(type name)" when A is empty or equals C.  A description

@@ -19,7 +19,7 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
-#include "screens/dialogs/objects/RichTextView.h"
+#include "screens/dialogs/objects/DetailsRichTextView.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "ui/dialogs/StdDlg.h"
 

@@ -120,9 +120,14 @@ std::uint32_t cardIcons(const ObjectCard& card, std::vector<std::uint32_t>& icon
 // interface language, where it is not empty, appended to names.
 void objectNames(const ObjectCard& card, std::vector<os::String>& names);
 
+// The type word of a waypoint's icon detail: its bits 0-7 as the low byte
+// and its bits 8-13 in bits 10-15; bits 8 and 9 of word stay.
+std::uint16_t poiTypeWord(std::uint16_t word, std::uint16_t detail);
+
 // The card of a history entry: source and kind from its item kind, the
-// entry's name, description, point and type; an object entry (kind 1) is
-// completed from the map object at its point when there is one.
+// entry's name, description, point and type (a waypoint's as poiTypeWord;
+// kind 10 is a marine object); an object entry (kind 1) is completed from
+// the map object or online point at its point when there is one.
 ObjectCard objectCardOfHistoryItem(const search::HistoryItem& item, const TypeIconRef& icon = TypeIconRef());
 
 // What the history's details action needs of the screens above it.

@@ -139,7 +139,6 @@ public:
     // word.
     static std::int32_t run(std::int32_t mode);
 
-    void create() override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
 
     // "Add countries": the add page runs, then the list is filled again.
@@ -181,6 +180,10 @@ private:
 // a code the atlas does not know or a country without a name.  While
 // unavailable (the route starts or ends in it) only "Cancel" is offered.
 void askAvoidCountry(const os::String& code, bool unavailable);
+// How the question is put: ui::askAvoid (2 "Avoid always", 1 "Avoid now",
+// 0 "Cancel"), unless a test puts it its own way; null restores that.
+using AvoidCountryQuestion = std::int32_t (*)(const os::String& text, bool unavailable);
+void setAvoidCountryQuestion(AvoidCountryQuestion question);
 
 // A border crossing of the planner's alternatives under the tap, as the
 // map view shows them (tap in the view's pixels).

@@ -38,7 +38,7 @@ void toDisplayRecord(const map::ObjectInfo& item, map::ObjectInfo& out) {
 
 class MapObjects final : public ObjectList {
 public:
-    explicit MapObjects(std::unique_ptr<map::MapObjectList> list) : list_(std::move(list)) {}
+    MapObjects(std::unique_ptr<map::MapObjectList> list, map::Map& map) : list_(std::move(list)), map_(map) {}
 
     std::uint32_t count() override { return list_->count(); }
     bool read(std::uint32_t index, map::ObjectInfo& out, std::uint32_t fieldFlags) override {
@@ -51,9 +51,13 @@ public:
     std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo&) override {
         return std::unique_ptr<os::StringMap>(list_->readContacts(last_));
     }
+    void nameVariants(const map::ObjectInfo&, std::vector<os::LocalizedNames>& out) override {
+        map_.readObjectCodes(last_, out);
+    }
 
 private:
     std::unique_ptr<map::MapObjectList> list_;
+    map::Map& map_;
     map::ObjectInfo last_;
 };
 
@@ -70,7 +74,7 @@ public:
             current->findObjectsNear(map::NearLevels{query.lowLevel, query.highLevel, query.mode},
                                      query.point.x, query.point.y, radius, query.types));
         if (list == nullptr) return nullptr;
-        return std::make_unique<MapObjects>(std::move(list));
+        return std::make_unique<MapObjects>(std::move(list), *current);
     }
 
     void nearestObjects(const os::Point& point, map::ObjectTypeSet& types, std::uint32_t maximum,
@@ -135,6 +139,8 @@ OnlinePoiService* g_onlinePois = nullptr;
 PointDialogs* g_pointDialogs = nullptr;
 
 }  // namespace
+
+void ObjectList::nameVariants(const map::ObjectInfo&, std::vector<os::LocalizedNames>&) {}
 
 std::unique_ptr<ObjectList> queryObjectsNear(CardMapQueries& map, const os::Point& point, float radius,
                                              std::uint32_t level, std::int32_t mode,

@@ -49,6 +49,9 @@ public:
     // The named extra values of a record read last; null when it has none.
     // Owned by the caller.
     virtual std::unique_ptr<os::StringMap> attributes(const map::ObjectInfo& object) = 0;
+    // The further name variants of a record read last, appended to out; a
+    // list whose records have none appends nothing.
+    virtual void nameVariants(const map::ObjectInfo& object, std::vector<os::LocalizedNames>& out);
 };
 
 // The objects within radius metres of a point: the levels from low to high
@@ -113,6 +116,8 @@ class CardWaypoint {
 public:
     virtual ~CardWaypoint() = default;
     virtual os::String displayName() const = 0;
+    // The waypoint's own description text.
+    virtual os::String description() const = 0;
     virtual os::Point position() const = 0;
     virtual std::uint8_t typeByte() const = 0;
     virtual std::uint8_t secondTypeByte() const = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,6 +291,102 @@ TEST_F(ObjectCardTest, FillingFromAnObjectTakesItsFieldsAndDescribesIt) {
     ObjectCard::fillFromObject(card, street, kCardMapObject);
     EXPECT_TRUE(ObjectCard::isStreet(card));
     EXPECT_EQ(card.addressLine.text(), u"Main Street");
+}
+
+TEST_F(ObjectCardTest, EmptyCardsAndBuildings) {
+    const ObjectCard fresh;
+    EXPECT_TRUE(ObjectCard::isEmpty(fresh));
+    EXPECT_EQ(fresh.typeCode, ObjectCard::kNoType);
+    EXPECT_EQ(fresh.typeExtra, 0);
+    EXPECT_EQ(fresh.flags, 0);
+    EXPECT_EQ(fresh.rank, 0);
+    EXPECT_EQ(fresh.level, 0);
+    EXPECT_EQ(fresh.icon, nullptr);
+    EXPECT_EQ(fresh.routePoint, nullptr);
+    EXPECT_TRUE(fresh.addressLine.text().isEmpty());
+    EXPECT_EQ(fresh.properties.count(), 0u);
+
+    const struct {
+        std::int32_t kind, source;
+        std::uint16_t typeCode;
+        bool empty, building;
+    } cases[] = {
+        {0, 0, 19, true, false},      {1, 0, 0, false, false},  {0, 4, 0, false, false},
+        {2, 0, 19, false, true},      {2, 5, 19, false, true},  {3, 0, 6, false, true},
+        {2, 0, 108, false, true},     {3, 0, 111, false, true}, {2, 0, 107, false, false},
+        {2, 0, 112, false, false},    {1, 0, 19, false, false}, {0, 2, 0x2F00, false, true},
+        {3, 0, 0x1300, false, false},
+    };
+    for (const auto& c : cases) {
+        ObjectCard card;
+        card.kind = c.kind;
+        card.source = c.source;
+        card.typeCode = c.typeCode;
+        EXPECT_EQ(ObjectCard::isEmpty(card), c.empty) << c.kind << " " << c.source << " " << c.typeCode;
+        EXPECT_EQ(ObjectCard::isBuilding(card), c.building) << c.kind << " " << c.source << " " << c.typeCode;
+    }
+}
+
+TEST_F(ObjectCardTest, CopiesCountTheSharedIcon) {
+    auto record = std::make_shared<TypeIcon>();
+    record->entries = {1, 2};
+    const TypeIconRef icon = record;
+    record.reset();
+    ObjectCard card;
+    card.icon = icon;
+    EXPECT_EQ(icon.use_count(), 2);
+    // Onto itself: the count stays.
+    ObjectCard& same = card;
+    card = same;
+    EXPECT_EQ(icon.use_count(), 2);
+
+    std::vector<ObjectCard> cards(3, card);
+    EXPECT_EQ(icon.use_count(), 5);
+    // Resizing three cards to one destroys exactly the last two.
+    cards.resize(1);
+    EXPECT_EQ(icon.use_count(), 3);
+    ObjectCard other;
+    card = other;
+    EXPECT_EQ(icon.use_count(), 2);
+    cards.clear();
+    EXPECT_EQ(icon.use_count(), 1);
+}
+
+TEST_F(ObjectCardTest, FillingCopiesTheRecordsWordsAndTexts) {
+    FakeTypeTexts types;
+    types.names[{2, 19}] = os::String(u"House");
+    streetFirst(true);
+    map::ObjectInfo house = poi(u"", 19, metres(3, 4));
+    house.kind = 2;
+    house.typeExtra = 0x1234;
+    house.street = os::String(u"Mill Lane");
+    house.houseNumber = os::String(u"7");
+    house.info = os::String(u"extra");
+    house.level = 5;
+    house.rank = 3;
+    house.flags = map::ObjectInfo::kFlagCarried0;
+    house.objectRef[2] = 8;
+    ObjectCard card;
+    card.flags = ObjectCard::kChosen;
+    card.squaredDistance = 12;
+    ObjectCard::fillFromObject(card, house, kCardMapObject);
+    EXPECT_EQ(card.flags, ObjectCard::kFromRecord) << "bit 0 cleared, bit 2 set";
+    EXPECT_EQ(card.typeExtra, 0x1234);
+    EXPECT_EQ(card.info, u"extra");
+    EXPECT_EQ(card.level, 5);
+    EXPECT_EQ(card.rank, 3);
+    EXPECT_EQ(card.objectRef[2], 8);
+    EXPECT_EQ(card.squaredDistance, 0);
+    EXPECT_EQ(card.bounds.x0, card.position.x);
+    EXPECT_EQ(card.bounds.y1, card.position.y);
+    // No name: the line starts with the street line, the type follows.
+    EXPECT_EQ(card.addressLine.text(), u"Mill Lane, 7 (House)");
+
+    // Nothing to compose: no line and no type.
+    map::ObjectInfo blank = poi(u"", 19, metres(0, 0));
+    blank.kind = 2;
+    ObjectCard::fillFromObject(card, blank, kCardMapObject);
+    EXPECT_TRUE(card.addressLine.text().isEmpty());
 }
 
 TEST_F(ObjectCardTest, CopiesShareTheShapeAndSwapExchangesEverything) {
@@ -583,6 +680,7 @@ class Flag final : public CardWaypoint {
 public:
     Flag(std::uint8_t a, std::uint8_t b) : a_(a), b_(b) {}
     os::String displayName() const override { return os::String(u"Home"); }
+    os::String description() const override { return os::String(u"By the gate"); }
     os::Point position() const override { return {100, 200}; }
     std::uint8_t typeByte() const override { return a_; }
     std::uint8_t secondTypeByte() const override { return b_; }

@@ -48,6 +48,8 @@ public:
 
     bool pinching() const { return gestures_.active; }
     bool panning() const { return drag_ == Drag::kPanning; }
+    // The last press panned the map: its click is no tap.
+    bool pannedLastPress() const { return panned_ != 0; }
 
     // The timers the motions run on; null: the application's.  For tests.
     void setAnimationTimers(AnimationTimers* timers) { timers_ = timers; }

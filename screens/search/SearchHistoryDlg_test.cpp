@@ -1,0 +1,416 @@
+// The history screens over real history files: the rows each list shows,
+// the edit mode and its deletions, the menu key with its "Select action"
+// menu, clearing, and choosing a row in both ways of opening, run modally on
+// the window stack with scripted keys.  The history and favourites screens
+// are drawn as search_history.png and search_favourites_edit.png in the look
+// folder.
+#include "screens/search/SearchHistoryDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
+#include "base/system/Geo.h"
+#include "base/testing/Printers.h"
+#include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
+#include "graphics/testing/LookPng.h"
+#include "screens/testing/FakeCardServices.h"
+#include "screens/testing/SearchAreaFakes.h"
+#include "search/history/SearchHistory.h"
+#include "skin/testing/DefaultSkinLook.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
+#include "ui/lists/ListView.h"
+#include "ui/menus/MenuDlg.h"
+#include "ui/menus/MenuGrid.h"
+
+namespace screens {
+namespace {
+
+using os::testing::toUtf8;
+using testing::historyItem;
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 480;
+constexpr graphics::Color kBlank = 0xFF00FF00u;
+
+// Messages the tests post to act inside the modal runs.
+constexpr std::int32_t kKey = 1;       // parameter: the key code, pressed and released
+constexpr std::int32_t kSelect = 2;    // parameter: the row selected
+constexpr std::int32_t kProbe = 3;     // notes what is on top
+constexpr std::int32_t kMenuPick = 4;  // parameter: the command of the menu on top
+constexpr std::int32_t kMenuBack = 5;
+
+std::vector<std::string> gQuestions;
+std::int32_t gAnswer = 0;
+std::int32_t answerQuestion(const ui::UnseenQuestion& question) {
+    gQuestions.push_back(toUtf8(question.text));
+    return gAnswer;
+}
+
+class SearchHistoryDlgTest : public skin::testing::DefaultSkinLook {
+protected:
+    SearchHistoryDlgTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
+        app_.host().start();
+        app_.onCommand = [this](std::int32_t id, std::intptr_t parameter) { onCommand(id, parameter); };
+    }
+    void SetUp() override {
+        DefaultSkinLook::SetUp();
+        app::testing::freshSettings();
+        app::testing::bringUp(window_, app_.host().pump(), kWidth, kHeight);
+        gQuestions.clear();
+        gAnswer = 1;
+        ui::setUnseenQuestions(&answerQuestion);
+        hooks.viewCenter = [] { return os::Point{0, 0}; };
+        hooks.show = [this](const search::HistoryItem& item, std::int32_t typeCode, std::int32_t subType) {
+            shown.push_back(toUtf8(item.name.text()) + " type " + std::to_string(typeCode) + "/" +
+                            std::to_string(subType));
+        };
+    }
+    void TearDown() override {
+        ui::setUnseenQuestions(nullptr);
+        app::testing::freshSettings();
+        DefaultSkinLook::TearDown();
+    }
+
+    // The places, newest first, in the history or the favourites file.
+    static void store(bool favourites, std::vector<std::unique_ptr<search::HistoryItem>> items) {
+        search::HistoryList list;
+        for (auto& item : items) list.push_back(std::move(item));
+        search::SearchHistory::save(favourites ? search::HistoryList() : std::move(list),
+                                    favourites ? std::move(list) : search::HistoryList());
+    }
+    static std::vector<std::unique_ptr<search::HistoryItem>> places(std::size_t count) {
+        std::vector<std::unique_ptr<search::HistoryItem>> items;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::u16string name = u"Place " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                        std::u16string(1, static_cast<char16_t>(u'0' + i / 26 % 10));
+            items.push_back(historyItem(1, name.c_str(), u"Town", static_cast<std::int32_t>(i) * 1000, 0));
+        }
+        return items;
+    }
+    static std::size_t fileRows(bool favourites) {
+        search::HistoryList history, favs;
+        search::SearchHistory::load(&history, &favs);
+        return favourites ? favs.size() : history.size();
+    }
+    std::vector<std::string> rowNames(SearchHistoryDlg& dlg) {
+        std::vector<std::string> names;
+        for (std::int32_t row = 0; row < dlg.model().count(); ++row)
+            names.push_back(toUtf8(dlg.model().item(row)->name.text()));
+        return names;
+    }
+
+    void onCommand(std::int32_t id, std::intptr_t parameter) {
+        app::Window* top = app_.topWindow();
+        if (id == kProbe) {
+            if (auto* menu = dynamic_cast<ui::MenuDlg*>(top)) {
+                std::string entry = "menu " + toUtf8(menu->caption());
+                auto* grid = menu->menu();
+                for (std::uint32_t i = 0; i < grid->itemCount(); ++i)
+                    entry += std::string(" [") + toUtf8(grid->item(i).caption) +
+                             (grid->item(i).disabled ? " disabled" : "") + "]";
+                probes.push_back(entry);
+            } else if (auto* screen = dynamic_cast<SearchHistoryDlg*>(top)) {
+                probes.push_back("screen " + toUtf8(screen->caption()));
+            } else {
+                probes.push_back("other");
+            }
+            return;
+        }
+        if (id == kMenuPick || id == kMenuBack) {
+            auto* menu = dynamic_cast<ui::MenuDlg*>(top);
+            ASSERT_NE(menu, nullptr);
+            menu->dispatchCommand(id == kMenuPick ? static_cast<std::uint16_t>(parameter)
+                                                  : menu->menu()->backCommand());
+            return;
+        }
+        auto* screen = dynamic_cast<SearchHistoryDlg*>(top);
+        ASSERT_NE(screen, nullptr) << "the history screen is on top";
+        if (id == kSelect) {
+            screen->model().setSelectedRow(static_cast<std::int32_t>(parameter));
+        } else if (id == kKey) {
+            const auto key = static_cast<std::uint16_t>(parameter << 8 | 1);
+            screen->keyDown(key);
+            screen->keyUp(key);
+        }
+    }
+
+    void draw(SearchHistoryDlg& dlg, const char* name, graphics::Painter& page) {
+        dlg.setScreenSize(kWidth, kHeight);
+        dlg.show();
+        page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
+        dlg.paint(page);
+        graphics::testing::saveForLooking(page, name);
+    }
+
+    app::testing::FakeNativeWindow window_{kWidth, kHeight};
+    app::testing::FakeDisplay display_{window_, {kWidth, kHeight, 160}, app::Display::kFormat32};
+    app::testing::FakePlatformWindow platform_{&display_};
+    app::testing::TestApplication app_;
+
+    HistoryScreenHooks hooks;
+    std::vector<std::string> shown;
+    std::vector<std::string> probes;
+};
+
+// --- The rows ---------------------------------------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, TheFavouritesShowAHundredRowsOfThreeHundred) {
+    store(true, places(300));
+    SearchHistoryDlg favourites(true, false, hooks);
+    EXPECT_EQ(toUtf8(favourites.caption()), "Favorites");
+    EXPECT_EQ(favourites.model().count(), 100);
+    EXPECT_NE(favourites.model().item(99), nullptr);
+    EXPECT_EQ(favourites.model().item(100), nullptr) << "rows past the hundredth are not offered";
+
+    // The history keeps no such cap on what the file holds.
+    store(false, places(40));
+    SearchHistoryDlg history(false, false, hooks);
+    EXPECT_EQ(toUtf8(history.caption()), "History");
+    EXPECT_EQ(history.model().count(), 40);
+}
+
+TEST_F(SearchHistoryDlgTest, RowsTellTheirDistanceFromTheViewCentreAndIconsByKind) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items;
+    // 0.01 degree of longitude on the equator is about 1.1 km.
+    items.push_back(historyItem(1, u"Café", u"Hauptstraße 3", os::geo::degreesToUnits(0.01), 0));
+    items.push_back(historyItem(search::kHistoryKindHouse, u"12", u"Hauptstraße, Berlin", 0, 0));
+    items.push_back(historyItem(search::kHistoryKindCrossing, u"Ring / Allee", u"Berlin", 0, 0));
+    store(false, std::move(items));
+    SearchHistoryDlg dlg(false, false, hooks);
+    EXPECT_EQ(toUtf8(dlg.model().distanceText(0)), "1.11 km");
+    EXPECT_EQ(toUtf8(dlg.model().distanceText(1)), "0 m");
+    EXPECT_EQ(HistoryRowRenderer::kindImage(search::kHistoryKindHouse), &graphics::img::kFbaBuilding);
+    EXPECT_EQ(HistoryRowRenderer::kindImage(search::kHistoryKindCrossing), &graphics::img::kFbaCrossroad);
+    for (std::int32_t kind : {1, 2, 3, 4, 5, 9, 10}) {
+        EXPECT_EQ(HistoryRowRenderer::kindImage(kind), nullptr) << kind;
+    }
+
+    graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    draw(dlg, "search_history", page);
+    ASSERT_GT(dlg.list()->height(), 0);
+    EXPECT_GT(pixelsOtherThan(page, dlg.list()->bounds(), kBlank), 0);
+}
+
+// --- Edit mode ----------------------------------------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, DeletingTheLastRowInEditModeLeavesItAndDisablesEdit) {
+    store(true, places(2));
+    SearchHistoryDlg dlg(true, false, hooks);
+    EXPECT_FALSE(dlg.editMode());
+    EXPECT_FALSE(dlg.rightButton()->isDisabled());
+    EXPECT_EQ(toUtf8(dlg.rightButton()->caption()), "Edit");
+
+    dlg.setEditMode(true);
+    EXPECT_TRUE(dlg.editMode());
+    EXPECT_EQ(dlg.renderer().rowLayout(), HistoryRowRenderer::kLayoutEdit);
+    EXPECT_EQ(toUtf8(dlg.rightButton()->caption()), "Done");
+    graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    dlg.renderer().setHighlightedRow(1);
+    draw(dlg, "search_favourites_edit", page);
+
+    // The delete control of the highlighted row: the file loses the row.
+    dlg.renderer().runAction(1);
+    EXPECT_EQ(fileRows(true), 1u);
+    EXPECT_EQ(rowNames(dlg), std::vector<std::string>{"Place A0"});
+    EXPECT_TRUE(dlg.editMode()) << "a row is left";
+
+    dlg.renderer().setHighlightedRow(0);
+    dlg.renderer().runAction(0);
+    EXPECT_EQ(fileRows(true), 0u);
+    EXPECT_EQ(dlg.model().count(), 0);
+    EXPECT_FALSE(dlg.editMode());
+    EXPECT_EQ(dlg.renderer().rowLayout(), HistoryRowRenderer::kLayoutNormal);
+    EXPECT_TRUE(dlg.rightButton()->isDisabled());
+    EXPECT_TRUE(gQuestions.empty()) << "the delete control asks nothing";
+}
+
+TEST_F(SearchHistoryDlgTest, TheRightButtonTogglesEditModeAndBackCloses) {
+    store(false, places(3));
+    SearchHistoryDlg dlg(false, false, hooks);
+    ui::Command click(ui::ClickableImage::kClickCommand, dlg.rightButton());
+    dlg.onWidgetCommand(dlg.rightButton(), click);
+    EXPECT_TRUE(dlg.editMode());
+    dlg.onWidgetCommand(dlg.rightButton(), click);
+    EXPECT_FALSE(dlg.editMode());
+    EXPECT_FALSE(dlg.closed);
+    ui::Command back(ui::ClickableImage::kClickCommand, dlg.leftButton());
+    dlg.onWidgetCommand(dlg.leftButton(), back);
+    EXPECT_TRUE(dlg.closed);
+    EXPECT_EQ(dlg.result, 0);
+    EXPECT_EQ(dlg.exitAction(), SearchHistoryDlg::kExitNone);
+}
+
+// --- Deleting and clearing with a question ---------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, DeleteAndClearAskFirstAndOnlyYesTouchesTheFile) {
+    store(false, places(3));
+    SearchHistoryDlg dlg(false, false, hooks);
+    dlg.model().setSelectedRow(1);
+    gAnswer = 0;
+    dlg.onCommand(SearchHistoryDlg::kDeleteCommand, 0);
+    EXPECT_EQ(fileRows(false), 3u);
+    gAnswer = 1;
+    dlg.onCommand(SearchHistoryDlg::kDeleteCommand, 0);
+    EXPECT_EQ(rowNames(dlg), (std::vector<std::string>{"Place A0", "Place C0"}));
+    EXPECT_EQ(fileRows(false), 2u);
+
+    // Deleting the last row moves the selection onto the new last one.
+    dlg.model().setSelectedRow(1);
+    dlg.onCommand(SearchHistoryDlg::kDeleteCommand, 0);
+    EXPECT_EQ(rowNames(dlg), std::vector<std::string>{"Place A0"});
+    EXPECT_EQ(dlg.model().selectedRow(), 0);
+    store(false, places(2));
+    dlg.model().reload();
+
+    gAnswer = 0;
+    dlg.onCommand(SearchHistoryDlg::kClearCommand, 0);
+    EXPECT_EQ(fileRows(false), 2u);
+    gAnswer = 1;
+    dlg.onCommand(SearchHistoryDlg::kClearCommand, 0);
+    EXPECT_EQ(fileRows(false), 0u);
+    EXPECT_EQ(dlg.model().count(), 0);
+    EXPECT_TRUE(dlg.rightButton()->isDisabled());
+    EXPECT_EQ(gQuestions, (std::vector<std::string>{
+                              "Are you sure you want to delete \"Place B0\" from the list of objects?",
+                              "Are you sure you want to delete \"Place B0\" from the list of objects?",
+                              "Are you sure you want to delete \"Place C0\" from the list of objects?",
+                              "Are you sure you want to empty the list of objects?",
+                              "Are you sure you want to empty the list of objects?"}));
+}
+
+TEST_F(SearchHistoryDlgTest, ClearingTheFavouritesKeepsTheHistory) {
+    search::HistoryList history, favourites;
+    for (auto& item : places(2)) history.push_back(std::move(item));
+    for (auto& item : places(4)) favourites.push_back(std::move(item));
+    search::SearchHistory::save(history, favourites);
+    SearchHistoryDlg dlg(true, false, hooks);
+    dlg.confirmClear();
+    EXPECT_EQ(fileRows(true), 0u);
+    EXPECT_EQ(fileRows(false), 2u);
+}
+
+// --- The menu key ---------------------------------------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, TheMenuKeyOffersClearListGreyedOnAnEmptyList) {
+    // An empty list: the entry cannot be chosen.
+    app_.postMessage(kKey, SearchHistoryDlg::kMenuKey);
+    app_.postMessage(kProbe, 0);
+    app_.postMessage(kMenuBack, 0);
+    app_.postMessage(kProbe, 0);
+    app_.postMessage(kKey, 3);  // the reject key ends the screen
+    EXPECT_FALSE(SearchHistoryDlg::runHistory(hooks));
+    EXPECT_EQ(probes,
+              (std::vector<std::string>{"menu Select action [Clear list disabled]", "screen History"}));
+
+    // With rows and none selected, the second menu key clears the list.
+    probes.clear();
+    store(false, places(3));
+    app_.postMessage(kKey, SearchHistoryDlg::kMenuKey2);
+    app_.postMessage(kProbe, 0);
+    app_.postMessage(kMenuPick, SearchHistoryDlg::kClearCommand);
+    app_.postMessage(kProbe, 0);
+    app_.postMessage(kKey, 3);
+    SearchHistoryDlg::runHistory(hooks);
+    EXPECT_EQ(probes, (std::vector<std::string>{"menu Select action [Clear list]", "screen History"}));
+    EXPECT_EQ(fileRows(false), 0u);
+}
+
+TEST_F(SearchHistoryDlgTest, TheMenuKeyOnASelectedRowChoosesIt) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(2);
+    items[1]->type = 0x2f01;
+    store(false, std::move(items));
+    app_.postMessage(kSelect, 1);
+    app_.postMessage(kKey, SearchHistoryDlg::kMenuKey);
+    app_.postMessage(kProbe, 0);
+    app_.postMessage(kKey, 3);
+    EXPECT_FALSE(SearchHistoryDlg::runHistory(hooks));
+    EXPECT_EQ(shown, std::vector<std::string>{"Place B0 type 12033/0"}) << "a point object with its type";
+    EXPECT_EQ(probes, std::vector<std::string>{"screen History"}) << "the list stays open";
+}
+
+TEST_F(SearchHistoryDlgTest, AKeyPressedElsewhereIsNotHandled) {
+    store(false, places(2));
+    SearchHistoryDlg dlg(false, false, hooks);
+    dlg.model().setSelectedRow(0);
+    // Released without its press on this screen.
+    EXPECT_FALSE(dlg.keyUp(static_cast<std::uint16_t>(SearchHistoryDlg::kMenuKey << 8 | 1)));
+    EXPECT_TRUE(shown.empty());
+}
+
+// --- Choosing ---------------------------------------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, OpenedForChoosingAChosenRowClosesTheScreenAndIsReturned) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(3);
+    items[2]->kind = search::kHistoryKindHouse;
+    store(false, std::move(items));
+    app_.postMessage(kSelect, 2);
+    app_.postMessage(kKey, 2);  // the confirm key activates the list's row
+    const std::unique_ptr<search::HistoryItem> chosen = SearchHistoryDlg::chooseFromHistory(u"Pick", hooks);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(toUtf8(chosen->name.text()), "Place C0");
+    EXPECT_EQ(chosen->x, 2000);
+    EXPECT_TRUE(shown.empty()) << "nothing is shown on the map";
+
+    // Directly: result 0, exit action 1 and the item readable afterwards.
+    SearchHistoryDlg dlg(false, true, hooks);
+    dlg.model().setSelectedRow(0);
+    dlg.onCommand(SearchHistoryDlg::kChooseCommand, 0);
+    EXPECT_TRUE(dlg.closed);
+    EXPECT_EQ(dlg.result, 0);
+    EXPECT_EQ(dlg.exitAction(), SearchHistoryDlg::kExitChosen);
+    ASSERT_NE(dlg.chosenItem(), nullptr);
+    EXPECT_EQ(toUtf8(dlg.chosenItem()->name.text()), "Place A0");
+}
+
+TEST_F(SearchHistoryDlgTest, OpenedNormallyChoosingShowsThePlaceAndStays) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items;
+    items.push_back(historyItem(search::kHistoryKindHouse, u"12", u"Hauptstraße, Berlin", 0, 0));
+    store(false, std::move(items));
+    SearchHistoryDlg dlg(false, false, hooks);
+    // Nothing selected: nothing happens.
+    dlg.choose();
+    EXPECT_TRUE(shown.empty());
+    dlg.model().setSelectedRow(0);
+    dlg.choose();
+    EXPECT_FALSE(dlg.closed);
+    EXPECT_EQ(shown, std::vector<std::string>{"12 type -1/0"}) << "no type filter for a house";
+}
+
+TEST_F(SearchHistoryDlgTest, ShownPlacesGoToTheMapWithTheirTypeFilterAndUpTheHistory) {
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(2);
+    items[1]->type = 0x2f01;
+    items.push_back(historyItem(search::kHistoryKindHouse, u"12", u"Hauptstraße, Berlin", 7, 8));
+    store(false, std::move(items));
+    testing::FakePointDialogs dialogs;
+    HistoryScreenHooks program;
+    program.viewCenter = hooks.viewCenter;
+    SearchHistoryDlg dlg(false, false, program);
+    dlg.model().setSelectedRow(1);
+    dlg.choose();
+    dlg.model().setSelectedRow(2);
+    dlg.choose();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].position, (os::Point{1000, 0}));
+    EXPECT_NE(dialogs.shown[0].filter, nullptr) << "a point object is shown with its type";
+    EXPECT_EQ(dialogs.shown[1].position, (os::Point{7, 8}));
+    EXPECT_EQ(dialogs.shown[1].filter, nullptr);
+    // Each shown place is recorded again: the last one shown leads.
+    search::HistoryList history, favourites;
+    search::SearchHistory::load(&history, &favourites);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(toUtf8(history[0]->name.text()), "12");
+    EXPECT_FALSE(dlg.closed);
+}
+
+}  // namespace
+}  // namespace screens
