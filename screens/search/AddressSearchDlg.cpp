@@ -18,8 +18,12 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
+#include "map/formats/Map.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "render/view/MapViewport.h"
+#include "screens/dialogs/objects/ObjectPicks.h"
+#include "screens/search/AtlasAddressQueries.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
@@ -36,6 +40,9 @@ namespace screens {
 namespace {
 
 namespace img = graphics::img;
+
+// The map has no postal addresses the screen can search.
+void warnWithoutAddresses();
 
 // Half a turn of longitude in map units.
 constexpr std::int64_t kHalfTurn = 0x40000000;
@@ -800,9 +807,7 @@ void AddressSearchDlg::onMapClosing(app::MapClosingEvent&) {
 
 bool AddressSearchDlg::run(AddressQueries& queries, AddressResultPresenter& presenter) {
     if (!queries.hasAddressSearch()) {
-        ui::showWarningText(
-            os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported."));
+        warnWithoutAddresses();
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, false);
@@ -814,9 +819,7 @@ bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
                       AddressResultPresenter& presenter, os::Point* point, os::String* name) {
     if (purpose == AddressSearchPurpose::kFind) return AddressSearchDlg::run(queries, presenter);
     if (!queries.hasAddressSearch()) {
-        ui::showWarningText(
-            os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported."));
+        warnWithoutAddresses();
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, true);
@@ -825,6 +828,60 @@ bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
     if (point) *point = dialog.resultRecord().position;
     if (name) *name = dialog.resultRecord().name;
     return true;
+}
+
+void PickingPresenter::showMapObject(map::MapObject& object, const os::String&, const os::Point& point,
+                                     std::int32_t scaleLevel) {
+    pickMapObject(object, point, std::max(scaleLevel, 0));
+}
+
+void PickingPresenter::showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) {
+    pickAddressItem(info, std::max(scaleLevel, 0), 1);
+}
+
+namespace {
+
+// The queries over the current map, with the main map view and the
+// application's screen for the scale levels.
+std::unique_ptr<AtlasAddressQueries> currentMapQueries() {
+    map::Map* current = map::Map::currentMap();
+    if (current == nullptr) return nullptr;
+    os::Point screen{0, 0};
+    os::EventDispatcher* events = nullptr;
+    if (app::Application* application = app::Application::instance()) {
+        screen = {application->screenWidth(), application->screenHeight()};
+        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
+            events = &maps->events();
+    }
+    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
+}
+
+void warnWithoutAddresses() {
+    ui::showWarningText(
+        os::tr(u"Map does not include information about postal addresses, or format of such "
+               u"data is not supported."));
+}
+
+}  // namespace
+
+bool AddressSearchDlg::run() {
+    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    if (!queries) {
+        warnWithoutAddresses();
+        return false;
+    }
+    PickingPresenter presenter;
+    return run(*queries, presenter);
+}
+
+bool runAddressSearch(AddressSearchPurpose purpose, os::Point* point, os::String* name) {
+    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    if (!queries) {
+        warnWithoutAddresses();
+        return false;
+    }
+    PickingPresenter presenter;
+    return runAddressSearch(purpose, *queries, presenter, point, name);
 }
 
 }  // namespace screens

@@ -185,6 +185,16 @@ public:
     virtual void showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) = 0;
 };
 
+// The program's presenter: the object card on the map and the entry in the
+// search history, through the picks of the object dialogs.  A building or
+// crossing is recorded as a street line with its house number.
+class PickingPresenter final : public AddressResultPresenter {
+public:
+    void showMapObject(map::MapObject& object, const os::String& name, const os::Point& point,
+                       std::int32_t scaleLevel) override;
+    void showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) override;
+};
+
 class AddressSearchDlg : public ui::StdDlg {
 public:
     static constexpr std::int32_t kRowCount = 8;
@@ -206,6 +216,9 @@ public:
     // Without address data on the map, the warning box; else the screen run
     // modally without the pick flag.  Whether it ended with a result.
     static bool run(AddressQueries& queries, AddressResultPresenter& presenter);
+    // The Find menu's entry: over the current map (normally the atlas), its
+    // results shown through the picks.
+    static bool run();
 
     // --- the form's operations ---
     virtual void refresh();
@@ -292,5 +305,8 @@ enum class AddressSearchPurpose {
 bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
                       AddressResultPresenter& presenter, os::Point* point = nullptr,
                       os::String* name = nullptr);
+// The same over the current map and the picks; without a map, the warning
+// box of a map without addresses.
+bool runAddressSearch(AddressSearchPurpose purpose, os::Point* point = nullptr, os::String* name = nullptr);
 
 }  // namespace screens

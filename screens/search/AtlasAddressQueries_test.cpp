@@ -21,7 +21,10 @@
 #include "map/formats/objects/MapObject.h"
 #include "screens/search/AddressSearchDlg.h"
 #include "screens/testing/AddressFakes.h"
+#include "screens/testing/FakeCardServices.h"
 #include "screens/testing/PageFixture.h"
+#include "search/history/HistoryItem.h"
+#include "search/history/SearchHistory.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/TownGenerator.h"
@@ -145,7 +148,25 @@ TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheTownMapsDirectory) {
 
 TEST_F(AddressOnTheDemoAtlas, TheScreenTakesAStreetTypedInPart) {
     const map::demo::Street& street = namedStreet();
-    AddressSearchDlg dialog(*queries_, presenter_, false);
+    // The program's presenter: the card on the map and the history entry.
+    testing::FakePointDialogs shownOnMap;
+    PickingPresenter picks;
+    struct BothPresenters final : AddressResultPresenter {
+        AddressResultPresenter* a;
+        AddressResultPresenter* b;
+        void showMapObject(map::MapObject& o, const os::String& n, const os::Point& p,
+                           std::int32_t l) override {
+            a->showMapObject(o, n, p, l);
+            b->showMapObject(o, n, p, l);
+        }
+        void showStreetItem(const map::ObjectInfo& i, std::int32_t l) override {
+            a->showStreetItem(i, l);
+            b->showStreetItem(i, l);
+        }
+    } both;
+    both.a = &presenter_;
+    both.b = &picks;
+    AddressSearchDlg dialog(*queries_, both, false);
     // The row of a level list whose German name is the one given (any row
     // for an empty name).
     const auto chooseNamed = [&](std::int32_t row, const std::u16string& name) -> map::MapObject* {
@@ -191,6 +212,13 @@ TEST_F(AddressOnTheDemoAtlas, TheScreenTakesAStreetTypedInPart) {
     EXPECT_LE(at.x, t.max.x);
     EXPECT_GE(at.y, t.min.y);
     EXPECT_LE(at.y, t.max.y);
+    ASSERT_EQ(shownOnMap.shown.size(), 1u);
+    EXPECT_EQ(shownOnMap.shown[0].position, at);
+    search::HistoryList history;
+    search::SearchHistory::load(&history, nullptr);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(townUtf8(history[0]->name.text()), os::testing::toUtf8(street.name.de));
+    EXPECT_EQ((os::Point{history[0]->x, history[0]->y}), at);
 }
 
 }  // namespace
