@@ -347,7 +347,7 @@ AddressSearchDlg::AddressSearchDlg(AddressQueries& queries, AddressResultPresent
     masks_.present = s.PAMask.get();
     masks_.visible = s.PAVisibleMask.get();
     masks_.skippable = s.PASkipMask.get();
-    addLeftButton(1, os::String());
+    backButton_ = addLeftButton(1, os::String());
     resultButton_ = addRightButton(0, os::tr(u"Result"));
     buildPages();
     if (pick_) setCaption(os::tr(u"Central point"));
@@ -682,7 +682,7 @@ void AddressSearchDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command)
                 return;
             }
         }
-        if (!dialogButtons().isEmpty() && widget == dialogButtons()[0]) back();
+        if (widget == backButton_) back();
     }
 }
 

@@ -246,6 +246,7 @@ public:
     ui::FilteredListWidget* streetObjectList() const { return streetObjectList_; }
     AddressItemList& streetObjectModel() { return *itemModel_; }
     ui::ImageButton* resultButton() const { return resultButton_; }
+    ui::ImageButton* backButton() const { return backButton_; }
 
     // After a pick: the chosen object's information, its point and name.
     bool hasResult() const { return hasResult_; }
@@ -280,6 +281,7 @@ private:
     std::unique_ptr<AddressItemList> itemModel_;
     ui::FilteredListWidget* streetObjectList_ = nullptr;
     ui::ImageButton* resultButton_ = nullptr;
+    ui::ImageButton* backButton_ = nullptr;
     std::array<map::MapObject*, kLevelCount> levels_{};
     std::optional<StreetItem> streetObject_;
     map::ObjectInfo result_;

@@ -17,6 +17,7 @@
 #include "screens/testing/AddressFakes.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListView.h"
@@ -140,10 +141,12 @@ TEST_F(AddressSearchTest, FormShowsTheLevelsOfTheCountry) {
     EXPECT_EQ(addressUtf8(dialog.caption()), "Deutschland");
     // The city list searches within the country.
     EXPECT_EQ(dialog.levelList(3)->parentObject(), germany_);
-    dialog.back();
+    // The title's Back: from a list to the form, from the form out.
+    ui::Command click(ui::ClickableImage::kClickCommand, dialog.backButton());
+    dialog.onWidgetCommand(dialog.backButton(), click);
     EXPECT_EQ(dialog.currentPage(), 0);
     EXPECT_FALSE(dialog.closed);
-    dialog.back();
+    dialog.onWidgetCommand(dialog.backButton(), click);
     EXPECT_TRUE(dialog.closed);
     EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
 }
