@@ -5,7 +5,8 @@
 // street name (address_search_streets.png), the form with the street
 // (address_search_street_chosen.png) and its buildings after a typed house
 // number (address_search_buildings.png); the house chosen ends the run and
-// is shown.  Rows are chosen by taps where they are drawn, names typed on the
+// is shown, and the screen opened again shows every choice
+// (address_search_restored.png).  Rows are chosen by taps where they are drawn, names typed on the
 // lists' on-screen keyboards.
 #include <gtest/gtest.h>
 
@@ -179,6 +180,13 @@ TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(presenter_.shown[0].name), "5");
     EXPECT_EQ(presenter_.shown[0].point, (os::Point{5020, 6020}));
+
+    // Opened again, the form shows every choice, the house among them.
+    AddressSearchDlg again(atlas_, presenter_, false);
+    again.setScreenSize(kAddressLookWidth, kAddressLookHeight);
+    drawAddress(again, "address_search_restored");
+    EXPECT_EQ(os::testing::toUtf8(again.formRow(7)->firstLine()), "5");
+    EXPECT_FALSE(again.formRow(7)->iconButton()->isHidden());
 }
 
 }  // namespace
