@@ -6,6 +6,7 @@
 #include "app/core/Application.h"
 #include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
 #include "base/text/Locale.h"
@@ -277,6 +278,10 @@ void FindNearestDlg::runSearch() {
                 os::String::format(os::tr(u"No items found: '%ls'").c_str(), list_->searchText()));
     }
     searching_ = 0;
+    // Typing restarts the search on a timer: the log marks each search done.
+    os::Log::printf(u"search: the nearest places for \"%ls\" give %d rows", list_->searchText(),
+                    adapter_->count());
+    if (adapter_->count() == 0) os::Log::printf(u"search: the list shows \"%ls\"", adapter_->emptyText());
     list_->refreshKeys();
     list_->markDirty();
     list_->layout();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/diagnostics/DiagnosticCounters.h"
+#include "base/log/Log.h"
 #include "base/system/Clock.h"
 #include "base/text/Locale.h"
 #include "base/text/SearchPattern.h"
@@ -376,11 +377,14 @@ void SearchResultList::fill() {
         static_cast<std::int32_t>(os::getTickCount() - start);
     app::DiagnosticCounters::markHeap(streets ? app::DiagnosticCounters::kFs1sh
                                               : app::DiagnosticCounters::kFc1sh);
+    // Typing searches again: the log marks each search done.
+    os::Log::printf(u"search: the names for \"%ls\" give %d rows", text_, model_->count());
     if (model_->count() > 0) {
         model_->setSelectedRow(0);
         model_->resetHighlight(pattern_);
     } else {
         model_->setEmptyText(os::String::format(os::tr(u"No items found: '%ls'").c_str(), text_));
+        os::Log::printf(u"search: the list shows \"%ls\"", model_->emptyText());
         model_->setSource(nullptr);
     }
     if (listView_) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "base/log/Log.h"
 #include "base/text/Translate.h"
 #include "base/threads/Mutex.h"
 #include "graphics/skin/NamedImages.h"
@@ -543,6 +544,10 @@ void pendAtMainCenter(const os::String& name, std::int32_t flag) {
 
 void showPointOnMap(const os::Point& position, float radius, const ObjectCard* card, const SearchAreas* areas,
                     LabelObject* label, const map::ObjectTypeSet* filter, std::int32_t scaleLevel) {
+    // The one way every search shows its choice: the log says which place,
+    // so that a run can follow it to the route that leads there.
+    os::Log::printf(u"map: showing \"%ls\" at %d %d", card != nullptr ? card->name : os::String(), position.x,
+                    position.y);
     PointDialogMap& main = PointDialogMap::current();
     pendAtMainCenter(os::String(), 0);
     MapPointDlg dialog(position, radius, scaleLevel, card, areas, label, filter);
