@@ -39,6 +39,7 @@
 #include "routing/multimap/data/AtlasRoutingSource.h"
 #include "routing/testing/RegionAtlas.h"
 #include "screens/search/FindNearestDlg.h"
+#include "screens/search/SearchAreaMenu.h"
 #include "search/poi/PoiCategories.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DemoAtlas.h"
@@ -280,6 +281,36 @@ TEST_F(NearestAlongRouteOnTown, ATypedNameNarrowsThePlacesAlongTheRoute) {
     EXPECT_EQ(typed.back().position.x, all.back().position.x);
     EXPECT_EQ(typed.back().position.y, all.back().position.y);
     EXPECT_NEAR(typed.back().along, all.back().along, 1.0f);
+}
+
+// The nearest list in route mode over the program's searches: "Food" by
+// the route lists the places nearest along the route first, from the
+// vehicle's place on it.
+TEST_F(NearestAlongRouteOnTown, TheNearestListInRouteModeListsFoodNearestAlongFirst) {
+    followRouteAcrossTown();
+    if (HasFatalFailure()) return;
+    installNearestSearches();
+    os::Point at{0, 0};
+    ASSERT_TRUE(screens::NearestSearches::current().routePosition(at));
+    const std::vector<AlongRoute> expected = searchAlong(at, u"");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(expected.size(), 3u);
+
+    screens::FindNearestDlg dialog(search::PoiCategories::foodGroup(), 1);
+    dialog.runSearch();
+    EXPECT_EQ(screens::SearchArea::center.x, at.x) << "the search starts at the vehicle";
+    EXPECT_EQ(screens::SearchArea::center.y, at.y);
+    std::size_t rows = 0;
+    map::ObjectInfo info;
+    for (std::int32_t row = 0; dialog.adapter().ensureRows(row) && dialog.adapter().itemOf(row, info);
+         ++row, ++rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        ASSERT_LT(rows, expected.size());
+        const std::pair<float, float> distance = dialog.adapter().distanceOf(row);
+        EXPECT_NEAR(distance.first, expected[rows].along, 1.0f) << "nearest along the route first";
+        EXPECT_NEAR(distance.second, expected[rows].priority - expected[rows].along, 1.0f) << "the way off";
+    }
+    EXPECT_EQ(rows, expected.size());
 }
 
 }  // namespace
