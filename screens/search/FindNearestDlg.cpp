@@ -15,6 +15,7 @@
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "screens/search/SearchAreaMenu.h"
 #include "search/history/SearchHistory.h"
+#include "search/nameindex/NameSearchIndex.h"
 #include "search/poi/PoiCategories.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -23,6 +24,7 @@
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayout.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
@@ -106,6 +108,11 @@ void NearestListWidget::onSearchChanged(ui::UIEvent* event) {
     if (listView_) listView_->ensureVisible();
 }
 
+void NearestListWidget::setCountText(const os::String& text) {
+    for (ui::SearchField* field : {keyboardField_, listField_})
+        if (field) field->counter()->setText(text);
+}
+
 void NearestListWidget::refreshKeys() {
     const bool all = !hasTypedText() || adapter_.isBusy() || allKeys_ != 0;
     setLetters(letters_, all);
@@ -176,6 +183,8 @@ FindNearestDlg::FindNearestDlg(std::int32_t category, std::int32_t routeMode)
 FindNearestDlg::~FindNearestDlg() {
     if (NearestOnlineService* online = NearestOnlineService::current()) online->removeListener(this);
     ui::Toolkit::killTimer(searchTimer_);
+    // The name index's postings of this list's searches are not wanted again.
+    search::TrigramPostingCache::instance().clearAll();
     connections_.clear();
     // The list draws from the adapter, which goes before the dialog's tree.
     delete list_;

@@ -100,6 +100,8 @@ public:
     ui::CharIndex& filter() override { return letters_; }
     void preparePattern() override;
     void handleEvent(ui::UIEvent& event) override;
+    // Both pages' fields show the count.
+    void setCountText(const os::String& text) override;
 
     // The collector the searches fill: its first vector gets the characters
     // that may follow the typed text.
@@ -121,7 +123,7 @@ private:
     std::uint8_t allKeys_ = 0;
 };
 
-class FindNearestDlg final : public ui::StdDlg, public OnlinePoiListener {
+class FindNearestDlg final : public ui::StdDlg, public NearestOnlineListener {
 public:
     // The keyboard key command that closes the list.
     static constexpr std::int32_t kCloseKeyCode = 12;

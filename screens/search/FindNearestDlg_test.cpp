@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
 #include "screens/search/FindPOIDlg.h"
 #include "screens/search/SearchAreaMenu.h"
@@ -37,6 +38,8 @@ class NearestScreens : public testing::PoiFilterFixture {
 protected:
     void SetUp() override {
         PoiFilterFixture::SetUp();
+        // The keyboard takes its height from the screen.
+        app_.setScreenMode(kWidth, kHeight, 1);
         SearchArea::center = {1000, 2000};
         installNearestChoiceShow([this](const NearestChoice& choice) {
             chosen.push_back(text(choice.item->name));
@@ -86,6 +89,7 @@ protected:
 TEST_F(NearestScreens, AScriptedRunSearchesNearTheCenterNarrowsOnTypedTextAndClosesOnKey12) {
     searches_.places = {food(u"Zur Post", 300), food(u"Pizzeria Roma", 120), food(u"Museum", 50, kMuseum),
                         food(u"Pasta Pasta", 700)};
+    app::DiagnosticCounters::resetAll();
     FindNearestDlg dialog(kFoodGroup, 0);
     EXPECT_EQ(text(dialog.caption()), "Nearest " + text(search::PoiCategories::instance().categoryName(19)));
     EXPECT_NE(dialog.searchTimer(), -1);
@@ -115,6 +119,8 @@ TEST_F(NearestScreens, AScriptedRunSearchesNearTheCenterNarrowsOnTypedTextAndClo
     EXPECT_EQ(text(searches_.lastText), "Pa");
     EXPECT_EQ(dialog.result, -1);
     EXPECT_EQ(dialog.answer, 0);
+    // The search left its heap mark for the diagnostic gauge.
+    EXPECT_GT(app::DiagnosticCounters::at(app::DiagnosticCounters::kFn1sh), 0);
 }
 
 TEST_F(NearestScreens, TheTypedTextKeepsAtMost63Characters) {

@@ -31,6 +31,8 @@ constexpr std::int32_t kCategoryFont = 60;
 // Group keys from this one on name a picture among the category pictures.
 constexpr std::int32_t kPictureKeyBase = 15000;
 constexpr std::uint32_t kRecentSlots = 10;
+// The picture of all types when no group picture tells its size.
+constexpr std::int32_t kAllTypesSide = 32;
 
 // A category of the tree: a group, or the row that starts a block of types.
 bool isListedCategory(const PoiCategories& categories, std::int32_t row) {
@@ -130,6 +132,21 @@ const graphics::ImageSpec* PoiCategoryListAdapter::rowFrame(bool pressed) {
 
 const graphics::ImageSpec* PoiCategoryListAdapter::icon() {
     std::int32_t category = categoryAt(currentIndex());
+    if (category == 0) {
+        // The picture of all types, at the size of the groups' pictures.
+        graphics::Point side{kAllTypesSide, kAllTypesSide};
+        graphics::ImageCache* cache = ui::Toolkit::imageCache();
+        for (const graphics::ImageSpec& picture : pictures_) {
+            if (picture.kind == 0 || cache == nullptr) continue;
+            const graphics::Point size = cache->imageSize(picture);
+            if (size.x > 1 && size.y > 1) side = size;
+            break;
+        }
+        allTypes_ =
+            graphics::ImageSpec::vectorImageOfSize(static_cast<std::int16_t>(img::kPoiGroupAllVgpb.named.id),
+                                                   side);
+        return &allTypes_;
+    }
     // A category without a picture of its own shows its group's.
     while (category > 0 && pictures_[static_cast<std::size_t>(category)].kind == 0) {
         const std::int32_t level = PoiCategories::rows()[category].level;

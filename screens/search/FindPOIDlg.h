@@ -50,6 +50,7 @@ public:
 private:
     std::int32_t recentCount_ = 0;
     std::vector<graphics::ImageSpec> pictures_;
+    graphics::ImageSpec allTypes_;
 };
 
 class FindPOIDlg final : public ui::OkCancelDlg {

@@ -5,13 +5,14 @@
 
 #include "base/collections/StringMap.h"
 #include "base/system/Geo.h"
+#include "base/text/PatternMatcher.h"
 #include "base/text/SearchPattern.h"
 #include "base/text/TextMatch.h"
 #include "base/text/Translate.h"
-#include "base/text/Units.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ComposedText.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
+#include "screens/dialogs/objects/SearchResultLists.h"
 #include "screens/mapscreen/NamePair.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "search/poi/PoiCategories.h"
@@ -255,23 +256,23 @@ void OnlinePoiSource::refill() {
         append(found);
         found->position = card.position;
         found->kind = 0;
-        found->typeCode = static_cast<std::uint16_t>(card.type);
+        found->typeCode = card.typeCode;
         found->setPriority(os::geo::distance(card.position, query_.center));
         map::ObjectInfo info;
         info.kind = 0;
-        info.typeCode = static_cast<std::uint16_t>(card.type);
+        info.typeCode = card.typeCode;
         info.name = card.name;
         info.names.set(language, card.name);
         info.position = card.position;
         info.displayPosition = card.position;
         info.refPoint = card.position;
-        info.address = card.region;
-        info.place = card.city;
+        info.address = card.address;
+        info.place = card.place;
         info.street = card.street;
         info.info = record.poi.description;
         map::FoundObject::setInfo(*found, info);
         auto extras = std::make_unique<map::ObjectInfoExtras>();
-        extras->setContacts(std::make_unique<os::StringMap>(card.attributes));
+        extras->setContacts(std::make_unique<os::StringMap>(card.properties));
         map::FoundObject::setHandle(*found, extras.release());
 
         if (nextChars_ == nullptr || query_.text.isEmpty()) continue;
@@ -447,10 +448,48 @@ map::FoundObject* MergedNearestSource::next() {
 
 // --- NearestResultAdapter ----------------------------------------------------------------------
 
+// Draws the nearest list's rows as the object result lists draw theirs.
+class NearestRowPainter final : public SearchResultAdapter {
+public:
+    explicit NearestRowPainter(NearestResultAdapter& rows) : rows_(rows) {}
+
+    std::int32_t count() override { return rows_.count(); }
+    bool item(std::int32_t row, map::ObjectInfo& out) override { return rows_.itemOf(row, out); }
+    void rowDistance(std::int32_t row, float& distance, float& second) override {
+        const std::pair<float, float> d = rows_.distanceOf(row);
+        distance = d.first;
+        second = d.second;
+    }
+
+    // The row as the list draws it: its place and state are the list's.
+    void drawRow(std::int32_t row, graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
+        setSelectedRow(rows_.selectedRow());
+        setPressed(rows_.isPressed());
+        setCurrent(row);
+        drawContent(canvas, rect, measureOnly);
+        endIteration();
+    }
+
+private:
+    NearestResultAdapter& rows_;
+};
+
 NearestResultAdapter::NearestResultAdapter(std::uint8_t* searching, const std::uint8_t* stop,
                                            std::int32_t routeMode)
-    : searching_(searching), stop_(stop), routeMode_(routeMode) {
+    : searching_(searching),
+      stop_(stop),
+      routeMode_(routeMode),
+      painter_(std::make_unique<NearestRowPainter>(*this)) {
     setEmptyText(os::tr(u"Searching, please wait..."));
+}
+
+std::int32_t NearestResultAdapter::drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                                  bool) {
+    return ui::SearchListModel::drawCurrentRow(canvas, rect, true);
+}
+
+std::int32_t NearestResultAdapter::rowHeight() {
+    return std::max(ui::SearchListModel::rowHeight(), painter_->rowHeight());
 }
 
 NearestResultAdapter::~NearestResultAdapter() {
@@ -531,7 +570,11 @@ bool NearestResultAdapter::loadRows(std::int32_t n) {
         if (!found && loaded >= n + kSeekRows) break;
         if (found && loaded > n) break;
         if (!found) {
-            if (sameNearestPlace(map::FoundObject::info(*object), *remembered_)) {
+            // A merge may have put the online copy in the sought place's stead.
+            const map::ObjectInfo* sought = remembered_;
+            if (auto* merged = dynamic_cast<MergedNearestSource*>(source_.get()))
+                if (merged->remembered() != nullptr) sought = merged->remembered();
+            if (sameNearestPlace(map::FoundObject::info(*object), *sought)) {
                 found = true;
                 n = std::max(n, seekCount_ + step);
             } else {
@@ -582,43 +625,27 @@ const os::StringMap* NearestResultAdapter::attributesOf(std::int32_t row) {
 
 void NearestResultAdapter::setPattern(const os::SearchPattern& pattern) {
     pattern_ = std::make_unique<os::SearchPattern>(pattern);
+    matcher_ = std::make_unique<os::PatternMatcher>(*pattern_, true, -1);
+    painter_->setPattern(matcher_->hasQuery() ? matcher_.get() : nullptr);
 }
 
 void NearestResultAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const std::int32_t row = currentRow();
+    const bool loaded = row >= 0 && static_cast<std::size_t>(row) < rows_.size();
     if (measureOnly || canvas == nullptr) {
-        rect.y1 = rect.y0 + std::max(rect.height(), minContentHeight());
+        if (loaded) {
+            painter_->drawRow(row, nullptr, rect, true);
+        } else {
+            rect.y1 = rect.y0 + std::max(rect.height(), minContentHeight());
+        }
         return;
     }
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+    if (!loaded) {
         drawTexts(*canvas, rect, os::tr(u"Searching..."), os::String(), os::String());
         requestedRow_ = std::max(requestedRow_, row);
         return;
     }
-    const map::ObjectInfo& info = map::FoundObject::info(*rows_[static_cast<std::size_t>(row)]);
-    os::String name = info.names.get(mapLanguage());
-    if (name.isEmpty()) name = info.name;
-    map::ComposedText street;
-    formatNamePair(info.street, info.houseNumber, street);
-    os::String description = street.text();
-    for (const os::String* part : {&info.place, &info.address}) {
-        if (part->isEmpty()) continue;
-        if (!description.isEmpty()) description.append(os::String(u", "));
-        description.append(*part);
-    }
-    const std::pair<float, float> distance = distanceOf(row);
-    os::SettingsUnitPreferences units;
-    os::String value, unit;
-    os::Units::distanceParts(value, unit, distance.first, units);
-    os::String distanceText;
-    if (distance.second > 0.0f) {
-        os::String offValue, offUnit;
-        os::Units::distanceParts(offValue, offUnit, distance.second, units);
-        distanceText = os::String::format(u"%ls %ls (+%ls %ls)", value, unit, offValue, offUnit);
-    } else {
-        distanceText = os::String::format(u"%ls %ls", value, unit);
-    }
-    drawTexts(*canvas, rect, name, description, distanceText);
+    painter_->drawRow(row, canvas, rect, false);
 }
 
 }  // namespace screens

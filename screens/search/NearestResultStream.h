@@ -24,6 +24,10 @@ namespace os {
 class SearchPattern;
 }
 
+namespace os {
+class PatternMatcher;
+}
+
 namespace map {
 class ObjectTypeSet;
 }
@@ -132,9 +136,9 @@ struct OnlinePoiRecord {
 };
 
 // Told when the online service delivered results or failed.
-class OnlinePoiListener {
+class NearestOnlineListener {
 public:
-    virtual ~OnlinePoiListener() = default;
+    virtual ~NearestOnlineListener() = default;
     virtual void onOnlineResults() = 0;
     virtual void onOnlineFailure() = 0;
 };
@@ -145,8 +149,8 @@ public:
 class NearestOnlineService {
 public:
     virtual ~NearestOnlineService() = default;
-    virtual void addListener(OnlinePoiListener* listener) = 0;
-    virtual void removeListener(OnlinePoiListener* listener) = 0;
+    virtual void addListener(NearestOnlineListener* listener) = 0;
+    virtual void removeListener(NearestOnlineListener* listener) = 0;
     // Appends the cached records whose presence bits include mask: all of
     // them when the cached query is this one, else those whose name matches
     // the typed text.  True when the cache already holds this query;
@@ -230,8 +234,12 @@ private:
     bool fetched_ = false;
 };
 
+class NearestRowPainter;
+
 // The list model of the nearest list: rows are read from the source only as
-// far as they are drawn, a screen (at least 5 rows) at a time.
+// far as they are drawn, a screen (at least 5 rows) at a time.  The rows are
+// drawn as every object result list draws them (SearchResultAdapter: icon,
+// name with the typed text marked, address, distance).
 class NearestResultAdapter : public ui::SearchListModel {
 public:
     // Rows read beyond the asked one while a remembered object is sought.
@@ -248,6 +256,11 @@ public:
     void setCurrent(std::int32_t row) override;
     bool moveNext() override;
     void drawContent(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
+    std::int32_t rowHeight() override;
+    // Every row takes its own height, also where the caller offers the
+    // rest of its area (the keyboard page's preview).
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override;
     // The typed text narrows by a new search (the dialog's), not here.
     void filter(const os::SearchPattern&, ui::CharIndex&) override {}
 
@@ -295,6 +308,8 @@ private:
     std::int32_t seekCount_ = 0;
     std::uint8_t endReached_ = 0;
     std::unique_ptr<os::SearchPattern> pattern_;
+    std::unique_ptr<os::PatternMatcher> matcher_;
+    std::unique_ptr<NearestRowPainter> painter_;
 };
 
 }  // namespace screens

@@ -347,5 +347,52 @@ TEST_F(NearestStream, AReloadFindsTheRememberedPlaceAgain) {
     }
 }
 
+TEST_F(NearestStream, AReloadFindsARememberedHotelAgainInItsMergedCopy) {
+    FakeOnlineService online;
+    online.answered = false;
+    const map::ObjectTypeSet types = hotelTypes();
+    std::vector<FakePlace> places;
+    for (int i = 0; i < 40; ++i) {
+        std::u16string n = u"H";
+        for (char ch : std::to_string(i)) n.push_back(static_cast<char16_t>(ch));
+        FakePlace p = place(n, -1.0f, metres(10.0 * i + 1));
+        p.typeCode = kHotelType;
+        places.push_back(p);
+    }
+    FakePlace post = place(u"Hotel Post", -1.0f, metres(305));
+    post.typeCode = kHotelType;
+    places.insert(places.begin() + 31, post);
+    online.records = {FakeOnlineService::hotel(u"Hotel Post", {metres(320), 0})};
+
+    std::uint8_t searching = 0;
+    NearestResultAdapter adapter(&searching, nullptr, 0);
+    adapter.setSource(
+        MergedNearestSource::create(std::make_unique<FakePlaceStream>(places),
+                                    std::make_unique<OnlinePoiSource>(os::Point{0, 0}, os::String(), nullptr,
+                                                                      &types)));
+    EXPECT_TRUE(adapter.morePending());
+    ASSERT_TRUE(adapter.ensureRows(35));
+    map::ObjectInfo remembered;
+    ASSERT_TRUE(adapter.itemOf(31, remembered));
+    ASSERT_EQ(os::testing::toUtf8(remembered.name), "Hotel Post");
+
+    // The online hotel arrives 15 m from the map's: one row, the online one,
+    // at its own distance (320 m, behind H31 at 311 m).
+    online.answered = true;
+    adapter.setRemembered(&remembered);
+    adapter.reload();
+    adapter.setRemembered(nullptr);
+    EXPECT_FALSE(adapter.morePending());
+    EXPECT_EQ(adapter.selectedRow(), 32);
+    map::ObjectInfo row;
+    ASSERT_TRUE(adapter.itemOf(32, row));
+    EXPECT_EQ(os::testing::toUtf8(row.name), "Hotel Post");
+    EXPECT_EQ(row.position, (os::Point{metres(320), 0}));
+    ASSERT_TRUE(adapter.itemOf(31, row));
+    EXPECT_EQ(os::testing::toUtf8(row.name), "H31");
+    ASSERT_TRUE(adapter.itemOf(33, row));
+    EXPECT_EQ(os::testing::toUtf8(row.name), "H32");
+}
+
 }  // namespace
 }  // namespace screens

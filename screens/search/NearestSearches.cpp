@@ -6,7 +6,6 @@
 #include "map/formats/Map.h"
 #include "map/formats/SearchJob.h"
 #include "screens/search/FindNearestDlg.h"
-#include "screens/search/SearchAreaMenu.h"
 
 namespace screens {
 
@@ -44,9 +43,4 @@ NearestSearches& NearestSearches::current() {
 
 void NearestSearches::install(NearestSearches* searches) { installedSearches() = searches; }
 
-}  // namespace screens
-
-// TEMPORARY until the search-area menu's definition lands on main.
-namespace screens {
-__attribute__((weak)) os::Point SearchArea::center{0, 0};
 }  // namespace screens

@@ -141,7 +141,7 @@ FakeOnlineService::FakeOnlineService() { NearestOnlineService::install(this); }
 
 FakeOnlineService::~FakeOnlineService() { NearestOnlineService::install(nullptr); }
 
-void FakeOnlineService::removeListener(OnlinePoiListener* listener) {
+void FakeOnlineService::removeListener(NearestOnlineListener* listener) {
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
@@ -174,13 +174,13 @@ OnlinePoiRecord FakeOnlineService::hotel(const std::u16string& name, const os::P
 
 void FakeOnlineService::deliver() {
     answered = true;
-    const std::vector<OnlinePoiListener*> told = listeners;
-    for (OnlinePoiListener* listener : told) listener->onOnlineResults();
+    const std::vector<NearestOnlineListener*> told = listeners;
+    for (NearestOnlineListener* listener : told) listener->onOnlineResults();
 }
 
 void FakeOnlineService::fail() {
-    const std::vector<OnlinePoiListener*> told = listeners;
-    for (OnlinePoiListener* listener : told) listener->onOnlineFailure();
+    const std::vector<NearestOnlineListener*> told = listeners;
+    for (NearestOnlineListener* listener : told) listener->onOnlineFailure();
 }
 
 }  // namespace screens::testing

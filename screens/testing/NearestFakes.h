@@ -93,8 +93,8 @@ public:
     FakeOnlineService();
     ~FakeOnlineService() override;
 
-    void addListener(OnlinePoiListener* listener) override { listeners.push_back(listener); }
-    void removeListener(OnlinePoiListener* listener) override;
+    void addListener(NearestOnlineListener* listener) override { listeners.push_back(listener); }
+    void removeListener(NearestOnlineListener* listener) override;
     bool cachedResults(std::uint32_t mask, const OnlinePoiQuery& query,
                        std::vector<OnlinePoiRecord>& out) override;
 
@@ -106,7 +106,7 @@ public:
 
     std::vector<OnlinePoiRecord> records;
     bool answered = true;
-    std::vector<OnlinePoiListener*> listeners;
+    std::vector<NearestOnlineListener*> listeners;
     std::int32_t queries = 0;
     std::uint32_t lastMask = 0;
 };
