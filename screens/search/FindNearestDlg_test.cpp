@@ -12,6 +12,8 @@
 
 #include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
+#include "guidance/ahead/PathAhead.h"
+#include "map/formats/objects/FoundObject.h"
 #include "screens/search/FindPOIDlg.h"
 #include "screens/search/SearchAreaMenu.h"
 #include "screens/testing/NearestFakes.h"
@@ -22,6 +24,7 @@
 #include "ui/keyboard/Keyboard.h"
 #include "ui/keyboard/KeyboardLayout.h"
 #include "ui/lists/ListView.h"
+#include "warnings/testing/EngineFakes.h"
 
 namespace screens {
 namespace {
@@ -204,6 +207,23 @@ TEST_F(NearestScreens, InRouteModeTheSearchStartsAtTheVehicleOnTheRoute) {
         EXPECT_FLOAT_EQ(d.first, 850.0f);
         EXPECT_FLOAT_EQ(d.second, 50.0f);
     }
+}
+
+TEST_F(NearestScreens, WithoutAPathAheadTheDefaultSearchesHaveNoRoute) {
+    NearestSearches::install(nullptr);
+    os::Point at{7, 7};
+    EXPECT_FALSE(NearestSearches::current().routePosition(at));
+    warnings::testing::IdlePathHost host;
+    app_.modules().enter(std::make_unique<guidance::PathAheadModule>(host));
+    EXPECT_FALSE(NearestSearches::current().routePosition(at));
+    EXPECT_EQ(at, (os::Point{7, 7}));
+    map::SearchRequest request;
+    EXPECT_EQ(NearestSearches::current().routeCorridor(at, request), nullptr);
+    // Without an atlas nothing is near either.
+    EXPECT_EQ(NearestSearches::current().findNearest(at, nullptr, os::SearchPattern(), nullptr, nullptr),
+              nullptr);
+    app_.modules().destroy<guidance::PathAheadModule>();
+    NearestSearches::install(&searches_);
 }
 
 TEST_F(NearestScreens, TheEmptyListSaysWhyAndWhatItWaitsFor) {

@@ -303,6 +303,23 @@ TEST_F(NearestStream, TheListReadsAScreenAtATimeAndSaysWhenNothingWasFound) {
     EXPECT_TRUE(adapter.canLoadMore());
     stop = 0;
 
+    // A row the list reached while a search ran is read once it is over.
+    adapter.setSource(MergedNearestSource::create(std::make_unique<FakePlaceStream>(places), nullptr));
+    const std::int32_t first = adapter.count();
+    searching = 1;
+    EXPECT_EQ(adapter.loadMore(), 0);
+    EXPECT_EQ(adapter.count(), first);
+    EXPECT_EQ(adapter.requestedRow(), first);
+    searching = 0;
+    adapter.setCurrent(0);
+    adapter.endIteration();
+    EXPECT_EQ(adapter.requestedRow(), 0);
+    EXPECT_GT(adapter.count(), first);
+    // Drawing on past the last row reads the next screen.
+    const std::int32_t before = adapter.count();
+    EXPECT_EQ(adapter.loadMore(), 1);
+    EXPECT_EQ(adapter.count(), std::min(12, before + adapter.loadStep()));
+
     adapter.setSource(
         MergedNearestSource::create(std::make_unique<FakePlaceStream>(std::vector<FakePlace>{}), nullptr));
     EXPECT_EQ(adapter.count(), 0);

@@ -1,7 +1,10 @@
 // The nearest list's default way to the maps: the current map when it is an
-// atlas.  The route's searches come from the program, which installs them.
+// atlas, and the vehicle's place on the path ahead.  The search along the
+// route needs the routing's corridor over the atlas: the program installs it.
 #include <memory>
 
+#include "app/core/Application.h"
+#include "guidance/ahead/PathAhead.h"
 #include "map/atlas/Atlas.h"
 #include "map/formats/Map.h"
 #include "map/formats/SearchJob.h"
@@ -28,7 +31,20 @@ std::unique_ptr<map::FoundObjectIterator> NearestSearches::findNearest(const os:
     return atlas->findNearest(center.x, center.y, types, pattern, hints, stop);
 }
 
-bool NearestSearches::routePosition(os::Point&) { return false; }
+bool NearestSearches::routePosition(os::Point& out) {
+    app::Application* application = app::Application::instance();
+    guidance::PathAheadModule* ahead =
+        application != nullptr ? application->modules().find<guidance::PathAheadModule>() : nullptr;
+    if (ahead == nullptr) return false;
+    const os::RefPtr<guidance::PathProvider> path = ahead->currentProvider();
+    if (!path) return false;
+    os::Point at{0, 0};
+    path->position(at);
+    // {0, 0}: the position could not be read.
+    if (at.x == 0 && at.y == 0) return false;
+    out = at;
+    return true;
+}
 
 std::unique_ptr<map::FoundObjectIterator> NearestSearches::routeCorridor(const os::Point&,
                                                                          map::SearchRequest&) {

@@ -19,6 +19,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
+#include "tools/skinmaker/DetailsArt.h"
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
 #include "tools/skinmaker/WarningArt.h"
@@ -421,6 +422,8 @@ const IconGlyph kIconGlyphs[] = {
     {"copy", "content_copy", 0},
     {"paste", "content_paste", 0},
     {"phone", "phone", 0},
+    // A web page: the globe of the web, not the settings' sliders.
+    {"url", "language", 0},
     {"call", "call", 0},
     {"calendar_next", "chevron_right", 0},
     {"calendar_prev", "chevron_left", 0},
@@ -491,6 +494,9 @@ const IconGlyph kIconGlyphs[] = {
     {"show", "visibility", 0},
     {"select", "check_box", 0},
     {"switch", "toggle_on", 0},
+    // The list rows' switches show their state.
+    {"switch_on", "toggle_on", 0},
+    {"switch_off", "toggle_off", 0},
     {"crop", "crop", 0},
     {"dispatch", "local_taxi", 0},
     {"behind", "arrow_downward", 0},
@@ -706,32 +712,6 @@ std::string iconVectorSvg(const IconFont& font, const std::string& name) {
     return svgDocument(body, "-4 -4 32 32");
 }
 
-// The rating pictures "ds_rating_stars_<n>": five stars in a row, the first
-// n filled in gold and the rest in grey, so that a rating reads at a glance.
-constexpr int kRatingStarSide = 16;
-constexpr int kRatingStars = 5;
-
-int ratingOf(const std::string& base) {
-    const std::string head = "ds_rating_stars_";
-    if (!startsWith(base, head) || base.size() != head.size() + 1) return -1;
-    const char digit = base.back();
-    return digit >= '0' && digit <= '5' ? digit - '0' : -1;
-}
-
-std::string ratingSvg(int stars) {
-    static constexpr int kStar[10][2] = {{12, 2},  {15, 9}, {22, 9}, {16, 14}, {18, 21},
-                                         {12, 17}, {6, 21}, {8, 14}, {2, 9},   {9, 9}};
-    std::string body;
-    for (int i = 0; i < kRatingStars; ++i) {
-        std::string points;
-        for (const auto& [x, y] : kStar) points += std::to_string(x + 24 * i) + "," + std::to_string(y) + " ";
-        body += "<polygon points='" + points + "' fill='" + (i < stars ? "#f5b400" : "#c8c8c8") + "'/>";
-    }
-    return std::string(
-               "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='24' viewBox='0 0 120 24'>") +
-           body + "</svg>";
-}
-
 void fill(graphics::Bitmap& bmp, Argb c) {
     graphics::Surface& s = *bmp.target;
     for (int y = 0; y < s.height; ++y)
@@ -858,7 +838,7 @@ constexpr int kCaptionIconPad = 4;
 // The Atlases screen's bottom bar buttons stand on the dialog's panel, so
 // their caption takes the panel's text colour.
 bool isBarCaptionIcon(const std::string& base) {
-    return base == "bm_create_atlas" || base == "bm_delete_atlas";
+    return base == "bm_create_atlas" || base == "bm_delete_atlas" || base == "bm_add" || base == "bm_ready";
 }
 
 bool isCaptionIcon(const std::string& base) {
@@ -1544,9 +1524,6 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         drawCheckBox(bmp, name, night ? kNight : kDay);
         return Staged::png(*this, bmp);
     }
-    if (const int stars = ratingOf(base); stars >= 0 && frames == 1)
-        return Staged::png(*this,
-                           *renderSvg(ratingSvg(stars), kRatingStars * kRatingStarSide, kRatingStarSide));
     if (isSearchListIcon(base) && frames == 1) {
         const int side = kSearchListIconSide;
         const std::unique_ptr<graphics::Bitmap> plate =
@@ -1557,6 +1534,10 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
             for (int x = 0; x < side - 2; ++x)
                 *bmp.target->pixel32(x + 1, y + 1) = *plate->target->pixel32(x, y);
         return Staged::png(*this, bmp);
+    }
+    if (isDetailsPicture(name) && frames == 1) {
+        const DetailsPicture picture = detailsPicture(name);
+        return Staged::png(*this, *renderSvg(picture.svg, picture.width, picture.height));
     }
     if (isGaugeSeparator(base) && frames == 1) {
         const bool vertical = contains(base, "_v");

@@ -604,6 +604,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         {"pm_type_car.png", "directions_car"},
         {"pm_type_pedestrain.png", "directions_walk"},
         {"route_type_bicycle.png", "directions_bike"},
+        // A switch shows the state it is in.
+        {"np_switch_off.png", "toggle_off"},
+        {"np_switch_on_p.png", "toggle_on"},
         {"cm_go_to.png", "directions"},
         {"weather_rain_sm.png", "umbrella"},
         {"poi3.png", "local_gas_station"},

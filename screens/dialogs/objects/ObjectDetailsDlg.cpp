@@ -50,29 +50,6 @@ const os::String& bookingKey() {
     return key;
 }
 
-// An address from map or online data that names a scheme of its own other
-// than the web's, mail's or phone's is refused here, before the browser
-// rule would read it as a host name ("javascript:..." as http).  A host
-// followed by a port number names no scheme.
-bool namesForeignScheme(const os::String& address) {
-    const std::uint32_t length = address.length();
-    std::uint32_t i = 0;
-    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    if (length == 0 || !letter(*address.charAt(0))) return false;
-    while (i < length) {
-        const char16_t c = *address.charAt(i);
-        if (!letter(c) && !digit(c) && c != u'+' && c != u'-' && c != u'.') break;
-        ++i;
-    }
-    if (i >= length || *address.charAt(i) != u':') return false;
-    if (i + 1 < length && digit(*address.charAt(i + 1))) return false;
-    const os::String scheme = address.substr(0, i).lowerCopy();
-    for (const char16_t* allowed : {u"http", u"https", u"mailto", u"tel"})
-        if (scheme.equals(os::String(allowed))) return false;
-    return true;
-}
-
 const os::String& phoneKey() {
     static const os::String key(u"PHONE_ID");
     return key;
@@ -338,7 +315,7 @@ void PoiDetailsDlg::callPhone() {
 
 void PoiDetailsDlg::openProperty(const os::String& key) {
     const os::String address = detailsProperty(currentCard(), key);
-    if (address.isEmpty() || namesForeignScheme(address)) return;
+    if (address.isEmpty() || !detailsLinkAllowed(address)) return;
     // Only web, mail and phone addresses go; ShellUrl refuses the rest.
     if (platform::UrlOpener* opener = services_.urlOpener()) {
         device::ShellUrl::open(address, *opener);

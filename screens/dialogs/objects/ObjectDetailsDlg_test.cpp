@@ -109,6 +109,12 @@ public:
         copied.push_back(toUtf8(text));
         return true;
     }
+    bool onlineDetails(std::uint32_t objectId, ObjectCard& out) override {
+        askedOnline.push_back(objectId);
+        if (!onlineCard) return false;
+        out = *onlineCard;
+        return true;
+    }
     std::unique_ptr<DetailsLoader> startLoader(const std::vector<DetailsRequest>& requests,
                                                PoiDetailsDlg&) override {
         if (!onlineService) return nullptr;
@@ -132,6 +138,8 @@ public:
     int loadersStarted = 0;
     bool loaderDetached = false;
     std::vector<DetailsRequest> requested;
+    std::vector<std::uint32_t> askedOnline;
+    const ObjectCard* onlineCard = nullptr;
     std::vector<std::string> log;
     std::vector<std::string> dialled;
     std::vector<std::string> offered;
@@ -781,6 +789,28 @@ TEST_F(ObjectDetailsTest, AnOnlineObjectShowsItsOwnDescription) {
     dialog.onLoaderDone(DetailsLoader::kDone, {os::String(u"other")});
     EXPECT_EQ(toUtf8(dialog.infoView()->markup().links.text), "Rooms with a view")
         << "its own description is not replaced";
+}
+
+TEST_F(ObjectDetailsTest, AnOnlineObjectIsRefreshedFromTheServiceWhenItsPageIsShown) {
+    ObjectCard plain = namedCard(u"Cafe", {10, 10});
+    ObjectCard hotel = namedCard(u"Hotel", {20, 20});
+    setProperty(hotel, u"OBJECT_ID", u"77");
+    ObjectCard fresh = hotel;
+    setProperty(fresh, u"STARS_RATING_ID", u"5");
+    setProperty(fresh, u"REVIEW_RATING_ID", u"9");
+    setProperty(fresh, u"REVIEW_VOICES_ID", u"1");
+    PoiDetailsDlg& unknown = open({plain, hotel});
+    EXPECT_TRUE(services_.askedOnline.empty()) << "a card without an online identifier asks nothing";
+    unknown.nextPage();
+    EXPECT_EQ(services_.askedOnline, (std::vector<std::uint32_t>{77}));
+    EXPECT_EQ(unknown.scoreView(), nullptr) << "the service had nothing: the card stays as it was";
+
+    services_.askedOnline.clear();
+    services_.onlineCard = &fresh;
+    PoiDetailsDlg& dialog = open({hotel});
+    EXPECT_EQ(services_.askedOnline, (std::vector<std::uint32_t>{77}));
+    ASSERT_NE(dialog.scoreView(), nullptr) << "the service's details are merged into the card";
+    EXPECT_EQ(toUtf8(dialog.scoreView()->markup().source), "<b>9.0</b>/10 based on <b>one</b> review");
 }
 
 // --- Modal runs ------------------------------------------------------------------------------------

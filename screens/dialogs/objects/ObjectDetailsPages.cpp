@@ -206,6 +206,26 @@ os::String normalizePhoneNumber(const os::String& number) {
     return out;
 }
 
+bool detailsLinkAllowed(const os::String& address) {
+    const std::uint32_t length = address.length();
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    if (length == 0 || !letter(*address.charAt(0))) return true;
+    std::uint32_t i = 0;
+    while (i < length) {
+        const char16_t c = *address.charAt(i);
+        if (!letter(c) && !digit(c) && c != u'+' && c != u'-' && c != u'.') break;
+        ++i;
+    }
+    if (i >= length || *address.charAt(i) != u':') return true;
+    // A host followed by a port number names no scheme.
+    if (i + 1 < length && digit(*address.charAt(i + 1))) return true;
+    const os::String scheme = address.substr(0, i).lowerCopy();
+    for (const char16_t* allowed : {u"http", u"https", u"mailto", u"tel"})
+        if (scheme.equals(os::String(allowed))) return true;
+    return false;
+}
+
 // --- The page ------------------------------------------------------------------------------------
 
 void PoiDetailsDlg::buildPage(bool relayout) {

@@ -50,6 +50,12 @@ std::vector<os::String> splitPhoneNumbers(const os::String& property);
 // Digits only, a leading '+' kept.
 os::String normalizePhoneNumber(const os::String& number);
 
+// Whether an address from map or online data may go to the browser: not
+// when it names a scheme of its own other than http, https, mailto and tel
+// ("javascript:...", "file:..."), which the browser rule would otherwise
+// take for a host name.  A host followed by a port names no scheme.
+bool detailsLinkAllowed(const os::String& address);
+
 // The card's property under key, empty when it has none.
 os::String detailsProperty(const ObjectCard& card, const os::String& key);
 

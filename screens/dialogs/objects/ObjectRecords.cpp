@@ -52,8 +52,8 @@ DecodedPart decodeStreetPart(const map::ObjectInfo& record, const os::String& te
     map::NameCodeRun run;
     const os::SettingsUnitPreferences units;
     const std::uint32_t length =
-        map::applyNameCodes(record.kind, record.typeCode, false, true, text.c_str(), text.length(), buffer,
-                            kStreetLineBuffer - 1, run, units, nullptr);
+        map::applyNameCodes(map::kLineObjectClass, record.typeCode, false, true, text.c_str(), text.length(),
+                            buffer, kStreetLineBuffer, run, units, nullptr);
     DecodedPart part;
     part.decoded = os::String(buffer, length < kStreetLineBuffer ? length : kStreetLineBuffer - 1);
     part.marked = run.kind != 0;

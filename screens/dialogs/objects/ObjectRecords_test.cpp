@@ -377,6 +377,17 @@ TEST_F(ObjectRecords, NormaliseStreetLineReordersMarkedParts) {
             EXPECT_EQ(plain(out.name), u"name");
         }
     }
+
+    // A decoded text keeps to the 64-character buffer.
+    settings::Settings::instance().OptionPA_StreetAddressFormat.set(1);
+    map::ObjectInfo r = recordOf(1, 0x2800, u"", {0, 0});
+    r.street = os::String(
+        u"\x01"
+        u"A1\x06");
+    const std::u16string longHouse = u"\x01" + std::u16string(100, u'9') + u"\x06";
+    r.houseNumber = os::String(longHouse.c_str());
+    map::ObjectInfo spare;
+    EXPECT_EQ(plain(normaliseStreetLine(r, spare).houseNumber), std::u16string(63, u'9'));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/MarkedText.h"
 #include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
 #include "map/atlas/Atlas.h"
@@ -23,6 +24,7 @@
 #include "map/formats/SearchJob.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "screens/dialogs/objects/ObjectRecords.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
 #include "settings/Settings.h"
@@ -54,9 +56,12 @@ public:
     bool onlinePoisTakePart(const map::ObjectTypeSet* types) override {
         return types == nullptr || types->contains(0, OnlinePOI::kTypeCode);
     }
-    os::Point referencePosition() override { return referencePosition_; }
-
-    os::Point referencePosition_;
+    // The point the user looks at: the cursor, else the middle of the view.
+    os::Point referencePosition() override {
+        os::Point point{0, 0};
+        if (MapWindow* window = MapWindow::instance()) window->cursorOrFallbackPoint(point);
+        return point;
+    }
 };
 
 ResultListMap* gResultListMap = nullptr;
@@ -429,12 +434,24 @@ void SearchResultAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& 
         return;
     }
 
-    const std::int32_t wrapping = twoLines_ ? 2 : 1;
-    graphics::TextLayout titleLayout(wrapping), addressLayout(wrapping);
+    // The list's usual layouts: the title on one line, the address on two;
+    // in two-line mode both wrap over two.
+    graphics::TextLayout plainTitle(twoLines_ ? 2 : 1), addressLayout(2);
+    graphics::Font* titleFont = skin->font(kLabelFont);
+    // With a pattern the parts of the title that match it are in the bold
+    // variant of the title's font.
+    std::unique_ptr<graphics::MatchTextLayout> matchedTitle;
+    if (pattern_ != nullptr && titleFont != nullptr) {
+        graphics::Font* bold = titleFont;
+        if (const graphics::FontDescriptor* d = titleFont->descriptor())
+            if (graphics::Font* variant = skin->getFont(d->pixelSize, 1, d->antialias, d->outlineWidth))
+                bold = variant;
+        matchedTitle = std::make_unique<graphics::MatchTextLayout>(*pattern_, bold, !twoLines_);
+    }
     graphics::TextBlockTexts texts;
     texts.mainText = graphics::TextRange(title.text());
-    texts.mainFont = skin->font(kLabelFont);
-    texts.mainLayout = &titleLayout;
+    texts.mainFont = titleFont;
+    texts.mainLayout = matchedTitle ? static_cast<graphics::TextLayout*>(matchedTitle.get()) : &plainTitle;
     texts.secondaryText = graphics::TextRange(address.text());
     texts.secondaryFont = skin->font(kDescriptionFont);
     texts.secondaryLayout = &addressLayout;

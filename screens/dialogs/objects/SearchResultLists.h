@@ -17,7 +17,6 @@
 
 #include "base/collections/StringMap.h"
 #include "base/geometry/Geometry.h"
-#include "base/system/Functor.h"
 #include "base/text/LocalizedNames.h"
 #include "base/text/PatternMatcher.h"
 #include "base/text/SearchPattern.h"
@@ -38,7 +37,8 @@ class ObjectCard;
 struct OnlinePOI;
 
 // What the result lists ask of the current map and the map screen.  The
-// installed one, else one over map::Map::currentMap (no map: no results).
+// installed one, else one over map::Map::currentMap (no map: no results)
+// and the map window (its cursor, else the middle of its view).
 class ResultListMap {
 public:
     virtual ~ResultListMap() = default;
@@ -64,14 +64,12 @@ public:
 // first, then (when the base card has both a street and a house number)
 // the cards of that street line, points before areas before the rest, then
 // the nearer.
-class CardOrder : public os::Functor {
+class CardOrder {
 public:
     CardOrder(const os::String& street, const os::String& houseNumber);
 
     // -1, 0 or 1.
     int compare(const ObjectCard& a, const ObjectCard& b) const;
-    // Comparators are only called, never posted.
-    void invoke(std::int32_t, std::intptr_t) override {}
 
     const os::String& street() const { return street_; }
     const os::String& houseNumber() const { return houseNumber_; }
@@ -89,7 +87,7 @@ void sortCards(std::vector<ObjectCard>& cards, const CardOrder& order);
 
 // Distances from a center, the longitude difference scaled by the squared
 // cosine of the center's latitude.
-class DistanceOrder : public os::Functor {
+class DistanceOrder {
 public:
     explicit DistanceOrder(const os::Point& center);
 
@@ -97,7 +95,6 @@ public:
     std::int64_t squaredDistance(const os::Point& point) const;
     // -1 when a is nearer than b, else 1.
     int compare(const OnlinePOI& a, const OnlinePOI& b) const;
-    void invoke(std::int32_t, std::intptr_t) override {}
 
     const os::Point& center() const { return center_; }
     // Q30.
@@ -204,7 +201,7 @@ public:
     // Handed to the pattern matcher beside the map language; -1 when unset.
     std::int16_t languageWord() const { return languageWord_; }
     void setLanguageWord(std::int16_t word) { languageWord_ = word; }
-    // Title and address wrap instead of being cut.
+    // The title wraps over two lines as the address does.
     bool twoLines() const { return twoLines_; }
     void setTwoLines(bool on) { twoLines_ = on; }
 

@@ -21,6 +21,7 @@
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/lists/ListView.h"
@@ -344,6 +345,13 @@ void askAvoidCountry(const os::String& code, bool unavailable) {
 
 namespace {
 
+// Route items name their road element by its directed key (the element
+// id twice, plus one against the stored direction); -1 for none.
+std::int32_t mapOfRouteElement(std::int32_t key) {
+    if (key == -1) return -1;
+    return app::ElementId(static_cast<std::uint32_t>(key) >> 1).mapNumber();
+}
+
 // The map of the first and of the last element of the route.
 void routeEndMaps(guidance::RouteBase& route, std::int32_t& first, std::int32_t& last) {
     first = -1;
@@ -351,8 +359,7 @@ void routeEndMaps(guidance::RouteBase& route, std::int32_t& first, std::int32_t&
     guidance::RouteIteratorHolder elements = route.createElementIterator(0);
     bool any = false;
     while (elements.isValid()) {
-        const std::int32_t map =
-            app::ElementId(static_cast<std::uint32_t>(elements->currentConst().elementId)).mapNumber();
+        const std::int32_t map = mapOfRouteElement(elements->currentConst().elementId);
         if (!any) first = map;
         last = map;
         any = true;
@@ -393,7 +400,7 @@ bool hitBorderCrossing(RoutePlanning& planning, const render::MapViewport& view,
                 routeEndMaps(*route, firstMap, lastMap);
                 endsKnown = true;
             }
-            const std::int32_t map = app::ElementId(static_cast<std::uint32_t>(point.elementId)).mapNumber();
+            const std::int32_t map = mapOfRouteElement(point.elementId);
             out.code = point.name;
             out.unavailable = map >= 0 && (map == firstMap || map == lastMap);
             hit = true;

@@ -16,15 +16,19 @@
 #include "base/text/Encoding.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/FakeSkin.h"
+#include "graphics/testing/LookPng.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/testing/CalcFakes.h"
 #include "render/view/MapViewport.h"
 #include "screens/testing/ScriptedRoutePlanning.h"
+#include "screens/testing/SettingsSkinLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/core/WidgetFrames.h"
 #include "ui/lists/ListView.h"
 #include "ui/testing/NinePatchBuilder.h"
@@ -292,6 +296,12 @@ protected:
         view_.setScale(os::Point{320, 240}, units_, nullptr, 12.0f);
         view_.setCenter(nullptr, kMiddle);
     }
+    // The key a route item names its element by: the id twice, plus one
+    // against the element's direction.
+    static std::int32_t directedKey(std::int32_t map, std::uint32_t local, bool along) {
+        return static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, local) * 2u +
+                                         (along ? 0u : 1u));
+    }
     // A route from the start map through the middle one to the end map,
     // with a crossing into the map of the code at the point.
     guidance::testing::FakeRoute& route(std::vector<std::pair<const char16_t*, std::int32_t>> crossings,
@@ -299,7 +309,9 @@ protected:
         auto made = std::make_unique<guidance::testing::FakeRoute>();
         for (std::int32_t map : {kStartMap, kMiddleMap, kEndMap}) {
             guidance::RoutePoint element;
-            element.elementId = static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, 100));
+            // A high local id: read as an id, the key would mix its top bit
+            // into the map number.
+            element.elementId = directedKey(map, 0x2000000u | 100u, true);
             made->elements.pushBack(element);
         }
         for (const auto& [code, map] : crossings) {
@@ -307,7 +319,7 @@ protected:
             crossing.setFlags(guidance::RoutePoint::kTransition);
             crossing.position = os::Point3{at.x, at.y, 0};
             crossing.name = code;
-            crossing.elementId = static_cast<std::int32_t>(app::RoutingGraph::makeElementId(map, 200));
+            crossing.elementId = directedKey(map, 200, false);
             made->marks.pushBack(crossing);
         }
         // A marked point that is no crossing is never hit.
@@ -383,6 +395,50 @@ TEST_F(BorderCrossingTest, CrossingsIntoTheStartOrEndMapAreUnavailableAndTheLast
     gAsked.clear();
     EXPECT_FALSE(findTappedBorderCrossing(planning_, view_, os::Point{1, 1}));
     EXPECT_TRUE(gAsked.empty());
+}
+
+// --- The pages in the default skin ------------------------------------------------------------
+
+class AvoidedCountriesLook : public testing::SettingsSkinLook {
+protected:
+    static constexpr std::int32_t kLookWidth = 480;
+    static constexpr std::int32_t kLookHeight = 320;
+    AvoidedCountriesLook() : SettingsSkinLook(kLookWidth, kLookHeight) {}
+    void SetUp() override {
+        SettingsSkinLook::SetUp();
+        CountrySource::install(&countries_);
+        settings::Settings::instance().SystemLanguage.set(kEnglish);
+    }
+    void TearDown() override {
+        CountrySource::install(nullptr);
+        SettingsSkinLook::TearDown();
+    }
+    void look(AvoidedCountriesDlg& dlg, const char* name) {
+        dlg.create();
+        dlg.setScreenSize(kLookWidth, kLookHeight);
+        dlg.show();
+        graphics::Painter screen(graphics::Argb32, kLookWidth, kLookHeight);
+        screen.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), 0xFF00FF00u);
+        dlg.paint(screen);
+        graphics::testing::saveForLooking(screen, name);
+        // The list's rows are drawn over the dialog's ground.
+        ASSERT_NE(dlg.listView(), nullptr);
+        EXPECT_GT(dlg.listView()->width(), kLookWidth / 2);
+        EXPECT_GT(dlg.listView()->height(), 0);
+    }
+    FakeCountries countries_;
+};
+
+TEST_F(AvoidedCountriesLook, TheListAndTheAddPage) {
+    settings::Settings::instance().AvoidCountriesPermanent.set(u" FR AT");
+    AvoidedCountriesDlg list(AvoidedCountryListModel::kListMode);
+    look(list, "avoided_countries");
+    EXPECT_FALSE(list.thirdButton()->isDisabled());
+    settings::Settings::instance().AvoidCountriesPermanent.set(u" FR");
+    AvoidedCountriesDlg add(AvoidedCountryListModel::kAddMode);
+    add.activateRow(1);
+    look(add, "avoided_countries_add");
+    EXPECT_FALSE(add.thirdButton()->isDisabled());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
@@ -10,7 +11,9 @@
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/Frame.h"
 #include "ui/core/SkinMetrics.h"
+#include "ui/core/Toolkit.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/layouts/BoxLayout.h"
 
@@ -224,6 +227,22 @@ void RouteAlternativesMapView::drawRoutes(graphics::Canvas& canvas) {
         if (i != selected_) draw(routes_[static_cast<std::size_t>(i)], kOtherLineColour, kOtherLineWidth);
     if (selected_ >= 0 && selected_ < count)
         draw(routes_[static_cast<std::size_t>(selected_)], kSelectedLineColour, kSelectedLineWidth);
+    // The border crossings, each under the flag whose size is its hit box.
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
+    const graphics::Point flag =
+        cache != nullptr ? cache->imageSize(img::kDefaultFlag) : graphics::Point{0, 0};
+    for (guidance::RouteBase* route : routes_) {
+        if (route == nullptr || cache == nullptr || flag.x <= 0 || flag.y <= 0) continue;
+        for (guidance::RouteIteratorHolder marks = route->createMarkIterator(0); marks.isValid();
+             marks->next()) {
+            const guidance::RoutePoint& point = marks->currentConst();
+            if (!point.hasFlags(guidance::RoutePoint::kTransition)) continue;
+            os::Point at;
+            view().mapToScreenInt(point.position.x, point.position.y, at);
+            const std::int32_t left = x() + at.x - flag.x / 2, top = y() + at.y - flag.y / 2;
+            ui::Frame::drawBox(*cache, canvas, {left, top, left + flag.x, top + flag.y}, img::kDefaultFlag);
+        }
+    }
     if (pending_ != 0) {
         os::Point at;
         view().mapToScreenInt(start_.x, start_.y, at);

@@ -1,7 +1,8 @@
 // The map of "My route": the map point dialogs' movable map (drag, fling,
 // pinch, the zoom keys) with a column of zoom buttons of its own, showing
-// the routes of the calculated alternatives with the selected one on top
-// and the start marked while a calculation for it is pending.  A tap on it
+// the routes of the calculated alternatives with the selected one on top,
+// their border crossings under a flag, and the start marked while a
+// calculation for it is pending.  A tap on it
 // opens no object card: it becomes a map tap for the screen, which picks
 // the nearest alternative or asks about a border crossing.
 //

@@ -14,18 +14,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/testing/FakeSkin.h"
 #include "graphics/testing/LookPng.h"
 #include "guidance/route/RoutePoint.h"
 #include "guidance/testing/CalcFakes.h"
 #include "render/testing/DemoTownFrame.h"
 #include "render/view/MapViewport.h"
 #include "screens/dialogs/route/RouteAlternativeList.h"
-#include "screens/mapscreen/MapInput.h"
 #include "screens/testing/ScriptedRoutePlanning.h"
 #include "screens/testing/TownMapWindow.h"
 #include "ui/controls/ImageButtons.h"
@@ -138,41 +140,51 @@ protected:
 };
 
 TEST_F(RouteMapViewTest, APressWithinFourSkinUnitsIsAMapTapAndALongerOnePans) {
-    const std::int32_t unit = std::max(ui::skinLogPixel(), 1);
-    const std::int32_t threshold = 4 * unit;
-    ASSERT_EQ(panSlopPixels(), threshold);
     const os::Point at{view_->x() + 150, view_->y() + 100};
-    const struct Case {
-        std::int32_t dx, dy;
-        bool tap;
-    } cases[] = {{0, 0, true},
-                 {threshold, threshold, true},
-                 {-threshold, threshold, true},
-                 {threshold + 1, 0, false},
-                 {0, -(threshold + 1), false},
-                 {40, 25, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        view_->setCenter(centre_);
-        const bool cardHidden = view_->cursorCard().hidden();
-        const bool cardObject = view_->cursorCard().hasObject();
-        const std::unique_ptr<ui::UIEvent> click = pressMoveRelease(at, c.dx, c.dy);
-        const MapTapCommand* tap = mapTapOf(*click);
-        EXPECT_EQ(tap != nullptr, c.tap);
-        if (tap != nullptr) {
-            EXPECT_EQ(tap->value,
-                      reinterpret_cast<std::intptr_t>(static_cast<const ui::Widget*>(view_.get())));
-            const os::Point local{at.x + c.dx - view_->x(), at.y + c.dy - view_->y()};
-            EXPECT_EQ(tap->screen, local);
-            os::Point map;
-            view_->view().screenToMap(local.x, local.y, map);
-            EXPECT_EQ(tap->map, map);
-            EXPECT_EQ(view_->view().center, centre_) << "a tap does not move the map";
-        } else {
-            EXPECT_NE(view_->view().center, centre_) << "the drag panned";
+    // The default skin's unit, and a skin three units to the pixel.
+    for (const bool scaled : {false, true}) {
+        std::optional<graphics::testing::ScopedSkin> skin;
+        if (scaled) {
+            skin.emplace();
+            skin->skin().setLogPixel(3);
         }
-        EXPECT_EQ(view_->cursorCard().hidden(), cardHidden) << "no object card of its own";
-        EXPECT_EQ(view_->cursorCard().hasObject(), cardObject);
+        const std::int32_t threshold = 4 * std::max(ui::skinLogPixel(), 1);
+        SCOPED_TRACE(threshold);
+        if (scaled) {
+            EXPECT_EQ(threshold, 12);
+        }
+        const struct Case {
+            std::int32_t dx, dy;
+            bool tap;
+        } cases[] = {{0, 0, true},
+                     {threshold, threshold, true},
+                     {-threshold, threshold, true},
+                     {threshold + 1, 0, false},
+                     {0, -(threshold + 1), false},
+                     {40, 25, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+            view_->setCenter(centre_);
+            const bool cardHidden = view_->cursorCard().hidden();
+            const bool cardObject = view_->cursorCard().hasObject();
+            const std::unique_ptr<ui::UIEvent> click = pressMoveRelease(at, c.dx, c.dy);
+            const MapTapCommand* tap = mapTapOf(*click);
+            EXPECT_EQ(tap != nullptr, c.tap);
+            if (tap != nullptr) {
+                EXPECT_EQ(tap->value,
+                          reinterpret_cast<std::intptr_t>(static_cast<const ui::Widget*>(view_.get())));
+                const os::Point local{at.x + c.dx - view_->x(), at.y + c.dy - view_->y()};
+                EXPECT_EQ(tap->screen, local);
+                os::Point map;
+                view_->view().screenToMap(local.x, local.y, map);
+                EXPECT_EQ(tap->map, map);
+                EXPECT_EQ(view_->view().center, centre_) << "a tap does not move the map";
+            } else {
+                EXPECT_NE(view_->view().center, centre_) << "the drag panned";
+            }
+            EXPECT_EQ(view_->cursorCard().hidden(), cardHidden) << "no object card of its own";
+            EXPECT_EQ(view_->cursorCard().hasObject(), cardObject);
+        }
     }
 }
 
@@ -247,10 +259,21 @@ TEST_F(RouteMapViewTest, TheRoutesOverTheTownWithTheList) {
     view_->setPosition(os::Point{0, 0});
     view_->setSize(ui::Size{320, 240});
     view_->setCenter(centre_);
+    // The third crosses a border on its way.
+    routeThrough({{150, 40}, {260, 60}, {280, 140}, {230, 200}});
+    {
+        guidance::RoutePoint crossing;
+        crossing.setFlags(guidance::RoutePoint::kTransition);
+        os::Point map;
+        view_->view().screenToMap(205, 50, map);
+        crossing.position = os::Point3{map.x, map.y, 0};
+        crossing.name = u"AT";
+        routes_.back()->marks.pushBack(crossing);
+    }
     std::vector<guidance::RouteBase*> routes = {
         routeThrough({{150, 40}, {190, 90}, {200, 150}, {230, 200}}),
         routeThrough({{150, 40}, {160, 110}, {210, 130}, {230, 200}}),
-        routeThrough({{150, 40}, {260, 60}, {280, 140}, {230, 200}}),
+        routes_.front().get(),
     };
     testing::ScriptedRoutePlanning planning;
     planning.alternatives = {{routes[0], 2480, 420, RoutePlanning::kTollRoad | RoutePlanning::kVignette},
