@@ -1,6 +1,7 @@
 #include "screens/search/ContactsSearchDlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/base/ApplicationBase.h"

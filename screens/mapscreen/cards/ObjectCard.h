@@ -3,10 +3,12 @@
 // a map object, an address, a waypoint, a bare point or an online point of
 // interest (a hotel of the booking service).  Cards are filled from the
 // map's object records or from online points, carry a second line (their
-// description) and named extra values, take the details of an online point
-// into a map object's card, and can find the object behind them again.
+// address line) and named extra texts (their properties), take the details
+// of an online point into a map object's card, and can find the object
+// behind them again.
 //
-// Vectors of cards hold them by value; copies share the shape.
+// Vectors of cards hold them by value; copies share the icon record and the
+// shape.
 //
 // Application thread only (they read the settings and the current map).
 #pragma once

@@ -5,6 +5,7 @@
 #include "app/route/RouteRecords.h"
 #include "graphics/skin/NamedImages.h"
 #include "render/view/MapViewport.h"
+#include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/mapscreen/MapControlsLayer.h"
 #include "screens/mapscreen/controls/FramedButtons.h"
 #include "screens/mapscreen/controls/LanesGauge.h"
@@ -15,7 +16,6 @@
 #include "screens/mapscreen/controls/Signposts.h"
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
-#include "screens/dialogs/route/ProgressStatusBar.h"
 #include "screens/mapscreen/controls/TextGauges.h"
 
 namespace screens {
