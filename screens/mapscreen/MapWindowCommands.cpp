@@ -10,10 +10,12 @@
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/route/RouteRecords.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/planning/RouteCalcModule.h"
+#include "screens/dialogs/route/RouteAlternativesDlg.h"
 #include "screens/gauges/GaugeChooser.h"
 #include "screens/gauges/GaugeRegistry.h"
 #include "screens/mapscreen/MapCommandIds.h"
@@ -539,17 +541,35 @@ bool MapWindow::handleRouteRequest(std::int32_t command, const app::RoutePlanPoi
 bool MapWindow::routeThroughPlanner(const app::RoutePlanPoint& point) {
     app::Application* application = app::Application::instance();
     if (application == nullptr) return false;
-    if (plannedRoute_ == nullptr) {
-        auto* module = application->modules().find<guidance::RouteCalcModule>();
-        if (module != nullptr && routes_ != nullptr)
-            plannedRoute_ =
-                std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes_));
+    auto* module = application->modules().find<guidance::RouteCalcModule>();
+    if (plannedRoute_ == nullptr && module != nullptr && routes_ != nullptr)
+        plannedRoute_ =
+            std::make_unique<PlannedRoute>(*module, std::make_unique<RouteManagerTaker>(*routes_));
+    if (plannedRoute_ == nullptr || !plannedRoute_->offersVariants()) {
+        app::RouteManagerSeam* routes = application->routeManager();
+        if (routes == nullptr) return false;
+        routes->startCalculation(point);
+        return true;
     }
-    if (plannedRoute_ != nullptr && plannedRoute_->offersVariants()) return plannedRoute_->plan(point);
-    app::RouteManagerSeam* routes = application->routeManager();
-    if (routes == nullptr) return false;
-    routes->startCalculation(point);
-    return true;
+    plannedRoute_->plan(point);
+    std::int32_t chosen = -1;
+    {
+        RouteCalcModulePlanning planning(*module);
+        RouteAlternativesDlg screen(planning);
+        if (!screen.closed) {
+            if (alternativesRunner_)
+                alternativesRunner_(screen);
+            else
+                application->runModal(&screen);
+        }
+        chosen = screen.chosen();
+    }
+    // The screen is gone before the planning ends: the module's last state
+    // event is no business of it.
+    const bool taken = chosen >= 0 && plannedRoute_->take(static_cast<std::uint32_t>(chosen));
+    plannedRoute_->finish();
+    if (!taken) os::Log::printf(u"route planner: no route set");
+    return taken;
 }
 
 }  // namespace screens

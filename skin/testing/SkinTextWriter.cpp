@@ -122,7 +122,10 @@ std::string writeSkinFile(const SkinTextOptions& options) {
     open(out, Section::General);
     // GLFloorHeight (the fifth) is a storey of 3 m in centimetres: the tilted
     // view raises a building by it per storey of its height.
-    const std::uint32_t numbers[kGeneralIntegerCount] = {1, 6, 3, 2, 300, 1, 4, 4, 3, 2, 2, 1, 1, 0x40, 0x80};
+    // MapProgressBarHeight (the second) is the height of the status bar: the
+    // progress bar's frame around its text.
+    const std::uint32_t numbers[kGeneralIntegerCount] = {1, 32, 3, 2, 300, 1,    4,   4,
+                                                         3, 2,  2, 1, 1,   0x40, 0x80};
     for (std::uint32_t i = 0; i < kGeneralIntegerCount; ++i) {
         const bool opacity = i == kInvisibleRouteOpacityId || i == kPassedRouteOpacityId;
         line(out, ascii(kGeneralIntegerNames[i]) + " " +

@@ -69,13 +69,15 @@ struct StatusLabelState {
     void clear() { *this = StatusLabelState(); }
 };
 
-// A row of the vehicle popup and the vehicle button's images.
+// A row of the vehicle popup and the vehicle button's images (the named
+// images themselves: a table of copies made at start-up could copy them
+// before they are made).
 struct VehicleType {
     const char16_t* text;
     std::uint32_t vehicle;  // RoutingVehicle
-    graphics::ImageSpec popupImage;
-    graphics::ImageSpec buttonImage;
-    graphics::ImageSpec buttonPressedImage;
+    const graphics::ImageSpec* popupImage;
+    const graphics::ImageSpec* buttonImage;
+    const graphics::ImageSpec* buttonPressedImage;
 };
 // Car/Motorcycle, Pedestrian, Bicycle.
 extern const VehicleType kVehicleTypes[3];

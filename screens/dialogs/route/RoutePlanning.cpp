@@ -1,5 +1,7 @@
 #include "screens/dialogs/route/RoutePlanning.h"
 
+#include "app/core/Application.h"
+#include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/route/RouteOptions.h"
@@ -9,6 +11,7 @@
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/Route.h"
 #include "guidance/route/RoutePoint.h"
+#include "settings/Settings.h"
 
 namespace screens {
 
@@ -44,7 +47,16 @@ std::int32_t RouteCalcModulePlanning::alternativeLength(std::uint32_t index) {
 
 std::int32_t RouteCalcModulePlanning::alternativeSeconds(std::uint32_t index) {
     guidance::RouteVariant* variant = variantAt(module_, index);
-    return variant != nullptr ? variant->cachedTime().seconds : -1;
+    if (variant == nullptr) return -1;
+    // A lone variant is never ranked, so its time may not be known yet.
+    if (variant->cachedTime().seconds >= 0) return variant->cachedTime().seconds;
+    app::Application* application = app::Application::instance();
+    app::FixProcessorAccess* processor = application != nullptr ? application->fixProcessorAccess() : nullptr;
+    const float speed = processor != nullptr ? processor->currentSpeed() : 0.0f;
+    return variant
+        ->time(guidance::RouteVariantsCalculator::jamSourceFor(variant->options()), speed,
+               settings::Settings::instance().RoutingOptimization.get())
+        .seconds;
 }
 
 std::uint32_t RouteCalcModulePlanning::alternativeFeatures(std::uint32_t index) {

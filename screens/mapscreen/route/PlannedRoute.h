@@ -1,29 +1,23 @@
 // The map screen's route through the route planner: when the open atlas
 // routes along roads with alternatives, "Go!" hands its point to the route
 // calculation module, which calculates the variants on the calculation
-// service.  The screen on which the user compares them and picks one comes
-// with the search screens; until then the fastest variant becomes the route
-// as soon as the calculation has ended.
+// service while the route alternatives screen shows them; the variant the
+// user chose there goes to the route manager, and the planning ends.
 //
 // Application thread only.
 #pragma once
 
-#include <memory>
-
 #include <cstdint>
+#include <memory>
 
 namespace app {
 class RouteOptions;
 struct RoutePlanPoint;
 }  // namespace app
-namespace os {
-class EventConnections;
-}
 namespace guidance {
 class CompositeRoute;
 class RouteCalcModule;
 class RouteManager;
-struct RouteCalcStateEvent;
 }  // namespace guidance
 
 namespace screens {
@@ -66,21 +60,16 @@ public:
     // start when the module has no start of its own, else as the module
     // chooses (the current position).  False when the module refused it.
     bool plan(const app::RoutePlanPoint& destination);
-    // A calculation started by plan is under way.
-    bool waiting() const { return waiting_; }
+    // The variant at index (fastest first) becomes the route, from the
+    // module's explicit start when it has one; false when there is no such
+    // variant.
+    bool take(std::uint32_t index);
+    // The planning ends: the module drops its variants and its plan.
+    void finish();
 
 private:
-    class DeferredTake;
-
-    void onState(guidance::RouteCalcStateEvent& event);
-    void takeFastest();
-
     guidance::RouteCalcModule& module_;
     std::unique_ptr<PlannedRouteTaker> taker_;
-    std::unique_ptr<os::EventConnections> connections_;
-    bool waiting_ = false;
-    // A posted hand-over does nothing once this object is gone.
-    std::shared_ptr<PlannedRoute*> self_;
 };
 
 }  // namespace screens

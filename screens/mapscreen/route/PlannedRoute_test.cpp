@@ -54,8 +54,10 @@ protected:
         app.pump();
     }
     void settle() {
-        EXPECT_TRUE(
-            app.pumpUntil([&] { return !planned.waiting() && module.calculator().pendingCount() == 0; }));
+        EXPECT_TRUE(app.pumpUntil([&] {
+            return module.state() != guidance::RouteCalcModule::kCalculating &&
+                   module.calculator().pendingCount() == 0;
+        }));
     }
     // A calculation that finds the main route of 1000 m and two alternatives,
     // the second of them the fastest.
@@ -73,40 +75,55 @@ protected:
     PlannedRoute planned{module, std::make_unique<RecordingTaker>(taken, pending)};
 };
 
-TEST_F(PlannedRouteTest, TheFastestOfTheVariantsBecomesTheRouteOnceTheyAreCalculated) {
+TEST_F(PlannedRouteTest, TheChosenVariantBecomesTheRouteAndNothingIsTakenBeforeTheChoice) {
     atlasOpener.mask = guidance::RouteCalcModule::kAlternativesCapability;
     ASSERT_TRUE(planned.offersVariants());
     scriptAlternatives();
     ASSERT_TRUE(planned.plan(planPoint(5000)));
-    EXPECT_TRUE(planned.waiting());
-    EXPECT_TRUE(taken.empty());
     settle();
+    ASSERT_EQ(module.state(), guidance::RouteCalcModule::kCalculated);
+    ASSERT_EQ(module.calculator().variants().size(), 3u);
+    EXPECT_TRUE(taken.empty()) << "the user has not chosen yet";
+    // The module said so with its sound.
+    EXPECT_EQ(app.sounds.routeCalculated.size(), 1u);
+
+    // Fastest first: 400 s (1300 m), 500 s (1000 m), 600 s (1200 m); the
+    // second one chosen, 120 s behind the fastest as the screens show times
+    // (1.2 times the routes').
+    ASSERT_TRUE(planned.take(1));
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].length, 1300);
-    EXPECT_EQ(taken[0].value, 0);
+    EXPECT_EQ(taken[0].length, 1000);
+    EXPECT_EQ(taken[0].value, 120);
     // From the current position, which the route manager finds itself.
     EXPECT_FALSE(taken[0].startX.has_value());
-    // The module said so with its sound before the variants went, and is
-    // ready for the next route.
-    EXPECT_EQ(app.sounds.routeCalculated.size(), 1u);
+    EXPECT_FALSE(planned.take(3)) << "no fourth variant";
+    EXPECT_EQ(taken.size(), 1u);
+
+    planned.finish();
     EXPECT_EQ(module.state(), guidance::RouteCalcModule::kIdle);
     EXPECT_TRUE(module.calculator().variants().empty());
 }
 
-TEST_F(PlannedRouteTest, ThePendingStartIsTheRoutesStartAndAFailedCalculationTakesNothing) {
+TEST_F(PlannedRouteTest, ThePendingStartIsTheRoutesStartAndAFailedCalculationLeavesNothingToTake) {
     atlasOpener.mask = guidance::RouteCalcModule::kAlternativesCapability;
     pending = planPoint(777);
     scriptAlternatives();
     ASSERT_TRUE(planned.plan(planPoint(5000)));
     settle();
+    ASSERT_TRUE(planned.take(0));
     ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].length, 1300);
     EXPECT_EQ(taken[0].startX, 777);
+    planned.finish();
 
     taken.clear();
     scriptNoRoute();
     ASSERT_TRUE(planned.plan(planPoint(6000)));
     settle();
+    EXPECT_EQ(module.state(), guidance::RouteCalcModule::kFailed);
+    EXPECT_FALSE(planned.take(0));
     EXPECT_TRUE(taken.empty());
+    planned.finish();
     EXPECT_EQ(module.state(), guidance::RouteCalcModule::kIdle);
 }
 
