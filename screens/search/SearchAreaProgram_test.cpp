@@ -1,6 +1,6 @@
 // The search-area menu's program services over the map window on the demo
 // town: the map and its index, the view's centre and the shown cursor, and
-// the address search greyed while no address queries are lent; and the
+// the "Postal address" entry as the town's address queries answer; and the
 // screens they open: the category screen with its caption and route mode,
 // and the history opened for choosing.
 #include <gtest/gtest.h>
@@ -34,7 +34,6 @@ TEST_F(SearchAreaOnTown, TheProgramServicesReadTheMapWindowAndTheTown) {
     ASSERT_NE(map::Map::currentMap(), nullptr) << "the demo town is the current map";
     EXPECT_TRUE(services.mapOpen());
     EXPECT_EQ(services.mapHasSearchIndex(), map::Map::currentMap()->hasSearchIndex());
-    EXPECT_FALSE(services.mapHasAddressSearch()) << "no address queries are lent";
     EXPECT_EQ(services.viewCenter(), window_->view().center);
     EXPECT_FALSE(services.hasRoute());
     EXPECT_EQ(services.routePointCount(), 0u);
@@ -53,7 +52,7 @@ TEST_F(SearchAreaOnTown, TheProgramServicesReadTheMapWindowAndTheTown) {
 
     const MapMenuContent menu = SearchAreaMenu::items(services);
     ASSERT_EQ(menu.items.size(), 6u);
-    EXPECT_TRUE(menu.items[2].disabled) << "Postal address";
+    EXPECT_EQ(menu.items[2].disabled, !services.mapHasAddressSearch()) << "Postal address";
     EXPECT_FALSE(menu.items[1].disabled) << "Cursor";
 }
 
