@@ -55,7 +55,7 @@ bool sameCard(const ObjectCard& a, const ObjectCard& b) {
 }
 
 // Two records of one map object, as two levels of a map hand it out twice.
-bool sameObject(const map::ObjectInfo& a, const map::ObjectInfo& b) {
+bool sameMapRecord(const map::ObjectInfo& a, const map::ObjectInfo& b) {
     return a.kind == b.kind && a.typeCode == b.typeCode && a.objectRef[2] == b.objectRef[2] &&
            a.objectRef[3] == b.objectRef[3] && a.position == b.position;
 }
@@ -343,7 +343,7 @@ bool CursorCard::queryObjects(Query& query, float& radiusUsed) {
                 query.records[i] = record;
                 if (record.name.isEmpty() && record.names.get(language).isEmpty()) continue;
                 const bool repeated = std::any_of(counted.begin(), counted.end(), [&](std::uint32_t k) {
-                    return sameObject(*query.records[k], record);
+                    return sameMapRecord(*query.records[k], record);
                 });
                 if (repeated) continue;
                 counted.push_back(i);

@@ -231,6 +231,29 @@ TEST_F(RouteMapViewTest, ZoomButtonsStepFromTheRoundedLevelAndStopAtTheEnds) {
     EXPECT_TRUE(view_->zoomInButton()->isDisabled());
 }
 
+// Through the widget tree, as the dialog delivers them: a tap on a zoom
+// button zooms and is no map tap; a tap beside the buttons is one.
+TEST_F(RouteMapViewTest, TapsReachTheZoomButtonsOverTheMapAndTheMapBesideThem) {
+    view_->setScale(6.0f);
+    ui::Widget* in = view_->zoomInButton();
+    ASSERT_GT(in->width(), 0);
+    ASSERT_TRUE(
+        view_->bounds().containsPoint(os::Point{in->x() + in->width() / 2, in->y() + in->height() / 2}))
+        << "the button lies over the map";
+    ui::UIEvent onButton(ui::UIEvent::kClick,
+                         os::Point{in->x() + in->width() / 2, in->y() + in->height() / 2});
+    view_->handleEvent(onButton);
+    runMotion();
+    EXPECT_FLOAT_EQ(view_->view().scale, 5.0f);
+    EXPECT_EQ(mapTapOf(onButton), nullptr);
+
+    ui::UIEvent beside(ui::UIEvent::kClick, os::Point{view_->x() + 40, view_->y() + 40});
+    view_->handleEvent(beside);
+    const MapTapCommand* tap = mapTapOf(beside);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->screen, (os::Point{40, 40}));
+}
+
 TEST_F(RouteMapViewTest, APinchSnapsDownUnlessItWasMovingTowardsLargerLevels) {
     const os::Point middle{view_->x() + 150, view_->y() + 100};
     const struct Case {
