@@ -2,8 +2,8 @@
 // module calculates the alternatives on the town's routing map with the real
 // engine while "My route" runs over the map, the screen shows them, and its
 // "Go!" hands the chosen one to the route manager, which has a route to the
-// point afterwards.  Looks: route_alternatives_calculating.png and
-// route_alternatives_town.png.
+// point afterwards.  Looks: route_alternatives_calculating.png,
+// route_alternatives_town.png and route_alternatives_town_portrait.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,9 +95,10 @@ protected:
         }
     }
 
-    // The screen drawn on a page of the window's size, saved for a look.
-    void look(RouteAlternativesDlg& screen, const char* name) {
-        graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    // The screen drawn on a page of its size, saved for a look.
+    void look(RouteAlternativesDlg& screen, const char* name, std::int32_t width = kWidth,
+              std::int32_t height = kHeight) {
+        graphics::Painter page(graphics::Argb32, width, height);
         graphics::PainterCanvas canvas(&page);
         screen.renderTo(canvas);
         graphics::testing::saveForLooking(page, name);
@@ -152,6 +153,11 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
         screen.onWidgetCommand(screen.alternativeList(), picked);
         look(screen, "route_alternatives_town");
         chosenLength = screen.planning().alternativeLength(shown - 1);
+        // Turned upright the list runs along the bottom, the selection kept.
+        screen.setScreenSize(kHeight, kWidth);
+        screen.showAlternatives();
+        EXPECT_EQ(screen.selected(), static_cast<std::int32_t>(shown) - 1);
+        look(screen, "route_alternatives_town_portrait", kHeight, kWidth);
         ui::Command go(ui::ClickableImage::kClickCommand, screen.goButton());
         screen.onWidgetCommand(screen.goButton(), go);
         EXPECT_TRUE(screen.closed);
