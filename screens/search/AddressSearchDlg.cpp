@@ -18,10 +18,15 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/TextBlocks.h"
 #include "graphics/text/TextLayout.h"
+#include "map/formats/Map.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "render/view/MapViewport.h"
+#include "screens/dialogs/objects/ObjectPicks.h"
+#include "screens/search/AtlasAddressQueries.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/controls/TextFields.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -35,6 +40,9 @@ namespace screens {
 namespace {
 
 namespace img = graphics::img;
+
+// The map has no postal addresses the screen can search.
+void warnWithoutAddresses();
 
 // Half a turn of longitude in map units.
 constexpr std::int64_t kHalfTurn = 0x40000000;
@@ -339,7 +347,7 @@ AddressSearchDlg::AddressSearchDlg(AddressQueries& queries, AddressResultPresent
     masks_.present = s.PAMask.get();
     masks_.visible = s.PAVisibleMask.get();
     masks_.skippable = s.PASkipMask.get();
-    addLeftButton(1, os::String());
+    backButton_ = addLeftButton(1, os::String());
     resultButton_ = addRightButton(0, os::tr(u"Result"));
     buildPages();
     if (pick_) setCaption(os::tr(u"Central point"));
@@ -513,7 +521,8 @@ void AddressSearchDlg::openRow(std::int32_t row) {
         list->setSearchText(os::String());
         setCaption(row == 1 ? os::tr(u"Select country") : (parent ? objectName(*parent) : os::String()));
         pages_->setCurrent(row);
-        setFocus(list);
+        // Typed keys go to the list's search field.
+        if (!list->keyboardField() || !setFocus(list->keyboardField()->edit())) setFocus(list);
         return;
     }
     const std::int32_t type = row == kBuildingRow ? AddressItemList::kBuildings : AddressItemList::kCrossings;
@@ -523,7 +532,8 @@ void AddressSearchDlg::openRow(std::int32_t row) {
     map::MapObject* street = levels_[kStreetLevel];
     setCaption(street ? objectName(*street) : os::String());
     pages_->setCurrent(kStreetObjectPage);
-    setFocus(streetObjectList_);
+    if (!streetObjectList_->keyboardField() || !setFocus(streetObjectList_->keyboardField()->edit()))
+        setFocus(streetObjectList_);
 }
 
 void AddressSearchDlg::itemChosen(std::int32_t page, std::int32_t row) {
@@ -645,20 +655,14 @@ void AddressSearchDlg::back() {
     reject();
 }
 
-std::int32_t AddressSearchDlg::pageOf(ui::Widget* widget) const {
-    for (ui::Widget* w = widget; w != nullptr; w = w->parent()) {
-        if (w == streetObjectList_) return kStreetObjectPage;
-        for (std::int32_t level = 0; level < kLevelCount; ++level)
-            if (w == lists_[static_cast<std::size_t>(level)]) return level + 1;
-    }
-    return 0;
-}
-
 void AddressSearchDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     StdDlg::onWidgetCommand(widget, command);
+    // The list's activation carries the row in its value, not the list: the
+    // list chosen from is the one on the page shown.
     if (command.id == ui::ListView::kActivateCommand) {
-        const std::int32_t page = pageOf(widget);
-        if (page != 0) itemChosen(page, static_cast<std::int32_t>(command.value));
+        const std::int32_t page = currentPage();
+        if (page >= 1 && page <= kStreetObjectPage)
+            itemChosen(page, static_cast<std::int32_t>(command.value));
         return;
     }
     if (widget == nullptr) return;
@@ -678,7 +682,7 @@ void AddressSearchDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command)
                 return;
             }
         }
-        if (!dialogButtons().isEmpty() && widget == dialogButtons()[0]) back();
+        if (widget == backButton_) back();
     }
 }
 
@@ -803,10 +807,7 @@ void AddressSearchDlg::onMapClosing(app::MapClosingEvent&) {
 
 bool AddressSearchDlg::run(AddressQueries& queries, AddressResultPresenter& presenter) {
     if (!queries.hasAddressSearch()) {
-        ui::showWarningBox(
-            os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported.")
-                .c_str());
+        warnWithoutAddresses();
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, false);
@@ -818,10 +819,7 @@ bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
                       AddressResultPresenter& presenter, os::Point* point, os::String* name) {
     if (purpose == AddressSearchPurpose::kFind) return AddressSearchDlg::run(queries, presenter);
     if (!queries.hasAddressSearch()) {
-        ui::showWarningBox(
-            os::tr(u"Map does not include information about postal addresses, or format of such "
-                   u"data is not supported.")
-                .c_str());
+        warnWithoutAddresses();
         return false;
     }
     AddressSearchDlg dialog(queries, presenter, true);
@@ -830,6 +828,60 @@ bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
     if (point) *point = dialog.resultRecord().position;
     if (name) *name = dialog.resultRecord().name;
     return true;
+}
+
+void PickingPresenter::showMapObject(map::MapObject& object, const os::String&, const os::Point& point,
+                                     std::int32_t scaleLevel) {
+    pickMapObject(object, point, std::max(scaleLevel, 0));
+}
+
+void PickingPresenter::showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) {
+    pickAddressItem(info, std::max(scaleLevel, 0), 1);
+}
+
+namespace {
+
+// The queries over the current map, with the main map view and the
+// application's screen for the scale levels.
+std::unique_ptr<AtlasAddressQueries> currentMapQueries() {
+    map::Map* current = map::Map::currentMap();
+    if (current == nullptr) return nullptr;
+    os::Point screen{0, 0};
+    os::EventDispatcher* events = nullptr;
+    if (app::Application* application = app::Application::instance()) {
+        screen = {application->screenWidth(), application->screenHeight()};
+        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
+            events = &maps->events();
+    }
+    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
+}
+
+void warnWithoutAddresses() {
+    ui::showWarningText(
+        os::tr(u"Map does not include information about postal addresses, or format of such "
+               u"data is not supported."));
+}
+
+}  // namespace
+
+bool AddressSearchDlg::run() {
+    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    if (!queries) {
+        warnWithoutAddresses();
+        return false;
+    }
+    PickingPresenter presenter;
+    return run(*queries, presenter);
+}
+
+bool runAddressSearch(AddressSearchPurpose purpose, os::Point* point, os::String* name) {
+    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    if (!queries) {
+        warnWithoutAddresses();
+        return false;
+    }
+    PickingPresenter presenter;
+    return runAddressSearch(purpose, *queries, presenter, point, name);
 }
 
 }  // namespace screens

@@ -185,6 +185,16 @@ public:
     virtual void showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) = 0;
 };
 
+// The program's presenter: the object card on the map and the entry in the
+// search history, through the picks of the object dialogs.  A building or
+// crossing is recorded as a street line with its house number.
+class PickingPresenter final : public AddressResultPresenter {
+public:
+    void showMapObject(map::MapObject& object, const os::String& name, const os::Point& point,
+                       std::int32_t scaleLevel) override;
+    void showStreetItem(const map::ObjectInfo& info, std::int32_t scaleLevel) override;
+};
+
 class AddressSearchDlg : public ui::StdDlg {
 public:
     static constexpr std::int32_t kRowCount = 8;
@@ -206,6 +216,9 @@ public:
     // Without address data on the map, the warning box; else the screen run
     // modally without the pick flag.  Whether it ended with a result.
     static bool run(AddressQueries& queries, AddressResultPresenter& presenter);
+    // The Find menu's entry: over the current map (normally the atlas), its
+    // results shown through the picks.
+    static bool run();
 
     // --- the form's operations ---
     virtual void refresh();
@@ -233,6 +246,7 @@ public:
     ui::FilteredListWidget* streetObjectList() const { return streetObjectList_; }
     AddressItemList& streetObjectModel() { return *itemModel_; }
     ui::ImageButton* resultButton() const { return resultButton_; }
+    ui::ImageButton* backButton() const { return backButton_; }
 
     // After a pick: the chosen object's information, its point and name.
     bool hasResult() const { return hasResult_; }
@@ -256,8 +270,6 @@ private:
     void fillResultRecord(std::int32_t row);
     os::String objectName(map::MapObject& object) const;
     void onMapClosing(app::MapClosingEvent& event);
-    // The list page (1 to 7) a widget lies on; 0 when none.
-    std::int32_t pageOf(ui::Widget* widget) const;
 
     AddressQueries& queries_;
     AddressResultPresenter& presenter_;
@@ -269,6 +281,7 @@ private:
     std::unique_ptr<AddressItemList> itemModel_;
     ui::FilteredListWidget* streetObjectList_ = nullptr;
     ui::ImageButton* resultButton_ = nullptr;
+    ui::ImageButton* backButton_ = nullptr;
     std::array<map::MapObject*, kLevelCount> levels_{};
     std::optional<StreetItem> streetObject_;
     map::ObjectInfo result_;
@@ -294,5 +307,8 @@ enum class AddressSearchPurpose {
 bool runAddressSearch(AddressSearchPurpose purpose, AddressQueries& queries,
                       AddressResultPresenter& presenter, os::Point* point = nullptr,
                       os::String* name = nullptr);
+// The same over the current map and the picks; without a map, the warning
+// box of a map without addresses.
+bool runAddressSearch(AddressSearchPurpose purpose, os::Point* point = nullptr, os::String* name = nullptr);
 
 }  // namespace screens

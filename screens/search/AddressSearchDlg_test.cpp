@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics/DiagnosticCounters.h"
 #include "base/testing/Printers.h"
 #include "map/formats/objects/MapObject.h"
 #include "screens/testing/AddressFakes.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
+#include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListView.h"
 #include "ui/lists/ListWidget.h"
 
@@ -138,10 +141,12 @@ TEST_F(AddressSearchTest, FormShowsTheLevelsOfTheCountry) {
     EXPECT_EQ(addressUtf8(dialog.caption()), "Deutschland");
     // The city list searches within the country.
     EXPECT_EQ(dialog.levelList(3)->parentObject(), germany_);
-    dialog.back();
+    // The title's Back: from a list to the form, from the form out.
+    ui::Command click(ui::ClickableImage::kClickCommand, dialog.backButton());
+    dialog.onWidgetCommand(dialog.backButton(), click);
     EXPECT_EQ(dialog.currentPage(), 0);
     EXPECT_FALSE(dialog.closed);
-    dialog.back();
+    dialog.onWidgetCommand(dialog.backButton(), click);
     EXPECT_TRUE(dialog.closed);
     EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
 }
@@ -160,13 +165,23 @@ TEST_F(AddressSearchTest, ACityWithoutStreetsIsTakenAtOnce) {
 }
 
 TEST_F(AddressSearchTest, ABuildingIsFoundAndRestoredByItsHouseNumber) {
+    using Counters = app::DiagnosticCounters;
+    Counters::resetAll();
     {
         AddressSearchDlg dialog(atlas_, presenter_, false);
         chooseStreet(dialog);
+        // Each search marks the heap in use when its first rows are there.
+        EXPECT_GT(Counters::at(Counters::kFc1sh), 0) << "the city search";
+        EXPECT_GT(Counters::at(Counters::kFs1sh), 0) << "the street search";
+        EXPECT_EQ(Counters::at(Counters::kFb1sh), -1) << "no building search yet";
         EXPECT_EQ(dialog.currentPage(), 0);
         EXPECT_TRUE(dialog.rowEnabled(7));
         EXPECT_TRUE(dialog.rowEnabled(8));
         dialog.openRow(7);
+        EXPECT_GT(Counters::at(Counters::kFb1sh), 0);
+        // The keyboard offers what the house numbers and names begin with.
+        const ui::CharIndex& letters = dialog.streetObjectList()->letters();
+        EXPECT_EQ(letters.nextLetters, (std::vector<char16_t>{u'3', u'5', u'7', u'r'}));
         EXPECT_EQ(dialog.currentPage(), AddressSearchDlg::kStreetObjectPage);
         EXPECT_EQ(addressUtf8(dialog.caption()), "Hauptstraße");
         const std::int32_t five = itemRow(dialog, "5");
@@ -177,7 +192,8 @@ TEST_F(AddressSearchTest, ABuildingIsFoundAndRestoredByItsHouseNumber) {
         EXPECT_EQ(item->info.typeCode, 19);
         // The list's own activation reaches the screen.
         ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(five));
-        dialog.onWidgetCommand(dialog.streetObjectList()->listView(), activated);
+        // As the dialog's dispatch hands it on: the value stands in the widget's place.
+        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(activated.value), activated);
         ASSERT_EQ(presenter_.shown.size(), 1u);
         EXPECT_EQ(addressUtf8(presenter_.shown[0].name), "5");
         EXPECT_EQ(presenter_.shown[0].point, (os::Point{1025, 2020}));
@@ -278,6 +294,35 @@ TEST_F(AddressSearchTest, RestoreStartsFromTheFirstLevelThatDoesNotRestore) {
     EXPECT_EQ(addressUtf8(dialog.formRow(4)->firstLine()), "[Select city / ZIP]");
 }
 
+TEST_F(AddressSearchTest, OneMissingLevelIsToleratedButNotTwo) {
+    // Every level shown: region and parish are skipped on the way to the city.
+    atlas_.setFormat(*germany_, 0x0FF);
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 1, germany_);
+        for (std::int32_t level : {1, 2, 3, 4}) {
+            EXPECT_TRUE(dialog.levelAvailable(level)) << level;
+        }
+        choose(dialog, 4, munich_);
+        EXPECT_EQ(dialog.levelObject(3), munich_);
+    }
+    AddressSearchDlg twoMissing(atlas_, presenter_, false);
+    EXPECT_EQ(twoMissing.levelObject(0), germany_);
+    EXPECT_EQ(twoMissing.levelObject(3), nullptr) << "region and parish both missing";
+
+    // Only the parish missing: the city comes back.
+    map::MapObject& bavaria = atlas_.add(map::MapObject::kRegion, germany_, u"Bayern");
+    munich_->parent = &bavaria;
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 2, &bavaria);
+        choose(dialog, 4, munich_);
+    }
+    AddressSearchDlg oneMissing(atlas_, presenter_, false);
+    EXPECT_EQ(oneMissing.levelObject(1), &bavaria);
+    EXPECT_EQ(oneMissing.levelObject(3), munich_);
+}
+
 TEST_F(AddressSearchTest, PointsOfLevelObjectsAndThe180thMeridian) {
     struct Case {
         const char* what;
@@ -338,6 +383,45 @@ TEST_F(AddressSearchTest, TheMapClosingEndsTheScreen) {
     EXPECT_TRUE(dialog.levelList(0)->searchText().isEmpty());
 }
 
+TEST_F(AddressSearchTest, RowsOfNamelessObjectsAndTheStoredPage) {
+    map::MapObject& blank = atlas_.add(map::MapObject::kCity, germany_, u"   ");
+    atlas_.add(map::MapObject::kStreet, &blank, u"Feldweg");
+    {
+        AddressSearchDlg dialog(atlas_, presenter_, false);
+        choose(dialog, 1, germany_);
+        choose(dialog, 4, &blank);
+        EXPECT_EQ(addressUtf8(dialog.formRow(4)->firstLine()), "No city");
+        EXPECT_FALSE(dialog.rowEnabled(4));
+        dialog.openRow(6);
+        dialog.levelList(5)->setSearchText(os::String(u"Feld"));
+        dialog.storeState();
+        EXPECT_EQ(settings::Settings::instance().FindByAddressPage.get(), 6);
+        EXPECT_TRUE(settings::Settings::instance().FindByAddressShowKeyboard.get());
+    }
+    // The typed texts come back with the levels; the screen opens on the form.
+    AddressSearchDlg again(atlas_, presenter_, false);
+    EXPECT_EQ(again.currentPage(), 0);
+    EXPECT_EQ(addressUtf8(again.levelList(5)->searchText()), "Feld");
+    EXPECT_EQ(again.levelObject(3), &blank);
+}
+
+TEST_F(AddressSearchTest, BuildingsOfOneNameAreToldApartByTheirAddress) {
+    atlas_.addBuilding(*quiet_, u"Schule", {1, 1}, u"Stiller Weg 2, München");
+    atlas_.addBuilding(*quiet_, u"Schule", {2, 2}, u"Stiller Weg 9, München");
+    atlas_.addBuilding(*quiet_, u"Kirche", {3, 3}, u"Stiller Weg 4, München");
+    AddressItemList items(atlas_, AddressItemList::kBuildings);
+    items.setStreet(quiet_);
+    ui::CharIndex letters;
+    items.fillResults(os::SearchPattern(true), letters, os::String());
+    const char* expected[][2] = {{"Schule", "Stiller Weg 2"}, {"Schule", "Stiller Weg 9"}, {"Kirche", ""}};
+    for (std::int32_t row = 0; row < 3; ++row) {
+        os::String main, second;
+        items.rowTexts(row, main, second);
+        EXPECT_EQ(addressUtf8(main), expected[row][0]);
+        EXPECT_EQ(addressUtf8(second), expected[row][1]);
+    }
+}
+
 TEST_F(AddressSearchTest, StreetObjectListSaysWhatIsMissing) {
     AddressItemList items(atlas_, AddressItemList::kBuildings);
     items.setStreet(quiet_);
@@ -356,6 +440,33 @@ TEST_F(AddressSearchTest, StreetObjectListSaysWhatIsMissing) {
     EXPECT_EQ(atlas_.itemSearches, asked) << "the same text and street ask nothing";
     items.fillResults(os::SearchPattern(true), letters, os::String(u"7"));
     EXPECT_EQ(addressUtf8(items.item(items.selectedRow())->displayName), "7");
+}
+
+std::vector<std::string>& addressWarnings() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+bool keepAddressWarning(const os::String&, const os::String& text) {
+    addressWarnings().push_back(addressUtf8(text));
+    return true;
+}
+
+TEST_F(AddressSearchTest, AMapWithoutAddressesShowsAWarningAndNoScreen) {
+    atlas_.addressSearch = false;
+    addressWarnings().clear();
+    ui::setUnseenMessages(&keepAddressWarning);
+    os::Point point{1, 2};
+    const bool find = runAddressSearch(AddressSearchPurpose::kFind, atlas_, presenter_);
+    const bool pick = runAddressSearch(AddressSearchPurpose::kPickCenter, atlas_, presenter_, &point);
+    ui::setUnseenMessages(nullptr);
+    EXPECT_FALSE(find);
+    EXPECT_FALSE(pick);
+    EXPECT_EQ(point, (os::Point{1, 2}));
+    const std::string text =
+        "Map does not include information about postal addresses, or format of such data is not supported.";
+    EXPECT_EQ(addressWarnings(), (std::vector<std::string>{text, text}));
+    EXPECT_EQ(atlas_.nameSearches, 0u);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // street name (address_search_streets.png), the form with the street
 // (address_search_street_chosen.png) and its buildings after a typed house
 // number (address_search_buildings.png); the house chosen ends the run and
-// is shown.
+// is shown, and the screen opened again shows every choice
+// (address_search_restored.png).  Rows are chosen by taps where they are drawn, names typed on the
+// lists' on-screen keyboards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,18 +91,34 @@ protected:
         graphics::testing::saveForLooking(picture, name);
         return picture;
     }
-    // A tap on a widget as the dialog hears of it.
-    static void tap(AddressSearchDlg& dialog, ui::Widget* widget) {
-        ui::Command click(ui::ClickableImage::kClickCommand, widget);
-        dialog.onWidgetCommand(widget, click);
+    // Draws the dialog unseen, so that its widgets stand where a person sees them.
+    static void layOut(AddressSearchDlg& dialog) {
+        graphics::Painter picture(graphics::Argb32, kAddressLookWidth, kAddressLookHeight);
+        dialog.paint(picture);
     }
-    // Keys of the list's own keyboard.
+    // A finger down and up in the middle of a widget, drawn where it is now.
+    void tap(AddressSearchDlg& dialog, ui::Widget* widget) {
+        layOut(dialog);
+        const graphics::Rect b = widget->bounds();
+        const std::int32_t x = (b.x0 + b.x1) / 2;
+        const std::int32_t y = (b.y0 + b.y1) / 2;
+        dialog.pointerDown(x, y);
+        dialog.pointerUp(x, y);
+    }
+    // Keys of the list's own on-screen keyboard.
     static void typeKeys(ui::ListWidgetBase& list, const std::u16string& keys) {
         for (char16_t c : keys) list.onKeyboardKey(1, os::String(std::u16string(1, c).c_str()), nullptr);
     }
-    static void activateRow(AddressSearchDlg& dialog, ui::ListWidgetBase& list, std::int32_t row) {
-        ui::Command activated(ui::ListView::kActivateCommand, static_cast<std::intptr_t>(row));
-        dialog.onWidgetCommand(list.listView(), activated);
+    // A tap on the first row of the list's page of rows.
+    void tapFirstRow(AddressSearchDlg& dialog, ui::ListWidgetBase& list) {
+        list.showListPage(false);
+        layOut(dialog);
+        ui::ListView& view = *list.listView();
+        ASSERT_GT(view.heightsBelow().size(), 0u);
+        const std::int32_t x = view.x() + view.width() / 2;
+        const std::int32_t y = view.y() + view.heightsBelow()[0] / 2;
+        dialog.pointerDown(x, y);
+        dialog.pointerUp(x, y);
     }
 
     ui::testing::FakeDialogTimers timers_;
@@ -118,6 +136,7 @@ protected:
 TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
     AddressSearchDlg dialog(atlas_, presenter_, false);
     std::string streetRow, firstStreet;
+    bool closedByChoice = false;
     std::int32_t streetRows = 0;
     AddressLookStep step;
     step.step = [&] {
@@ -131,28 +150,43 @@ TEST_F(AddressSearchLook, StreetThenHouseNumberShowsTheHouse) {
         streets.showListPage(false);
         drawAddress(dialog, "address_search_streets");
         typeKeys(streets, u"u");
-        activateRow(dialog, streets, 0);
+        tapFirstRow(dialog, streets);
         streetRow = os::testing::toUtf8(dialog.formRow(6)->firstLine());
         drawAddress(dialog, "address_search_street_chosen");
         tap(dialog, dialog.formRow(7));
         typeKeys(*dialog.streetObjectList(), u"5");
         dialog.streetObjectList()->showListPage(false);
         drawAddress(dialog, "address_search_buildings");
-        activateRow(dialog, *dialog.streetObjectList(), 0);
+        tapFirstRow(dialog, *dialog.streetObjectList());
+        closedByChoice = dialog.closed;
     };
+    // Whatever the steps met, the run ends.
+    AddressLookStep ending;
+    ending.step = [&] { dialog.closed = true; };
     const std::int32_t id = app_.registerMessage(&step);
+    const std::int32_t end = app_.registerMessage(&ending);
     app_.postMessage(id, 0);
+    app_.postMessage(end, 0);
     app_.runModal(&dialog);
     std::int32_t unbind = id;
+    app_.unregisterMessage(unbind);
+    unbind = end;
     app_.unregisterMessage(unbind);
 
     EXPECT_EQ(streetRows, 3) << "Hauptstraße, Hafenweg and Am Hagweg begin a word with Ha";
     EXPECT_FALSE(firstStreet.empty());
     EXPECT_EQ(streetRow, "Hauptstraße");
-    ASSERT_TRUE(dialog.closed);
+    EXPECT_TRUE(closedByChoice) << "the house chosen ends the run";
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_EQ(os::testing::toUtf8(presenter_.shown[0].name), "5");
     EXPECT_EQ(presenter_.shown[0].point, (os::Point{5020, 6020}));
+
+    // Opened again, the form shows every choice, the house among them.
+    AddressSearchDlg again(atlas_, presenter_, false);
+    again.setScreenSize(kAddressLookWidth, kAddressLookHeight);
+    drawAddress(again, "address_search_restored");
+    EXPECT_EQ(os::testing::toUtf8(again.formRow(7)->firstLine()), "5");
+    EXPECT_FALSE(again.formRow(7)->iconButton()->isHidden());
 }
 
 }  // namespace

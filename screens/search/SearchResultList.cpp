@@ -9,6 +9,7 @@
 #include "base/text/TextMatch.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/SkinServices.h"
+#include "graphics/text/Font.h"
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextBlocks.h"
 #include "map/formats/objects/MapObject.h"
@@ -64,28 +65,40 @@ graphics::TextColours rowColours(const graphics::Picture& picture, std::int32_t 
     return {picture.colours[record * 3], picture.colours[record * 3 + 1], picture.colours[record * 3 + 2]};
 }
 
-// A layout that marks fixed character ranges of its text in the skin's
-// mark colours.
+// A layout that draws fixed character ranges of its text in a highlight
+// font.
 class RangeTextLayout final : public graphics::HighlightTextLayout {
 public:
-    RangeTextLayout(std::int32_t lines, const std::vector<TextRange16>& ranges, graphics::SpanColours colours)
-        : HighlightTextLayout(lines, nullptr), ranges_(ranges) {
-        defaultSpanColours = colours;
-    }
+    RangeTextLayout(std::int32_t lines, const std::vector<TextRange16>& ranges, graphics::Font* highlight)
+        : HighlightTextLayout(lines, highlight), ranges_(ranges) {}
     void prepareRuns(const graphics::TextRange& text, const graphics::Rect&, graphics::Font&) override {
         styleRuns.resize(0);
         spans.resize(0);
+        if (highlightFont == nullptr) return;
         const std::int32_t length = text.length();
         for (const TextRange16& r : ranges_) {
             const std::int32_t a = std::clamp(r.start, 0, length);
             const std::int32_t b = std::clamp(r.start + r.length, 0, length);
-            if (a < b) spans.pushBack(graphics::HighlightSpan{text.begin + a, text.begin + b});
+            if (a >= b) continue;
+            graphics::StyleRun run;
+            run.value = reinterpret_cast<std::uintptr_t>(highlightFont);
+            run.start = static_cast<std::uint16_t>(std::min(a, 0xFFFE));
+            run.end = static_cast<std::uint16_t>(std::min(b, 0xFFFE));
+            styleRuns.pushBack(run);
         }
     }
 
 private:
     const std::vector<TextRange16>& ranges_;
 };
+
+// The skin font like the one given, in bold: the matched part of a name.
+graphics::Font* boldLike(graphics::SkinServices& skin, graphics::Font* font) {
+    if (font == nullptr) return nullptr;
+    const graphics::FontDescriptor* d = font->descriptor();
+    if (d == nullptr) return nullptr;
+    return skin.getFont(d->pixelSize, 1, d->antialias, d->outlineWidth);
+}
 
 }  // namespace
 
@@ -248,15 +261,16 @@ void NameResultAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& re
         const graphics::Point at{box.x0, box.y0 + (box.height() - size.y) / 2};
         if (skin->drawMapIcon(*canvas, at, static_cast<std::uint16_t>(value))) box.x0 += size.x + 4;
     }
-    const graphics::SpanColours marks = skin->markColours(0);
-    RangeTextLayout mainLayout(1, texts.mainRanges, marks);
-    RangeTextLayout secondLayout(2, texts.descriptionRanges, marks);
+    graphics::Font* mainFont = skin->font(kLabelFont);
+    graphics::Font* secondFont = skin->font(kDescriptionFont);
+    RangeTextLayout mainLayout(1, texts.mainRanges, boldLike(*skin, mainFont));
+    RangeTextLayout secondLayout(2, texts.descriptionRanges, boldLike(*skin, secondFont));
     graphics::TextBlockTexts block;
     block.mainText = graphics::TextRange(texts.main);
-    block.mainFont = skin->font(kLabelFont);
+    block.mainFont = mainFont;
     block.mainLayout = &mainLayout;
     block.secondaryText = graphics::TextRange(texts.description);
-    block.secondaryFont = skin->font(kDescriptionFont);
+    block.secondaryFont = secondFont;
     block.secondaryLayout = &secondLayout;
     block.colours = {rowColours(currentBackground(), 0), rowColours(currentBackground(), 1),
                      rowColours(currentBackground(), 2)};

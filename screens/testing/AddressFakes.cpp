@@ -53,7 +53,13 @@ bool insideOf(map::MapObject* object, map::MapObject* parent) {
 // Whether some name of the object matches; the characters after each match
 // go to next.
 bool namesMatch(map::MapObject& object, const os::SearchPattern& pattern, std::vector<char16_t>& next) {
-    if (pattern.cellCount() == 0) return true;
+    if (pattern.cellCount() == 0) {
+        // With nothing typed, the first characters can follow.
+        for (const os::LocalizedName& n : object.details->names)
+            if (!n.name.isEmpty())
+                next.push_back(static_cast<char16_t>(os::Locale::toLower(*n.name.charAt(0))));
+        return true;
+    }
     bool any = false;
     for (const os::LocalizedName& n : object.details->names) {
         const os::TextMatch m = pattern.findIn(n.name);
@@ -67,7 +73,10 @@ bool namesMatch(map::MapObject& object, const os::SearchPattern& pattern, std::v
 }
 
 bool textMatches(const os::String& text, const os::SearchPattern& pattern, std::vector<char16_t>& next) {
-    if (pattern.cellCount() == 0) return true;
+    if (pattern.cellCount() == 0) {
+        if (!text.isEmpty()) next.push_back(static_cast<char16_t>(os::Locale::toLower(*text.charAt(0))));
+        return true;
+    }
     const os::TextMatch m = pattern.findIn(text);
     if (!m.found()) return false;
     const std::uint32_t after = static_cast<std::uint32_t>(m.start + m.length);

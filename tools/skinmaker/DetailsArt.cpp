@@ -46,6 +46,17 @@ std::string pageDotSvg(bool current) {
 
 }  // namespace
 
+bool isRouteActionButton(const std::string& name) {
+    std::string base = baseOf(name);
+    for (const std::string state : {"_p", "_d"})
+        if (base.size() > state.size() && base.compare(base.size() - state.size(), state.size(), state) == 0)
+            base.resize(base.size() - state.size());
+    for (const char* button : {"cm_go_to", "cm_go_to_single", "cm_begin_route", "cm_begin_route_single",
+                               "cm_insert_to_route", "cm_add_to_route"})
+        if (base == button) return true;
+    return false;
+}
+
 bool isDetailsPicture(const std::string& name) {
     const std::string base = baseOf(name);
     return ratingStarsOf(base) >= 0 || base == kDotBase || base == kDotBase + "_p";

@@ -20,6 +20,13 @@ bool isDetailsPicture(const std::string& name);
 // The picture of such a name; std::invalid_argument for any other.
 DetailsPicture detailsPicture(const std::string& name);
 
+// The route buttons of the details ("cm_go_to", "cm_begin_route",
+// "cm_insert_to_route", "cm_add_to_route", the two-button row's
+// "..._single" forms, each with its pressed and disabled states): a button
+// face with its icon on the left and its caption beside it, so that the
+// caption never covers the icon.
+bool isRouteActionButton(const std::string& name);
+
 // The stars' side and count: a rating picture is five sides wide.
 inline constexpr int kRatingStarSide = 16;
 inline constexpr int kRatingStars = 5;

@@ -95,6 +95,45 @@ TEST_F(DetailsArtTest, ThePageDotsTellTheShownPageFromTheOthers) {
     EXPECT_EQ(graphics::color::alpha(other.at(0, 0)), 0u) << "round, on a clear ground";
 }
 
+TEST_F(DetailsArtTest, RouteButtonsCarryTheirIconLeftOfAStretchingCaption) {
+    for (const char* name : {"cm_go_to.png", "cm_go_to_single_p.png", "cm_begin_route_single_d.png",
+                             "cm_insert_to_route_d.png", "cm_add_to_route_p.png"}) {
+        EXPECT_TRUE(isRouteActionButton(name)) << name;
+        EXPECT_TRUE(isFrame(name)) << name << " stretches as a frame";
+    }
+    EXPECT_FALSE(isRouteActionButton("cm_go_to_alt.png")) << "the alternatives screen's";
+    EXPECT_FALSE(isRouteActionButton("cm_context_button.png"));
+    EXPECT_EQ(iconGlyph("cm_go_to.png"), "directions");
+    EXPECT_EQ(iconGlyph("cm_begin_route.png"), "trip_origin");
+    EXPECT_EQ(iconGlyph("cm_add_to_route.png"), "flag");
+
+    const DetailsPng go = draw("cm_go_to.png");
+    const int w = go.page.width(), h = go.page.height();
+    ASSERT_GT(w, h) << "room for the caption beside the icon";
+    // The content run along the bottom edge starts right of the icon.
+    int content = -1;
+    for (int x = 1; x < w - 1 && content < 0; ++x)
+        if (go.at(x, h - 1) == 0xFF000000u) content = x;
+    EXPECT_GT(content, h - 10) << "the caption starts past the icon";
+    // A stretch run along the top edge lies in the caption part only.
+    int stretch = -1;
+    for (int x = 1; x < w - 1 && stretch < 0; ++x)
+        if (go.at(x, 0) == 0xFF000000u) stretch = x;
+    EXPECT_GE(stretch, content);
+    const auto faceAt = [](const DetailsPng& png) {
+        return png.at(png.page.width() - 4, png.page.height() / 2);
+    };
+    const graphics::Color face = faceAt(go);
+    const graphics::Color pressed = faceAt(draw("cm_go_to_p.png"));
+    const graphics::Color disabled = faceAt(draw("cm_begin_route_d.png"));
+    EXPECT_LT(graphics::color::blue(pressed), graphics::color::blue(face)) << "pressed is darker";
+    EXPECT_LT(std::abs(static_cast<int>(graphics::color::blue(disabled)) -
+                       static_cast<int>(graphics::color::red(disabled))),
+              std::abs(static_cast<int>(graphics::color::blue(face)) -
+                       static_cast<int>(graphics::color::red(face))))
+        << "disabled is greyer";
+}
+
 TEST_F(DetailsArtTest, TheWebButtonShowsTheGlobe) {
     EXPECT_EQ(iconGlyph("ds_url.png"), "language");
     EXPECT_EQ(iconGlyph("ds_url_p.png"), "language");

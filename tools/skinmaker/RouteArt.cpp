@@ -118,18 +118,20 @@ std::unique_ptr<graphics::Bitmap> alternativeFace(const RouteName& name, bool ni
 std::unique_ptr<graphics::Bitmap> alternativeMark(const std::string& base, bool night) {
     const int s = kAlternativeMarkSide;
     auto bmp = clearBitmap(s, s);
+    // The outermost pixels stay clear: a picture's border would be read as
+    // a frame's markers.
     if (base == "ar_button_sep") {
         const Ink ink = night ? 0xFF5A626Cu : 0xFFB4B8BEu;
-        for (int i = 0; i < s; ++i) {
-            put(*bmp, i, 0, ink);
-            put(*bmp, 0, i, ink);
+        for (int i = 1; i < s - 1; ++i) {
+            put(*bmp, i, 1, ink);
+            put(*bmp, 1, i, ink);
         }
         return bmp;
     }
     const bool farCorner = base == "ar_button_shad2";
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            const int fromEdge = std::min(farCorner ? s - 1 - x : x, farCorner ? s - 1 - y : y);
+    for (int y = 1; y < s - 1; ++y)
+        for (int x = 1; x < s - 1; ++x) {
+            const int fromEdge = std::min(farCorner ? s - 2 - x : x - 1, farCorner ? s - 2 - y : y - 1);
             if (fromEdge > 3) continue;
             const auto alpha = static_cast<Ink>(0x60 - fromEdge * 0x18);
             put(*bmp, x, y, alpha << 24);
@@ -172,8 +174,8 @@ const char* glyphOfKind(const KindGlyph (&table)[N], const std::string& kind) {
 std::unique_ptr<graphics::Bitmap> featureIcon(const IconFont& icons, const char* glyph) {
     const int s = kFeatureIconSide;
     auto bmp = clearBitmap(s, s);
-    roundedBox(*bmp, 0, 0, s, s, 3.0f, 0xFFFFF3C4u, 0xFFB08A1Eu);
-    icons.draw(*bmp, 2, 2, s - 4, glyph, 0xFF6A4A00u);
+    roundedBox(*bmp, 1, 1, s - 1, s - 1, 3.0f, 0xFFFFF3C4u, 0xFFB08A1Eu);
+    icons.draw(*bmp, 3, 3, s - 6, glyph, 0xFF6A4A00u);
     return bmp;
 }
 
@@ -224,13 +226,19 @@ std::unique_ptr<graphics::Bitmap> goFace(bool pressed) {
 std::unique_ptr<graphics::Bitmap> borderFlag(const IconFont& icons) {
     const int s = kBorderFlagSide;
     auto bmp = clearBitmap(s, s);
-    icons.draw(*bmp, 0, 0, s, "flag", 0xFFFFFFFFu);
-    icons.draw(*bmp, 2, 2, s - 4, "flag", 0xFFD32F2Fu);
+    icons.draw(*bmp, 1, 1, s - 2, "flag", 0xFFFFFFFFu);
+    icons.draw(*bmp, 3, 3, s - 6, "flag", 0xFFD32F2Fu);
     return bmp;
 }
 
-// The gap between "Go!" and the toggles: clear, as high as a toggle.
-std::unique_ptr<graphics::Bitmap> spacer() { return clearBitmap(8, kRouteToggleSide); }
+// The gap between "Go!" and the toggles, as high as a toggle: clear but
+// for a faint rule down its middle.
+std::unique_ptr<graphics::Bitmap> spacer(bool night) {
+    auto bmp = clearBitmap(8, kRouteToggleSide);
+    const Ink rule = night ? 0x60E8E8E8u : 0x60808890u;
+    for (int y = 6; y < kRouteToggleSide - 6; ++y) put(*bmp, 4, y, rule);
+    return bmp;
+}
 
 }  // namespace
 
@@ -254,6 +262,11 @@ bool isRoutePicture(const std::string& name) {
     return !n.pressed && glyphOfKind(kRoadKinds, rest) != nullptr && rest != "highway";
 }
 
+bool isRouteFrame(const std::string& name) {
+    const std::string b = routeNameOf(name).base;
+    return b == "ar_button" || b == "ar_button_s" || b == "cm_go_to_alt";
+}
+
 std::unique_ptr<graphics::Bitmap> routePicture(const IconFont& icons, const std::string& name, bool night) {
     if (!isRoutePicture(name)) throw std::invalid_argument("not a route screen picture: " + name);
     const RouteName n = routeNameOf(name);
@@ -262,7 +275,7 @@ std::unique_ptr<graphics::Bitmap> routePicture(const IconFont& icons, const std:
     if (startsWith(b, "ar_button_")) return alternativeMark(b, night);
     if (b == "cm_go_to_alt") return goFace(n.pressed);
     if (b == "default_flag") return borderFlag(icons);
-    if (b == "route_type_spacer") return spacer();
+    if (b == "route_type_spacer") return spacer(night);
     if (startsWith(b, "route_type_"))
         return vehicleButton(icons, glyphOfKind(kVehicles, b.substr(11)), n.pressed);
     const std::string rest = b.substr(6);

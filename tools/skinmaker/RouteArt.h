@@ -31,6 +31,10 @@ inline constexpr int kAlternativeMarkSide = 12;
 // The name (with its state suffixes and extension) is one of these pictures.
 bool isRoutePicture(const std::string& name);
 
+// One of them that is a face with frame markers (the list's buttons and
+// "Go!"); the others keep their border clear.
+bool isRouteFrame(const std::string& name);
+
 // The picture of such a name; std::invalid_argument for any other name.
 std::unique_ptr<graphics::Bitmap> routePicture(const IconFont& icons, const std::string& name, bool night);
 

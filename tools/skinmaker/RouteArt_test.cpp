@@ -65,13 +65,18 @@ TEST(RouteArt, EveryPictureTheRouteScreenDrawsIsRegisteredAndDrawnHere) {
         ASSERT_TRUE(isRoutePicture(name));
         const std::unique_ptr<graphics::Bitmap> bmp = routePicture(routeIcons(), name, false);
         ASSERT_NE(bmp, nullptr);
-        int opaque = 0;
-        for (int y = 0; y < bmp->target->height; ++y)
-            for (int x = 0; x < bmp->target->width; ++x) opaque += !routeClear(*bmp, x, y);
-        if (name != "route_type_spacer.png") {
-            EXPECT_GT(opaque, 0) << "an empty picture";
-        } else {
-            EXPECT_EQ(opaque, 0) << "the spacer is a gap";
+        // Something inside the border; a picture that is no frame keeps its
+        // border clear, or it would be read as frame markers.
+        const int W = bmp->target->width, H = bmp->target->height;
+        int inside = 0, border = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool edge = x == 0 || y == 0 || x == W - 1 || y == H - 1;
+                (edge ? border : inside) += !routeClear(*bmp, x, y);
+            }
+        EXPECT_GT(inside, 0) << "an empty picture";
+        if (!isRouteFrame(name)) {
+            EXPECT_EQ(border, 0) << "the border of a picture that is no frame";
         }
     }
     // Names of other pictures stay with the skin's general drawing.

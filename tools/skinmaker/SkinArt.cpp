@@ -270,8 +270,9 @@ const IconGlyph kIconGlyphs[] = {
     {"sync", "sync", 0},
     {"route_icon", "directions", 0},
     {"route_arrow", "navigation", 0},
-    {"begin_route", "directions", 0},
-    {"add_to_route", "add_road", 0},
+    // The route's start and its finish.
+    {"begin_route", "trip_origin", 0},
+    {"add_to_route", "flag", 0},
     {"insert_to_route", "add_road", 0},
     {"show_route", "route", 0},
     {"plan_route", "route", 0},
@@ -1324,7 +1325,8 @@ bool isFrame(const std::string& name) {
     if (base == "mb_download_detail") return true;
     // The message boxes' panel under their message, likewise.
     if (base == "mb_message_body") return true;
-    if (isCheckBox(base) || isCaptionIcon(base) || isBarCaptionButton(base)) return true;
+    if (isCheckBox(base) || isCaptionIcon(base) || isBarCaptionButton(base) || isRouteActionButton(name))
+        return true;
     if (startsWith(base, "ds_radio_") && !contains(base, "handle")) return true;
     // The slider's track pieces; the picker's file icon is an icon.
     if (startsWith(base, "ds_track_") && !contains(base, "handle") && base != "ds_track_file") return true;
@@ -1513,11 +1515,11 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         drawBalloonTail(bmp, tail < 0, look);
         return Staged::png(*this, bmp);
     }
-    if ((isCaptionIcon(base) || isBarCaptionButton(base)) && frames == 1) {
+    if ((isCaptionIcon(base) || isBarCaptionButton(base) || isRouteActionButton(name)) && frames == 1) {
         graphics::Bitmap bmp(kCaptionIconSide + kCaptionIconGap + kCaptionIconCaption + 2,
                              kCaptionIconSide + 2 * kCaptionIconPad + 2);
         fill(bmp, 0);
-        drawCaptionIcon(bmp, icons_, name, isBarCaptionButton(base),
+        drawCaptionIcon(bmp, icons_, name, isBarCaptionButton(base) || isRouteActionButton(name),
                         isBarCaptionIcon(base) ? colours.panel.text : 0xFFFFFFFF);
         return Staged::png(*this, bmp);
     }

@@ -200,6 +200,9 @@ public:
     ui::ImageButton* setStartButton() const { return setStartButton_; }
     ui::ImageButton* routeThroughButton() const { return routeThroughButton_; }
     ui::ImageButton* setFinishButton() const { return setFinishButton_; }
+    // The icon of the page's header: a picture for crossroads and buildings,
+    // the map's icon of the type for the rest.
+    ui::Widget* headerIcon() const { return headerIcon_; }
     ui::ScrollView* scrollView() const { return scrollView_; }
     // The texts of the current page's sections, top to bottom, for a look
     // at what it shows: the name, the categories, the address, the
@@ -252,6 +255,7 @@ private:
     ui::ImageButton* setStartButton_ = nullptr;
     ui::ImageButton* routeThroughButton_ = nullptr;
     ui::ImageButton* setFinishButton_ = nullptr;
+    ui::Widget* headerIcon_ = nullptr;
     std::int32_t focusPosition_ = 0;
 
     std::vector<DetailsRequest> requests_;

@@ -29,6 +29,7 @@
 #include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/ChildSizedWidget.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/layouts/ImageWidgets.h"
 #include "ui/testing/Gestures.h"
 
 namespace screens {
@@ -537,6 +538,40 @@ TEST_F(ObjectDetailsTest, WhatAPageShowsFromTheCardsProperties) {
     EXPECT_EQ(toUtf8(rich.scoreView()->markup().source), "<b>8.5</b>/10 ");
     EXPECT_NE(rich.callButton(), nullptr);
     EXPECT_NE(rich.webButton(), nullptr);
+}
+
+TEST_F(ObjectDetailsTest, TheHeadersIconByTheCardsSource) {
+    const struct Case {
+        const char* what;
+        std::int32_t source;
+        std::int32_t kind;
+        std::uint16_t type;
+        const graphics::ImageSpec* picture;  // null: the map's type icon
+    } cases[] = {
+        {"a crossroad", kCardSearchItem8, 0, 0x2f01, &graphics::img::kFbaCrossroad},
+        {"an address", kCardAddress, 0, 0x2f01, &graphics::img::kFbaBuilding},
+        {"a building area", kCardMapObject, 2, 19, &graphics::img::kFbaBuilding},
+        {"a building of kind 3", kCardMapObject, 3, 110, &graphics::img::kFbaBuilding},
+        {"a park area", kCardMapObject, 2, 20, nullptr},
+        {"a building type as a point", kCardMapObject, 0, 19, nullptr},
+        {"a waypoint", kCardWaypoint, 0, 0x4005, nullptr},
+        {"a point of interest", kCardMapObject, 0, 0x2f01, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectCard card = namedCard(u"Place", {10, 10}, c.kind, c.type);
+        card.source = c.source;
+        PoiDetailsDlg& dialog = open({card});
+        ASSERT_NE(dialog.headerIcon(), nullptr);
+        auto* picture = dynamic_cast<ui::ImageBox*>(dialog.headerIcon());
+        if (c.picture) {
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->image().named.id, c.picture->named.id);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_NE(dynamic_cast<ui::MapIconBox*>(dialog.headerIcon()), nullptr);
+        }
+    }
 }
 
 TEST_F(ObjectDetailsTest, RatingRowOnlyForValidStarsOrScore) {

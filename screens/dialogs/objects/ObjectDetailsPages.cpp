@@ -236,6 +236,7 @@ void PoiDetailsDlg::buildPage(bool relayout) {
     bookingButton_ = nullptr;
     infoView_ = nullptr;
     scoreView_ = nullptr;
+    headerIcon_ = nullptr;
     pageTexts_.clear();
     focusPosition_ = 4;
     if (!scrollView_) return;
@@ -273,6 +274,7 @@ void PoiDetailsDlg::buildHeader(ui::Widget* column, const ObjectCard& card, std:
         icon = new ui::MapIconBox(nullptr, card.typeCode);
     }
     grid->addWidget(icon, 1, 1);
+    headerIcon_ = icon;
     map::ComposedText title;
     ObjectDescription::build(card, title, false);
     os::String name = title.text();

@@ -13,7 +13,11 @@
 
 #include "app/modules/RoutingGraph.h"
 #include "app/testing/FreshSettings.h"
+#include "base/testing/MOWriter.h"
+#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "base/text/Locale.h"
+#include "base/text/Translator.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -207,6 +211,25 @@ TEST_F(AvoidedCountriesTest, ConfirmWaitsForATickAndPutsTheTickedIntoBothLists) 
     EXPECT_EQ(dlg.result, 0);
     EXPECT_EQ(countryText(settings().AvoidCountries.get()), u" FR AT DE");
     EXPECT_EQ(countryText(settings().AvoidCountriesPermanent.get()), u" FR AT DE");
+}
+
+TEST_F(AvoidedCountriesTest, ConfirmIsTranslatedInItsOwnContext) {
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("lang");
+    root.writeFile("lang/de_DE.mo",
+                   os::testing::moBytes({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                         {"Confirm", "Plain"},
+                                         {std::string("Confirmation on adding new countries to avoid list\x04"
+                                                      "Confirm"),
+                                          "In context"},
+                                         {"Add countries", "Laender dazu"}}));
+    os::Translator& translator = os::Translator::instance();
+    ASSERT_TRUE(translator.loadLanguage(os::Locale(kGerman), os::String(u"\\lang")));
+    AvoidedCountriesDlg add(AvoidedCountryListModel::kAddMode);
+    AvoidedCountriesDlg list(AvoidedCountryListModel::kListMode);
+    translator.unload();
+    EXPECT_EQ(countryText(add.thirdButton()->text()), u"In context");
+    EXPECT_EQ(countryText(list.thirdButton()->text()), u"Laender dazu");
 }
 
 TEST_F(AvoidedCountriesTest, ATappedCountryLeavesBothListsAndAddingCountriesRefills) {

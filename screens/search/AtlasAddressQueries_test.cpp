@@ -1,0 +1,225 @@
+// The address queries over the demo atlas the program installs: the levels
+// come from its town map's address directory (country, town, streets by a
+// typed part of their German names, with the letters that can follow), a
+// chosen street keeps across runs through its handle, and the screen over
+// them takes the town and a street typed in part.
+#include "screens/search/AtlasAddressQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/FreshSettings.h"
+#include "base/testing/Printers.h"
+#include "base/testing/TempFolder.h"
+#include "base/text/Locale.h"
+#include "base/text/SearchPattern.h"
+#include "map/atlas/Atlas.h"
+#include "map/formats/objects/MapObject.h"
+#include "screens/search/AddressSearchDlg.h"
+#include "screens/testing/AddressFakes.h"
+#include "screens/testing/FakeCardServices.h"
+#include "screens/testing/PageFixture.h"
+#include "search/history/HistoryItem.h"
+#include "search/history/SearchHistory.h"
+#include "settings/Settings.h"
+#include "tools/demoatlas/DemoAtlas.h"
+#include "tools/demoatlas/TownGenerator.h"
+#include "ui/lists/CharIndex.h"
+
+namespace screens {
+namespace {
+
+std::string townUtf8(const os::String& text) { return os::testing::toUtf8(text); }
+
+std::vector<map::MapObject*> drainNames(std::unique_ptr<NameResultCursor> cursor) {
+    std::vector<map::MapObject*> out;
+    for (map::MapObject* o = cursor ? cursor->current() : nullptr; o != nullptr;
+         cursor->advance(), o = cursor->current())
+        out.push_back(o);
+    return out;
+}
+
+class AddressOnTheDemoAtlas : public testing::PageFixture {
+protected:
+    static void SetUpTestSuite() {
+        model_ = new map::demo::Model(map::demo::generateTown(1));
+        folder_ = new os::testing::TempFolder("address-demo-atlas");
+        map::demo::writeDemoAtlas(map::demo::demoAtlasMaps(*model_, 1), folder_->path() + "/atlas");
+        atlas_ = new map::demo::OpenedDemoAtlas(folder_->path() + "/atlas");
+    }
+    static void TearDownTestSuite() {
+        delete atlas_;
+        delete folder_;
+        delete model_;
+    }
+    AddressOnTheDemoAtlas() {
+        settings::Settings::instance().MapLanguage.set(map::demo::kGerman);
+        map::Map::setCurrentMap(&atlas_->atlas());
+        queries_ =
+            std::make_unique<AtlasAddressQueries>(atlas_->atlas(), nullptr, os::Point{800, 480}, nullptr);
+    }
+    ~AddressOnTheDemoAtlas() override {
+        queries_.reset();
+        map::Map::setCurrentMap(nullptr);
+    }
+
+    // The town's one country and the town in it.
+    void townObjects(map::MapObject*& country, map::MapObject*& town) {
+        ui::CharIndex next;
+        const std::vector<map::MapObject*> countries = drainNames(
+            queries_->nameSearch(os::SearchPattern(true), next, nullptr, map::MapObject::kCountry));
+        ASSERT_EQ(countries.size(), 1u);
+        country = countries[0];
+        const std::vector<map::MapObject*> towns =
+            drainNames(queries_->nameSearch(os::SearchPattern(true), next, country, map::MapObject::kCity));
+        ASSERT_FALSE(towns.empty());
+        town = towns[0];
+    }
+    // A street of the town with a German name of five letters or more.
+    const map::demo::Street& namedStreet() const {
+        for (const map::demo::Street& s : model_->streets)
+            if (s.name.de.size() >= 5) return s;
+        return model_->streets.front();
+    }
+
+    static map::demo::Model* model_;
+    static os::testing::TempFolder* folder_;
+    static map::demo::OpenedDemoAtlas* atlas_;
+    std::unique_ptr<AtlasAddressQueries> queries_;
+    testing::RecordingPresenter presenter_;
+};
+
+map::demo::Model* AddressOnTheDemoAtlas::model_ = nullptr;
+os::testing::TempFolder* AddressOnTheDemoAtlas::folder_ = nullptr;
+map::demo::OpenedDemoAtlas* AddressOnTheDemoAtlas::atlas_ = nullptr;
+
+TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheTownMapsDirectory) {
+    EXPECT_TRUE(queries_->hasAddressSearch());
+    map::MapObject* country = nullptr;
+    map::MapObject* town = nullptr;
+    townObjects(country, town);
+    ASSERT_NE(town, nullptr);
+    EXPECT_FALSE(country->getLocalizedName(map::demo::kGerman).isEmpty());
+    EXPECT_EQ(townUtf8(town->getLocalizedName(map::demo::kGerman)),
+              os::testing::toUtf8(model_->towns[0].name.de));
+    EXPECT_TRUE(queries_->hasAddressData(*country, 0));
+    EXPECT_EQ(AddressMasks::fromFormat(queries_->addressFormat(*country)).available(3), true);
+
+    // Part of a German street name finds the street within the town; the
+    // letter after it is offered next.
+    const map::demo::Street& street = namedStreet();
+    const std::u16string typed = street.name.de.substr(0, 4);
+    ui::CharIndex next;
+    const std::vector<map::MapObject*> streets =
+        drainNames(queries_->nameSearch(os::SearchPattern(os::String(typed.c_str()), true), next, town,
+                                        map::MapObject::kStreet));
+    const auto named = std::find_if(streets.begin(), streets.end(), [&](map::MapObject* o) {
+        return o->nameInLanguage(map::demo::kGerman).equals(os::String(street.name.de.c_str()));
+    });
+    ASSERT_NE(named, streets.end()) << os::testing::toUtf8(typed);
+    const char16_t fifth = static_cast<char16_t>(os::Locale::toLower(street.name.de[4]));
+    EXPECT_NE(std::find(next.nextLetters.begin(), next.nextLetters.end(), fifth), next.nextLetters.end());
+    for (map::MapObject* o : streets) {
+        EXPECT_EQ(o->kind, map::MapObject::kStreet);
+    }
+
+    // Nothing under a town that is not the street's.
+    EXPECT_TRUE(drainNames(queries_->nameSearch(os::SearchPattern(os::String(u"Zzzz"), true), next, town,
+                                                map::MapObject::kStreet))
+                    .empty());
+
+    // The street kept as its handle names the same street again.
+    const std::vector<std::uint8_t> handle = queries_->serialize(**named, 1);
+    ASSERT_FALSE(handle.empty());
+    map::MapObject* restored = queries_->restore(handle.data(), handle.size(), nullptr);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->kind, map::MapObject::kStreet);
+    EXPECT_EQ(restored->objectId, (*named)->objectId);
+    EXPECT_EQ(restored->mapNumber, (*named)->mapNumber);
+    ASSERT_NE(restored->parent, nullptr) << "the street's handle holds its town";
+    EXPECT_EQ(restored->parent->objectId, town->objectId);
+    EXPECT_TRUE(restored->nameInLanguage(map::demo::kGerman).equals(os::String(street.name.de.c_str())));
+    EXPECT_EQ(queries_->restore(handle.data(), handle.size() - 1, nullptr), nullptr);
+}
+
+TEST_F(AddressOnTheDemoAtlas, TheScreenTakesAStreetTypedInPart) {
+    const map::demo::Street& street = namedStreet();
+    // The program's presenter: the card on the map and the history entry.
+    testing::FakePointDialogs shownOnMap;
+    PickingPresenter picks;
+    struct BothPresenters final : AddressResultPresenter {
+        AddressResultPresenter* a;
+        AddressResultPresenter* b;
+        void showMapObject(map::MapObject& o, const os::String& n, const os::Point& p,
+                           std::int32_t l) override {
+            a->showMapObject(o, n, p, l);
+            b->showMapObject(o, n, p, l);
+        }
+        void showStreetItem(const map::ObjectInfo& i, std::int32_t l) override {
+            a->showStreetItem(i, l);
+            b->showStreetItem(i, l);
+        }
+    } both;
+    both.a = &presenter_;
+    both.b = &picks;
+    AddressSearchDlg dialog(*queries_, both, false);
+    // The row of a level list whose German name is the one given (any row
+    // for an empty name).
+    const auto chooseNamed = [&](std::int32_t row, const std::u16string& name) -> map::MapObject* {
+        NameCursorAdapter* model = dialog.levelList(row - 1)->nameModel();
+        for (std::int32_t i = 0; model->rowObject(i) != nullptr; ++i) {
+            map::MapObject* o = model->rowObject(i);
+            if (name.empty() || o->nameInLanguage(map::demo::kGerman).equals(os::String(name.c_str()))) {
+                dialog.itemChosen(row, i);
+                return o;
+            }
+        }
+        return nullptr;
+    };
+    dialog.openRow(1);
+    ASSERT_NE(chooseNamed(1, u""), nullptr);
+    ASSERT_TRUE(dialog.levelAvailable(3));
+    dialog.openRow(4);
+    map::MapObject* town = chooseNamed(4, model_->towns[0].name.de);
+    ASSERT_NE(town, nullptr);
+    EXPECT_EQ(dialog.levelObject(3), town);
+    EXPECT_FALSE(dialog.closed) << "the town has streets";
+
+    dialog.openRow(6);
+    dialog.levelList(5)->setSearchText(os::String(street.name.de.substr(0, 4).c_str()));
+    map::MapObject* chosen = chooseNamed(6, street.name.de);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(dialog.levelObject(5), chosen);
+    if (!dialog.closed) {
+        // The street has buildings or crossings: the form shows it and
+        // "Result" takes it.
+        EXPECT_EQ(townUtf8(dialog.formRow(6)->firstLine()), os::testing::toUtf8(street.name.de));
+        dialog.takeResult(0);
+    }
+    ASSERT_TRUE(dialog.closed);
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].object, chosen);
+    EXPECT_EQ(townUtf8(presenter_.shown[0].name), os::testing::toUtf8(street.name.de));
+    // The street's point from the map's name-search section, in the town.
+    const os::Point at = presenter_.shown[0].point;
+    const map::demo::Town& t = model_->towns[0];
+    EXPECT_NE(at, (os::Point{0, 0}));
+    EXPECT_GE(at.x, t.min.x);
+    EXPECT_LE(at.x, t.max.x);
+    EXPECT_GE(at.y, t.min.y);
+    EXPECT_LE(at.y, t.max.y);
+    ASSERT_EQ(shownOnMap.shown.size(), 1u);
+    EXPECT_EQ(shownOnMap.shown[0].position, at);
+    search::HistoryList history;
+    search::SearchHistory::load(&history, nullptr);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(townUtf8(history[0]->name.text()), os::testing::toUtf8(street.name.de));
+    EXPECT_EQ((os::Point{history[0]->x, history[0]->y}), at);
+}
+
+}  // namespace
+}  // namespace screens
