@@ -93,12 +93,13 @@ GroupNameTable tableOf(const AddressTables& tables, const std::vector<std::uint3
         ObjectRecordRow row;
         if (o.bounds && geometry) {
             const std::array<std::int32_t, 4>& b = *o.bounds;
-            row.x0 = b[0] - l.baseX;
-            row.y0 = b[1] - l.baseY;
-            row.x1 = b[2] - l.baseX;
-            row.y1 = b[3] - l.baseY;
-            row.x = static_cast<std::int32_t>((std::int64_t{b[0]} + b[2]) / 2) - l.baseX;
-            row.y = static_cast<std::int32_t>((std::int64_t{b[1]} + b[3]) / 2) - l.baseY;
+            // The record writer stores them less the bases.
+            row.x0 = b[0];
+            row.y0 = b[1];
+            row.x1 = b[2];
+            row.y1 = b[3];
+            row.x = static_cast<std::int32_t>((std::int64_t{b[0]} + b[2]) / 2);
+            row.y = static_cast<std::int32_t>((std::int64_t{b[1]} + b[3]) / 2);
         }
         row.kind = o.kind;
         row.mapIndex = o.mapIndex;
@@ -134,14 +135,21 @@ WrittenAddressTables writeAddressTables(const AddressTables& tables, std::uint32
     const std::vector<AddressTableObject>& objects = tables.objects;
     const std::size_t n = objects.size();
 
-    // Depths, so that every child table is written before its parent's.
+    for (const AddressTableObject& o : objects) {
+        if (o.kind < 0 || o.kind >= kKindCount) throw std::invalid_argument("address object of no kind");
+        if (o.parent && *o.parent >= n)
+            throw std::invalid_argument("address object with a parent outside the list");
+        for (std::uint32_t p : o.furtherParents) {
+            if (p >= n) throw std::invalid_argument("address object with a parent outside the list");
+        }
+    }
+    // Depths, so that every child table is written before its parents'.
     std::vector<std::uint32_t> depth(n, 0);
     std::vector<std::vector<std::uint32_t>> children(n);
     std::vector<std::uint32_t> top;
     std::optional<std::int32_t> topKind;
     for (std::uint32_t i = 0; i < n; ++i) {
         const AddressTableObject& o = objects[i];
-        if (o.kind < 0 || o.kind >= kKindCount) throw std::invalid_argument("address object of no kind");
         if (!o.parent) {
             if (topKind && *topKind != o.kind)
                 throw std::invalid_argument("top-level address objects of several kinds");
@@ -149,13 +157,19 @@ WrittenAddressTables writeAddressTables(const AddressTables& tables, std::uint32
             top.push_back(i);
             continue;
         }
-        if (*o.parent >= n) throw std::invalid_argument("address object with a parent outside the list");
         children[*o.parent].push_back(i);
         std::uint32_t steps = 0;
         for (std::optional<std::uint32_t> p = o.parent; p; p = objects[*p].parent) {
             if (++steps > n) throw std::invalid_argument("address objects in a cycle");
         }
         depth[i] = steps;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t p : objects[i].furtherParents) {
+            if (depth[p] >= depth[i])
+                throw std::invalid_argument("address object listed by a parent that is not above it");
+            children[p].push_back(i);
+        }
     }
 
     WrittenAddressTables written;

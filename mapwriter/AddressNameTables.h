@@ -32,6 +32,9 @@ struct AddressTableObject {
     std::vector<std::pair<std::uint16_t, std::u16string>> names;
     // Index of the parent among the objects; none: the top level.
     std::optional<std::uint32_t> parent;
+    // Objects further up whose tables list this one too (a town below its
+    // region is found below its country as well).
+    std::vector<std::uint32_t> furtherParents;
     // Streets: where their data lies in their map (0: none) and the bounds
     // (x0, y0, x1, y1) that data is stored against; the middle of the bounds
     // is the street's position.
@@ -59,8 +62,9 @@ struct WrittenAddressTables {
 
 // The tables as they lie from position (a multiple of 4) of the group file.
 // Throws std::invalid_argument for top-level objects of several kinds, a
-// parent index outside the list, a cycle, a kind outside 0 to 23, a position
-// that is not a multiple of 4 or no language.
+// parent index outside the list, a cycle, a further parent no higher up
+// than the object itself, a kind outside 0 to 23, a position that is not a
+// multiple of 4 or no language.
 WrittenAddressTables writeAddressTables(const AddressTables& tables, std::uint32_t position);
 
 }  // namespace map::writer

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ w::SmallMapDescription twoTowns() {
     d.country = u"Deutschland";
     d.region = u"Nord";
     d.cities = {u"Lindau", u"Tannheim"};
-    d.streets = {{u"Mühlenweg", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010}, {u"12", 1020, 2012}}},
+    w::SmallMapStreet mill{u"Mühlenweg", 0, {{u"1", 1010, 2010}, {u"3", 1012, 2010}, {u"12", 1020, 2012}}};
+    d.streets = {mill,
                  {u"Am Markt", 0, {{u"2", 1030, 2030}, {u"4", 1032, 2031}}},
                  {u"Marktgasse", 1, {{u"7", 1530, 2530}}}};
     return d;
@@ -67,19 +69,22 @@ std::vector<std::pair<std::uint16_t, std::u16string>> both(const std::u16string&
     return {{kGermanLanguage, de}, {kEnglishLanguage, en}};
 }
 
-// The objects of the map: the country (record 0), the towns (records 0 and
-// 1) and the streets (records from 1) with their data and bounds.
+// The objects of the map: the country and the region (record 0 each), the
+// towns (records 0 and 1; the first in the region, the second straight in
+// the country) and the streets (records from 1) with their data and bounds.
 w::AddressTables tablesOf(const w::SmallMapFile& file) {
     w::AddressTables t;
     t.languages = {kGermanLanguage, kEnglishLanguage};
     t.mapCount = 1;
     t.objects.push_back(object(MapObject::kCountry, 0, both(u"Deutschland", u"Germany"), std::nullopt));
-    t.objects.push_back(object(MapObject::kCity, 0, both(u"Lindau", u"Lindau"), 0u));
+    t.objects.push_back(object(MapObject::kRegion, 0, both(u"Nord", u"North"), 0u));
+    t.objects.push_back(object(MapObject::kCity, 0, both(u"Lindau", u"Lindau"), 1u));
+    t.objects.back().furtherParents = {0};
     t.objects.push_back(object(MapObject::kCity, 1, both(u"Tannheim", u"Tannheim"), 0u));
     const std::u16string streets[][2] = {{u"Mühlenweg", u"Mill Lane"},
                                          {u"Am Markt", u"Am Markt"},
                                          {u"Marktgasse", u"Marktgasse"}};
-    const std::uint32_t cityOf[] = {1, 1, 2};
+    const std::uint32_t cityOf[] = {2, 2, 3};
     for (std::uint32_t s = 0; s < 3; ++s) {
         w::AddressTableObject street =
             object(MapObject::kStreet, file.streetRecords[s], both(streets[s][0], streets[s][1]), cityOf[s]);
@@ -199,8 +204,13 @@ TEST_F(AtlasAddressTablesTest, CountryTownAndStreetAreFoundLevelByLevelAndTheStr
     EXPECT_EQ(find(u"Germ", nullptr).size(), 1u);
     MapObject* country = countries[0];
 
-    // Below the country, its towns only.
-    EXPECT_EQ(namesOf(find(u"", country), kGermanLanguage), (Texts{u"Lindau", u"Tannheim"}));
+    // Below the country, its region and every town in it; below the region,
+    // its own town.
+    EXPECT_EQ(namesOf(find(u"", country), kGermanLanguage), (Texts{u"Lindau", u"Nord", u"Tannheim"}));
+    const std::vector<MapObject*> regions = find(u"No", country);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0]->kind, MapObject::kRegion);
+    EXPECT_EQ(namesOf(find(u"", regions[0]), kGermanLanguage), (Texts{u"Lindau"}));
     const std::vector<MapObject*> towns = find(u"Lin", country);
     ASSERT_EQ(towns.size(), 1u);
     EXPECT_EQ(towns[0]->kind, MapObject::kCity);
@@ -228,6 +238,11 @@ TEST_F(AtlasAddressTablesTest, CountryTownAndStreetAreFoundLevelByLevelAndTheStr
     const std::vector<MapObject*> mill = find(u"Mühl", lindau);
     ASSERT_EQ(mill.size(), 1u);
     EXPECT_EQ(mill[0]->kind, MapObject::kStreet);
+    // The street carries the bounds its data is stored against, and their
+    // middle as its position.
+    const std::array<std::int32_t, 4>& b = file_.streetBounds[0];
+    EXPECT_EQ(mill[0]->bounds, (os::Rect{b[0], b[1], b[2], b[3]}));
+    EXPECT_EQ(mill[0]->position, (os::Point{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}));
     EXPECT_EQ(houses(*mill[0]), (Texts{u"1", u"12", u"3"}));
     EXPECT_TRUE(atlas_->hasObjectSubData(*mill[0], 0));
     const std::vector<MapObject*> market = find(u"Am", lindau);
@@ -260,6 +275,12 @@ TEST(AddressNameTablesWriter, RefusesTablesTheAtlasCannotRead) {
          },
          0},
         {"no language", [](w::AddressTables& t) { t.languages.clear(); }, 0},
+        {"a further parent below the object",
+         [](w::AddressTables& t) {
+             t.objects.push_back(object(MapObject::kCity, 1, {{kGermanLanguage, u"B"}}, 0u));
+             t.objects[0].furtherParents = {1};
+         },
+         0},
         {"an unaligned position", [](w::AddressTables&) {}, 6},
     };
     for (const Case& c : cases) {

@@ -84,16 +84,43 @@ public:
             }
             countries[static_cast<std::int32_t>(c)] = known->second;
         }
+        // Regions of one German name in one country are one object too.
+        std::map<std::int32_t, std::uint32_t> regions;
+        for (std::uint32_t r = 0; r < present.regionCount; ++r) {
+            const auto number = static_cast<std::int32_t>(r);
+            std::optional<RecordNames> names = namesOf(directory, 1, number);
+            if (!names) continue;
+            auto country = countries.find(directory.parentNumber(1, number));
+            if (country == countries.end() && countries.size() == 1) country = countries.begin();
+            if (country == countries.end()) continue;
+            auto [known, added] = regionByName_.try_emplace({country->second, names->front().second}, 0);
+            if (added)
+                known->second =
+                    add(map::MapObject::kRegion, mapNumber, r, std::move(*names), country->second);
+            regions[number] = known->second;
+        }
         std::map<std::int32_t, std::uint32_t> towns;
         for (std::uint32_t t = 0; t < present.cityCount; ++t) {
             const auto number = static_cast<std::int32_t>(t);
             std::optional<RecordNames> names = namesOf(directory, 3, number);
             if (!names) continue;
-            auto country = countries.find(countryOfTown(directory, present, number));
-            // A map of one country keeps its towns in it whatever they store.
-            if (country == countries.end() && countries.size() == 1) country = countries.begin();
-            if (country == countries.end()) continue;
-            towns[number] = add(map::MapObject::kCity, mapNumber, t, std::move(*names), country->second);
+            // A town is found below its region and below its country.
+            const auto region =
+                present.regionCount > 0 ? regions.find(directory.parentNumber(3, number)) : regions.end();
+            std::optional<std::uint32_t> country;
+            if (region != regions.end()) {
+                country = tables_.objects[region->second].parent;
+            } else {
+                auto stored = countries.find(countryOfTown(directory, present, number));
+                // A map of one country keeps its towns in it whatever they store.
+                if (stored == countries.end() && countries.size() == 1) stored = countries.begin();
+                if (stored != countries.end()) country = stored->second;
+            }
+            if (!country) continue;
+            const std::uint32_t i = add(map::MapObject::kCity, mapNumber, t, std::move(*names),
+                                        region != regions.end() ? region->second : *country);
+            if (region != regions.end()) tables_.objects[i].furtherParents.push_back(*country);
+            towns[number] = i;
         }
         for (std::size_t s = 0; s < part.records.size(); ++s) {
             const auto number = static_cast<std::int32_t>(part.records[s]);
@@ -124,6 +151,7 @@ private:
 
     w::AddressTables tables_;
     std::map<std::u16string, std::uint32_t> countryByName_;
+    std::map<std::pair<std::uint32_t, std::u16string>, std::uint32_t> regionByName_;
 };
 
 void putWordAt(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {

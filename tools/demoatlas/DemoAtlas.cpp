@@ -352,6 +352,15 @@ void readBackAddressSearch(map::Atlas& atlas, const Model& model, std::uint32_t 
                                                          model.country.de, std::nullopt)) {
             const std::u16string& townName = model.towns[town].name.de;
             map::MapObject* place = foundByName(atlas, prefix(townName), country, townName, out.mapNumber);
+            // The town is found below its region as well.
+            const std::u16string& regionName = model.region.de;
+            map::MapObject* region = regionName.empty() ? nullptr
+                                                        : foundByName(atlas, prefix(regionName), country,
+                                                                      regionName, std::nullopt);
+            if (!regionName.empty() &&
+                (region == nullptr || !foundByName(atlas, prefix(townName), region, townName, out.mapNumber)))
+                report.problems.push_back(which + "the address search finds the town below no region " +
+                                          narrow(regionName));
             out.typedPrefix = prefix(street.de);
             map::MapObject* found =
                 place ? foundByName(atlas, out.typedPrefix, place, street.de, out.mapNumber) : nullptr;
