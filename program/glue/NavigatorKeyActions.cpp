@@ -3,6 +3,7 @@
 #include "program/glue/SoundService.h"
 #include "program/root/Navigator.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
+#include "screens/mapscreen/services/SearchScreens.h"
 #include "voice/sound/SoundModule.h"
 #include "voice/sound/SoundOutput.h"
 
@@ -12,6 +13,19 @@ bool NavigatorKeyActions::openAtlases() {
     bool accepted = false;
     screens::AtlasesDlg::run(&accepted);
     return accepted;
+}
+
+// Through the Find menu's screens, as the menu opens them.
+void NavigatorKeyActions::openAddressSearch() {
+    screens::SearchScreens::current().open(screens::SearchScreens::Screen::kAddress);
+}
+
+void NavigatorKeyActions::openSearchHistory() {
+    screens::SearchScreens::current().open(screens::SearchScreens::Screen::kHistory);
+}
+
+void NavigatorKeyActions::openSearchArea() {
+    screens::SearchScreens::current().open(screens::SearchScreens::Screen::kNearest);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The key actions of the map screen's pages that the program's screens and
-// services answer: "Open atlas" runs the Atlases screen, the mute and the
-// volume keys go to the sound output.  The others keep the plain answers of
+// services answer: "Open atlas" runs the Atlases screen, the search keys
+// open the Find menu's screens (the address search, the history, the
+// search-area menu of the nearest places), the mute and the volume keys go
+// to the sound output.  The others keep the plain answers of
 // screens::KeyActionServices until their screens are built.
 #pragma once
 
@@ -12,6 +14,9 @@ class NavigatorKeyActions final : public screens::KeyActionServices {
 public:
     // Whether the user left the Atlases screen by opening an atlas.
     bool openAtlases() override;
+    void openAddressSearch() override;
+    void openSearchHistory() override;
+    void openSearchArea() override;
     // Through the sound module and the volume; nothing while the sound
     // output is not built.
     void toggleMute() override;

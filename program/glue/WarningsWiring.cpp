@@ -1,6 +1,5 @@
 #include "program/glue/WarningsWiring.h"
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -8,13 +7,12 @@
 #include "app/route/RouteOptions.h"
 #include "base/threads/EventHandlers.h"
 #include "guidance/ahead/PathAhead.h"
-#include "guidance/corridor/RouteCorridorSearch.h"
 #include "guidance/manager/RouteManager.h"
 #include "map/atlas/Atlas.h"
 #include "map/atlas/AtlasGroups.h"
 #include "map/formats/Map.h"
 #include "map/formats/objects/FoundObject.h"
-#include "routing/multimap/adapters/AtlasCorridor.h"
+#include "program/glue/AtlasCorridorSearch.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "warnings/database/SpeedcamModule.h"
 #include "warnings/engine/WarningsEngine.h"
@@ -24,53 +22,18 @@ namespace program {
 
 namespace {
 
-// The route corridor search as a place query drives it, with the atlas's
-// corridor it walks.  Each result's walk is written onto its found object,
-// where the place query reads it.
+// The route corridor search as a place query drives it.
 class CorridorPlaceSearch final : public warnings::PlaceSearch {
 public:
-    CorridorPlaceSearch(std::unique_ptr<routing::multimap::AtlasCorridor> corridor,
-                        std::unique_ptr<guidance::RouteCorridorSearch> search)
-        : corridor_(std::move(corridor)), search_(std::move(search)) {}
-    ~CorridorPlaceSearch() override { search_.reset(); }
-    CorridorPlaceSearch(const CorridorPlaceSearch&) = delete;
-    CorridorPlaceSearch& operator=(const CorridorPlaceSearch&) = delete;
+    explicit CorridorPlaceSearch(std::unique_ptr<AtlasCorridorSearch> search) : search_(std::move(search)) {}
 
-    map::FoundObject* current() override {
-        const guidance::CorridorResult* result = search_->current();
-        if (result == nullptr || result->object == nullptr) return nullptr;
-        fill(*result);
-        return result->object;
-    }
+    map::FoundObject* current() override { return search_->current(); }
     void next() override { search_->next(); }
     bool timedOut() const override { return search_->timedOut(); }
 
 private:
-    static void fill(const guidance::CorridorResult& result) {
-        map::FoundObject& object = *result.object;
-        object.routeDistance = static_cast<float>(result.routeDistance);
-        std::int32_t bearing = result.bearing % 360;
-        if (bearing < 0) bearing += 360;
-        object.bearing = static_cast<std::uint16_t>(bearing);
-        // The search weighs a place by how much farther the drive to it is
-        // than the way along the route: its detour, in whole metres.
-        const double detour = std::round(double(object.priority()) - double(object.routeDistance));
-        object.routeCost =
-            static_cast<std::uint16_t>(detour < 0 ? 0.0 : (detour > 65535.0 ? 65535.0 : detour));
-        std::vector<map::RoutePoint> path;
-        path.reserve(result.path.size());
-        for (const os::Point& p : result.path) path.push_back({p.x, p.y, 0});
-        object.setRouteGeometry(path);
-    }
-
-    // Declared first: the search walks the corridor until it goes.
-    std::unique_ptr<routing::multimap::AtlasCorridor> corridor_;
-    std::unique_ptr<guidance::RouteCorridorSearch> search_;
+    std::unique_ptr<AtlasCorridorSearch> search_;
 };
-
-void corridorElementsOf(guidance::RouteIteratorHolder items, std::vector<std::int32_t>& out) {
-    for (; items.isValid(); items->next()) out.push_back(items->currentConst().elementId);
-}
 
 }  // namespace
 
@@ -121,26 +84,13 @@ std::unique_ptr<warnings::PlaceSearch> ProgramPlacesHost::createSearch(os::Point
                                                                        warnings::PathContext& context,
                                                                        const map::SearchRequest& request,
                                                                        std::int32_t budgetMs) {
-    auto* atlas = dynamic_cast<map::Atlas*>(map::Map::currentMap());
-    if (atlas == nullptr) return nullptr;
-    std::unique_ptr<routing::multimap::AtlasCorridor> corridor =
-        routing::multimap::AtlasCorridor::forAtlas(*atlas);
-    if (corridor == nullptr) return nullptr;
-    guidance::CorridorPath path;
-    guidance::RouteIteratorHolder continuation;
-    context.createContinuationIterator(continuation);
-    corridorElementsOf(std::move(continuation), path.continuation);
-    guidance::RouteIteratorHolder elements;
-    context.createElementIterator(elements);
-    corridorElementsOf(std::move(elements), path.elements);
     // The road ahead without a route is walked as the settings would route it.
     const app::RouteOptions options =
         routes_.hasRoute() ? routes_.holder().options : app::RouteOptions::fromSettings();
-    std::unique_ptr<guidance::RouteCorridorSearch> search =
-        guidance::RouteCorridorSearch::create(corridor.get(), options, start, start, routeArea, path, request,
-                                              budgetMs);
+    std::unique_ptr<AtlasCorridorSearch> search =
+        AtlasCorridorSearch::create(start, routeArea, context, options, request, budgetMs);
     if (search == nullptr) return nullptr;
-    return std::make_unique<CorridorPlaceSearch>(std::move(corridor), std::move(search));
+    return std::make_unique<CorridorPlaceSearch>(std::move(search));
 }
 
 os::EventDispatcher& ProgramPlacesHost::atlasEvents() { return maps_.events(); }

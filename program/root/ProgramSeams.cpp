@@ -23,6 +23,7 @@
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
+#include "program/glue/NearestWiring.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SearchIndexWiring.h"
@@ -37,6 +38,7 @@
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
+#include "screens/dialogs/route/AtlasCountries.h"
 #include "screens/gauges/SunCalculation.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -46,6 +48,7 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
 #include "screens/search/PoiFilterGroupList.h"
+#include "screens/search/SearchSeams.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/warnings/WarningsSeams.h"
@@ -207,6 +210,13 @@ void installProgramSeams() {
     // display with its gauges, the speed-camera layer) over the warnings
     // engine, and the Settings menu's Alerts page.
     screens::installWarningsSeams();
+    // The Find menu's screens and the place search behind the balloons,
+    // the point dialog and the cursor card's details; the avoided-countries
+    // screens list the open atlas's countries.
+    screens::installSearchSeams();
+    screens::installAtlasCountries();
+    // The nearest list searches along the route over the open atlas's roads.
+    installNearestSearches();
     // The menus open their pages through one registry, which each
     // subsystem's screens fill: the Settings menu's Interface tile and the
     // main menu's Copyrights open the program's page and screen, the map
@@ -273,6 +283,9 @@ void uninstallProgramSeams() {
     screens::KeyActionServices::install(nullptr);
     screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);
+    uninstallNearestSearches();
+    screens::uninstallAtlasCountries();
+    screens::uninstallSearchSeams();
     screens::uninstallWarningsSeams();
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);

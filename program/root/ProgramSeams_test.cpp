@@ -82,6 +82,8 @@
 #include "routing/route/MapRouteHook.h"
 #include "screens/dialogs/SettingRows.h"
 #include "screens/dialogs/filepicker/FileDlg.h"
+#include "screens/dialogs/objects/ObjectDetailsDlg.h"
+#include "screens/dialogs/route/AtlasCountries.h"
 #include "screens/gauges/GaugeRegistry.h"
 #include "screens/gps/GpsSettingsPage.h"
 #include "screens/mapscreen/MapCommandIds.h"
@@ -89,15 +91,21 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cards/ObjectCard.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/controls/RouteGaugePanels.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
+#include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/pages/KeyActionServices.h"
 #include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/mapscreen/route/MapRoutePainters.h"
 #include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
+#include "screens/mapscreen/services/SearchScreens.h"
+#include "screens/search/SearchHistoryDlg.h"
+#include "screens/search/SearchSeams.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
@@ -668,6 +676,54 @@ void checkEverySeam(Verdict& verdict) {
         "the file picker's run");
     if (picked.wait_for(kPatience) != std::future_status::ready) giveUp("the file picker to close");
     verdict.check(!picked.get(), "Back chose nothing");
+
+    // The search: the Find menu's screens and the place search are the
+    // program's, the avoided countries list the atlas's; the history key
+    // opens the history, and a card's details open the details screen.
+    onApplication(
+        [&] {
+            verdict.check(dynamic_cast<screens::ProgramSearchScreens*>(&screens::SearchScreens::current()) !=
+                              nullptr,
+                          "the Find menu opens the search screens");
+            screens::PlaceSearch& places = screens::PlaceSearch::current();
+            verdict.check(dynamic_cast<screens::ProgramPlaceSearch*>(&places) != nullptr &&
+                              places.offersDetails(),
+                          "the balloons and the point dialog search places and offer their details");
+            verdict.check(dynamic_cast<screens::AtlasCountries*>(screens::CountrySource::installed()) !=
+                              nullptr,
+                          "the avoided countries come from the atlas");
+        },
+        "the search seams");
+    const auto runsAndGoesBack = [&](std::function<void()> open, auto isScreen, const char* what) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> closed = done->get_future();
+        Navigator::instance()->postToHandler(new Work([done, open] {
+            open();
+            done->set_value();
+        }));
+        waitOnApplication([&] { return isScreen(Navigator::instance()->topWindow()) != nullptr; }, what);
+        onApplication(
+            [&] {
+                if (auto* dialog = isScreen(Navigator::instance()->topWindow())) dialog->back();
+            },
+            what);
+        if (closed.wait_for(kPatience) != std::future_status::ready) giveUp(what);
+    };
+    runsAndGoesBack([] { screens::KeyActionServices::current().openSearchHistory(); },
+                    [](auto* top) { return dynamic_cast<screens::SearchHistoryDlg*>(top); },
+                    "the history from its key");
+    runsAndGoesBack(
+        [] {
+            // Asked at the first opening, which this run has no screen to
+            // answer on.
+            settings::Settings::instance().FirstPropertiesOpening.set(false);
+            std::vector<screens::ObjectCard> cards(1);
+            cards[0].name = os::String(u"Rathaus");
+            cards[0].position = os::Point{0, 0};
+            std::int32_t index = -1;
+            screens::PlaceSearch::current().showDetails(cards, cards[0].position, index);
+        },
+        [](auto* top) { return dynamic_cast<screens::PoiDetailsDlg*>(top); }, "a card's details");
 }
 
 TEST(ProgramRun, StartUpInstallsEverySeamTheLowerAreasAskFor) {

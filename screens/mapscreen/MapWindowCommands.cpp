@@ -519,20 +519,24 @@ bool MapWindow::handleRouteRequest(std::int32_t command, const app::RoutePlanPoi
         hideCursorCard();
         if (routes != nullptr) routes->appendPoint(point);
         return true;
-    case CursorCommand::kRouteThroughPlanner:
+    case CursorCommand::kRouteThroughPlanner: {
         // With a position from the GPS the route starts there, without a
         // question.  A GPS that is on but has no position yet would leave
         // the start to it: the route is planned from the map instead, the
         // GPS held for it, when the user agrees; "No" drops the command.
-        if (app::GpsControllerSeam* gps = gpsController();
-            gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
+        app::GpsControllerSeam* gps = gpsController();
+        bool held = false;
+        if (gps != nullptr && gps->isHubRunning() && !hasGpsPosition(host_->vehiclePosition())) {
             if (!ui::askYesNo(u"%ls", os::tr(u"Turn off GPS?"))) return false;
             gps->switchOnOrHold(2);
+            held = true;
         }
         leaveBrowse();
         hideCursorCard();
-        routeThroughPlanner(point);
+        // Held for a route that did not come: the GPS goes on as before.
+        if (!routeThroughPlanner(point) && held) gps->switchOffOrResume(2);
         return true;
+    }
     default:
         return false;
     }

@@ -146,7 +146,7 @@ void NearestListWidget::handleEvent(ui::UIEvent& event) {
 // --- FindNearestDlg ----------------------------------------------------------------------------
 
 FindNearestDlg::FindNearestDlg(std::int32_t category, std::int32_t routeMode)
-    : ui::StdDlg({u"FindNearest", nullptr}, true, true, false, false),
+    : SearchScreenDlg({u"FindNearest", nullptr}, true),
       category_(category),
       routeMode_(routeMode != 0 ? 1 : 0) {
     search::PoiCategories& categories = search::PoiCategories::instance();
@@ -156,7 +156,9 @@ FindNearestDlg::FindNearestDlg(std::int32_t category, std::int32_t routeMode)
     categories.fillTypeSet(categories.parkingCategory(), displayTypes_);
 
     const os::String name = categories.categoryName(category_);
-    setCaption(os::String::format(os::tr(u"Nearest %ls").c_str(), name));
+    const os::String caption = os::String::format(os::tr(u"Nearest %ls").c_str(), name);
+    setCaption(caption);
+    setKeptCaption(caption);
 
     auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
     adapter_ = std::make_unique<NearestResultAdapter>(&searching_, &stop_, routeMode_);
@@ -202,6 +204,7 @@ std::int32_t FindNearestDlg::run(std::int32_t category, std::int32_t routeMode) 
 void FindNearestDlg::scheduleSearch() {
     if (searching_ && searchTimer_ != -1) ui::Toolkit::killTimer(searchTimer_);
     searching_ = 1;
+    shown_ = 0;
     adapter_->setSource(nullptr);
     if (list_) list_->markDirty();
     ui::DialogServices::requestUpdate();
@@ -278,6 +281,7 @@ void FindNearestDlg::runSearch() {
                 os::String::format(os::tr(u"No items found: '%ls'").c_str(), list_->searchText()));
     }
     searching_ = 0;
+    shown_ = 1;
     // Typing restarts the search on a timer: the log marks each search done.
     os::Log::printf(u"search: the nearest places for \"%ls\" give %d rows", list_->searchText(),
                     adapter_->count());
@@ -316,7 +320,7 @@ void FindNearestDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     }
 }
 
-void FindNearestDlg::accept() {
+void FindNearestDlg::onAccept() {
     if (searching_) return;
     const std::int32_t selected = adapter_->selectedRow();
     if (selected < 0 || selected >= adapter_->count()) return;
@@ -328,7 +332,18 @@ void FindNearestDlg::accept() {
     ui::DialogServices::requestUpdate();
 }
 
-void FindNearestDlg::back() { closeWith(0, kRejected); }
+void FindNearestDlg::onStepBack() { closeWith(0, kRejected); }
+
+ui::Widget* FindNearestDlg::currentList() { return list_; }
+
+// The selected row is the list's current one: choosing it is showing it.
+void FindNearestDlg::onPick() { onAccept(); }
+
+std::int32_t FindNearestDlg::screenState() {
+    if (searchTimer_ != -1) return kScheduled;
+    if (searching_) return kSearching;
+    return shown_ ? kShown : kIdle;
+}
 
 void FindNearestDlg::closeWith(std::int32_t closingResult, std::int32_t exitAction) {
     answer = exitAction;

@@ -19,8 +19,8 @@
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ObjectInfo.h"
+#include "screens/dialogs/objects/SearchScreenDlg.h"
 #include "screens/search/NearestResultStream.h"
-#include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListWidget.h"
 
 namespace app {
@@ -123,10 +123,13 @@ private:
     std::uint8_t allKeys_ = 0;
 };
 
-class FindNearestDlg final : public ui::StdDlg, public NearestOnlineListener {
+class FindNearestDlg final : public SearchScreenDlg, public NearestOnlineListener {
 public:
     // The keyboard key command that closes the list.
     static constexpr std::int32_t kCloseKeyCode = 12;
+    // Its states (screenState): no search yet, one waiting for its timer,
+    // one running, its rows shown (and read on as they are scrolled to).
+    enum State : std::int32_t { kIdle = 0, kScheduled = 1, kSearching = 2, kShown = 3 };
 
     FindNearestDlg(std::int32_t category, std::int32_t routeMode);
     ~FindNearestDlg() override;
@@ -139,14 +142,22 @@ public:
     void runSearch();
     void onTimerId(std::int32_t timerId);
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
-    void accept() override;
-    void back() override;
     void killTimers() override;
     void showResult();
     void onTextChanged();
     void onOnlineResults() override;
     void onOnlineFailure() override;
     void invoke(std::int32_t timerId, std::intptr_t flag) override;
+
+    // --- SearchScreenDlg ----------------------------------------------------------------
+    ui::Widget* currentList() override;
+    // Chooses the list's current row, as a tap on it does.
+    void onPick() override;
+    // The right button's action and the OK key's: shows the selected row.
+    void onAccept() override;
+    // The back keys: closes with 0, not stopping a running search.
+    void onStepBack() override;
+    std::int32_t screenState() override;
     // The atlas closes: the rows go and the list closes with -1.
     void onMapClosing(app::MapClosingEvent& event);
 
@@ -176,6 +187,7 @@ private:
     map::ObjectTypeSet displayTypes_;
     std::uint8_t stop_ = 0;
     std::uint8_t searching_ = 0;
+    std::uint8_t shown_ = 0;
     std::uint8_t routeMode_;
     std::unique_ptr<map::SearchRequest> routeRequest_;
     map::ObjectInfo chosen_;

@@ -318,6 +318,38 @@ TEST_F(NearestScreens, TheWaysOutAndTheChosenPlace) {
     }
 }
 
+// As a search screen: the pick key chooses the selected row, the step-back
+// key leaves without stopping, and the state follows the search.
+TEST_F(NearestScreens, ThePickAndStepBackKeysAndTheScreenStates) {
+    searches_.places = {food(u"Pizzeria", 10), food(u"Trattoria", 20)};
+    const auto press = [](FindNearestDlg& dialog, std::uint8_t code) {
+        const auto word = static_cast<std::uint16_t>(code << 8 | 1);
+        dialog.keyDown(word);
+        return dialog.keyUp(word);
+    };
+    FindNearestDlg dialog(kFoodGroup, 0);
+    EXPECT_EQ(dialog.currentList(), &dialog.list());
+    EXPECT_EQ(dialog.keptCaption(), dialog.caption()) << "the caption names the category";
+    EXPECT_EQ(dialog.screenState(), FindNearestDlg::kScheduled);
+    EXPECT_TRUE(press(dialog, SearchScreenDlg::kPickKey));
+    EXPECT_TRUE(chosen.empty()) << "nothing is chosen before the search ran";
+
+    runScheduled();
+    EXPECT_EQ(dialog.screenState(), FindNearestDlg::kShown);
+    dialog.adapter().setSelectedRow(1);
+    EXPECT_TRUE(press(dialog, SearchScreenDlg::kPickKey));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Trattoria"}));
+    EXPECT_EQ(dialog.chosenRow(), 1);
+    EXPECT_FALSE(dialog.closed) << "the list stays after a pick";
+
+    typeKey(dialog, u"t");
+    EXPECT_EQ(dialog.screenState(), FindNearestDlg::kScheduled) << "typing searches again";
+    EXPECT_TRUE(press(dialog, SearchScreenDlg::kStepBackKey));
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(dialog.result, 0);
+    EXPECT_FALSE(dialog.stopRequested());
+}
+
 TEST_F(NearestScreens, RecentCategoriesKeepTenMostRecentFirst) {
     const struct {
         const char* what;

@@ -3,15 +3,18 @@
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/route/RouteManagerSeam.h"
 #include "base/text/Translate.h"
 #include "gps/pipeline/LastPositionStore.h"
 #include "graphics/skin/NamedImages.h"
 #include "guidance/ahead/PathAhead.h"
 #include "map/formats/Map.h"
+#include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/search/AddressSearchDlg.h"
+#include "screens/search/AtlasAddressQueries.h"
 #include "screens/search/FindPOIDlg.h"
 #include "screens/search/SearchHistoryDlg.h"
 #include "search/history/HistoryItem.h"
@@ -161,6 +164,21 @@ app::RouteManagerSeam* programRoutes() {
     return application != nullptr ? application->routeManager() : nullptr;
 }
 
+// The address queries over the current map, scaled by the main map view on
+// the application's screen, told when the map closes.
+std::unique_ptr<AtlasAddressQueries> currentAddressQueries() {
+    map::Map* current = map::Map::currentMap();
+    if (current == nullptr) return nullptr;
+    os::Point screen{0, 0};
+    os::EventDispatcher* events = nullptr;
+    if (app::Application* application = app::Application::instance()) {
+        screen = {application->screenWidth(), application->screenHeight()};
+        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
+            events = &maps->events();
+    }
+    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
+}
+
 app::LastPositionAccess* programPositions() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->lastPositionAccess() : nullptr;
@@ -174,9 +192,8 @@ public:
         return map != nullptr && map->hasSearchIndex();
     }
     bool mapHasAddressSearch() override {
-        map::Map* map = map::Map::currentMap();
-        return map != nullptr && queries != nullptr && map->hasAdditionalIndexData() &&
-               queries->hasAddressSearch();
+        const std::unique_ptr<AtlasAddressQueries> queries = currentAddressQueries();
+        return queries != nullptr && queries->hasAddressSearch();
     }
     os::Point lastPosition() override {
         auto* store = dynamic_cast<gps::LastPositionStore*>(programPositions());
@@ -233,8 +250,10 @@ public:
     }
     bool pickAddress(PickedAddress& out) override {
         app::ApplicationBase* application = app::ApplicationBase::instance();
-        if (application == nullptr || queries == nullptr || presenter == nullptr) return false;
-        AddressSearchDlg screen(*queries, *presenter, true);
+        const std::unique_ptr<AtlasAddressQueries> queries = currentAddressQueries();
+        if (application == nullptr || queries == nullptr) return false;
+        PickingPresenter presenter;
+        AddressSearchDlg screen(*queries, presenter, true);
         screen.setCaption(os::tr(u"Central point"));
         application->runModal(&screen);
         if (screen.result != 0 || !screen.hasResult()) return false;
@@ -248,9 +267,6 @@ public:
     std::unique_ptr<search::HistoryItem> pickHistoryItem() override {
         return SearchHistoryDlg::chooseFromHistory(os::tr(u"History"));
     }
-
-    AddressQueries* queries = nullptr;
-    AddressResultPresenter* presenter = nullptr;
 };
 
 ProgramSearchArea& programSearchArea() {
@@ -261,11 +277,6 @@ ProgramSearchArea& programSearchArea() {
 }  // namespace
 
 SearchAreaServices& SearchAreaServices::program() { return programSearchArea(); }
-
-void SearchAreaServices::lendAddressSearch(AddressQueries* queries, AddressResultPresenter* presenter) {
-    programSearchArea().queries = queries;
-    programSearchArea().presenter = presenter;
-}
 
 void SearchAreaMenu::open() { open(SearchAreaServices::program()); }
 

@@ -25,9 +25,6 @@ class HistoryItem;
 
 namespace screens {
 
-class AddressQueries;
-class AddressResultPresenter;
-
 // An address picked as the search centre, with the texts its description
 // is made of.
 struct PickedAddress {
@@ -77,11 +74,9 @@ public:
     virtual std::unique_ptr<search::HistoryItem> pickHistoryItem() = 0;
 
     // The program's: the current map, the last position store, the route
-    // manager, the path ahead, the map window and the search screens.  The
-    // address search runs over the queries and presenter lent here (both
-    // null: "Postal address" stays greyed).
+    // manager, the path ahead, the map window and the search screens (the
+    // address search over the current map's address queries).
     static SearchAreaServices& program();
-    static void lendAddressSearch(AddressQueries* queries, AddressResultPresenter* presenter);
 };
 
 // The search centre and the actions that set it.  Each action ends in the

@@ -48,6 +48,7 @@ constexpr std::int32_t kSelect = 2;    // parameter: the row selected
 constexpr std::int32_t kProbe = 3;     // notes what is on top
 constexpr std::int32_t kMenuPick = 4;  // parameter: the command of the menu on top
 constexpr std::int32_t kMenuBack = 5;
+constexpr std::int32_t kDrawMenu = 6;  // the menu on top, as search_history_actions.png
 
 std::vector<std::string> gQuestions;
 std::int32_t gAnswer = 0;
@@ -126,6 +127,18 @@ protected:
             }
             return;
         }
+        if (id == kDrawMenu) {
+            auto* menu = dynamic_cast<ui::MenuDlg*>(top);
+            ASSERT_NE(menu, nullptr);
+            menuPage = std::make_unique<graphics::Painter>(graphics::Argb32, kWidth, kHeight);
+            menuPage->fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
+            menu->paint(*menuPage);
+            graphics::testing::saveForLooking(*menuPage, "search_history_actions");
+            const ui::MenuGrid* grid = menu->menu();
+            ASSERT_EQ(grid->pageButtons().count(), 1u);
+            menuEntry = grid->pageButtons()[0]->bounds();
+            return;
+        }
         if (id == kMenuPick || id == kMenuBack) {
             auto* menu = dynamic_cast<ui::MenuDlg*>(top);
             ASSERT_NE(menu, nullptr);
@@ -160,6 +173,8 @@ protected:
     HistoryScreenHooks hooks;
     std::vector<std::string> shown;
     std::vector<std::string> probes;
+    std::unique_ptr<graphics::Painter> menuPage;
+    graphics::Rect menuEntry;
 };
 
 // --- The rows ---------------------------------------------------------------------------
@@ -317,12 +332,16 @@ TEST_F(SearchHistoryDlgTest, TheMenuKeyOffersClearListGreyedOnAnEmptyList) {
     store(false, places(3));
     app_.postMessage(kKey, SearchHistoryDlg::kMenuKey2);
     app_.postMessage(kProbe, 0);
+    app_.postMessage(kDrawMenu, 0);
     app_.postMessage(kMenuPick, SearchHistoryDlg::kClearCommand);
     app_.postMessage(kProbe, 0);
     app_.postMessage(kKey, 3);
     SearchHistoryDlg::runHistory(hooks);
     EXPECT_EQ(probes, (std::vector<std::string>{"menu Select action [Clear list]", "screen History"}));
     EXPECT_EQ(fileRows(false), 0u);
+    ASSERT_NE(menuPage, nullptr);
+    ASSERT_GT(menuEntry.width(), 0);
+    EXPECT_GT(pixelsOtherThan(*menuPage, menuEntry, kBlank), 0);
 }
 
 TEST_F(SearchHistoryDlgTest, TheMenuKeyOnASelectedRowChoosesIt) {

@@ -1,5 +1,5 @@
 // A route planner whose state, limit and alternatives a test sets, for the
-// route alternatives screen and its pieces; announce tells the listeners of
+// route alternatives screen and its widgets; announce tells the listeners of
 // a new state as the planner does.  Routes are the test's and stay its own.
 #pragma once
 

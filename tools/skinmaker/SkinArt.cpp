@@ -1293,7 +1293,9 @@ bool isPlainPanel(const std::string& name) {
 namespace {
 
 bool isStackedPopupFace(const std::string& base) {
-    return startsWith(base, "sm_popup_menu_button") && !contains(base, "_left") && !contains(base, "_right");
+    // The vehicle popup of the route screen stacks its rows on faces of its own.
+    return (startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_popup_vehsel_button")) &&
+           !contains(base, "_left") && !contains(base, "_right");
 }
 
 }  // namespace
@@ -1306,7 +1308,8 @@ bool isFrame(const std::string& name) {
         return true;
     }
     if (startsWith(base, "tm_") || startsWith(base, "sm_menu_button") ||
-        startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_dialog_button"))
+        startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_popup_vehsel_button") ||
+        startsWith(base, "sm_dialog_button"))
         return true;
     if (isBar(base)) return true;
     // The clock's time is drawn inside its ground, which therefore keeps a

@@ -20,6 +20,7 @@
 #include "base/text/Units.h"
 #include "base/threads/EventHandlers.h"
 #include "base/threads/MainThreadQueue.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/NamedImages.h"
 #include "guidance/planning/RouteCalcModule.h"
 #include "guidance/planning/RouteVariantsCalculator.h"
@@ -64,9 +65,10 @@ bool isSlowVehicle(std::uint32_t vehicle) { return vehicle == 0 || vehicle == 1;
 // The vehicle popup's grid: its own button faces, close and next icons.
 class VehicleMenuGrid final : public ui::PagedMenuGrid {
 public:
+    // The popup menu's own style and text colours.
     static constexpr std::uint8_t kStyle = 255;
-    static constexpr std::uint32_t kFirstColour = 52;
-    static constexpr std::uint32_t kSecondColour = 53;
+    static constexpr std::uint32_t kFirstColour = 0xFF292929u;
+    static constexpr std::uint32_t kSecondColour = 0xFFFFFFFFu;
 
     VehicleMenuGrid()
         : ui::PagedMenuGrid(0xFFFF, &kStyle, &kFirstColour, &kSecondColour, kTitleFont, kItemFont) {}
@@ -80,6 +82,17 @@ public:
     const graphics::ImageSpec& cancelPressedIcon() override { return img::kPmCloseMenuAdd; }
     const graphics::ImageSpec& nextIcon() override { return img::kPmNextAdd; }
     const graphics::ImageSpec& nextPressedIcon() override { return img::kPmNextAdd; }
+
+    // A row holds the vehicle's picture beside its caption on the face: the
+    // popup is as wide as both, so that "Car/Motorcycle" is not cut short.
+    ui::Size measureItem(const ui::MenuItem& item, bool compact) override {
+        ui::Size size =
+            ui::ImageButton::measure(buttonImage(), item.caption, itemFont(), compact, 0, nullptr);
+        // The picture and the gaps the face leaves on either side of it.
+        const std::int32_t icon = pictureOf(item.icon).naturalWidth;
+        size.width += icon + icon / 2;
+        return size;
+    }
 };
 
 // The popup's listener: the chosen row goes to the screen.

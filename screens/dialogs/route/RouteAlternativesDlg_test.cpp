@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/map/CurrentMapModule.h"
 #include "app/route/RouteRecords.h"
 #include "app/testing/HostFakes.h"
 #include "graphics/raster/core/Canvas.h"
@@ -161,6 +163,27 @@ TEST_F(RouteAlternativesDlgTest, ThePlannersEventsReturnToTheMapResetTheScreenOr
     EXPECT_EQ(screen->answer, 0);
     EXPECT_EQ(screen->result, 0);
     EXPECT_EQ(screen->chosen(), -1);
+}
+
+TEST_F(RouteAlternativesDlgTest, TheMapsClosingReturnsToTheMapAndTheSubscriptionsEndWithTheTimers) {
+    guidance::testing::CapabilityAtlasOpener opener;
+    auto* maps = static_cast<app::CurrentMapModule*>(
+        application_->modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr)));
+    ASSERT_NE(maps, nullptr);
+    planning_.state = RoutePlanning::kCalculating;
+    {
+        auto screen = openScreen();
+        app::MapClosingEvent closing;
+        maps->events().dispatch(closing);
+        EXPECT_EQ(gAltMapShownOnTop, 1);
+        // Stopped, the screen hears neither the maps nor the planner.
+        screen->killTimers();
+        maps->events().dispatch(closing);
+        planning_.announce(RoutePlanning::kFailed);
+        EXPECT_EQ(gAltMapShownOnTop, 1);
+        EXPECT_FALSE(screen->closed);
+    }
+    application_->modules().destroy<app::CurrentMapModule>();
 }
 
 TEST_F(RouteAlternativesDlgTest, OneButtonMoreThanAlternativesShowsWhileCalculatingNeverMoreThanTheLimit) {

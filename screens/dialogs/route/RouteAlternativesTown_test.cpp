@@ -2,15 +2,16 @@
 // module calculates the alternatives on the town's routing map with the real
 // engine while "My route" runs over the map, the screen shows them, and its
 // "Go!" hands the chosen one to the route manager, which has a route to the
-// point afterwards.  Looks: route_alternatives_calculating.png and
-// route_alternatives_town.png.
+// point afterwards.  Looks: route_alternatives_calculating.png,
+// route_alternatives_town.png and route_alternatives_town_portrait.png.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
+#include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteRecords.h"
 #include "graphics/raster/core/Canvas.h"
@@ -34,9 +35,32 @@
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
 namespace {
+
+// A GPS that is on without a position: the route is planned from the map,
+// the GPS held for it.
+class TownHeldGps final : public app::GpsControllerSeam {
+public:
+    bool isHubRunning() override { return true; }
+    bool isSwitchedOff() override { return false; }
+    bool isRouteDemoActive() override { return false; }
+    bool hasLiveSource() override { return true; }
+    void switchOffOrResume(std::int32_t kind) override { calls.push_back("resume " + std::to_string(kind)); }
+    void switchOnOrHold(std::int32_t kind) override { calls.push_back("hold " + std::to_string(kind)); }
+    bool hasSourceFactory(const app::Service*) override { return false; }
+    void addSourceFactory(std::unique_ptr<app::Service>) override {}
+
+    std::vector<std::string> calls;
+};
+
+std::int32_t gTownQuestions = 0;
+std::int32_t answerTownQuestionYes(const ui::UnseenQuestion&) {
+    ++gTownQuestions;
+    return 1;
+}
 
 class RouteAlternativesTown : public testing::TownMapWindowTest {
 protected:
@@ -95,9 +119,10 @@ protected:
         }
     }
 
-    // The screen drawn on a page of the window's size, saved for a look.
-    void look(RouteAlternativesDlg& screen, const char* name) {
-        graphics::Painter page(graphics::Argb32, kWidth, kHeight);
+    // The screen drawn on a page of its size, saved for a look.
+    void look(RouteAlternativesDlg& screen, const char* name, std::int32_t width = kWidth,
+              std::int32_t height = kHeight) {
+        graphics::Painter page(graphics::Argb32, width, height);
         graphics::PainterCanvas canvas(&page);
         screen.renderTo(canvas);
         graphics::testing::saveForLooking(page, name);
@@ -152,6 +177,11 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
         screen.onWidgetCommand(screen.alternativeList(), picked);
         look(screen, "route_alternatives_town");
         chosenLength = screen.planning().alternativeLength(shown - 1);
+        // Turned upright the list runs along the bottom, the selection kept.
+        screen.setScreenSize(kHeight, kWidth);
+        screen.showAlternatives();
+        EXPECT_EQ(screen.selected(), static_cast<std::int32_t>(shown) - 1);
+        look(screen, "route_alternatives_town_portrait", kHeight, kWidth);
         ui::Command go(ui::ClickableImage::kClickCommand, screen.goButton());
         screen.onWidgetCommand(screen.goButton(), go);
         EXPECT_TRUE(screen.closed);
@@ -174,6 +204,40 @@ TEST_F(RouteAlternativesTown, GoCalculatesAlternativesTheScreenShowsThemAndItsGo
     ASSERT_EQ(application_->sounds.routeCalculated.size(), 1u);
     EXPECT_EQ(application_->sounds.routeCalculated[0], screenAddress);
     EXPECT_EQ(application_->sounds.owner, nullptr);
+}
+
+TEST_F(RouteAlternativesTown, BackChoosesNoRouteAndTheGpsHeldForThePlanGoesOnAsBefore) {
+    os::Point from;
+    os::Point to;
+    farApart(from, to);
+    application_->lastPosition.position = from;
+    auto gps = std::make_unique<TownHeldGps>();
+    TownHeldGps& held = *gps;
+    application_->setGpsController(std::move(gps));
+    gTownQuestions = 0;
+    ui::setUnseenQuestions(&answerTownQuestionYes);
+
+    bool ranScreen = false;
+    window_->setAlternativesRunner([&](RouteAlternativesDlg& screen) {
+        ranScreen = true;
+        screen.create();
+        EXPECT_TRUE(application_->pumpUntil([&] {
+            return planner_->state() != guidance::RouteCalcModule::kCalculating &&
+                   planner_->calculator().pendingCount() == 0;
+        }));
+        EXPECT_GT(screen.planning().alternativeCount(), 0u);
+        ui::Command back(ui::ClickableImage::kClickCommand, screen.leftButton);
+        screen.onWidgetCommand(screen.leftButton, back);
+        EXPECT_TRUE(screen.closed);
+    });
+    EXPECT_TRUE(window_->handleRouteRequest(CursorCommand::kRouteThroughPlanner, app::RoutePlanPoint(to)));
+    ui::setUnseenQuestions(nullptr);
+    EXPECT_TRUE(ranScreen);
+    EXPECT_EQ(gTownQuestions, 1) << "Turn off GPS?";
+    EXPECT_EQ(held.calls, (std::vector<std::string>{"hold 2", "resume 2"}));
+    EXPECT_EQ(planner_->state(), guidance::RouteCalcModule::kIdle);
+    application_->pump();
+    EXPECT_FALSE(manager_->hasRoute());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the route alternatives screen and the pieces it holds (the list of
+// What the route alternatives screen and the widgets it holds (the list of
 // alternatives, their map, the border crossings) read of the route planner:
 // in the program the route calculation module, in tests a scripted double.
 //
@@ -23,7 +23,7 @@ class RouteCalcModule;
 
 namespace screens {
 
-// What the screen (and the pieces it holds) read of the route planner: in
+// What the screen (and the widgets it holds) read of the route planner: in
 // the program the route calculation module, in tests a scripted double.
 // Indexes past alternativeCount() answer nothing (null, 0, empty).
 class RoutePlanning {
