@@ -72,13 +72,14 @@ TYPED_NAME = "lind"
 # A text no name of the Food list holds.
 MISSING_NAME = "q"
 # Part of a German street name of the demo town, and a name no street of it has.
-TYPED_STREET = "feld"
+TYPED_STREET = "Feld"
 MISSING_STREET = "q"
 
 # What the program logs: each search of a list done, with what was typed and the rows it found; the place a
 # search shows on the point dialog's map; the alternatives calculated; the route installed and where it ends.
 NEAREST_SEARCH = r'search: the nearest places for "{}" give (\d+) rows'
 NAME_SEARCH = r'search: the names for "{}" give (\d+) rows'
+HOUSE_SEARCH = r'search: the street\'s buildings for "{}" give (\d+) rows'
 SHOWN_PLACE = re.compile(r'map: showing "(.*)" at (-?\d+) (-?\d+)')
 EMPTY_LIST = r'search: the list shows "(.*)"'
 ROUTES_CALCULATED = r"sound: RouteCalculated$"
@@ -228,6 +229,9 @@ class SearchRun:
         shows = self.log.wait_for(EMPTY_LIST, self.program)
         print(shows)
         e2e.check(f"No items found: '{text}'" in shows, f"the empty list does not say what was typed: {shows}")
+        # The list page, which says it.
+        self.turn_page("missing-list")
+        self.turn_page("missing-keyboard")
         for count in range(len(text) - 1, -1, -1):
             self.log.mark()
             e2e.press_key(self.window, "BackSpace")
@@ -322,13 +326,24 @@ def case_find_address(executable, shots):
         run.type_missing(MISSING_STREET, NAME_SEARCH)
         rows = run.type_letters(TYPED_STREET, NAME_SEARCH, "street")
         e2e.check(rows >= 1, f"'{TYPED_STREET}' found no street")
-        e2e.click(run.window, FIRST_LIST_ROW)
-        run.settle("street-chosen")
+        run.log.mark()
+        run.tap(FIRST_LIST_ROW, "the street's row", "street-chosen")
+        e2e.check(not SHOWN_PLACE.search(run.log.text()),
+                  f"choosing the street showed it on the map, not its house numbers: {run.log.text().strip()}")
+
+        # The street's buildings: the list of its house numbers; the first chosen.
         run.log.mark()
         e2e.click(run.window, ADDRESS_BUILDING_ROW)
-        run.settle("buildings")
+        line = run.log.wait_for(HOUSE_SEARCH.format(""), run.program)
+        print(line)
+        e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) >= 1, f"the street has no house numbers: {line}")
+        run.settle_typed("house-numbers")
+        if run.keyboard_shown():
+            run.turn_page("house-numbers-list")
+        run.log.mark()
         e2e.click(run.window, FIRST_LIST_ROW)
         place = run.shown_place()
+        e2e.check(re.search(r"\d", place[0]) is not None, f"the map shows {place[0]!r}, not a house number")
         run.details_to_route(place)
         e2e.stop_cleanly(run.program, "the program")
     shutil.rmtree(run.root, ignore_errors=True)

@@ -7,6 +7,7 @@
 #include "app/core/Application.h"
 #include "app/diagnostics/DiagnosticCounters.h"
 #include "app/map/CurrentMapModule.h"
+#include "base/log/Log.h"
 #include "base/memory/MemoryPressure.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Clock.h"
@@ -234,6 +235,9 @@ void AddressItemList::fillResults(const os::SearchPattern& pattern, ui::CharInde
         app::DiagnosticCounters::at(app::DiagnosticCounters::kFb1st) =
             static_cast<std::int32_t>(os::getTickCount() - start);
         app::DiagnosticCounters::markHeap(app::DiagnosticCounters::kFb1sh);
+        // Typing searches again: the log marks each search done.
+        os::Log::printf(u"search: the street's %ls for \"%ls\" give %d rows",
+                        type_ == kCrossings ? u"crossings" : u"buildings", text, count());
     }
     if (!items_.empty()) {
         std::int32_t selected = 0;
