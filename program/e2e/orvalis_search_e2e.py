@@ -76,13 +76,15 @@ TYPED_STREET = "Feld"
 MISSING_STREET = "q"
 
 # What the program logs: each search of a list done, with what was typed and the rows it found; the place a
-# search shows on the point dialog's map; the alternatives calculated; the route installed and where it ends.
+# search shows on the point dialog's map; the alternatives calculated, the one taken; the route installed and where
+# it ends.
 NEAREST_SEARCH = r'search: the nearest places for "{}" give (\d+) rows'
 NAME_SEARCH = r'search: the names for "{}" give (\d+) rows'
 HOUSE_SEARCH = r'search: the street\'s buildings for "{}" give (\d+) rows'
 SHOWN_PLACE = re.compile(r'map: showing "(.*)" at (-?\d+) (-?\d+)')
 EMPTY_LIST = r'search: the list shows "(.*)"'
 ROUTES_CALCULATED = r"sound: RouteCalculated$"
+TAKEN_VARIANT = re.compile(r"route planner: variant (\d+) of (\d+) taken")
 INSTALLED_ROUTE = re.compile(r"route: installed a route of (\d+) m to 1 targets")
 ROUTE_FINISH = re.compile(r"route: its finish is at (-?\d+) (-?\d+)")
 
@@ -264,6 +266,10 @@ class SearchRun:
                   "the alternatives screen shows no Go! button")
         e2e.check(not INSTALLED_ROUTE.search(self.log.text()), "a route was installed before the alternatives' Go!")
         e2e.click(self.window, ALTERNATIVES_GO)
+        taken = self.log.wait_for(TAKEN_VARIANT.pattern, self.program)
+        print(taken)
+        variant, variants = (int(group) for group in TAKEN_VARIANT.search(taken).groups())
+        e2e.check(variant == 1 and 1 <= variants <= 3, f"Go! did not take the first of up to three routes: {taken}")
         installed = self.log.wait_for(INSTALLED_ROUTE.pattern, self.program)
         print(installed)
         e2e.check(int(INSTALLED_ROUTE.search(installed).group(1)) > 0, "the route to the place has no length")
