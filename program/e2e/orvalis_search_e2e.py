@@ -45,8 +45,8 @@ FIRST_LIST_ROW = (400, 165)
 PAGE_BUTTON = (762, 72)
 KEYBOARD_PROBE = (62, 470)
 KEY_COLOUR = bytes((30, 100, 200))
-# The rows of a search list's field, whose caret blinks.
-SEARCH_FIELD_ROWS = (36, 66)
+# The rows of a search list's field and its counter, where the caret blinks.
+SEARCH_FIELD_ROWS = (36, 106)
 # The address form's rows once a country is chosen: country, region, city, street, building, crossing.
 ADDRESS_COUNTRY_ROW = (400, 52)
 ADDRESS_STREET_ROW = (400, 156)
