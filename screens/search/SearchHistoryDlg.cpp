@@ -200,16 +200,11 @@ void HistoryRowRenderer::editRow(std::int32_t row) {
 // --- ProgramHistoryDetails -----------------------------------------------------------------
 
 std::vector<ObjectCard> ProgramHistoryDetails::nearbyCards(const ObjectCard& card, std::int32_t maximum) {
+    const auto wanted = static_cast<std::size_t>(std::max(maximum, 0));
     std::vector<ObjectCard> cards;
-    cardsAround(card, static_cast<std::uint32_t>(std::max(maximum, 0)), cards);
-    // The chosen card is kept when the list is cut.
-    if (maximum >= 0 && cards.size() > static_cast<std::size_t>(maximum)) {
-        const auto chosen =
-            std::find_if(cards.begin(), cards.end(), [](const ObjectCard& c) { return c.chosen(); });
-        if (chosen != cards.end() && chosen - cards.begin() >= maximum && maximum > 0)
-            std::iter_swap(chosen, cards.begin() + (maximum - 1));
-        cards.resize(static_cast<std::size_t>(maximum));
-    }
+    cardsAround(card, static_cast<std::uint32_t>(wanted), cards);
+    // The chosen card sorts first: the cut keeps it.
+    if (cards.size() > wanted) cards.resize(wanted);
     return cards;
 }
 

@@ -155,6 +155,7 @@ protected:
             auto* details = dynamic_cast<PoiDetailsDlg*>(top);
             ASSERT_NE(details, nullptr) << "the details dialog is on top";
             detailsPages.push_back(details->currentCardIndex());
+            detailsNames.push_back(toUtf8(details->currentCard().name));
             details->closed = true;
             return;
         }
@@ -188,6 +189,7 @@ protected:
     std::unique_ptr<graphics::Painter> menuPage;
     graphics::Rect menuEntry;
     std::vector<std::int32_t> detailsPages;
+    std::vector<std::string> detailsNames;
 };
 
 // --- The rows ---------------------------------------------------------------------------
@@ -631,13 +633,11 @@ TEST_F(SearchHistoryDlgTest, TheProgramsDetailsMarkTheEntrysCardAndOpenOnIt) {
     ProgramHistoryDetails program(&services);
     const std::vector<ObjectCard> cards = program.nearbyCards(entry, kHistoryDetailCards);
     ASSERT_EQ(cards.size(), static_cast<std::size_t>(kHistoryDetailCards));
-    const auto chosen =
-        std::count_if(cards.begin(), cards.end(), [](const ObjectCard& c) { return c.chosen(); });
-    EXPECT_EQ(chosen, 1);
-    const auto kiosk =
-        std::find_if(cards.begin(), cards.end(), [](const ObjectCard& c) { return c.chosen(); });
-    ASSERT_NE(kiosk, cards.end());
-    EXPECT_EQ(kiosk->name, os::String(u"Kiosk"));
+    // The entry's card first and marked, then the nearest ten less one.
+    std::vector<std::string> names;
+    for (const ObjectCard& card : cards) names.push_back(toUtf8(card.name) + (card.chosen() ? " *" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Kiosk *", "Shop K", "Shop L", "Shop J", "Shop I", "Shop H",
+                                               "Shop G", "Shop F", "Shop E", "Shop D"}));
 
     // The dialog opens on the marked card, wherever it lies in the list.
     std::vector<ObjectCard> paged(4);
@@ -652,6 +652,28 @@ TEST_F(SearchHistoryDlgTest, TheProgramsDetailsMarkTheEntrysCardAndOpenOnIt) {
     app_.postMessage(kCloseDetails, 0);
     program.runDetails(paged, entry.position);
     EXPECT_EQ(detailsPages, (std::vector<std::int32_t>{2, 0})) << "without a marked card, the first";
+}
+
+TEST_F(SearchHistoryDlgTest, WithoutServicesOfItsOwnTheDetailsActionOpensTheProgramsDialog) {
+    testing::FakeCardMap map;
+    map::ObjectInfo bakery;
+    bakery.kind = 0;
+    bakery.typeCode = 0x2B00;
+    bakery.name = os::String(u"Bakery");
+    bakery.position = os::Point{os::geo::metresToUnits(30.0f), 0};
+    bakery.refPoint = bakery.position;
+    map.add(bakery);
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(2);
+    items[1]->kind = search::kHistoryKindHouse;
+    items[1]->name = search::composedOf(os::String(u"7"));
+    store(false, std::move(items));
+
+    SearchHistoryDlg dlg(false, false, hooks);
+    app_.postMessage(kCloseDetails, 0);
+    dlg.showEntryDetails(1);
+    EXPECT_EQ(detailsNames, std::vector<std::string>{"7"}) << "the entry's own card, marked, opens";
+    EXPECT_EQ(detailsPages, std::vector<std::int32_t>{0});
+    EXPECT_FALSE(dlg.closed);
 }
 
 }  // namespace
