@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "map/testing/AtlasFixtures.h"
 #include "map/testing/FuzzSeeds.h"
 #include "map/testing/TestMap.h"
+#include "mapwriter/AddressNameTables.h"
 #include "mapwriter/AtlasIndexWriter.h"
 #include "mapwriter/GroupNameTableWriter.h"
 #include "mapwriter/SmallMapWriter.h"
@@ -853,6 +855,37 @@ TEST(AtlasPatternSearchFuzzSeeds, AreWhatTheWriterMakes) {
         w::GroupNameTable own = emptyOwnTable();
         own.tail->dataTable = dataTable;
         seeds.push_back({"child_entries", seed(indexWith(threeMapsIndex(), &own, build), at)});
+    }
+    // The address tables of a country, a town and its street, under the
+    // town's table.
+    {
+        w::AddressTables tables;
+        tables.languages = {kGerman, kEnglish};
+        tables.mapCount = 3;
+        auto add = [&](std::int32_t kind, std::uint32_t id, std::optional<std::uint32_t> parent) {
+            w::AddressTableObject o;
+            o.kind = kind;
+            o.objectId = id;
+            o.names = {{kGerman, u"Alte Mühle"}, {kEnglish, u"Old Mill"}};
+            o.parent = parent;
+            tables.objects.push_back(o);
+        };
+        add(MapObject::kCountry, 0, std::nullopt);
+        add(MapObject::kCity, 0, 0u);
+        add(MapObject::kStreet, 1, 1u);
+        tables.objects.back().streetData = 0x40;
+        tables.objects.back().bounds = std::array<std::int32_t, 4>{900, 1900, 1100, 2100};
+        std::uint32_t town = 0;
+        Bytes index = indexWith(threeMapsIndex(), nullptr, [&](Bytes& bytes) {
+            while (bytes.size() % 4 != 0) bytes.push_back(0);
+            const w::WrittenAddressTables written =
+                w::writeAddressTables(tables, static_cast<std::uint32_t>(bytes.size()));
+            bytes.insert(bytes.end(), written.bytes.begin(), written.bytes.end());
+            putWord(bytes, 28, written.ownTable);
+            bytes[32] |= 1;
+            town = written.childTables[1];
+        });
+        seeds.push_back({"address_tables", seed(index, town)});
     }
     testing::expectCommittedFuzzSeeds(__FILE__, "patternsearch_fuzz", seeds);
 }

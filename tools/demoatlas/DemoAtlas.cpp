@@ -38,6 +38,7 @@
 #include "map/formats/indexes/AddressDirectory.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "map/formats/objects/MapObjectSources.h"
 #include "map/formats/objects/ObjectInfo.h"
 #include "map/sections/DirectedEdgeView.h"
 #include "map/sections/RoadGraphSection.h"
@@ -156,6 +157,34 @@ void writeOverview(const std::vector<AtlasFile>& files, const std::string& folde
     opened.atlas.reset();
     appendOverviewData(data, version,
                        (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
+}
+
+// Appends the address tables of the classic maps that carry their streets
+// to the index.
+void writeAddressIndex(const std::vector<AtlasFile>& files, const std::string& folder,
+                       const FolderAsDevicePath& device) {
+    writer::AddressTables tables;
+    try {
+        IndexAtlas opened(device);
+        map::Atlas& atlas = *opened.atlas;
+        if (!atlas.open(0)) throw std::runtime_error("the index of " + folder + " does not open as an atlas");
+        const std::map<std::string, std::int32_t> numbers = mapsByFileName(atlas);
+        std::vector<StreetMap> maps;
+        for (const AtlasFile& file : files) {
+            if (!file.streets) continue;
+            // A map the index left out has no tables; the read-back tells.
+            const auto found = numbers.find(file.name);
+            if (found == numbers.end()) continue;
+            maps.push_back({static_cast<std::uint32_t>(found->second), *file.streets});
+        }
+        tables = collectAddressTables(atlas, maps);
+        atlas.releaseAllMaps(map::AtlasMapTable::kUse);
+    } catch (const os::Exception& e) {
+        throw std::runtime_error("the address tables of " + folder +
+                                 " cannot be written: " + narrow(text(e.messageText())));
+    }
+    appendAddressTables(tables,
+                        (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
 }
 
 // Appends the routing graph image to the index as its appended data.
@@ -287,6 +316,76 @@ std::vector<std::u16string> houseNumbers(map::Map& opened, std::uint16_t mapNumb
     map::Map::setCurrentMap(previous);
     registry.clear();
     return out;
+}
+
+// The one object found by text below parent (the top level without one)
+// whose German name is name, in map mapNumber when given.
+map::MapObject* foundByName(map::Atlas& atlas, const std::u16string& typed, map::MapObject* parent,
+                            const std::u16string& name, std::optional<std::uint32_t> mapNumber) {
+    map::Atlas::NameQuery query;
+    query.words.push_back(os::String(typed.c_str()));
+    std::unique_ptr<map::MapObjectSource> found(atlas.findObjects(query, {}, parent, parent ? 1 : 0));
+    for (map::MapObject* o = found ? found->current() : nullptr; o != nullptr; o = found->next()) {
+        if (mapNumber && o->mapNumber != *mapNumber) continue;
+        if (text(o->nameInLanguage(kGerman)) == name) return o;
+    }
+    return nullptr;
+}
+
+// What the address search finds through the index's address tables: the
+// town's country and the town by the first letters of their names, the
+// street by the first letters of its German name, and its house numbers.
+void readBackAddressSearch(map::Atlas& atlas, const Model& model, std::uint32_t town, const Names& street,
+                           TownReadBack& out, AtlasReadBack& report) {
+    const std::string which = "town " + std::to_string(town) + ": ";
+    auto prefix = [](const std::u16string& s) { return s.substr(0, std::min<std::size_t>(4, s.size())); };
+    map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+    map::Map* previous = map::Map::currentMap();
+    map::Map::setCurrentMap(&atlas);
+    // The objects found stay while the registry is held, also when a
+    // search's results are let go.
+    registry.addRef();
+    try {
+        if (!atlas.hasAdditionalIndexData()) {
+            report.problems.push_back(which + "the index offers no address search");
+        } else if (map::MapObject* country = foundByName(atlas, prefix(model.country.de), nullptr,
+                                                         model.country.de, std::nullopt)) {
+            const std::u16string& townName = model.towns[town].name.de;
+            map::MapObject* place = foundByName(atlas, prefix(townName), country, townName, out.mapNumber);
+            // The town is found below its region as well.
+            const std::u16string& regionName = model.region.de;
+            map::MapObject* region = regionName.empty() ? nullptr
+                                                        : foundByName(atlas, prefix(regionName), country,
+                                                                      regionName, std::nullopt);
+            if (!regionName.empty() &&
+                (region == nullptr || !foundByName(atlas, prefix(townName), region, townName, out.mapNumber)))
+                report.problems.push_back(which + "the address search finds the town below no region " +
+                                          narrow(regionName));
+            out.typedPrefix = prefix(street.de);
+            map::MapObject* found =
+                place ? foundByName(atlas, out.typedPrefix, place, street.de, out.mapNumber) : nullptr;
+            if (found == nullptr) {
+                report.problems.push_back(which + "the address search finds no street " + narrow(street.de) +
+                                          " by " + narrow(out.typedPrefix));
+            } else {
+                map::CharacterIndex hints;
+                std::unique_ptr<map::FoundObjectIterator> houses(
+                    atlas.findAddressObjects(*found, os::SearchPattern(os::String(u""), true), &hints, 0));
+                for (map::FoundObject* f = houses ? houses->current() : nullptr; f != nullptr;
+                     f = houses->next())
+                    out.indexedHouseNumbers.push_back(text(map::FoundObject::info(*f).read.keyText));
+            }
+        } else {
+            report.problems.push_back(which + "the address search finds no country " +
+                                      narrow(model.country.de));
+        }
+    } catch (...) {
+        map::Map::setCurrentMap(previous);
+        registry.release();
+        throw;
+    }
+    map::Map::setCurrentMap(previous);
+    registry.release();
 }
 
 // The junction the check asks for: a node of the town's graph where a road
@@ -452,6 +551,16 @@ void readBackTown(map::Atlas& atlas, const std::map<std::uint32_t, std::uint32_t
             if (listed != expected)
                 report.problems.push_back(which + "the house numbers of " + narrow(names.de) + " are " +
                                           std::to_string(listed.size()) + " numbers, not the model's " +
+                                          std::to_string(expected.size()));
+            // A model without a country name (an imported extract) gives the
+            // address search nothing to start from.
+            if (!model.country.de.empty()) readBackAddressSearch(atlas, model, town, names, out, report);
+            const std::set<std::u16string> indexed(out.indexedHouseNumbers.begin(),
+                                                   out.indexedHouseNumbers.end());
+            if (!out.typedPrefix.empty() && indexed != expected)
+                report.problems.push_back(which + "the address search lists " +
+                                          std::to_string(indexed.size()) + " house numbers of " +
+                                          narrow(names.de) + ", not the model's " +
                                           std::to_string(expected.size()));
         }
     }
@@ -734,7 +843,13 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     const EdgeLists carLists =
         model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
-        files.push_back({classicMapFileName(t, model.towns.size()), writeClassicMap(model, features, t), {}});
+        {
+            const writer::SmallMapFile classic =
+                writer::writeSmallMap(classicMapDescription(model, features, t));
+            AtlasFile file{classicMapFileName(t, model.towns.size()), classic.file.bytes, {}};
+            file.streets = MapStreetPart{classic.streetRecords, classic.streetEntries, classic.streetBounds};
+            files.push_back(std::move(file));
+        }
         // A region's maps are searched as one, the overview kept for
         // atlases that are not.
         AtlasFile routing{routingMapFileName(t, model.towns.size()),
@@ -807,6 +922,8 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
                                      " cannot be written: " + narrow(text(e.messageText())));
         }
     }
+    if (std::any_of(files.begin(), files.end(), [](const AtlasFile& f) { return f.streets.has_value(); }))
+        writeAddressIndex(files, folder, device);
     if (!routingGraphImage.empty())
         appendRoutingGraph(routingGraphImage,
                            (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/demoatlas/AddressTablesOutput.h"
 #include "tools/demoatlas/OverviewOutput.h"
 #include "tools/demoatlas/TownModel.h"
 
@@ -34,6 +35,9 @@ struct AtlasFile {
     // A region's routing map: the overview tile behind its bytes and its
     // border nodes, from which the index gets its overview.
     std::optional<MapOverviewPart> overview;
+    // A classic map: its streets, from which the index gets its address
+    // tables.
+    std::optional<MapStreetPart> streets;
 };
 
 // The largest region (size x size towns) that one atlas holds: an atlas
@@ -66,7 +70,9 @@ std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::v
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
 // does; when routing maps carry overview tiles, the overview is appended to
-// the index and placed by its header (OverviewOutput.h).  A routing graph
+// the index and placed by its header (OverviewOutput.h); when classic maps
+// carry their streets, the address tables follow (AddressTablesOutput.h),
+// as an atlas compiled for address search carries them.  A routing graph
 // image, when given, is appended behind that as the index's appended data,
 // where the atlas finds its routing graph.
 // Returns the number of maps indexed.  Throws std::runtime_error with
@@ -89,6 +95,12 @@ struct TownReadBack {
     std::u16string streetEn;
     // Its house numbers as the map lists them.
     std::vector<std::u16string> houseNumbers;
+    // The street as the address search finds it through the index: the
+    // country, the town, then the street by what was typed (the first
+    // letters of its German name); and its house numbers as the atlas lists
+    // them.
+    std::u16string typedPrefix;
+    std::vector<std::u16string> indexedHouseNumbers;
     // The junction asked for (a model node) and the directed edges by
     // which a car leaves and reaches it, as (graph edge, with the edge's
     // direction) pairs read through the routing map's directed view.

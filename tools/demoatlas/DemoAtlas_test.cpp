@@ -140,6 +140,12 @@ TEST_F(DemoAtlasTest, TheAtlasAnswersWhatTheModelHolds) {
                                                   r.towns[t].houseNumbers.end());
             EXPECT_EQ(listed, (std::set<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6", u"8", u"10"}));
             EXPECT_EQ(listed, houseNumbersOfMainStreet(model, t));
+            // The address search reaches the street through the index by
+            // the first letters of its German name, and lists the same.
+            EXPECT_EQ(r.towns[t].typedPrefix, street.name.de.substr(0, 4));
+            EXPECT_EQ(std::set<std::u16string>(r.towns[t].indexedHouseNumbers.begin(),
+                                               r.towns[t].indexedHouseNumbers.end()),
+                      listed);
             EXPECT_EQ(r.towns[t].poiTypesNearCentre, everyCategory);
             std::set<std::u16string> de, en;
             for (const Poi& p : model.pois) {
