@@ -1330,6 +1330,8 @@ def case_route_restore(executable, shots):
 CURSOR_TAP = (385, 178)
 CURSOR_BUTTON = (320, 456)
 GO_BUTTON = (22, 456)
+# The route alternatives screen's "Go!", at the bottom left under the list of alternatives.
+ALTERNATIVES_GO = (66, 456)
 QUESTION_YES = (358, 253)
 MENU_BUTTON = (24, 456)
 ROUTE_ITEM = (400, 145)
@@ -1337,6 +1339,8 @@ ROUTE_ITEM = (400, 145)
 STATUS_PANEL_ROWS = (40, 140)
 STATUS_PANEL_COLUMNS = (20, 741, 20)
 ONE_TARGET_ROUTE = re.compile(r"route: installed a route of (\d+) m to 1 targets")
+# The alternative the route alternatives screen's "Go!" handed to the route manager, of those it offered.
+PLANNER_TAKEN = re.compile(r"route planner: variant (\d+) of (\d+) taken")
 
 
 def has_bar(pixels, rows, columns):
@@ -1348,10 +1352,26 @@ def has_bar(pixels, rows, columns):
     return False
 
 
+def take_alternative(window, log, program, shots, name, timeout=STAGE_TIMEOUT):
+    """The route alternatives screen that a planned "Go!" opens: once the planner's alternatives are there (the
+    screen, which owns the route sounds while it is open, says "RouteCalculated") and drawn, its own "Go!" takes
+    the selected one.  Saves the screen as name and returns it."""
+    print(log.wait_for(r"sound: RouteCalculated$", program, timeout))
+    shown, _ = settled_rgb(None)
+    screenshot(shots, name)
+    check(not ONE_TARGET_ROUTE.search(log.text()), "a route was installed before the alternatives' Go!")
+    click(window, ALTERNATIVES_GO)
+    taken = log.wait_for(PLANNER_TAKEN.pattern, program, timeout)
+    print(taken)
+    chosen, offered = (int(n) for n in PLANNER_TAKEN.search(taken).groups())
+    check(1 <= chosen <= offered, f"the screen took no alternative it offered: {taken}")
+    return shown
+
+
 def case_cursor_go(executable, shots):
     """A tap on a street of the demo town opens the cursor card with its marker; its Cursor button opens the
-    point's dialog, whose "Go!" asks whether to turn off the GPS and, on Yes, calculates a route to the point;
-    the main menu's Route item then shows the Route menu with the route's status panel."""
+    point's dialog, whose "Go!" asks whether to turn off the GPS and, on Yes, calculates the alternatives to the
+    point on the route alternatives screen, whose "Go!" installs the chosen one; the main menu's Route item then shows the Route menu with the route's status panel."""
     settings = tapping_settings()
     # Where the GPS was last (the settings keep it doubled): the route after
     # "Yes" starts there, at the town's centre, and not at the middle of the
@@ -1382,15 +1402,15 @@ def case_cursor_go(executable, shots):
         check(changed_near(dialog, question, QUESTION_YES), "Go! asked nothing")
         check(not ONE_TARGET_ROUTE.search(log.text()), "Go! calculated a route before the GPS question was answered")
         click(window, QUESTION_YES)
+        alternatives = take_alternative(window, log, program, shots, "cursor-go-5-alternatives")
         installed = log.wait_for(ONE_TARGET_ROUTE.pattern, program)
         print(installed)
         check(int(ONE_TARGET_ROUTE.search(installed).group(1)) > 0, "the route to the point has no length")
-        print(log.wait_for(r"sound: RouteCalculated$", program))
-        routed, _ = settled_rgb(question)
-        screenshot(shots, "cursor-go-5-route")
+        routed, _ = settled_rgb(alternatives)
+        screenshot(shots, "cursor-go-6-route")
 
-        menu = step(MENU_BUTTON, routed, "cursor-go-6-main-menu", "the menu button")
-        route_menu = step(ROUTE_ITEM, menu, "cursor-go-7-route-menu", "the Route item")
+        menu = step(MENU_BUTTON, routed, "cursor-go-7-main-menu", "the menu button")
+        route_menu = step(ROUTE_ITEM, menu, "cursor-go-8-route-menu", "the Route item")
         check(has_bar(route_menu, STATUS_PANEL_ROWS, STATUS_PANEL_COLUMNS),
               "the Route menu shows no route status panel in its top row")
 

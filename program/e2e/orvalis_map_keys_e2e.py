@@ -9,8 +9,8 @@ leaves the map as it was, Right shows the tilted view and Left the top-down view
 program runs on until the window is closed.
 
 go-from-fix: gpsd replays a slow drive through the demo town to the program; once the map follows the
-fixes, "Go!" of a point's screen calculates the route at once, without asking to turn the GPS off, and the route
-starts at the replayed position.
+fixes, "Go!" of a point's screen calculates the alternatives at once, without asking to turn the GPS off, the
+route alternatives screen's "Go!" takes one, and the route starts at the replayed position.
 
 The script starts itself again under xvfb-run as orvalis_e2e.py does and uses its helpers.
 """
@@ -101,8 +101,6 @@ def case_arrows(executable, shots):
 DRIVE_START = (e2e.DEMO_ROUTE_FROM[0] / gps_e2e.UNITS_PER_DEGREE, e2e.DEMO_ROUTE_FROM[1] / gps_e2e.UNITS_PER_DEGREE)
 # The replay's pause after each sentence: the log's 20 fixes take 20 s, over and over.
 REPLAY_DELAY = 0.5
-# The route planner's line when its variants are calculated.
-PLANNER_VARIANTS = r"route planner: (\d+) variants, the fastest taken"
 # Position reports gpsd must have sent to a client of its own before the map is looked at.
 REPORTS_BEFORE_GO = 3
 # The route's start must lie this close to one of the replayed fixes.
@@ -174,14 +172,15 @@ def case_go_from_fix(executable, shots):
             log.mark()
             e2e.click(window, e2e.GO_BUTTON)
             # The demo town's routes come with alternatives: the planner
-            # calculates them and takes the fastest.
-            planned = log.wait_for(PLANNER_VARIANTS, program, timeout=e2e.MAP_STEP_TIMEOUT * 3)
-            print(planned)
-            variants = int(re.search(PLANNER_VARIANTS, planned).group(1))
-            e2e.check(variants >= 2, f"the planner found no alternative: {planned}")
+            # calculates them and the route alternatives screen offers them.
+            e2e.take_alternative(window, log, program, shots, "go-from-fix-5-alternatives",
+                                 timeout=e2e.MAP_STEP_TIMEOUT * 3)
+            taken = re.search(e2e.PLANNER_TAKEN, log.text())
+            e2e.check(taken is not None and int(taken.group(2)) >= 2,
+                      f"the planner found no alternative: {taken.group(0) if taken else 'nothing taken'}")
             installed = log.wait_for(e2e.ONE_TARGET_ROUTE.pattern, program, timeout=e2e.MAP_STEP_TIMEOUT * 3)
             print(installed)
-            e2e.screenshot(shots, "go-from-fix-5-route")
+            e2e.screenshot(shots, "go-from-fix-6-route")
 
             e2e.stop_cleanly(program, "the program")
     finally:

@@ -59,15 +59,8 @@ guidance::PathAheadModule* ProgramNearestSearches::pathAhead() const {
 bool ProgramNearestSearches::routePosition(os::Point& out) {
     guidance::RouteManager* manager = routes();
     guidance::PathAheadModule* ahead = pathAhead();
-    if (manager == nullptr || !manager->hasRoute() || ahead == nullptr) return false;
-    const os::RefPtr<guidance::PathProvider> path = ahead->currentProvider();
-    if (!path) return false;
-    os::Point at{0, 0};
-    path->position(at);
-    // {0, 0}: the position could not be read.
-    if (at.x == 0 && at.y == 0) return false;
-    out = at;
-    return true;
+    if (manager == nullptr || !manager->hasRoute()) return false;
+    return positionOnPath(ahead, out);
 }
 
 std::unique_ptr<map::FoundObjectIterator> ProgramNearestSearches::routeCorridor(const os::Point& start,

@@ -23,6 +23,10 @@
 #include "screens/search/NearestResultStream.h"
 #include "ui/lists/ListWidget.h"
 
+namespace guidance {
+class PathAheadModule;
+}  // namespace guidance
+
 namespace app {
 struct MapClosingEvent;
 }
@@ -50,6 +54,9 @@ public:
     // The vehicle's current position on the route; false without a route
     // followed.
     virtual bool routePosition(os::Point& out);
+    // The vehicle's position on the path ahead that the module follows;
+    // false without one or when it cannot be read.
+    static bool positionOnPath(guidance::PathAheadModule* ahead, os::Point& out);
     // The objects of the request along the route from start to its finish,
     // nearest along the route first (each found object's routeDistance is
     // the distance along the route, its priority that plus the way off the

@@ -31,10 +31,7 @@ std::unique_ptr<map::FoundObjectIterator> NearestSearches::findNearest(const os:
     return atlas->findNearest(center.x, center.y, types, pattern, hints, stop);
 }
 
-bool NearestSearches::routePosition(os::Point& out) {
-    app::Application* application = app::Application::instance();
-    guidance::PathAheadModule* ahead =
-        application != nullptr ? application->modules().find<guidance::PathAheadModule>() : nullptr;
+bool NearestSearches::positionOnPath(guidance::PathAheadModule* ahead, os::Point& out) {
     if (ahead == nullptr) return false;
     const os::RefPtr<guidance::PathProvider> path = ahead->currentProvider();
     if (!path) return false;
@@ -44,6 +41,13 @@ bool NearestSearches::routePosition(os::Point& out) {
     if (at.x == 0 && at.y == 0) return false;
     out = at;
     return true;
+}
+
+bool NearestSearches::routePosition(os::Point& out) {
+    app::Application* application = app::Application::instance();
+    return positionOnPath(application != nullptr ? application->modules().find<guidance::PathAheadModule>()
+                                                 : nullptr,
+                          out);
 }
 
 std::unique_ptr<map::FoundObjectIterator> NearestSearches::routeCorridor(const os::Point&,
