@@ -55,9 +55,8 @@ ADDRESS_BUILDING_ROW = (400, 189)
 # the details' "Go!" asks while the GPS has no position: its "Yes".
 QUESTION_NO = (548, 265)
 QUESTION_YES = (300, 265)
-# The details' route button "Go!" (the first of the row under the name); the alternatives screen's "Go!".
+# The details' route button "Go!" (the first of the row under the name).
 DETAILS_GO = (60, 84)
-ALTERNATIVES_GO = (66, 456)
 # The middle of a title caption, which names each screen.
 CAPTION = (400, 18)
 
@@ -76,15 +75,12 @@ TYPED_STREET = "Feld"
 MISSING_STREET = "q"
 
 # What the program logs: each search of a list done, with what was typed and the rows it found; the place a
-# search shows on the point dialog's map; the alternatives calculated, the one taken; the route installed and where
-# it ends.
+# search shows on the point dialog's map; the route installed and where it ends.
 NEAREST_SEARCH = r'search: the nearest places for "{}" give (\d+) rows'
 NAME_SEARCH = r'search: the names for "{}" give (\d+) rows'
 HOUSE_SEARCH = r'search: the street\'s buildings for "{}" give (\d+) rows'
 SHOWN_PLACE = re.compile(r'map: showing "(.*)" at (-?\d+) (-?\d+)')
 EMPTY_LIST = r'search: the list shows "(.*)"'
-ROUTES_CALCULATED = r"sound: RouteCalculated$"
-TAKEN_VARIANT = re.compile(r"route planner: variant (\d+) of (\d+) taken")
 INSTALLED_ROUTE = re.compile(r"route: installed a route of (\d+) m to 1 targets")
 ROUTE_FINISH = re.compile(r"route: its finish is at (-?\d+) (-?\d+)")
 
@@ -260,16 +256,13 @@ class SearchRun:
         self.tap(DETAILS_GO, "the details' Go!", "gps-question")
         e2e.check(not INSTALLED_ROUTE.search(self.log.text()), "Go! installed a route before the GPS question")
         e2e.click(self.window, QUESTION_YES)
-        print(self.log.wait_for(ROUTES_CALCULATED, self.program))
-        alternatives = self.settle("alternatives")
-        e2e.check(e2e.changed_near(details, alternatives, ALTERNATIVES_GO),
+        self.stage += 1
+        alternatives = e2e.take_alternative(self.window, self.log, self.program, self.shots,
+                                            f"{self.case}-{self.stage}-alternatives")
+        e2e.check(e2e.changed_near(details, alternatives, e2e.ALTERNATIVES_GO),
                   "the alternatives screen shows no Go! button")
-        e2e.check(not INSTALLED_ROUTE.search(self.log.text()), "a route was installed before the alternatives' Go!")
-        e2e.click(self.window, ALTERNATIVES_GO)
-        taken = self.log.wait_for(TAKEN_VARIANT.pattern, self.program)
-        print(taken)
-        variant, variants = (int(group) for group in TAKEN_VARIANT.search(taken).groups())
-        e2e.check(variant == 1 and 1 <= variants <= 3, f"Go! did not take the first of up to three routes: {taken}")
+        taken = e2e.PLANNER_TAKEN.search(self.log.text())
+        e2e.check(taken is not None and int(taken.group(2)) <= 3, f"more than three alternatives: {taken}")
         installed = self.log.wait_for(INSTALLED_ROUTE.pattern, self.program)
         print(installed)
         e2e.check(int(INSTALLED_ROUTE.search(installed).group(1)) > 0, "the route to the place has no length")
