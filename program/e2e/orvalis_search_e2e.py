@@ -140,6 +140,7 @@ class SearchRun:
         self.program = None
         self.window = None
         self.shown = None
+        self.pointer = None
 
     def start(self):
         self.program, self.window = e2e.start_on_map(self.executable, self.root, self.case, self.log, self.programs)
@@ -150,11 +151,20 @@ class SearchRun:
         self.stage += 1
         e2e.screenshot(self.shots, f"{self.case}-{self.stage}-{what}")
 
+    def click(self, point):
+        """A real click; the pointer first leaves a point it rests on, where xdotool's synchronous move to that
+        same point would wait for a motion that never comes."""
+        if point == self.pointer:
+            x0, y0 = e2e.window_origin(self.window)
+            e2e.run_tool(["xdotool", "mousemove", "--sync", str(x0 + point[0]), str(y0 + point[1] + 1)])
+        e2e.click(self.window, point)
+        self.pointer = point
+
     def tap(self, point, what, name, field=False):
         """Taps and waits for the picture that follows (field: on a search list); (the picture before, the new
         one)."""
         before = self.shown
-        e2e.click(self.window, point)
+        self.click(point)
         if field:
             after = self.settle_typed(name)
             changed = without_field(after) != without_field(before)
@@ -255,7 +265,7 @@ class SearchRun:
         self.log.mark()
         self.tap(DETAILS_GO, "the details' Go!", "gps-question")
         e2e.check(not INSTALLED_ROUTE.search(self.log.text()), "Go! installed a route before the GPS question")
-        e2e.click(self.window, QUESTION_YES)
+        self.click(QUESTION_YES)
         self.stage += 1
         alternatives = e2e.take_alternative(self.window, self.log, self.program, self.shots,
                                             f"{self.case}-{self.stage}-alternatives")
@@ -283,7 +293,7 @@ def case_find_poi(executable, shots):
         e2e.check(e2e.changed_near(before, after, CAPTION), "Nearest Places opened no search-area menu")
         run.tap(CURSOR_AREA_TILE, "the Cursor tile", "categories")
         run.log.mark()
-        e2e.click(run.window, FOOD_ROW)
+        run.click(FOOD_ROW)
         line = run.log.wait_for(NEAREST_SEARCH.format(""), run.program)
         print(line)
         e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) > 1, f"the Food list is nearly empty: {line}")
@@ -292,7 +302,7 @@ def case_find_poi(executable, shots):
         rows = run.type_letters(TYPED_NAME, NEAREST_SEARCH, "typed")
         e2e.check(rows == 1, f"'{TYPED_NAME}' left {rows} rows of the Food list, not the one place")
         run.log.mark()
-        e2e.click(run.window, FIRST_LIST_ROW)
+        run.click(FIRST_LIST_ROW)
         place = run.shown_place()
         e2e.check(TYPED_NAME in place[0].lower(), f"the map shows {place[0]!r}, not the place typed")
         run.details_to_route(place)
@@ -308,16 +318,16 @@ def case_find_address(executable, shots):
         before, after = run.tap(BY_ADDRESS_TILE, "the By Address tile", "address-form")
         e2e.check(e2e.changed_near(before, after, CAPTION), "By Address opened no address form")
         run.log.mark()
-        e2e.click(run.window, ADDRESS_COUNTRY_ROW)
+        run.click(ADDRESS_COUNTRY_ROW)
         line = run.log.wait_for(NAME_SEARCH.format(""), run.program)
         print(line)
         run.settle_typed("countries")
-        e2e.click(run.window, FIRST_LIST_ROW)
+        run.click(FIRST_LIST_ROW)
         run.settle("country-chosen")
 
         # A street the town lacks first: the list says so, and the form goes on.
         run.log.mark()
-        e2e.click(run.window, ADDRESS_STREET_ROW)
+        run.click(ADDRESS_STREET_ROW)
         line = run.log.wait_for(NAME_SEARCH.format(""), run.program)
         print(line)
         e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) > 1, f"the town has hardly a street: {line}")
@@ -332,7 +342,7 @@ def case_find_address(executable, shots):
 
         # The street's buildings: the list of its house numbers; the first chosen.
         run.log.mark()
-        e2e.click(run.window, ADDRESS_BUILDING_ROW)
+        run.click(ADDRESS_BUILDING_ROW)
         line = run.log.wait_for(HOUSE_SEARCH.format(""), run.program)
         print(line)
         e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) >= 1, f"the street has no house numbers: {line}")
@@ -340,7 +350,7 @@ def case_find_address(executable, shots):
         if run.keyboard_shown():
             run.turn_page("house-numbers-list")
         run.log.mark()
-        e2e.click(run.window, FIRST_LIST_ROW)
+        run.click(FIRST_LIST_ROW)
         place = run.shown_place()
         e2e.check(re.search(r"\d", place[0]) is not None, f"the map shows {place[0]!r}, not a house number")
         run.details_to_route(place)
