@@ -3,20 +3,23 @@
 
     orvalis_search_e2e.py EXECUTABLE SHOTS_DIR --case find-poi
     orvalis_search_e2e.py EXECUTABLE SHOTS_DIR --case find-address
+    orvalis_search_e2e.py EXECUTABLE SHOTS_DIR --case find-address-missing
 
 find-poi: a fresh root with the demo atlas; main menu, Find, "Nearest Places", the search area "Cursor", the
-category "Food": the list of the town's eating places fills; part of a name typed on the X keyboard narrows it to
-the place; the chosen row shows the place on the map, its balloon's button its details (after the question about
+category "Food": the list of the town's eating places fills; a letter no name holds says "No items found: 'q'" and
+is taken back; part of a name typed on the X keyboard narrows the list to the place; the chosen row shows the place on the map, its balloon's button its details (after the question about
 online information, answered No), whose "Go!" (after "Turn off GPS?", Yes) opens the route alternatives, whose
 "Go!" installs a route that ends at the chosen place.
 
 find-address: main menu, Find, "By Address": the country, then part of a German street name of the demo town
 typed on the X keyboard; the street, then a house number of it; the building on the map, its details, "Go!", the
-alternatives and "Go!": a route installed that ends at the building.  A street name the town lacks, typed at the
-street level, shows "No items found: '<typed>'"; nothing crashes, and the program ends cleanly.
+alternatives and "Go!": a route installed that ends at the building.
+
+find-address-missing: the address form's street level as above; a street name the town lacks, typed there, shows
+"No items found: '<typed>'", BackSpace brings the streets back, and the program ends cleanly.
 
 Each stage is waited for as the program logs or draws it (the screen holds still on a new picture) and saved into
-SHOTS_DIR as find-poi-<n>-... or find-address-<n>-...
+SHOTS_DIR as <case>-<n>-...
 """
 
 import os
@@ -310,29 +313,42 @@ def case_find_poi(executable, shots):
     shutil.rmtree(run.root, ignore_errors=True)
 
 
+def open_street_list(run):
+    """From the map: Find, "By Address", the country, the street level, whose list of the town's streets fills."""
+    run.open_find_menu()
+    before, after = run.tap(BY_ADDRESS_TILE, "the By Address tile", "address-form")
+    e2e.check(e2e.changed_near(before, after, CAPTION), "By Address opened no address form")
+    run.log.mark()
+    run.click(ADDRESS_COUNTRY_ROW)
+    print(run.log.wait_for(NAME_SEARCH.format(""), run.program))
+    run.settle_typed("countries")
+    run.click(FIRST_LIST_ROW)
+    run.settle("country-chosen")
+    run.log.mark()
+    run.click(ADDRESS_STREET_ROW)
+    line = run.log.wait_for(NAME_SEARCH.format(""), run.program)
+    print(line)
+    e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) > 1, f"the town has hardly a street: {line}")
+    run.settle_typed("streets")
+
+
+def case_find_address_missing(executable, shots):
+    """A street name the town lacks, typed at the street level: the list says so, the typed text taken back
+    brings the streets again, and the program ends cleanly."""
+    run = SearchRun(executable, shots, "find-address-missing")
+    with e2e.running(shots, "find-address-missing", run.programs):
+        run.start()
+        open_street_list(run)
+        run.type_missing(MISSING_STREET, NAME_SEARCH)
+        e2e.stop_cleanly(run.program, "the program")
+    shutil.rmtree(run.root, ignore_errors=True)
+
+
 def case_find_address(executable, shots):
     run = SearchRun(executable, shots, "find-address")
     with e2e.running(shots, "find-address", run.programs):
         run.start()
-        run.open_find_menu()
-        before, after = run.tap(BY_ADDRESS_TILE, "the By Address tile", "address-form")
-        e2e.check(e2e.changed_near(before, after, CAPTION), "By Address opened no address form")
-        run.log.mark()
-        run.click(ADDRESS_COUNTRY_ROW)
-        line = run.log.wait_for(NAME_SEARCH.format(""), run.program)
-        print(line)
-        run.settle_typed("countries")
-        run.click(FIRST_LIST_ROW)
-        run.settle("country-chosen")
-
-        # A street the town lacks first: the list says so, and the form goes on.
-        run.log.mark()
-        run.click(ADDRESS_STREET_ROW)
-        line = run.log.wait_for(NAME_SEARCH.format(""), run.program)
-        print(line)
-        e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) > 1, f"the town has hardly a street: {line}")
-        run.settle_typed("streets")
-        run.type_missing(MISSING_STREET, NAME_SEARCH)
+        open_street_list(run)
         rows = run.type_letters(TYPED_STREET, NAME_SEARCH, "street")
         e2e.check(rows >= 1, f"'{TYPED_STREET}' found no street")
         run.log.mark()
@@ -359,5 +375,5 @@ def case_find_address(executable, shots):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.standalone_main(__doc__, {"find-poi": case_find_poi, "find-address": case_find_address},
-                                 demo_atlas=True))
+    sys.exit(e2e.standalone_main(__doc__, {"find-poi": case_find_poi, "find-address": case_find_address,
+                                           "find-address-missing": case_find_address_missing}, demo_atlas=True))
