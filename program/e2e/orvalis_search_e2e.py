@@ -246,7 +246,9 @@ class SearchRun:
         for count in range(len(text) - 1, -1, -1):
             self.log.mark()
             e2e.press_key(self.window, "BackSpace")
-            print(self.log.wait_for(pattern.format(re.escape(text[:count])), self.program))
+            line = self.log.wait_for(pattern.format(re.escape(text[:count])), self.program)
+            print(line)
+        e2e.check(int(re.search(r"give (\d+) rows", line).group(1)) > 0, f"taken back, the list stays empty: {line}")
         self.settle_typed("taken-back")
 
     def shown_place(self):
