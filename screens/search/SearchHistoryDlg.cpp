@@ -13,7 +13,10 @@
 #include "map/atlas/SubtypeTable.h"
 #include "map/formats/Map.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "screens/dialogs/objects/MapWindowDetails.h"
+#include "screens/dialogs/objects/ObjectDetailsDlg.h"
 #include "screens/dialogs/objects/ObjectPicks.h"
+#include "screens/dialogs/objects/SearchResultLists.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "search/history/SearchHistory.h"
 #include "ui/controls/ImageButtons.h"
@@ -194,6 +197,25 @@ void HistoryRowRenderer::editRow(std::int32_t row) {
     if (row >= 0 && row < model_.count()) setEditingRow(row);
 }
 
+// --- ProgramHistoryDetails -----------------------------------------------------------------
+
+std::vector<ObjectCard> ProgramHistoryDetails::nearbyCards(const ObjectCard& card, std::int32_t maximum) {
+    const auto wanted = static_cast<std::size_t>(std::max(maximum, 0));
+    std::vector<ObjectCard> cards;
+    cardsAround(card, static_cast<std::uint32_t>(wanted), cards);
+    // The chosen card sorts first: the cut keeps it.
+    if (cards.size() > wanted) cards.resize(wanted);
+    return cards;
+}
+
+std::int32_t ProgramHistoryDetails::runDetails(const std::vector<ObjectCard>& cards, const os::Point& point) {
+    const auto chosen =
+        std::find_if(cards.begin(), cards.end(), [](const ObjectCard& c) { return c.chosen(); });
+    const auto start = chosen == cards.end() ? 0 : static_cast<std::int32_t>(chosen - cards.begin());
+    return PoiDetailsDlg::run(cards, point, start, nullptr,
+                              services_ != nullptr ? *services_ : programDetailsServices());
+}
+
 // --- SearchHistoryDlg ----------------------------------------------------------------------
 
 // The action menu's commands reach the dialog's command interface.
@@ -212,7 +234,7 @@ private:
 };
 
 SearchHistoryDlg::SearchHistoryDlg(bool favourites, bool choosing, HistoryScreenHooks hooks)
-    : ui::StdDlg({favourites ? u"Favorites" : u"History", nullptr}, true, true, false, false),
+    : SearchScreenDlg({favourites ? u"Favorites" : u"History", nullptr}, true),
       favourites_(favourites ? 1 : 0),
       choosing_(choosing ? 1 : 0),
       hooks_(std::move(hooks)) {
@@ -308,7 +330,7 @@ void SearchHistoryDlg::setEditMode(bool on) {
 }
 
 void SearchHistoryDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
-    ui::StdDlg::onWidgetCommand(widget, command);
+    SearchScreenDlg::onWidgetCommand(widget, command);
     // The list's activation carries the row in its value, not the list.
     if (command.id == ui::ListView::kActivateCommand) {
         choose();
@@ -318,20 +340,31 @@ void SearchHistoryDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command)
     if (widget == rightButton_) {
         setEditMode(!renderer_->editMode());
     } else if (widget == leftButton_) {
-        exitAction_ = kExitNone;
-        closed = true;
-        result = 0;
+        onStepBack();
     }
 }
+
+ui::Widget* SearchHistoryDlg::currentList() { return list_; }
+
+void SearchHistoryDlg::onPick() { choose(); }
+
+void SearchHistoryDlg::onAccept() { choose(); }
+
+void SearchHistoryDlg::onStepBack() {
+    exitAction_ = kExitNone;
+    closed = true;
+    result = 0;
+}
+
+std::int32_t SearchHistoryDlg::screenState() { return renderer_->rowLayout(); }
 
 bool SearchHistoryDlg::keyUp(std::uint16_t key) {
     const auto code = static_cast<std::uint8_t>(key >> 8);
     if (code != pressedKey()) return false;
-    if (code != kMenuKey && code != kMenuKey2) return ui::StdDlg::keyUp(key);
-    // The rows offer no menu of their own: the key chooses the row.
+    if (code != kMenuKey && code != kMenuKey2) return SearchScreenDlg::keyUp(key);
     if (model_->selectedItem() == nullptr) {
         actionMenu();
-    } else {
+    } else if (!renderer_->runRowMenu(model_->selectedRow())) {
         choose();
     }
     return true;
@@ -349,7 +382,7 @@ bool SearchHistoryDlg::onCommand(std::int32_t id, std::intptr_t value) {
         confirmClear();
         return true;
     default:
-        return ui::StdDlg::onCommand(id, value);
+        return SearchScreenDlg::onCommand(id, value);
     }
 }
 
@@ -383,6 +416,14 @@ void SearchHistoryDlg::showItem() {
     } else {
         programShow(*item, typeCode, subType);
     }
+}
+
+void SearchHistoryDlg::showEntryDetails(std::int32_t index) {
+    const search::HistoryItem* entry = model_->item(index);
+    if (entry == nullptr) return;
+    ProgramHistoryDetails program;
+    // What the dialog chose has been carried out by then.
+    showHistoryItemDetails(*entry, hooks_.details != nullptr ? *hooks_.details : program);
 }
 
 void SearchHistoryDlg::actionMenu() {

@@ -5,7 +5,8 @@
 // opened for choosing, closes it and leaves the item readable; in edit mode
 // rows are deleted one by one; the menu key offers "Clear list".  Every
 // change goes to the history file at once and the list is read back from
-// it: the screen never edits its copy.
+// it: the screen never edits its copy.  A row's details action shows the
+// details dialog over the objects around the entry.
 //
 // Application thread only.
 #pragma once
@@ -13,11 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "screens/dialogs/objects/ObjectPicks.h"
+#include "screens/dialogs/objects/SearchScreenDlg.h"
 #include "search/history/HistoryItem.h"
-#include "ui/dialogs/StdDlg.h"
 #include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListRowRenderer.h"
 
@@ -28,6 +31,7 @@ class ListView;
 
 namespace screens {
 
+class ObjectDetailsServices;
 class SearchHistoryDlg;
 class HistoryRowRenderer;
 
@@ -42,6 +46,26 @@ struct HistoryScreenHooks {
     std::function<std::int32_t(const os::String& key)> subTypeNumber;
     // The centre of the main map view, from which distances are measured.
     std::function<os::Point()> viewCenter;
+    // What the details action asks for the cards and the dialog; null: the
+    // program's (ProgramHistoryDetails).  Not owned.
+    HistoryDetailsServices* details = nullptr;
+};
+
+// The details action's services of the running program: the cards of the
+// map objects around the entry, the entry's own marked as the chosen one,
+// and the object details dialog opened on that card.
+class ProgramHistoryDetails final : public HistoryDetailsServices {
+public:
+    // What the details dialog does its route and map commands with; null:
+    // the program's map window (programDetailsServices).
+    explicit ProgramHistoryDetails(ObjectDetailsServices* services = nullptr) : services_(services) {}
+
+    std::vector<ObjectCard> nearbyCards(const ObjectCard& card, std::int32_t maximum) override;
+    // Opens on the chosen card (the first when none is marked).
+    std::int32_t runDetails(const std::vector<ObjectCard>& cards, const os::Point& point) override;
+
+private:
+    ObjectDetailsServices* services_;
 };
 
 // The list as the history file holds it, read again after every change.
@@ -112,7 +136,7 @@ private:
     std::int32_t layout_ = kLayoutNormal;
 };
 
-class SearchHistoryDlg : public ui::StdDlg {
+class SearchHistoryDlg : public SearchScreenDlg {
 public:
     // Commands of the dialog's command interface.
     static constexpr std::int32_t kChooseCommand = 1;
@@ -141,8 +165,21 @@ public:
     bool keyUp(std::uint16_t key) override;
     bool onCommand(std::int32_t id, std::intptr_t value) override;
 
+    // --- SearchScreenDlg ------------------------------------------------------------------
+    ui::Widget* currentList() override;
+    // The pick key and the right action choose the selected row.
+    void onPick() override;
+    void onAccept() override;
+    // The third key action leaves as the Back button does.
+    void onStepBack() override;
+    // The row layout: HistoryRowRenderer::kLayoutNormal or kLayoutEdit.
+    std::int32_t screenState() override;
+
     void choose();
     void showItem();
+    // The details action of a row: the details dialog over the cards
+    // around the entry, opened at its position.  Nothing past the rows.
+    void showEntryDetails(std::int32_t index);
     void setEditMode(bool on);
     // "Select action" with "Clear list", run modally.
     void actionMenu();

@@ -1,13 +1,16 @@
 // The history screens over real history files: the rows each list shows,
 // the edit mode and its deletions, the menu key with its "Select action"
 // menu, clearing, and choosing a row in both ways of opening, run modally on
-// the window stack with scripted keys.  The history and favourites screens
+// the window stack with scripted keys; the base's keys reaching the
+// history's own operations, and a row's details action over the cards
+// around the entry.  The history and favourites screens
 // are drawn as search_history.png and search_favourites_edit.png in the look
 // folder.
 #include "screens/search/SearchHistoryDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/dialogs/objects/ObjectDetailsDlg.h"
 #include "screens/testing/FakeCardServices.h"
 #include "screens/testing/SearchAreaFakes.h"
 #include "search/history/SearchHistory.h"
@@ -48,7 +52,8 @@ constexpr std::int32_t kSelect = 2;    // parameter: the row selected
 constexpr std::int32_t kProbe = 3;     // notes what is on top
 constexpr std::int32_t kMenuPick = 4;  // parameter: the command of the menu on top
 constexpr std::int32_t kMenuBack = 5;
-constexpr std::int32_t kDrawMenu = 6;  // the menu on top, as search_history_actions.png
+constexpr std::int32_t kDrawMenu = 6;      // the menu on top, as search_history_actions.png
+constexpr std::int32_t kCloseDetails = 7;  // notes the details dialog's page and closes it
 
 std::vector<std::string> gQuestions;
 std::int32_t gAnswer = 0;
@@ -146,6 +151,14 @@ protected:
                                                   : menu->menu()->backCommand());
             return;
         }
+        if (id == kCloseDetails) {
+            auto* details = dynamic_cast<PoiDetailsDlg*>(top);
+            ASSERT_NE(details, nullptr) << "the details dialog is on top";
+            detailsPages.push_back(details->currentCardIndex());
+            detailsNames.push_back(toUtf8(details->currentCard().name));
+            details->closed = true;
+            return;
+        }
         auto* screen = dynamic_cast<SearchHistoryDlg*>(top);
         ASSERT_NE(screen, nullptr) << "the history screen is on top";
         if (id == kSelect) {
@@ -175,6 +188,8 @@ protected:
     std::vector<std::string> probes;
     std::unique_ptr<graphics::Painter> menuPage;
     graphics::Rect menuEntry;
+    std::vector<std::int32_t> detailsPages;
+    std::vector<std::string> detailsNames;
 };
 
 // --- The rows ---------------------------------------------------------------------------
@@ -428,6 +443,236 @@ TEST_F(SearchHistoryDlgTest, ShownPlacesGoToTheMapWithTheirTypeFilterAndUpTheHis
     search::SearchHistory::load(&history, &favourites);
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(toUtf8(history[0]->name.text()), "12");
+    EXPECT_FALSE(dlg.closed);
+}
+
+// --- The base's keys ----------------------------------------------------------------------
+
+TEST_F(SearchHistoryDlgTest, TheBaseKeysReachTheHistorysOwnOperations) {
+    store(false, places(3));
+    const struct Case {
+        const char* what;
+        std::uint8_t down, up;
+        std::int32_t row;
+        bool handled;
+        std::size_t shows;
+        bool closed;
+    } cases[] = {
+        {"the pick key chooses the row", SearchScreenDlg::kPickKey, SearchScreenDlg::kPickKey, 1, true, 1,
+         false},
+        {"the pick key without a row", SearchScreenDlg::kPickKey, SearchScreenDlg::kPickKey, -1, true, 0,
+         false},
+        {"the step-back key leaves", SearchScreenDlg::kStepBackKey, SearchScreenDlg::kStepBackKey, 1, true, 0,
+         true},
+        {"Back leaves as the Back button does", ui::StdDlg::kBackKey, ui::StdDlg::kBackKey, 1, true, 0, true},
+        {"the menu key on a row the rows offer no menu for", SearchHistoryDlg::kMenuKey2,
+         SearchHistoryDlg::kMenuKey2, 0, true, 1, false},
+        {"a pick key released without its press", 40, SearchScreenDlg::kPickKey, 1, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        SearchHistoryDlg dlg(false, false, hooks);
+        dlg.setScreenSize(kWidth, kHeight);
+        dlg.model().setSelectedRow(c.row);
+        dlg.keyDown(static_cast<std::uint16_t>(c.down << 8 | 1));
+        EXPECT_EQ(dlg.keyUp(static_cast<std::uint16_t>(c.up << 8 | 1)), c.handled);
+        EXPECT_EQ(shown.size(), c.shows);
+        EXPECT_EQ(static_cast<bool>(dlg.closed), c.closed);
+        EXPECT_EQ(dlg.exitAction(), SearchHistoryDlg::kExitNone);
+        if (c.closed) {
+            EXPECT_EQ(dlg.result, 0);
+        }
+    }
+
+    // The right action chooses too; the screen's state is its row layout.
+    shown.clear();
+    SearchHistoryDlg dlg(false, true, hooks);
+    EXPECT_EQ(dlg.currentList(), dlg.list());
+    EXPECT_EQ(dlg.screenState(), HistoryRowRenderer::kLayoutNormal);
+    dlg.setEditMode(true);
+    EXPECT_EQ(dlg.screenState(), HistoryRowRenderer::kLayoutEdit);
+    dlg.model().setSelectedRow(2);
+    dlg.accept();
+    EXPECT_TRUE(dlg.closed);
+    EXPECT_EQ(dlg.exitAction(), SearchHistoryDlg::kExitChosen);
+    ASSERT_NE(dlg.chosenItem(), nullptr);
+    EXPECT_EQ(toUtf8(dlg.chosenItem()->name.text()), "Place C0");
+}
+
+// --- The details action ---------------------------------------------------------------------
+
+// Hands the entry's card back with `around` blank cards after it.
+class EntryDetailsRecorder final : public HistoryDetailsServices {
+public:
+    std::vector<ObjectCard> nearbyCards(const ObjectCard& card, std::int32_t maximum) override {
+        asked.push_back(card);
+        askedMaximum = maximum;
+        std::vector<ObjectCard> cards(around, ObjectCard());
+        cards.insert(cards.begin(), card);
+        return cards;
+    }
+    std::int32_t runDetails(const std::vector<ObjectCard>& cards, const os::Point& point) override {
+        shownCards = cards;
+        shownAt = point;
+        ++runs;
+        return PoiDetailsDlg::kShowOnMap;
+    }
+
+    std::size_t around = 0;
+    std::vector<ObjectCard> asked;
+    std::int32_t askedMaximum = 0;
+    std::vector<ObjectCard> shownCards;
+    os::Point shownAt{0, 0};
+    std::int32_t runs = 0;
+};
+
+TEST_F(SearchHistoryDlgTest, AnEntrysDetailsShowItsCardAmongTheCardsAroundIt) {
+    // The map knows the café at the object entry's point, with its address.
+    testing::FakeCardMap map;
+    map::ObjectInfo cafe;
+    cafe.kind = 0;
+    cafe.typeCode = 0x1234;
+    cafe.position = os::Point{300, 400};
+    cafe.name = os::String(u"Café");
+    cafe.address = os::String(u"Hauptstraße 3, Berlin");
+    map.add(cafe);
+
+    std::vector<std::unique_ptr<search::HistoryItem>> items;
+    items.push_back(historyItem(search::kHistoryKindPoint, u"Café", u"Hauptstraße 3", 300, 400));
+    items.back()->type = 0x1234;
+    items.push_back(historyItem(kPickWaypoint, u"Home", u"By the gate", 500, 600));
+    items.back()->type = 0x0134;
+    items.push_back(historyItem(kPickGroupedObject, u"Buoy", u"Harbour", 700, 800));
+    items.back()->type = 0x2F01;
+    items.push_back(historyItem(search::kHistoryKindHouse, u"12", u"Ring, Berlin", 900, 1000));
+    store(false, std::move(items));
+
+    const struct Case {
+        std::int32_t row;
+        std::u16string name;
+        std::int32_t kind, source;
+        std::uint16_t typeCode;
+        std::uint8_t flags;
+        std::u16string address;
+        os::Point at;
+    } cases[] = {
+        {0, u"Café", 0, 0, 0x1234, 0, u"Hauptstraße 3, Berlin", {300, 400}},  // completed from the map
+        {1, u"Home", 0, 4, 0x0434, 0, u"", {500, 600}},                       // the waypoint's type word
+        {2, u"Buoy", 0, 0, 0x2F01, ObjectCard::kMarine, u"", {700, 800}},
+        {3, u"12", 2, 2, 0, 0, u"", {900, 1000}},
+    };
+    EntryDetailsRecorder details;
+    hooks.details = &details;
+    SearchHistoryDlg dlg(false, false, hooks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        details.asked.clear();
+        dlg.showEntryDetails(c.row);
+        ASSERT_EQ(details.asked.size(), 1u);
+        const ObjectCard& card = details.asked[0];
+        EXPECT_EQ(card.name, os::String(c.name.c_str()));
+        EXPECT_EQ(card.kind, c.kind);
+        EXPECT_EQ(card.source, c.source);
+        EXPECT_EQ(card.typeCode, c.typeCode);
+        EXPECT_EQ(card.flags & ObjectCard::kMarine, c.flags);
+        EXPECT_EQ(card.address, os::String(c.address.c_str()));
+        EXPECT_EQ(card.position, c.at);
+        EXPECT_EQ(details.askedMaximum, kHistoryDetailCards);
+        EXPECT_EQ(details.shownAt, c.at) << "the dialog opens at the entry's position";
+    }
+    EXPECT_EQ(details.runs, 4);
+
+    // More cards than the dialog pages through are cut to ten.
+    details.around = 14;
+    dlg.showEntryDetails(1);
+    ASSERT_EQ(details.shownCards.size(), static_cast<std::size_t>(kHistoryDetailCards));
+    EXPECT_EQ(details.shownCards[0].name, os::String(u"Home"));
+
+    // Past the rows nothing is shown; the list stays open.
+    dlg.showEntryDetails(4);
+    dlg.showEntryDetails(-1);
+    EXPECT_EQ(details.runs, 5);
+    EXPECT_FALSE(dlg.closed);
+    EXPECT_TRUE(shown.empty()) << "nothing went to the map";
+}
+
+// Takes no route command and knows no position.
+class IdleDetailsServices final : public ObjectDetailsServices {
+public:
+    bool routeRequest(std::int32_t, const app::RoutePlanPoint&, const ObjectCard*) override { return false; }
+    os::Point mapCenter() override { return {0, 0}; }
+    void setMapCenter(const os::Point&) override {}
+    void setPendingPoint(const app::RoutePlanPoint&) override {}
+    bool hasRoute() override { return false; }
+    bool isPlanning() override { return false; }
+    bool isCalculating() override { return false; }
+    bool currentPosition(os::Point&) override { return false; }
+};
+
+TEST_F(SearchHistoryDlgTest, TheProgramsDetailsMarkTheEntrysCardAndOpenOnIt) {
+    testing::FakeCardMap map;
+    // Twelve named places along a line, every 5 m, within the first radius.
+    for (std::int32_t i = 0; i < 12; ++i) {
+        map::ObjectInfo place;
+        place.kind = 0;
+        place.typeCode = 0x2B00;
+        const std::u16string name = u"Shop " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        place.name = os::String(name.c_str());
+        place.position = os::Point{os::geo::metresToUnits(5.0f * static_cast<float>(i)), 0};
+        place.refPoint = place.position;
+        map.add(place);
+    }
+    ObjectCard entry;
+    entry.kind = 0;
+    entry.typeCode = 0x2B00;
+    entry.name = os::String(u"Kiosk");
+    entry.position = os::Point{os::geo::metresToUnits(52.0f), 0};
+
+    IdleDetailsServices services;
+    ProgramHistoryDetails program(&services);
+    const std::vector<ObjectCard> cards = program.nearbyCards(entry, kHistoryDetailCards);
+    ASSERT_EQ(cards.size(), static_cast<std::size_t>(kHistoryDetailCards));
+    // The entry's card first and marked, then the nearest ten less one.
+    std::vector<std::string> names;
+    for (const ObjectCard& card : cards) names.push_back(toUtf8(card.name) + (card.chosen() ? " *" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Kiosk *", "Shop K", "Shop L", "Shop J", "Shop I", "Shop H",
+                                               "Shop G", "Shop F", "Shop E", "Shop D"}));
+
+    // The dialog opens on the marked card, wherever it lies in the list.
+    std::vector<ObjectCard> paged(4);
+    for (std::size_t i = 0; i < paged.size(); ++i) {
+        paged[i].name = os::String(i == 2 ? u"Kiosk" : u"Shop");
+        paged[i].position = entry.position;
+    }
+    paged[2].flags |= ObjectCard::kChosen;
+    app_.postMessage(kCloseDetails, 0);
+    program.runDetails(paged, entry.position);
+    paged[2].flags = 0;
+    app_.postMessage(kCloseDetails, 0);
+    program.runDetails(paged, entry.position);
+    EXPECT_EQ(detailsPages, (std::vector<std::int32_t>{2, 0})) << "without a marked card, the first";
+}
+
+TEST_F(SearchHistoryDlgTest, WithoutServicesOfItsOwnTheDetailsActionOpensTheProgramsDialog) {
+    testing::FakeCardMap map;
+    map::ObjectInfo bakery;
+    bakery.kind = 0;
+    bakery.typeCode = 0x2B00;
+    bakery.name = os::String(u"Bakery");
+    bakery.position = os::Point{os::geo::metresToUnits(30.0f), 0};
+    bakery.refPoint = bakery.position;
+    map.add(bakery);
+    std::vector<std::unique_ptr<search::HistoryItem>> items = places(2);
+    items[1]->kind = search::kHistoryKindHouse;
+    items[1]->name = search::composedOf(os::String(u"7"));
+    store(false, std::move(items));
+
+    SearchHistoryDlg dlg(false, false, hooks);
+    app_.postMessage(kCloseDetails, 0);
+    dlg.showEntryDetails(1);
+    EXPECT_EQ(detailsNames, std::vector<std::string>{"7"}) << "the entry's own card, marked, opens";
+    EXPECT_EQ(detailsPages, std::vector<std::int32_t>{0});
     EXPECT_FALSE(dlg.closed);
 }
 

@@ -59,6 +59,9 @@ public:
     void runAction(std::int32_t row);
     // A click on the row's action button: its action.
     virtual void onRowAction(std::int32_t row) { runAction(row); }
+    // Runs the row's own menu when the rows have one; false when they offer
+    // none, and the caller then acts on the row itself.
+    virtual bool runRowMenu(std::int32_t /*row*/) { return false; }
 
     // The record of a row drawn in the last paint pass; null for others.
     const RowRecord* record(std::int32_t row) const;
