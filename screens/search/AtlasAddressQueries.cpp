@@ -175,8 +175,28 @@ bool AtlasAddressQueries::hasAddressSearch() {
 void AtlasAddressQueries::addTableObjects(const os::SearchPattern& pattern, std::vector<char16_t>* next,
                                           map::MapObject* parent, std::int32_t kind,
                                           std::vector<map::MapObject*>& found) {
+    // The tables' name indexes hold the names as they are written: typed in
+    // small letters, a name is also looked for with its words capitalised.
+    const os::String typed = pattern.toText();
+    std::vector<os::String> texts{typed};
+    if (!pattern.caseSensitive) {
+        os::String capitalised;
+        bool wordStart = true;
+        for (std::uint32_t i = 0; i < typed.length(); ++i) {
+            const char16_t c = *typed.charAt(i);
+            capitalised.appendChar(wordStart ? static_cast<char16_t>(os::Locale::toUpper(c)) : c);
+            wordStart = c == u' ';
+        }
+        if (!capitalised.equals(typed)) texts.push_back(capitalised);
+    }
+    for (const os::String& text : texts) addTableMatches(text, pattern, next, parent, kind, found);
+}
+
+void AtlasAddressQueries::addTableMatches(const os::String& text, const os::SearchPattern& pattern,
+                                          std::vector<char16_t>* next, map::MapObject* parent,
+                                          std::int32_t kind, std::vector<map::MapObject*>& found) {
     map::Atlas::NameQuery query;
-    query.words.push_back(pattern.toText());
+    query.words.push_back(text);
     query.settings = &pattern;
     std::unique_ptr<map::MapObjectSource> source(
         tables_->findObjects(query, {}, parent, parent != nullptr ? 1u : 0u));

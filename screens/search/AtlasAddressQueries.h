@@ -85,6 +85,10 @@ private:
     // Appends those of one table search: below parent, or at the top.
     void addTableObjects(const os::SearchPattern& pattern, std::vector<char16_t>* next,
                          map::MapObject* parent, std::int32_t kind, std::vector<map::MapObject*>& found);
+    // Those the tables find for one text, matched as the pattern says.
+    void addTableMatches(const os::String& text, const os::SearchPattern& pattern,
+                         std::vector<char16_t>* next, map::MapObject* parent, std::int32_t kind,
+                         std::vector<map::MapObject*>& found);
 
     Source* sourceOf(const map::MapObject& object);
     // Whether record number of level lies under the object (its record of

@@ -151,6 +151,11 @@ TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheAtlasAddressTables) {
     EXPECT_EQ(queries_->restore(handle.data(), handle.size() - 1, nullptr), nullptr);
 }
 
+std::u16string lowerTown(std::u16string text) {
+    for (char16_t& c : text) c = static_cast<char16_t>(os::Locale::toLower(c));
+    return text;
+}
+
 // The names of the objects, in German, sorted.
 std::vector<std::string> germanNames(const std::vector<map::MapObject*>& objects) {
     std::vector<std::string> out;
@@ -181,6 +186,8 @@ TEST_F(AddressOnTheDemoAtlas, EachLevelIsFoundBelowItsParentOrAnywhere) {
         {"a town anywhere", model_->towns[0].name.de.substr(0, 3), nullptr, map::MapObject::kCity, townName},
         {"a street of the town", street.name.de.substr(0, 4), town, map::MapObject::kStreet, streetName},
         {"a street anywhere", street.name.de.substr(0, 4), nullptr, map::MapObject::kStreet, streetName},
+        {"a street typed in small letters", lowerTown(street.name.de.substr(0, 4)), town,
+         map::MapObject::kStreet, streetName},
     };
     for (const Case& c : cases) {
         ui::CharIndex next;
