@@ -177,6 +177,15 @@ void AddressItemList::fetch(std::int32_t want) {
         item.typeCode = found->typeCode;
         item.position = found->position;
         item.displayName = item.info.name;
+        if (type_ == kBuildings && item.info.houseNumber.isEmpty()) {
+            // What is shown and recorded of a house is its number: a
+            // building carries it as its fourth reference text, a number
+            // that stands alone on the street as its name.
+            if (!item.info.read.detail.fourthText.isEmpty())
+                item.info.houseNumber = item.info.read.detail.fourthText;
+            else if (item.typeCode == StreetObjectRecord::kHouseNumberType)
+                item.info.flags |= map::ObjectInfo::kFlagHouseInName;
+        }
         if (searchLanguage_ != 0xFFFF) item.searchLanguageName = item.info.names.find(searchLanguage_);
         if (item.kind == 0 && item.typeCode == StreetObjectRecord::kHouseNumberType &&
             item.displayName.isEmpty()) {

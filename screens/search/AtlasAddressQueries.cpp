@@ -19,6 +19,7 @@
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/formats/objects/MapObjectHandleRecord.h"
+#include "map/formats/objects/MapObjectSources.h"
 #include "render/view/MapViewport.h"
 #include "search/nameindex/NameSearchIndex.h"
 #include "ui/lists/CharIndex.h"
@@ -137,7 +138,11 @@ AtlasAddressQueries::AtlasAddressQueries(map::Map& map, const render::MapViewpor
                                          os::EventDispatcher* mapEvents)
     : map_(map), view_(view), screenSize_(screenSize), mapEvents_(mapEvents) {
     map::MapObjectRegistry::instance().addRef();
-    if (auto* atlas = dynamic_cast<map::Atlas*>(&map_)) {
+    auto* atlas = dynamic_cast<map::Atlas*>(&map_);
+    if (atlas != nullptr && atlas->hasAdditionalIndexData()) {
+        // Its own tables answer every level; the maps' directories are not asked.
+        tables_ = atlas;
+    } else if (atlas != nullptr) {
         for (std::uint32_t n = 0; n < atlas->mapCount(); ++n) {
             map::Map* opened = atlas->getMapAll(n, map::AtlasMapTable::kUse);
             auto* vector = dynamic_cast<map::VectorMapBase*>(opened);
@@ -161,10 +166,85 @@ AtlasAddressQueries::~AtlasAddressQueries() {
 }
 
 bool AtlasAddressQueries::hasAddressSearch() {
-    if (map_.hasAdditionalIndexData()) return true;
+    if (tables_ != nullptr || map_.hasAdditionalIndexData()) return true;
     for (Source& s : sources_)
         if (recordCount(s, 0) > 0) return true;
     return false;
+}
+
+void AtlasAddressQueries::addTableObjects(const os::SearchPattern& pattern, std::vector<char16_t>* next,
+                                          map::MapObject* parent, std::int32_t kind,
+                                          std::vector<map::MapObject*>& found) {
+    // The tables' name indexes hold the names as they are written: typed in
+    // small letters, a name is also looked for with its words capitalised.
+    const os::String typed = pattern.toText();
+    std::vector<os::String> texts{typed};
+    if (!pattern.caseSensitive) {
+        os::String capitalised;
+        bool wordStart = true;
+        for (std::uint32_t i = 0; i < typed.length(); ++i) {
+            const char16_t c = *typed.charAt(i);
+            capitalised.appendChar(wordStart ? static_cast<char16_t>(os::Locale::toUpper(c)) : c);
+            wordStart = c == u' ';
+        }
+        if (!capitalised.equals(typed)) texts.push_back(capitalised);
+    }
+    for (const os::String& text : texts) addTableMatches(text, pattern, next, parent, kind, found);
+}
+
+void AtlasAddressQueries::addTableMatches(const os::String& text, const os::SearchPattern& pattern,
+                                          std::vector<char16_t>* next, map::MapObject* parent,
+                                          std::int32_t kind, std::vector<map::MapObject*>& found) {
+    map::Atlas::NameQuery query;
+    query.words.push_back(text);
+    query.settings = &pattern;
+    std::unique_ptr<map::MapObjectSource> source(
+        tables_->findObjects(query, {}, parent, parent != nullptr ? 1u : 0u));
+    if (!source) return;
+    // A parent's tables also list the levels further down (a country its
+    // regions and its towns): only the level asked for is kept.  A town
+    // listed below its region and below its country is one town.
+    for (map::MapObject* o = source->current(); o != nullptr; o = source->next()) {
+        if (o->level() != kind) continue;
+        const bool known = std::any_of(found.begin(), found.end(), [o](const map::MapObject* f) {
+            return f == o ||
+                   (f->kind == o->kind && f->mapNumber == o->mapNumber && f->objectId == o->objectId);
+        });
+        if (known) continue;
+        found.push_back(o);
+        if (next == nullptr) continue;
+        const map::MapObjectDetails* details = o->ensureDetails();
+        if (details == nullptr) continue;
+        std::vector<char16_t> letters;
+        if (!addressNameMatches(details->name, pattern, letters))
+            for (const os::LocalizedName& name : details->names)
+                if (addressNameMatches(name.name, pattern, letters)) break;
+        next->insert(next->end(), letters.begin(), letters.end());
+    }
+}
+
+std::vector<map::MapObject*> AtlasAddressQueries::tableObjects(const os::SearchPattern& pattern,
+                                                               std::vector<char16_t>* next,
+                                                               map::MapObject* parent, std::int32_t kind) {
+    std::vector<map::MapObject*> found;
+    AddressMapScope scope(tables_);
+    if (parent != nullptr || kind == map::MapObject::kCountry) {
+        addTableObjects(pattern, next, parent, kind, found);
+        return found;
+    }
+    // Anywhere: the tables start at the countries, so the level is looked
+    // for below each of them, and streets below each of their towns.
+    const os::SearchPattern any(true);
+    std::vector<map::MapObject*> countries;
+    addTableObjects(any, nullptr, nullptr, map::MapObject::kCountry, countries);
+    for (map::MapObject* country : countries) {
+        addTableObjects(pattern, next, country, kind, found);
+        if (kind != map::MapObject::kStreet) continue;
+        std::vector<map::MapObject*> towns;
+        addTableObjects(any, nullptr, country, map::MapObject::kCity, towns);
+        for (map::MapObject* town : towns) addTableObjects(pattern, next, town, kind, found);
+    }
+    return found;
 }
 
 AtlasAddressQueries::Source* AtlasAddressQueries::sourceOf(const map::MapObject& object) {
@@ -228,8 +308,10 @@ bool AtlasAddressQueries::under(Source& source, std::int32_t level, std::int32_t
 std::unique_ptr<NameResultCursor> AtlasAddressQueries::nameSearch(const os::SearchPattern& pattern,
                                                                   ui::CharIndex& next, map::MapObject* parent,
                                                                   std::int32_t kind) {
-    std::vector<map::MapObject*> found;
     if (kind < 0 || kind > map::MapObject::kStreet) return nullptr;
+    if (tables_ != nullptr)
+        return std::make_unique<ListedObjects>(tableObjects(pattern, &next.nextLetters, parent, kind));
+    std::vector<map::MapObject*> found;
     map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
     for (Source& s : sources_) {
         if (parent != nullptr && parent->mapNumber != s.mapNumber) continue;
@@ -284,7 +366,7 @@ std::unique_ptr<NameResultCursor> AtlasAddressQueries::nameSearch(const os::Sear
 
 std::unique_ptr<map::FoundObjectIterator> AtlasAddressQueries::findAddressItems(
     map::MapObject& street, const os::SearchPattern& pattern, ui::CharIndex& next, std::int32_t kind) {
-    Source* s = sourceOf(street);
+    Source* s = tables_ != nullptr ? nullptr : sourceOf(street);
     map::Map* answering = s ? static_cast<map::Map*>(s->map) : &map_;
     AddressMapScope scope(answering);
     map::CharacterIndex hints;
@@ -296,6 +378,15 @@ std::unique_ptr<map::FoundObjectIterator> AtlasAddressQueries::findAddressItems(
 }
 
 bool AtlasAddressQueries::hasAddressData(map::MapObject& object, std::int32_t kind) {
+    if (tables_ != nullptr) {
+        if (object.kind == map::MapObject::kStreet) {
+            AddressMapScope scope(tables_);
+            return tables_->hasObjectSubData(object, kind);
+        }
+        for (std::int32_t level = object.level() + 1; level <= map::MapObject::kStreet; ++level)
+            if (!tableObjects(os::SearchPattern(true), nullptr, &object, level).empty()) return true;
+        return false;
+    }
     Source* s = sourceOf(object);
     if (object.kind == map::MapObject::kStreet) {
         map::Map* answering = s ? static_cast<map::Map*>(s->map) : &map_;
@@ -314,9 +405,15 @@ bool AtlasAddressQueries::hasAddressData(map::MapObject& object, std::int32_t ki
 }
 
 std::uint32_t AtlasAddressQueries::addressFormat(map::MapObject& country) {
+    std::uint32_t present = 0;
+    if (tables_ != nullptr) {
+        for (std::int32_t level = 1; level <= 4; ++level)
+            if (!tableObjects(os::SearchPattern(true), nullptr, &country, level).empty())
+                present |= 1u << (level - 1);
+        return present | present << 4 | 0x4u << 8;
+    }
     Source* s = sourceOf(country);
     if (s == nullptr) return 0;
-    std::uint32_t present = 0;
     for (std::int32_t level = 1; level <= 4; ++level)
         if (recordCount(*s, level) > 0) present |= 1u << (level - 1);
     // Shown as they are present; the city level may not be skipped.

@@ -1,7 +1,9 @@
 // What the address screens ask, answered by the open atlas (or a single
-// vector map).  Where the atlas keeps no name tables of its own for the
-// address levels, the levels come from the address directories of its
-// vector maps: countries down to streets by their names, a list within the
+// vector map).  An atlas whose index carries address tables answers every
+// level from them: the objects named within the one chosen a level up, and
+// a street's buildings and crossings from its own map through the atlas.
+// Where the atlas keeps no such tables, the levels come from the address
+// directories of its vector maps: countries down to streets by their names, a list within the
 // object chosen one level up, with the characters that may follow what was
 // typed.  A street's buildings and crossings are the map's own answer.
 //
@@ -18,6 +20,7 @@
 #include "screens/search/SearchResultList.h"
 
 namespace map {
+class Atlas;
 class Map;
 class VectorMapBase;
 }  // namespace map
@@ -50,8 +53,9 @@ public:
                                                                ui::CharIndex& next,
                                                                std::int32_t kind) override;
     bool hasAddressData(map::MapObject& object, std::int32_t kind) override;
-    // The directories carry no format value: the levels whose tables hold
-    // records are present and shown, the city level is required.
+    // Neither the directories nor the address tables carry a format value:
+    // the levels that hold objects (below the country, in the tables) are
+    // present and shown, the city level is required.
     std::uint32_t addressFormat(map::MapObject& country) override;
     os::String descriptionText(map::MapObject& object, std::uint16_t language,
                                std::uint8_t detailKind) override;
@@ -73,6 +77,19 @@ private:
         std::shared_ptr<search::NameSearchIndex> names;
     };
 
+    // The objects of a level the atlas's address tables name below parent
+    // (null: anywhere) for the pattern, with the letters that may follow
+    // (next may be null).
+    std::vector<map::MapObject*> tableObjects(const os::SearchPattern& pattern, std::vector<char16_t>* next,
+                                              map::MapObject* parent, std::int32_t kind);
+    // Appends those of one table search: below parent, or at the top.
+    void addTableObjects(const os::SearchPattern& pattern, std::vector<char16_t>* next,
+                         map::MapObject* parent, std::int32_t kind, std::vector<map::MapObject*>& found);
+    // Those the tables find for one text, matched as the pattern says.
+    void addTableMatches(const os::String& text, const os::SearchPattern& pattern,
+                         std::vector<char16_t>* next, map::MapObject* parent, std::int32_t kind,
+                         std::vector<map::MapObject*>& found);
+
     Source* sourceOf(const map::MapObject& object);
     // Whether record number of level lies under the object (its record of
     // a level above), following the stored parents.
@@ -86,6 +103,8 @@ private:
     const render::MapViewport* view_;
     os::Point screenSize_;
     os::EventDispatcher* mapEvents_;
+    // The atlas when its index carries address tables; null otherwise.
+    map::Atlas* tables_ = nullptr;
     std::vector<Source> sources_;
 };
 

@@ -1,14 +1,17 @@
 // The address queries over the demo atlas the program installs: the levels
-// come from its town map's address directory (country, town, streets by a
-// typed part of their German names, with the letters that can follow), a
-// chosen street keeps across runs through its handle, and the screen over
-// them takes the town and a street typed in part.
+// come from the atlas's address tables (country, town, streets by a typed
+// part of their German names, with the letters that can follow, and a
+// street's house numbers), a chosen street keeps across runs through its
+// handle, and the screen over them takes the town and a street typed in
+// part.  Over the town map alone, the levels come from its address
+// directory.
 #include "screens/search/AtlasAddressQueries.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "base/text/Locale.h"
 #include "base/text/SearchPattern.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasMapTable.h"
+#include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
 #include "screens/search/AddressSearchDlg.h"
 #include "screens/testing/AddressFakes.h"
@@ -97,7 +102,7 @@ map::demo::Model* AddressOnTheDemoAtlas::model_ = nullptr;
 os::testing::TempFolder* AddressOnTheDemoAtlas::folder_ = nullptr;
 map::demo::OpenedDemoAtlas* AddressOnTheDemoAtlas::atlas_ = nullptr;
 
-TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheTownMapsDirectory) {
+TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheAtlasAddressTables) {
     EXPECT_TRUE(queries_->hasAddressSearch());
     map::MapObject* country = nullptr;
     map::MapObject* town = nullptr;
@@ -144,6 +149,149 @@ TEST_F(AddressOnTheDemoAtlas, LevelsComeFromTheTownMapsDirectory) {
     EXPECT_EQ(restored->parent->objectId, town->objectId);
     EXPECT_TRUE(restored->nameInLanguage(map::demo::kGerman).equals(os::String(street.name.de.c_str())));
     EXPECT_EQ(queries_->restore(handle.data(), handle.size() - 1, nullptr), nullptr);
+}
+
+std::u16string lowerTown(std::u16string text) {
+    for (char16_t& c : text) c = static_cast<char16_t>(os::Locale::toLower(c));
+    return text;
+}
+
+// The names of the objects, in German, sorted.
+std::vector<std::string> germanNames(const std::vector<map::MapObject*>& objects) {
+    std::vector<std::string> out;
+    for (map::MapObject* o : objects) out.push_back(townUtf8(o->nameInLanguage(map::demo::kGerman)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(AddressOnTheDemoAtlas, EachLevelIsFoundBelowItsParentOrAnywhere) {
+    const map::demo::Street& street = namedStreet();
+    const std::string streetName = os::testing::toUtf8(street.name.de);
+    const std::string townName = os::testing::toUtf8(model_->towns[0].name.de);
+    map::MapObject* country = nullptr;
+    map::MapObject* town = nullptr;
+    townObjects(country, town);
+    ASSERT_NE(town, nullptr);
+
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        map::MapObject* parent;
+        std::int32_t kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The country's tables list its regions too: a town search keeps the towns.
+        {"towns of the country", u"", country, map::MapObject::kCity, townName},
+        {"a town anywhere", model_->towns[0].name.de.substr(0, 3), nullptr, map::MapObject::kCity, townName},
+        {"a street of the town", street.name.de.substr(0, 4), town, map::MapObject::kStreet, streetName},
+        {"a street anywhere", street.name.de.substr(0, 4), nullptr, map::MapObject::kStreet, streetName},
+        {"a street typed in small letters", lowerTown(street.name.de.substr(0, 4)), town,
+         map::MapObject::kStreet, streetName},
+    };
+    for (const Case& c : cases) {
+        ui::CharIndex next;
+        const std::vector<map::MapObject*> found =
+            drainNames(queries_->nameSearch(os::SearchPattern(os::String(c.typed.c_str()), true), next,
+                                            c.parent, c.kind));
+        const std::vector<std::string> names = germanNames(found);
+        EXPECT_NE(std::find(names.begin(), names.end(), c.expected), names.end()) << c.what;
+        for (map::MapObject* o : found) {
+            EXPECT_EQ(o->level(), c.kind) << c.what;
+        }
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+            << c.what << ": an object is listed once";
+    }
+    // A region, when the tables hold one, is its own level; the city level
+    // stays required.
+    ui::CharIndex next;
+    const bool regions =
+        !drainNames(queries_->nameSearch(os::SearchPattern(true), next, country, map::MapObject::kRegion))
+             .empty();
+    const AddressMasks masks = AddressMasks::fromFormat(queries_->addressFormat(*country));
+    EXPECT_EQ(masks.isPresent(1), regions);
+    EXPECT_TRUE(masks.isPresent(3));
+    EXPECT_FALSE(masks.isPresent(2));
+    EXPECT_EQ(masks.skippable & 0x4, 0);
+}
+
+TEST_F(AddressOnTheDemoAtlas, AStreetListsTheHouseNumbersOfItsBuildings) {
+    map::MapObject* country = nullptr;
+    map::MapObject* town = nullptr;
+    townObjects(country, town);
+    ASSERT_NE(town, nullptr);
+    // A street with numbered buildings, and their numbers.
+    std::set<std::string> numbers;
+    const map::demo::Street* street = nullptr;
+    for (const map::demo::Building& b : model_->buildings) {
+        if (!b.street || b.number.empty() || b.town != 0) continue;
+        const map::demo::Street& s = model_->streets[*b.street];
+        if (street == nullptr && s.name.de.size() >= 4) street = &s;
+        if (street == &s) numbers.insert(os::testing::toUtf8(b.number));
+    }
+    ASSERT_NE(street, nullptr) << "the demo town has no numbered building";
+    ui::CharIndex none;
+    map::MapObject* found = nullptr;
+    for (map::MapObject* o :
+         drainNames(queries_->nameSearch(os::SearchPattern(os::String(street->name.de.c_str()), true), none,
+                                         town, map::MapObject::kStreet)))
+        if (o->nameInLanguage(map::demo::kGerman).equals(os::String(street->name.de.c_str()))) found = o;
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(queries_->hasAddressData(*found, 0));
+
+    ui::CharIndex next;
+    std::unique_ptr<map::FoundObjectIterator> items =
+        queries_->findAddressItems(*found, os::SearchPattern(true), next, 0);
+    ASSERT_NE(items, nullptr);
+    std::set<std::string> listed;
+    for (map::FoundObject* f = items->current(); f != nullptr; f = items->next())
+        listed.insert(townUtf8(map::FoundObject::info(*f).read.keyText));
+    for (const std::string& n : numbers) {
+        EXPECT_EQ(listed.count(n), 1u)
+            << "house number " << n << " of " << townUtf8(found->nameInLanguage(map::demo::kGerman));
+    }
+    // Every listed number's first character may be typed first.
+    for (const std::string& n : listed) {
+        EXPECT_NE(std::find(next.nextLetters.begin(), next.nextLetters.end(), static_cast<char16_t>(n[0])),
+                  next.nextLetters.end())
+            << n;
+    }
+}
+
+TEST_F(AddressOnTheDemoAtlas, TheTownMapAloneAnswersFromItsDirectory) {
+    map::Atlas& atlas = atlas_->atlas();
+    map::Map* townMap = nullptr;
+    std::uint32_t n = 0;
+    for (; n < atlas.mapCount() && townMap == nullptr; ++n) {
+        map::Map* m = atlas.getMapAll(n, map::AtlasMapTable::kUse);
+        if (m != nullptr) {
+            AtlasAddressQueries probe(*m, nullptr, os::Point{800, 480}, nullptr);
+            ui::CharIndex next;
+            if (!drainNames(
+                     probe.nameSearch(os::SearchPattern(true), next, nullptr, map::MapObject::kCountry))
+                     .empty()) {
+                townMap = m;
+                break;
+            }
+        }
+        if (m != nullptr) atlas.releaseMap(n, map::AtlasMapTable::kUse);
+    }
+    ASSERT_NE(townMap, nullptr) << "no map of the demo atlas has an address directory";
+    {
+        AtlasAddressQueries direct(*townMap, nullptr, os::Point{800, 480}, nullptr);
+        map::Map::setCurrentMap(townMap);
+        EXPECT_TRUE(direct.hasAddressSearch());
+        ui::CharIndex next;
+        const std::vector<map::MapObject*> countries =
+            drainNames(direct.nameSearch(os::SearchPattern(true), next, nullptr, map::MapObject::kCountry));
+        ASSERT_EQ(countries.size(), 1u);
+        const std::vector<std::string> towns = germanNames(drainNames(
+            direct.nameSearch(os::SearchPattern(true), next, countries[0], map::MapObject::kCity)));
+        EXPECT_NE(std::find(towns.begin(), towns.end(), os::testing::toUtf8(model_->towns[0].name.de)),
+                  towns.end());
+        map::Map::setCurrentMap(&atlas);
+    }
+    atlas.releaseMap(n, map::AtlasMapTable::kUse);
 }
 
 TEST_F(AddressOnTheDemoAtlas, TheScreenTakesAStreetTypedInPart) {
