@@ -6,74 +6,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "app/map/CurrentMapModule.h"
 #include "app/route/RouteOptions.h"
-#include "app/route/RouteRecords.h"
-#include "app/route/RouteResult.h"
 #include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
 #include "base/system/Geo.h"
-#include "base/testing/TempDeviceRoot.h"
 #include "base/text/SearchPattern.h"
 #include "base/threads/MainThreadQueue.h"
 #include "guidance/ahead/PathAhead.h"
 #include "guidance/manager/RouteManager.h"
 #include "guidance/route/CompositeRoute.h"
-#include "guidance/route/Route.h"
-#include "map/formats/Map.h"
 #include "map/formats/SearchRequest.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/FoundObject.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/SearchIndexWiring.h"
 #include "program/root/Navigator.h"
-#include "program/root/ProgramSubsystems.h"
-#include "program/testing/NavigatorOnAtlas.h"
-#include "routing/multimap/adapters/AtlasRouteEngine.h"
-#include "routing/multimap/data/AtlasRoutingSource.h"
-#include "routing/testing/RegionAtlas.h"
+#include "program/testing/TownRouteTest.h"
 #include "screens/search/FindNearestDlg.h"
 #include "screens/search/SearchAreaMenu.h"
 #include "search/poi/PoiCategories.h"
-#include "tools/demoatlas/ClassicMapOutput.h"
-#include "tools/demoatlas/DemoAtlas.h"
-#include "tools/demoatlas/RoutingMapOutput.h"
 
 namespace program {
 namespace {
 
-class NearestAlongRouteOnTown : public ::testing::Test {
+class NearestAlongRouteOnTown : public testing::TownRouteTest {
 protected:
     void SetUp() override {
-        app::testing::freshSettings();
-        map::registerModelAndTextureMapClasses();
-        town_ = map::demo::generateTown(1);
-        graph_ = map::demo::buildRoadGraph(town_);
-        const std::vector<std::uint8_t> classic = map::demo::writeClassicMap(town_, 0);
-        const std::vector<std::uint8_t> roads = map::demo::writeTownRoutingMap(town_, graph_, 0, true);
-        map::testing::putFile(root_, "Town/" + map::demo::classicMapFileName(0, 1),
-                              std::string(classic.begin(), classic.end()));
-        map::testing::putFile(root_, "Town/" + map::demo::routingMapFileName(0, 1),
-                              std::string(roads.begin(), roads.end()));
         // As the program runs: the index gets the maps' names, through which
         // a typed text narrows the searches.
-        installSearchIndexBuilder();
-        installGroupIndexReaders();
-        const map::AtlasLocation location(u"\\Town", true);
-        os::Progress progress(u"", u"", 0, 100);
-        ASSERT_GT(map::CreateAtlas(map::AtlasContent(location), progress), 0);
-        std::unique_ptr<map::Atlas> atlas = routing::testing::openRegionAtlas(location.indexPath);
-        ASSERT_NE(atlas, nullptr);
-        ASSERT_TRUE(onAtlas_.open(subsystems_, std::move(atlas), u"\\Town\\Index"));
-        navigator_ = onAtlas_.navigator();
-        routes_ = onAtlas_.routes();
-        ASSERT_NE(map::Map::currentMap(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(openTown([] {
+            installSearchIndexBuilder();
+            installGroupIndexReaders();
+        }));
     }
     void TearDown() override {
         uninstallNearestSearches();
@@ -84,68 +51,16 @@ protected:
         app::testing::dropSettings();
     }
 
-    os::Point nodeAt(std::uint32_t modelNode) const {
-        const map::demo::Node& n = town_.nodes[modelNode];
-        return os::Point{n.x, n.y};
-    }
-    // The first road's first node and the road node farthest from it.
-    void townEnds(os::Point& from, os::Point& to) const {
-        from = nodeAt(town_.roads.front().nodes.front());
-        to = from;
-        std::int64_t best = -1;
-        for (const map::demo::Road& road : town_.roads) {
-            for (const std::uint32_t n : road.nodes) {
-                const os::Point b = nodeAt(n);
-                const std::int64_t d =
-                    std::abs(std::int64_t{b.x} - from.x) + std::abs(std::int64_t{b.y} - from.y);
-                if (d > best) {
-                    best = d;
-                    to = b;
-                }
-            }
-        }
-    }
-    const map::demo::Poi* townPlaceAt(os::Point position) const {
-        const map::demo::Poi* best = nullptr;
-        float bestMetres = 5.0f;
-        for (const map::demo::Poi& poi : town_.pois) {
-            const float metres = os::geo::distance(nodeAt(poi.node), position);
-            if (metres <= bestMetres) {
-                best = &poi;
-                bestMetres = metres;
-            }
-        }
-        return best;
-    }
     // A route from one end of the town to the other, built as the
     // calculation service builds it and installed as the planner does, with
     // the path ahead along it in the navigator's modules.
     void followRouteAcrossTown() {
-        os::Point from;
-        os::Point to;
-        townEnds(from, to);
-        start_ = from;
-        const app::RoutePlanPoint startPoint(from);
-        const app::RoutePlanPoint finish(to);
-        const app::RouteOptions options = routing::testing::regionCarOptions();
-        app::RouteResult result;
-        result.from = &startPoint;
-        result.to = &finish;
-        result.options = &options;
-        routing::multimap::AtlasRouteEngine routeEngine;
-        const routing::multimap::AtlasRoutingSourceFactory sourcesBefore =
-            routing::multimap::installedAtlasRoutingSources();
-        routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-        routeEngine.buildRoute(*map::Map::currentMap(), result, &options);
-        routing::multimap::installAtlasRoutingSources(sourcesBefore);
-        std::unique_ptr<guidance::Route> leg(dynamic_cast<guidance::Route*>(result.route.get()));
-        ASSERT_NE(leg, nullptr) << "a route across the town";
-        static_cast<void>(result.route.release());
         guidance::CompositeRoute route;
-        ASSERT_TRUE(route.appendLeg(std::move(leg), finish));
+        app::RouteOptions options;
+        ASSERT_NO_FATAL_FAILURE(buildRouteAcrossTown(route, options, start_));
 
         auto* ahead = static_cast<guidance::PathAheadModule*>(
-            navigator_->modules().enter(makePathAheadModule(*navigator_, *routes_, onAtlas_.maps())));
+            navigator_->modules().enter(makePathAheadModule(*navigator_, *routes_, maps_)));
         ASSERT_NE(ahead, nullptr);
         routes_->installPlannedRoute(route, options, 0);
         ASSERT_TRUE(routes_->hasRoute());
@@ -186,18 +101,6 @@ protected:
         return out;
     }
 
-    map::testing::InstalledVectorMapClasses classes_;
-    os::testing::TempDeviceRoot root_;
-    routing::testing::EngineRoutingInstalled engine_;
-    app::testing::FakeNativeWindow nativeWindow_{800, 480};
-    app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
-    app::testing::FakePlatformWindow platform_{&display_};
-    map::demo::Model town_;
-    map::demo::RoadGraph graph_;
-    ProgramSubsystems subsystems_;
-    testing::NavigatorOnAtlas onAtlas_;
-    Navigator* navigator_ = nullptr;
-    guidance::RouteManager* routes_ = nullptr;
     os::Point start_{0, 0};
 };
 
@@ -211,7 +114,7 @@ TEST_F(NearestAlongRouteOnTown, WithoutARouteNothingIsSearchedAlongIt) {
     search::PoiCategories::instance().fillTypeSet(search::PoiCategories::foodGroup(), types);
     map::SearchRequest request;
     request.types = &types;
-    EXPECT_EQ(searches.routeCorridor(nodeAt(town_.roads.front().nodes.front()), request), nullptr);
+    EXPECT_EQ(searches.routeCorridor(townNode(town_.roads.front().nodes.front()), request), nullptr);
 }
 
 // The food places beside the route come in the order they lie along it,
@@ -233,7 +136,7 @@ TEST_F(NearestAlongRouteOnTown, FoodPlacesAlongTheRouteComeNearestAlongFirst) {
         const AlongRoute& place = found[i];
         SCOPED_TRACE(::testing::Message()
                      << "result " << i << " at " << place.position.x << ", " << place.position.y);
-        const map::demo::Poi* poi = townPlaceAt(place.position);
+        const map::demo::Poi* poi = townPoiAt(place.position);
         ASSERT_NE(poi, nullptr) << "a place of the town";
         EXPECT_TRUE(poi->category == map::demo::PoiCategory::Restaurant ||
                     poi->category == map::demo::PoiCategory::Cafe)
@@ -266,14 +169,14 @@ TEST_F(NearestAlongRouteOnTown, ATypedNameNarrowsThePlacesAlongTheRoute) {
     if (HasFatalFailure()) return;
     ASSERT_GE(all.size(), 2u);
     // The last one along: a fault that dropped the text would list others first.
-    const map::demo::Poi* last = townPlaceAt(all.back().position);
+    const map::demo::Poi* last = townPoiAt(all.back().position);
     ASSERT_NE(last, nullptr);
     const std::u16string word = last->name.de.substr(0, last->name.de.find(u' '));
     const std::vector<AlongRoute> typed = searchAlong(at, word.c_str());
     if (HasFatalFailure()) return;
     ASSERT_FALSE(typed.empty()) << "the typed name is found";
     for (const AlongRoute& place : typed) {
-        const map::demo::Poi* poi = townPlaceAt(place.position);
+        const map::demo::Poi* poi = townPoiAt(place.position);
         ASSERT_NE(poi, nullptr);
         EXPECT_NE(poi->name.de.find(word), std::u16string::npos) << "only places named so";
     }

@@ -8,12 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
+#include "screens/search/PoiCategoryTreeAdapter.h"
 #include "ui/dialogs/StdDlg.h"
-#include "ui/lists/ArrayListAdapter.h"
 
 namespace ui {
 class ListView;
@@ -26,31 +25,26 @@ namespace screens {
 // category stored, the recent categories first, then "All types" and the
 // category tree, whose groups open and close by their fold toggle.  Every
 // row maps to a category number.
-class PoiCategoryListAdapter final : public ui::ArrayListAdapter {
+class PoiCategoryListAdapter final : public PoiCategoryTreeAdapter {
 public:
     explicit PoiCategoryListAdapter(bool recentGroup);
     ~PoiCategoryListAdapter() override;
 
-    // The category of a row; -1 for a row that does not exist.
-    std::int32_t categoryAt(std::int32_t row) const;
     // How many of the first rows are the recent categories.
     std::int32_t recentCount() const { return recentCount_; }
     // The row's group opens or closes (nothing for a row without categories
     // under it).
     void toggle(std::int32_t row);
 
+    // The recent categories stand without indent.
     const graphics::ImageSpec* leadingImage() override;
-    const graphics::ImageSpec* checkImage(bool pressed) override;
-    const graphics::ImageSpec* rowFrame(bool pressed) override;
+    // A category without a picture of its own shows its group's.
     const graphics::ImageSpec* icon() override;
     const graphics::ImageSpec* trailingImage() override { return nullptr; }
     const graphics::ImageSpec* innerFrame() override { return nullptr; }
-    void drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
 private:
     std::int32_t recentCount_ = 0;
-    std::vector<graphics::ImageSpec> pictures_;
-    graphics::ImageSpec allTypes_;
 };
 
 class FindPOIDlg final : public ui::OkCancelDlg {

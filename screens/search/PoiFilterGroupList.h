@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "graphics/skin/ImageSpec.h"
+#include "screens/search/PoiCategoryTreeAdapter.h"
 #include "search/poi/PoiFilterCategories.h"
-#include "ui/lists/ArrayListAdapter.h"
 #include "ui/lists/ListPageDlg.h"
 
 namespace ui {
@@ -26,7 +26,7 @@ namespace screens {
 
 class SettingsPageRegistry;
 
-class PoiFilterGroupAdapter : public ui::ArrayListAdapter, public search::PoiFilterCategories::Listener {
+class PoiFilterGroupAdapter : public PoiCategoryTreeAdapter, public search::PoiFilterCategories::Listener {
 public:
     // The rows' check states.
     static constexpr std::int32_t kNone = 0;
@@ -34,14 +34,12 @@ public:
     static constexpr std::int32_t kHidden = 2;
     static constexpr std::int32_t kPartly = 3;
     // The skin font of the row texts: "TreeListItemLabelFont".
-    static constexpr std::int32_t kLabelFont = 60;
+    static constexpr std::int32_t kLabelFont = kCategoryFont;
 
     // A node's id is its category.  The filter is borrowed.
     explicit PoiFilterGroupAdapter(search::PoiFilterCategories& filter);
     ~PoiFilterGroupAdapter() override;
 
-    // The row's category; -1 for a row that does not exist.
-    std::int32_t categoryAt(std::int32_t row) const;
     // The row's combined state as last computed.
     std::int32_t stateAt(std::int32_t row) const;
     // Reads every category's combined state from the filter again and has
@@ -51,26 +49,15 @@ public:
     // The filter changed, here or elsewhere.
     void filterChanged() override { recompute(); }
 
-    const graphics::ImageSpec* leadingImage() override;
-    // The fold toggle of a row with children.
-    const graphics::ImageSpec* checkImage(bool pressed) override;
-    const graphics::ImageSpec* rowFrame(bool pressed) override;
-    const graphics::ImageSpec* icon() override;
     // The edit button.
     const graphics::ImageSpec* trailingImage() override;
     // The check look of the row's state.
     const graphics::ImageSpec* innerFrame() override;
-    void drawText(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
 
 private:
-    void addChildren(ui::TreeListNode& parent, std::int32_t first, std::int32_t end, std::int32_t level);
-
     search::PoiFilterCategories& filter_;
-    // By category: the combined state, and the category's picture (kind 0
-    // for a category without one).
+    // By category: the combined state.
     std::vector<std::int32_t> states_;
-    std::vector<graphics::ImageSpec> pictures_;
-    graphics::ImageSpec allTypes_;
 };
 
 class PoiFilterGroupList : public ui::ListPageDlg {
