@@ -13,7 +13,11 @@
 
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/SearchPattern.h"
+#include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/Map.h"
 #include "map/formats/MapFormatRegistry.h"
 #include "map/formats/VectorMapClasses.h"
@@ -99,6 +103,17 @@ void putWordAt(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// The tables behind the index, which points at them (header word 28, flag
+// bit 0).
+void addTables(Bytes& index, const w::AddressTables& tables) {
+    while (index.size() % 4 != 0) index.push_back(0);
+    const w::WrittenAddressTables written =
+        w::writeAddressTables(tables, static_cast<std::uint32_t>(index.size()));
+    index.insert(index.end(), written.bytes.begin(), written.bytes.end());
+    putWordAt(index, 28, written.ownTable);
+    index[32] |= 1;
+}
+
 class AtlasAddressTablesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -130,17 +145,31 @@ protected:
         d.files.push_back(testing::datedFileRecord("town.ym2", file_.file.bytes.size(), stamp));
         d.entries.push_back(testing::datedMapEntry("town.ym2", stamp));
         Bytes index = w::writeAtlasIndex(d).bytes;
-        if (tables) {
-            while (index.size() % 4 != 0) index.push_back(0);
-            const w::WrittenAddressTables written =
-                w::writeAddressTables(tablesOf(file_), static_cast<std::uint32_t>(index.size()));
-            index.insert(index.end(), written.bytes.begin(), written.bytes.end());
-            putWordAt(index, 28, written.ownTable);
-            index[32] |= 1;
-        }
+        if (tables) addTables(index, tablesOf(file_));
         testing::putFile(root_, "Atlas/Index.yti", index);
+        openAtlas(u"\\Atlas\\Index.yti");
+    }
+
+    // The town map in a subfolder of the atlas folder, with an index of its
+    // own that carries the tables, as the demo atlas is installed; the
+    // atlas's index, built over the folder, merges that one.
+    void openMerged() {
+        file_ = w::writeSmallMap(twoTowns());
+        testing::putFile(root_, "Maps/Town/town.ym2", file_.file.bytes);
+        os::Progress progress(u"", u"", 0, 100);
+        ASSERT_EQ(CreateAtlas(AtlasContent(AtlasLocation(u"\\Maps\\Town", true)), progress), 1);
+        const std::string written = root_.readFile("Maps/Town/Index.078.yti");
+        Bytes index(written.begin(), written.end());
+        addTables(index, tablesOf(file_));
+        testing::putFile(root_, "Maps/Town/Index.078.yti", index);
+        const AtlasLocation location(u"\\Maps", true);
+        ASSERT_EQ(CreateAtlas(AtlasContent(location), progress), 1);
+        openAtlas(location.indexPath.c_str());
+    }
+
+    void openAtlas(const char16_t* indexPath) {
         MapFileLocation atlasLocation;
-        atlasLocation.path = os::String(u"\\Atlas\\Index.yti");
+        atlasLocation.path = os::String(indexPath);
         Map* map = Map::open(atlasLocation, 0, kGermanLanguage, nullptr);
         atlas_.reset(dynamic_cast<Atlas*>(map));
         if (map != nullptr && !atlas_) delete map;
@@ -183,6 +212,9 @@ protected:
         return out;
     }
 
+    // The searches every form of the tables answers alike.
+    void expectLevelByLevel();
+
     os::testing::TempDeviceRoot root_;
     w::SmallMapFile file_;
     std::unique_ptr<Atlas> atlas_;
@@ -196,6 +228,17 @@ TEST_F(AtlasAddressTablesTest, WithoutTablesTheAtlasHasNoAddressSearch) {
 
 TEST_F(AtlasAddressTablesTest, CountryTownAndStreetAreFoundLevelByLevelAndTheStreetListsItsHouses) {
     open(true);
+    expectLevelByLevel();
+}
+
+// The tables of a subfolder's index serve the atlas that merged it.
+TEST_F(AtlasAddressTablesTest, AMergedSubAtlasLendsItsTablesToTheAtlas) {
+    openMerged();
+    ASSERT_EQ(atlas_->mapCount(), 1u);
+    expectLevelByLevel();
+}
+
+void AtlasAddressTablesTest::expectLevelByLevel() {
     EXPECT_TRUE(atlas_->hasAdditionalIndexData());
 
     const std::vector<MapObject*> countries = find(u"Deu", nullptr);

@@ -9,6 +9,7 @@
 #include "map/MapExceptions.h"
 #include "map/atlas/AtlasIndexFile.h"
 #include "map/atlas/IndexTextTables.h"
+#include "map/atlas/MapDiscovery.h"
 #include "map/formats/MapFileHeaders.h"
 
 namespace map {
@@ -167,6 +168,11 @@ void AtlasGroups::build() {
         AtlasGroup g;
         g.path = host_.nameStore().resolve(withBackslashes(r.folder));
         if (g.path.isEmpty()) throw MapFormatException(u"Atlas index: a sub-atlas outside the atlas folder");
+        // The table names a sub-atlas by its folder; a folder's group file
+        // is the index in it, the one the creation merged.
+        if (r.indexOffset == 0 && !isAtlasFilePath(g.path) &&
+            os::Path(g.path).extension().compareRangeNoCase(os::String(u"yti")) != 0)
+            g.path = os::Path(g.path).join(AtlasLocation::indexName(true)).text();
         g.fileOffset = r.indexOffset;
         g.fileRecordCount = r.fileRecordCount;
         g.hasMapList = true;

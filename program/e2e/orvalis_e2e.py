@@ -129,11 +129,12 @@ MAP_PATH_COMMAND = 54
 # every start installs into <root>/Program.
 SKIN_FILE = "Orvalis.ys2"
 
-# The folder beside the executable that holds the demo atlas's maps, which a
-# first start installs into the content root's Maps folder when that holds
-# no map; the index the program builds over them, in the content root.
+# The folder beside the executable that holds the demo atlas's maps and
+# index, which a first start installs into a subfolder of the content root's
+# Maps folder when that holds no map; the index the program builds over the
+# Maps folder, in the content root.
 DEMO_ATLAS_FOLDER = "demo-atlas"
-INSTALLED_MAPS = ("OrvalisContent", "Maps")
+INSTALLED_MAPS = ("OrvalisContent", "Maps", "Demo")
 ATLAS_INDEX = ("OrvalisContent", "Index.078.yti")
 OPENED_DEMO_ATLAS = re.compile(r"atlas: opened the atlas \\OrvalisContent\\Maps with (\d+) maps "
                                r"\(index \\OrvalisContent\\Index\.078\.yti\)")

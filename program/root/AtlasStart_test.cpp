@@ -271,9 +271,9 @@ TEST(AtlasStart, TheFirstStartInstallsTheShippedAtlasAndTheSecondReusesItsIndex)
     }
 
     inOwnProcess(start(DemoAtlasInstall::Installed));
-    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/east.ym2"),
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/Demo/east.ym2"),
               std::string(east.begin(), east.end()));
-    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/west.ym2"),
+    EXPECT_EQ(readHostFile(hostRoot + "/OrvalisContent/Maps/Demo/west.ym2"),
               std::string(west.begin(), west.end()));
     struct stat first {};
     ASSERT_EQ(::stat(index.c_str(), &first), 0);

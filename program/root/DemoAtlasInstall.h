@@ -11,6 +11,9 @@
 
 namespace program {
 
+// The subfolder of the maps folder that the demo atlas goes into.
+inline constexpr const char* kDemoAtlasSubfolder = "Demo";
+
 enum class DemoAtlasInstall {
     // No demo atlas beside the executable, or nothing in it.
     NoneShipped,
@@ -23,8 +26,8 @@ enum class DemoAtlasInstall {
 
 // When mapsFolder (a device path) holds no map, puts the files of
 // shippedFolder (a host path: the folder kDemoAtlasFolder beside the
-// executable, which the build fills) into it, all of them or none, never
-// over a file already there, and logs it.  Hidden files are not part of the
+// executable, which the build fills) into its subfolder kDemoAtlasSubfolder,
+// all of them or none, never over a file already there, and logs it.  Hidden files are not part of the
 // atlas.
 DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Path& mapsFolder,
                                   std::vector<std::string>& failures);

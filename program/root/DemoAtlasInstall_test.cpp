@@ -52,10 +52,13 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         DemoAtlasInstall outcome;
         std::map<std::string, std::string> after;
     };
-    std::map<std::string, std::string> withReadme = shipped;
+    // The atlas goes into a subfolder of its own.
+    std::map<std::string, std::string> installed = {{"Demo", "<folder>"}};
+    for (const auto& [name, bytes] : shipped) installed["Demo/" + name] = bytes;
+    std::map<std::string, std::string> withReadme = installed;
     withReadme["readme.txt"] = "notes";
     const Case cases[] = {
-        {"a fresh root", true, {}, DemoAtlasInstall::Installed, shipped},
+        {"a fresh root", true, {}, DemoAtlasInstall::Installed, installed},
         {"a folder with other files",
          true,
          {{"readme.txt", "notes"}},
@@ -75,9 +78,9 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         // east.ym2 goes in before world.ytx is found taken: it must go again.
         {"a shipped name taken",
          true,
-         {{"world.ytx", "the user's"}},
+         {{"Demo/world.ytx", "the user's"}},
          DemoAtlasInstall::Failed,
-         {{"world.ytx", "the user's"}}},
+         {{"Demo", "<folder>"}, {"Demo/world.ytx", "the user's"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
