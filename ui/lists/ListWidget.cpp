@@ -131,10 +131,13 @@ void MatchPreview::paint(graphics::Canvas& canvas) {
     if (count == 0) return;
     const std::int32_t rows = drawAll_ ? count : std::min(count, visibleRows_);
     std::int32_t top = y();
+    // One row height per row, as the taps count them: a row given the rest
+    // of the preview would draw the first match as tall as the preview.
+    const std::int32_t rowHeight = std::max(1, model_.rowHeight());
     model_.setCurrent(0);
     for (std::int32_t i = 0; i < rows && top < y() + height(); ++i) {
         const std::int32_t h =
-            model_.drawCurrentRow(canvas, graphics::Rect(x(), top, x() + width(), y() + height()), false);
+            model_.drawCurrentRow(canvas, graphics::Rect(x(), top, x() + width(), top + rowHeight), false);
         if (h <= 0 || !model_.moveNext()) break;
         top += h;
     }

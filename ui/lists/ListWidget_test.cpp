@@ -46,6 +46,12 @@ constexpr std::int32_t kRow = 20;
 class Model final : public StringListModel {
 public:
     std::int32_t rowHeight() override { return kRow; }
+    std::int32_t drawCurrentRow(graphics::Canvas& canvas, const graphics::Rect& rect,
+                                bool autoHeight) override {
+        drawn.push_back(rect);
+        return StringListModel::drawCurrentRow(canvas, rect, autoHeight);
+    }
+    std::vector<graphics::Rect> drawn;
     bool isSearching() override { return busy; }
     bool isTruncated() override { return truncated; }
     bool busy = false;
@@ -315,6 +321,26 @@ TEST_F(ListWidgetTest, BothPagesAreDrawn) {
         graphics::Color field = 0;
         page.getPixel(field, 2, 2);
         EXPECT_EQ(field, 0xFF303848u) << "the search field's background at the top";
+    }
+}
+
+// The preview draws its matches a row height apart, where its taps find
+// them, as many as it shows; the first is not stretched over the rest.
+TEST_F(ListWidgetTest, ThePreviewDrawsEachMatchInARowOfItsOwn) {
+    ListWidget& list = make(numbered(40));
+    ASSERT_EQ(list.currentPage(), ListWidget::kKeyboardPage);
+    MatchPreview* preview = list.preview();
+    ASSERT_GT(preview->height(), 2 * kRow);
+    graphics::Painter page(graphics::Argb32, 400, 300);
+    graphics::PainterCanvas canvas(&page);
+    model_.drawn.clear();
+    preview->paint(canvas);
+    const std::int32_t shown = (preview->height() + kRow - 1) / kRow;
+    ASSERT_EQ(static_cast<std::int32_t>(model_.drawn.size()), shown);
+    for (std::int32_t i = 0; i < shown; ++i) {
+        const graphics::Rect& r = model_.drawn[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.y0, preview->position().y + i * kRow) << i;
+        EXPECT_EQ(r.height(), kRow) << i;
     }
 }
 
