@@ -12,6 +12,7 @@
 #include "map/formats/indexes/ObjectTypeSet.h"
 #include "map/formats/objects/ComposedText.h"
 #include "map/formats/objects/ObjectInfoExtras.h"
+#include "screens/dialogs/objects/ObjectRecords.h"
 #include "screens/dialogs/objects/SearchResultLists.h"
 #include "screens/mapscreen/NamePair.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
@@ -22,15 +23,8 @@ namespace screens {
 
 namespace {
 
-// Points of one place may stand this far apart on either axis.
-constexpr std::int32_t kSamePlaceUnits = 100;
-
 std::uint16_t mapLanguage() {
     return static_cast<std::uint16_t>(settings::Settings::instance().MapLanguage.get());
-}
-
-bool sameTextNoCase(const os::String& a, const os::String& b) {
-    return a.length() == b.length() && a.compareRangeNoCase(b) == 0;
 }
 
 // A found object of our own with the identity and information of another:
@@ -79,18 +73,6 @@ const os::StringMap* contactsOf(map::FoundObject& object) {
 
 FoundObjectSource::~FoundObjectSource() = default;
 
-bool sameNearestPlace(const map::ObjectInfo& a, const map::ObjectInfo& b) {
-    const auto kindClass = [](std::int32_t kind) { return kind == 3 ? 2 : kind; };
-    if (kindClass(a.kind) != kindClass(b.kind) || a.typeCode != b.typeCode) return false;
-    if (a.kind == 0 && (std::abs(a.position.x - b.position.x) > kSamePlaceUnits ||
-                        std::abs(a.position.y - b.position.y) > kSamePlaceUnits))
-        return false;
-    const int order = a.names.compare(b.names);
-    if (order == os::LocalizedNames::kEqual) return true;
-    if (order != os::LocalizedNames::kNoCommonLanguage) return false;
-    return sameTextNoCase(a.name, b.name);
-}
-
 // --- NearestDedupCursor ------------------------------------------------------------------------
 
 NearestDedupCursor::NearestDedupCursor(std::unique_ptr<map::FoundObjectIterator> source,
@@ -136,7 +118,7 @@ map::FoundObject* NearestDedupCursor::collapse() {
         if (s == nullptr) break;
         const map::ObjectInfo& kept = map::FoundObject::info(*o);
         const map::ObjectInfo& seen = map::FoundObject::info(*s);
-        if (sameNearestPlace(kept, seen)) {
+        if (sameObject(kept, seen)) {
             advance();
             if (!hasName && !seen.names.find(language_).isEmpty()) {
                 map::FoundObject::release(o);
@@ -412,7 +394,7 @@ void MergedNearestSource::mergeDuplicates() {
                 formatNamePair(local.street, local.houseNumber, street);
                 merged.street = street.text();
             }
-            const bool wasRemembered = remembered_ != nullptr && sameNearestPlace(*remembered_, local);
+            const bool wasRemembered = remembered_ != nullptr && sameObject(*remembered_, local);
             const map::ObjectHandle* handle = h.handleObject();
             if (handle != nullptr && handle->contacts() != nullptr) {
                 auto values = std::make_unique<os::StringMap>(*handle->contacts());
@@ -574,7 +556,7 @@ bool NearestResultAdapter::loadRows(std::int32_t n) {
             const map::ObjectInfo* sought = remembered_;
             if (auto* merged = dynamic_cast<MergedNearestSource*>(source_.get()))
                 if (merged->remembered() != nullptr) sought = merged->remembered();
-            if (sameNearestPlace(map::FoundObject::info(*object), *sought)) {
+            if (sameObject(map::FoundObject::info(*object), *sought)) {
                 found = true;
                 n = std::max(n, seekCount_ + step);
             } else {

@@ -50,10 +50,6 @@ protected:
     FoundObjectSource() = default;
 };
 
-// Whether two records name one place: same kind and type, for points
-// positions within 100 map units on both axes, and the same names.
-bool sameNearestPlace(const map::ObjectInfo& a, const map::ObjectInfo& b);
-
 // Over one map result stream: a map object reported several times in a
 // row (by several maps of the atlas, say) is handed out once, with the copy
 // that has a name in the name language.  Everything handed out is kept, so

@@ -86,6 +86,17 @@ TEST_F(NearestStream, TheDedupCursorListsEachPlaceOnceAndKeepsTheNamedCopy) {
     // A street of the same name is another place.
     FakePlace street = place(u"Krone", 12, 0);
     street.kind = 1;
+    // Two kinds of area of one name are two places.
+    FakePlace area = place(u"Au", 10, 0);
+    area.kind = 2;
+    FakePlace otherArea = area;
+    otherArea.kind = 3;
+    // One map names the place in English too, the other in German only:
+    // the names they share agree.
+    FakePlace crown = place(u"Krone", 10, 0);
+    crown.names = {{kGerman, u"Krone"}, {kEnglish, u"Crown"}};
+    FakePlace germanOnly = place(u"Krone", 11, 20);
+    germanOnly.names = {{kGerman, u"Krone"}};
     const struct {
         const char* what;
         std::vector<FakePlace> in;
@@ -98,6 +109,8 @@ TEST_F(NearestStream, TheDedupCursorListsEachPlaceOnceAndKeepsTheNamedCopy) {
         {"another place between the copies", {unnamed, other, named, far}, {"Krone", "Adler", "Linde"}, true},
         {"twins 50 units apart, and 250 apart", {far, farTwin, moved}, {"Linde", "Linde"}, true},
         {"a street is not a point", {named, street}, {"Krone", "Krone"}, true},
+        {"areas of two kinds", {area, otherArea}, {"Au", "Au"}, true},
+        {"names in more languages", {crown, germanOnly}, {"Krone"}, true},
         {"nothing", {}, {}, false},
     };
     for (const auto& c : cases) {
