@@ -165,6 +165,9 @@ void KeyboardLayoutSet::load(std::int32_t kind) {
         if (!generated_) generated_ = std::make_unique<FilteredKeyboardLayout>();
         return;
     }
+    // Without a skin there is nothing to read yet: a keyboard made before
+    // the skin came must not leave the set loaded with no layouts.
+    if (Toolkit::skinProvider() == nullptr) return;
     if (kind == KeyboardLayout::kAlphabetic) {
         if (alphabeticLoaded_) return;
         alphabeticLoaded_ = 1;

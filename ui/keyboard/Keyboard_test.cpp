@@ -365,6 +365,21 @@ TEST_F(KeyboardTest, ALayoutFileOverTheCapIsRefused) {
     }
 }
 
+// A keyboard made before any skin reads no layout, and the layouts are
+// read once a skin is there.
+TEST_F(KeyboardTest, LayoutsAreReadOnceASkinIsThere) {
+    CutLayoutServer server(fileOf({layoutBytes(0x409, kLetters)}));
+    graphics::SkinProvider* previous = Toolkit::skinProvider();
+    set_.reset();
+    Toolkit::setSkinProvider(nullptr);
+    set_.load(KeyboardLayout::kAlphabetic);
+    EXPECT_EQ(set_.count(KeyboardLayout::kAlphabetic), 0);
+    Toolkit::setSkinProvider(&server);
+    set_.load(KeyboardLayout::kAlphabetic);
+    Toolkit::setSkinProvider(previous);
+    EXPECT_EQ(set_.count(KeyboardLayout::kAlphabetic), 1);
+}
+
 // Counts the hints the keyboard would draw, without the skin images they need.
 class HintProbe : public Keyboard {
 public:
