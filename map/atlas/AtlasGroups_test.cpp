@@ -557,7 +557,7 @@ Bytes fuzzInput(const Bytes& index, const Bytes& group) {
 }
 
 // The atlasgroups_fuzz corpus: atlases whose sub-atlas tables name the
-// target's group files "sub/Index.yti" and "pack.ym7", as plain indexes or
+// target's group files "sub/Index.yti", "sub" and "pack.ym7", as plain indexes or
 // atlas files, with data tables, languages, conflicts and damage.
 TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
     const GroupIndex group = groupIndex(78, 0x40, 0x50, searchAttributeTable(2),
@@ -615,6 +615,12 @@ TEST(AtlasGroups, FuzzSeedCorpusIsTheWritersAtlases) {
         conflicts.entries[i].codeValue = keys[i][1];
     }
     seeds.emplace_back("conflicting_maps", fuzzInput(w::writeAtlasIndex(conflicts).bytes, groupFile));
+
+    // The table of an index the program builds names a folder, whose group
+    // file is the versioned index in it.
+    w::AtlasIndexDescription folder = merged(0, group.attributeTable, dataTable);
+    folder.subAtlases[0].folder = u"sub";
+    seeds.emplace_back("folder_sub_atlas", fuzzInput(w::writeAtlasIndex(folder).bytes, groupFile));
 
     w::AtlasIndexDescription cut = merged(0, group.attributeTable, dataTable);
     cut.truncateTo = w::writeAtlasIndex(cut).subAtlasTable + 9;

@@ -5,10 +5,11 @@
 // file.
 //
 // An input is a 32-bit length L, then L bytes of the atlas's index (written
-// as "Index.yti"), then the bytes of a group file, written both as
-// "sub\Index.yti" and as "pack.ym7", the two names the seeds' sub-atlas
-// tables use.  Each input runs a fixed round of the questions an atlas asks
-// its groups and its conflict rules.
+// as "Index.yti"), then the bytes of a group file, written as
+// "sub\Index.yti", as "sub\Index.078.yti" (the group file of the folder
+// "sub") and as "pack.ym7", the names the seeds' sub-atlas tables use.  Each
+// input runs a fixed round of the questions an atlas asks its groups and its
+// conflict rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const os::Path& folder = base();
     map::testing::writeFuzzFile(folder.join(u"Index.yti"), data + 4, length);
     map::testing::writeFuzzFile(folder.join(u"sub\\Index.yti"), data + 4 + length, size - 4 - length);
+    map::testing::writeFuzzFile(folder.join(u"sub\\Index.078.yti"), data + 4 + length, size - 4 - length);
     map::testing::writeFuzzFile(folder.join(u"pack.ym7"), data + 4 + length, size - 4 - length);
     std::unique_ptr<map::testing::IndexGroupHost> host;
     try {

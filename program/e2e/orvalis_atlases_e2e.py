@@ -95,7 +95,9 @@ def wait_for_no_maps_box(program, previous):
 def case_atlases(executable, shots):
     data, root = e2e.fresh_data_folder(e2e.tapping_settings())
     print(f"data folder {data}")
-    shutil.copytree(e2e.demo_atlas_beside(executable), os.path.join(root, ATLAS_FOLDER))
+    # The maps alone: the demo atlas's own index would make the new atlas ready without indexing.
+    shutil.copytree(e2e.demo_atlas_beside(executable), os.path.join(root, ATLAS_FOLDER),
+                    ignore=shutil.ignore_patterns("Index.*.yti"))
     environment = {"ORVALIS_ROOT": None, "XDG_DATA_HOME": data, "ORVALIS_DEVELOPER": "1"}
     log = e2e.Log(root)
     programs = []
@@ -150,7 +152,7 @@ def case_atlases(executable, shots):
 
         e2e.stop_cleanly(program, "the program")
     e2e.check(sorted(os.listdir(os.path.join(root, ATLAS_FOLDER))) ==
-              sorted(os.listdir(e2e.demo_atlas_beside(executable)) + ["Index.078.yti"]),
+              sorted(set(os.listdir(e2e.demo_atlas_beside(executable))) | {"Index.078.yti"}),
               f"the new atlas's folder holds {sorted(os.listdir(os.path.join(root, ATLAS_FOLDER)))}")
     shutil.rmtree(data, ignore_errors=True)
 
