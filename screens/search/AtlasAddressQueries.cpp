@@ -305,6 +305,45 @@ bool AtlasAddressQueries::under(Source& source, std::int32_t level, std::int32_t
     return n == static_cast<std::int32_t>(ancestor.objectId);
 }
 
+map::MapObject* AtlasAddressQueries::storedOwner(Source& source, std::int32_t level, std::int32_t number) {
+    // The record numbers up the levels, as under() walks them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> above;
+    std::int32_t n = number;
+    for (std::int32_t l = level; l > 0; --l) {
+        n = source.map->directory()->parentNumber(l, n);
+        if (n < 0) return nullptr;
+        if (directoryNumbersFromOne(l - 1)) ++n;
+        above.emplace_back(l - 1, n);
+    }
+    map::MapObjectRegistry& registry = map::MapObjectRegistry::instance();
+    map::MapObject* owner = nullptr;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        const auto [l, record] = *it;
+        // A level the map does not keep (its records stand in for those
+        // above) is no place of its own.
+        if (recordCount(source, l) == 0) continue;
+        map::MapObject* object =
+            l == map::MapObject::kCountry
+                ? registry.obtainTopLevel(map::MapObject::kCountry, source.mapNumber,
+                                          static_cast<std::uint32_t>(record),
+                                          map::MapObject::kNoDataReference, nullptr, nullptr,
+                                          source.map->languageId(), map::MapObject::kDefaultTypeCode, 0,
+                                          false)
+                : registry.obtain(owner, source.mapNumber, static_cast<std::uint32_t>(record),
+                                  map::MapObject::kNoDataReference, nullptr, nullptr,
+                                  source.map->languageId(), map::MapObject::kDefaultTypeCode, 0,
+                                  static_cast<std::uint8_t>(l), false);
+        if (object == nullptr) return nullptr;
+        // Its names now, from its own map: the lists draw with the atlas
+        // as the current map.
+        object->ensureDetails();
+        if (object->kind == map::MapObject::kCountry && object->language == map::MapObject::kNoLanguage)
+            object->language = source.map->languageId();
+        owner = object;
+    }
+    return owner;
+}
+
 std::unique_ptr<NameResultCursor> AtlasAddressQueries::nameSearch(const os::SearchPattern& pattern,
                                                                   ui::CharIndex& next, map::MapObject* parent,
                                                                   std::int32_t kind) {
@@ -338,8 +377,8 @@ std::unique_ptr<NameResultCursor> AtlasAddressQueries::nameSearch(const os::Sear
                                               point, hasBounds ? &record.bounds : nullptr,
                                               s.map->languageId(), map::MapObject::kDefaultTypeCode,
                                               record.sizeClass, false)
-                    : registry.obtain(parent, s.mapNumber, static_cast<std::uint32_t>(n),
-                                      map::MapObject::kNoDataReference, point,
+                    : registry.obtain(parent != nullptr ? parent : storedOwner(s, kind, n), s.mapNumber,
+                                      static_cast<std::uint32_t>(n), map::MapObject::kNoDataReference, point,
                                       hasBounds ? &record.bounds : nullptr, s.map->languageId(),
                                       map::MapObject::kDefaultTypeCode, record.sizeClass,
                                       static_cast<std::uint8_t>(kind), false);

@@ -95,6 +95,11 @@ private:
     // a level above), following the stored parents.
     bool under(Source& source, std::int32_t level, std::int32_t number, const map::MapObject& ancestor);
     std::int32_t recordCount(Source& source, std::int32_t level);
+    // The objects of the levels above a record that the map keeps, top
+    // down, following the stored parents; the one right above the record,
+    // or null for a country or a broken chain.  A street needs its parent to
+    // read its name, and the lists show the places above it.
+    map::MapObject* storedOwner(Source& source, std::int32_t level, std::int32_t number);
     // The point the map's name-search section gives the record of a level
     // (its entries count the records from 1), (0, 0) when it gives none.
     os::Point namedPoint(Source& source, std::int32_t level, std::int32_t number, const os::String& name);

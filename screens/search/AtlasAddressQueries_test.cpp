@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,10 +21,15 @@
 #include "base/testing/TempFolder.h"
 #include "base/text/Locale.h"
 #include "base/text/SearchPattern.h"
+#include "base/threads/Progress.h"
 #include "map/atlas/Atlas.h"
+#include "map/atlas/AtlasContent.h"
 #include "map/atlas/AtlasMapTable.h"
+#include "map/atlas/MapDiscovery.h"
+#include "map/atlas/indexwriter/AtlasCreation.h"
 #include "map/formats/objects/FoundObject.h"
 #include "map/formats/objects/MapObject.h"
+#include "platform/FileSystem.h"
 #include "screens/search/AddressSearchDlg.h"
 #include "screens/testing/AddressFakes.h"
 #include "screens/testing/FakeCardServices.h"
@@ -292,6 +298,56 @@ TEST_F(AddressOnTheDemoAtlas, TheTownMapAloneAnswersFromItsDirectory) {
         map::Map::setCurrentMap(&atlas);
     }
     atlas.releaseMap(n, map::AtlasMapTable::kUse);
+}
+
+// An atlas of the same maps indexed without the tables, as one of a user's
+// own maps would be: the levels come from the maps' directories.  The
+// screen lists the streets of the chosen country before any town is chosen:
+// every street has its name and the town it lies in, also while the atlas
+// is the current map, as it is when the list draws its rows.
+TEST_F(AddressOnTheDemoAtlas, WithoutTablesTheMapsDirectoriesNameTheStreetsAndTheirTowns) {
+    const std::string plain = folder_->path() + "/plain";
+    std::filesystem::create_directories(plain);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->path() + "/atlas")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".ym2" || extension == ".ytx" || extension == ".y3d")
+            std::filesystem::copy_file(entry.path(), plain + "/" + entry.path().filename().string());
+    }
+    const std::string previousRoot = platform::deviceRoot();
+    platform::setDeviceRoot(folder_->path().c_str());
+    {
+        os::Progress progress(u"", u"", 0, 100);
+        ASSERT_GT(map::CreateAtlas(map::AtlasContent(map::AtlasLocation(u"\\plain", true)), progress), 0);
+    }
+    platform::setDeviceRoot(previousRoot.c_str());
+    map::demo::OpenedDemoAtlas opened(plain);
+    map::Atlas& atlas = opened.atlas();
+    ASSERT_FALSE(atlas.hasAdditionalIndexData());
+    map::Map::setCurrentMap(&atlas);
+    {
+        AtlasAddressQueries queries(atlas, nullptr, os::Point{800, 480}, nullptr);
+        ASSERT_TRUE(queries.hasAddressSearch());
+        AddressSearchDlg dialog(queries, presenter_, false);
+        dialog.openRow(1);
+        ASSERT_NE(dialog.levelList(0)->nameModel()->rowObject(0), nullptr);
+        dialog.itemChosen(1, 0);
+        ASSERT_EQ(dialog.levelObject(3), nullptr);
+        dialog.openRow(6);
+        NameCursorAdapter* model = dialog.levelList(5)->nameModel();
+        std::set<std::string> listed;
+        for (std::int32_t i = 0; model->rowObject(i) != nullptr; ++i) {
+            map::MapObject* street = model->rowObject(i);
+            EXPECT_EQ(street->kind, map::MapObject::kStreet);
+            listed.insert(townUtf8(street->nameInLanguage(map::demo::kGerman)));
+            EXPECT_NE(townUtf8(queries.descriptionText(*street, map::demo::kGerman, 5))
+                          .find(os::testing::toUtf8(model_->towns[0].name.de)),
+                      std::string::npos)
+                << townUtf8(street->nameInLanguage(map::demo::kGerman));
+        }
+        EXPECT_EQ(listed.count(""), 0u) << "a street without its name";
+        EXPECT_EQ(listed.count(os::testing::toUtf8(namedStreet().name.de)), 1u);
+    }
+    map::Map::setCurrentMap(&atlas_->atlas());
 }
 
 TEST_F(AddressOnTheDemoAtlas, TheScreenTakesAStreetTypedInPart) {
