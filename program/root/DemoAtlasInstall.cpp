@@ -1,5 +1,8 @@
 #include "program/root/DemoAtlasInstall.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/log/Log.h"
 #include "base/text/Encoding.h"
 #include "map/atlas/MapDiscovery.h"
@@ -26,13 +29,17 @@ DemoAtlasInstall installDemoAtlas(const std::string& shippedFolder, const os::Pa
     // before it.
     const std::size_t slash = hostPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0) platform::makeHostFolder(hostPath.substr(0, slash));
-    platform::makeHostFolder(hostPath);
+    const bool mapsFolderMade = !platform::isHostFolder(hostPath) && platform::makeHostFolder(hostPath);
     // In a subfolder of its own, with its index: the atlas built over the
     // maps folder merges that index as a sub-atlas's, and so gets the
     // address tables that no map file carries.
     const int installed = platform::installFolder(
         shippedFolder, hostPath + "/" + kDemoAtlasSubfolder,
         [](const std::string& name) { return !name.empty() && name[0] != '.'; }, failures);
+    if (installed <= 0 && mapsFolderMade) {
+        std::error_code ignored;
+        std::filesystem::remove(hostPath, ignored);
+    }
     if (installed == 0) return DemoAtlasInstall::NoneShipped;
     if (installed < 0) {
         const std::string why = failures.empty() ? std::string() : failures.front();

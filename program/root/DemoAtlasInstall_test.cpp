@@ -51,6 +51,8 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         std::map<std::string, std::string> before;  // below OrvalisContent/Maps
         DemoAtlasInstall outcome;
         std::map<std::string, std::string> after;
+        // The shipped folder holds hidden files alone.
+        bool onlyHidden = false;
     };
     // The atlas goes into a subfolder of its own.
     std::map<std::string, std::string> installed = {{"Demo", "<folder>"}};
@@ -75,6 +77,8 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
          DemoAtlasInstall::MapsPresent,
          {{"region", "<folder>"}, {"region/big.ym7", "mine"}}},
         {"nothing shipped", false, {}, DemoAtlasInstall::NoneShipped, {}},
+        // The maps folder made for it goes again.
+        {"nothing to install", true, {}, DemoAtlasInstall::NoneShipped, {}, true},
         // east.ym2 goes in before world.ytx is found taken: it must go again.
         {"a shipped name taken",
          true,
@@ -90,7 +94,7 @@ TEST(DemoAtlasInstall, OnlyAMapsFolderWithoutMapsGetsTheShippedAtlasAndThenWhole
         if (c.ship) {
             fs::create_directories(from);
             for (const auto& [name, bytes] : shipped)
-                std::ofstream(from + "/" + name, std::ios::binary) << bytes;
+                if (!c.onlyHidden) std::ofstream(from + "/" + name, std::ios::binary) << bytes;
             // Not part of the atlas: an editor's or an interrupted copy's.
             std::ofstream(from + "/.west.ym2.swp") << "x";
         }
