@@ -29,7 +29,7 @@ class ProgressBase;
 
 namespace tracks {
 
-struct Waypoint;
+class Waypoint;
 
 // Reads the tracks or routes of one file.  The reader owns its stream.
 class ExchangeReader {
