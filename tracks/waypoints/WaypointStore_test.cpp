@@ -393,6 +393,7 @@ TEST_F(WaypointStoreTest, NoFileGivesAnEmptyStoreAndNoMessage) {
     os::String message(u"untouched");
     EXPECT_FALSE(store->load(message));
     EXPECT_EQ(message.length(), 0u);
+    EXPECT_FALSE(store->isLoaded());  // only the start-up load sets it
     store->loadAtStartup();
     EXPECT_TRUE(store->isLoaded());
     EXPECT_TRUE(errors.empty());
@@ -512,6 +513,16 @@ TEST_F(WaypointStoreTest, FailedRenameRestoresThePreviousFile) {
     EXPECT_FALSE(hostExists("DataWpts.tmp"));
     EXPECT_FALSE(hostExists("DataWpts.02.bin.tmp"));
     EXPECT_EQ(names(*failing), (std::vector<std::u16string>{u"second", u"first"}));
+}
+
+TEST_F(WaypointStoreTest, UnwritableFolderFailsTheSaveAndSaysWhy) {
+    environment.folder = environment.folder.join(os::String(u"missing"));
+    auto store = makeStore();
+    store->create({1, 1}, kMay7, 0, true, nullptr, nullptr, true);
+    EXPECT_FALSE(store->save());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors[0].empty());
+    EXPECT_NE(store->head(), nullptr);
 }
 
 // --- Names, Home and Work, removal -----------------------------------------------------------------
