@@ -42,8 +42,8 @@ std::uint32_t wordAt(const std::uint8_t* bytes, std::uint32_t offset) {
 }
 
 double doubleAt(const std::uint8_t* bytes, std::uint32_t offset) {
-    const std::uint64_t bits =
-        static_cast<std::uint64_t>(wordAt(bytes, offset)) | static_cast<std::uint64_t>(wordAt(bytes, offset + 4)) << 32;
+    const std::uint64_t bits = static_cast<std::uint64_t>(wordAt(bytes, offset)) |
+                               static_cast<std::uint64_t>(wordAt(bytes, offset + 4)) << 32;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -280,7 +280,9 @@ bool GdbTrackReader::findItem() {
     return false;
 }
 
-void GdbTrackReader::currentName(os::String& out) { out = hasItem_ ? decodeText(name_, utf8_) : os::String(); }
+void GdbTrackReader::currentName(os::String& out) {
+    out = hasItem_ ? decodeText(name_, utf8_) : os::String();
+}
 
 bool GdbTrackReader::nextTrack() {
     if (!hasItem_) {
@@ -374,8 +376,8 @@ bool GdbTrackReader::readRoute(app::RouteDescription& route, os::ProgressBase& p
         if (input.failed()) {
             return false;
         }
-        const bool marked =
-            wordAt(block, 13) == 0xFFFFFFFF || wordAt(block, 17) == 0xFFFFFFFF || wordAt(block, 23) == 0xFFFFFFFF;
+        const bool marked = wordAt(block, 13) == 0xFFFFFFFF || wordAt(block, 17) == 0xFFFFFFFF ||
+                            wordAt(block, 23) == 0xFFFFFFFF;
         const std::uint32_t points = wordAt(linkBlock, 19);
         for (std::uint32_t i = 0; i < points; ++i) {
             const std::int32_t lat = input.s32();
@@ -425,7 +427,8 @@ bool GdbTrackReader::readRoute(app::RouteDescription& route, os::ProgressBase& p
         }
         if (input.skip(5)) {
             const std::uint64_t left = input.remaining();
-            std::string rest(static_cast<std::size_t>(left < kDescriptionKeep ? left : kDescriptionKeep), '\0');
+            std::string rest(static_cast<std::size_t>(left < kDescriptionKeep ? left : kDescriptionKeep),
+                             '\0');
             input.bytes(rest.data(), static_cast<std::uint32_t>(rest.size()));
             rest.resize(std::strlen(rest.c_str()));
             route.firstDescription = decodeText(rest, true);

@@ -15,9 +15,9 @@
 namespace tracks {
 namespace {
 
-using testing::Bytes;
-using testing::GdbWaypoint;
-using testing::MpsPoint;
+using mpsbytes::Bytes;
+using mpsbytes::GdbWaypoint;
+using mpsbytes::MpsPoint;
 
 // Streams over bytes the test keeps alive.
 std::unique_ptr<os::InputStream> readerInput(const Bytes& bytes) {
@@ -25,11 +25,12 @@ std::unique_ptr<os::InputStream> readerInput(const Bytes& bytes) {
                                                     static_cast<std::uint32_t>(bytes.size()));
 }
 
-Bytes withTrailer(Bytes file) { return file.append(testing::trailer()); }
+Bytes withTrailer(Bytes file) { return file.append(mpsbytes::trailer()); }
 
 class ReaderProgress : public os::ProgressBase {
 public:
-    explicit ReaderProgress(int cancelAfter = -1) : os::ProgressBase(os::String(), 0, 100), left_(cancelAfter) {}
+    explicit ReaderProgress(int cancelAfter = -1)
+        : os::ProgressBase(os::String(), 0, 100), left_(cancelAfter) {}
     void setValue(std::int32_t value, bool) override {
         values.push_back(value);
         if (left_ > 0) --left_;
@@ -63,9 +64,9 @@ std::string utf8Of(const os::String& text) {
     return out;
 }
 
-// 10, 20 and 30 degrees as semicircles.
-constexpr std::int32_t kTen = 0x0E38E38E;
-constexpr std::int32_t kTwenty = 0x1C71C71C;
+// 10 and 20 degrees as semicircles.
+constexpr std::int32_t kTen = 0x071C71C7;
+constexpr std::int32_t kTwenty = 0x0E38E38E;
 
 // --- MapSource tracks ------------------------------------------------------
 
@@ -88,10 +89,10 @@ TEST(MpsTrackReader, ReadsEveryTrackSkippingOtherRecords) {
     c.lat = -kTen;
     c.lon = -kTwenty;
 
-    Bytes file = testing::mpsHeader();
+    Bytes file = mpsbytes::mpsHeader();
     file.record('W', Bytes().text("skipped").fill(0, 86).text(""));
-    file.record('T', testing::mpsTrack("First", {a, b}));
-    file.record('T', testing::mpsTrack("Second", {c}));
+    file.record('T', mpsbytes::mpsTrack("First", {a, b}));
+    file.record('T', mpsbytes::mpsTrack("Second", {c}));
     file = withTrailer(file);
     MpsTrackReader reader(readerInput(file));
 
@@ -135,11 +136,13 @@ TEST(MpsTrackReader, ATrackWhoseCountDoesNotFitEndsTheReading) {
         const char* what;
         std::uint32_t claimed;
     };
-    const Case cases[] = {{"more points than held", 3}, {"fewer points than held", 1}, {"a huge count", 0x10000000}};
+    const Case cases[] = {{"more points than held", 3},
+                          {"fewer points than held", 1},
+                          {"a huge count", 0x10000000}};
     for (const Case& c : cases) {
-        Bytes file = testing::mpsHeader();
-        file.record('T', testing::mpsTrack("Broken", {MpsPoint(), MpsPoint()}, c.claimed));
-        file.record('T', testing::mpsTrack("Good", {MpsPoint()}));
+        Bytes file = mpsbytes::mpsHeader();
+        file.record('T', mpsbytes::mpsTrack("Broken", {MpsPoint(), MpsPoint()}, c.claimed));
+        file.record('T', mpsbytes::mpsTrack("Good", {MpsPoint()}));
         file = withTrailer(file);
         MpsTrackReader reader(readerInput(file));
         app::GpsFix fix;
@@ -150,10 +153,10 @@ TEST(MpsTrackReader, ATrackWhoseCountDoesNotFitEndsTheReading) {
     }
 
     // A good track first is read; the broken one behind it stops the reading.
-    Bytes file = testing::mpsHeader();
-    file.record('T', testing::mpsTrack("Good", {MpsPoint()}));
-    file.record('T', testing::mpsTrack("Broken", {MpsPoint()}, 2));
-    file.record('T', testing::mpsTrack("Never", {MpsPoint()}));
+    Bytes file = mpsbytes::mpsHeader();
+    file.record('T', mpsbytes::mpsTrack("Good", {MpsPoint()}));
+    file.record('T', mpsbytes::mpsTrack("Broken", {MpsPoint()}, 2));
+    file.record('T', mpsbytes::mpsTrack("Never", {MpsPoint()}));
     file = withTrailer(file);
     MpsTrackReader reader(readerInput(file));
     app::GpsFix fix;
@@ -162,8 +165,8 @@ TEST(MpsTrackReader, ATrackWhoseCountDoesNotFitEndsTheReading) {
 }
 
 TEST(MpsTrackReader, AFileCutInsideATrackGivesNoPoints) {
-    Bytes whole = testing::mpsHeader();
-    whole.record('T', testing::mpsTrack("Cut", {MpsPoint(), MpsPoint()}));
+    Bytes whole = mpsbytes::mpsHeader();
+    whole.record('T', mpsbytes::mpsTrack("Cut", {MpsPoint(), MpsPoint()}));
     for (std::size_t cut : {whole.size() - 1, whole.size() - 31, std::size_t{50}, std::size_t{44}}) {
         Bytes file;
         file.raw(std::string(whole.data().begin(), whole.data().begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -197,13 +200,18 @@ TEST(GdbTrackReader, ReadsVariablePointsInBothVersions) {
         const double temperature = 17.5;
         const std::uint32_t t1 = 2000, t2 = 2005;
         Bytes body;
-        body.text("Tr\xC3\xA4ck").u8(0).u32(0).u32(3);
+        body.text(
+                "Tr\xC3\xA4"
+                "ck")
+            .u8(0)
+            .u32(0)
+            .u32(3);
         body.append(gdbPoint(kTen, kTwenty, &altitude, &t1, nullptr, &temperature));
         body.append(gdbPoint(kTen + 100, kTwenty + 100, nullptr, &t2, &depth, nullptr));
         body.append(gdbPoint(0, 0, nullptr, nullptr, nullptr, nullptr));
         body.u32(0);  // bytes some writers put behind the points
-        Bytes file = testing::gdbHeader(version);
-        file.record('W', testing::gdbWaypoint(GdbWaypoint(), version));
+        Bytes file = mpsbytes::gdbHeader(version);
+        file.record('W', mpsbytes::gdbWaypoint(GdbWaypoint(), version));
         file.record('T', body);
         file = withTrailer(file);
         GdbTrackReader reader(readerInput(file));
@@ -237,9 +245,10 @@ TEST(GdbTrackReader, APointPastItsRecordEndsTheTrack) {
     body.append(gdbPoint(1, 2, nullptr, nullptr, nullptr, nullptr));
     // The second point says it has an altitude, but the record ends first.
     body.s32(3).s32(4).u8(1);
-    Bytes file = testing::gdbHeader();
+    Bytes file = mpsbytes::gdbHeader();
     file.record('T', body);
-    file.record('T', Bytes().text("Next").u8(0).u32(0).u32(1).append(gdbPoint(5, 6, &altitude, nullptr, nullptr, nullptr)));
+    file.record('T', Bytes().text("Next").u8(0).u32(0).u32(1).append(
+                         gdbPoint(5, 6, &altitude, nullptr, nullptr, nullptr)));
     file = withTrailer(file);
     GdbTrackReader reader(readerInput(file));
     app::GpsFix fix;
@@ -252,7 +261,8 @@ TEST(GdbTrackReader, APointPastItsRecordEndsTheTrack) {
 }
 
 TEST(GdbTrackReader, TheApplicationRecordMayHaveTheMapSourceBytesBehindIt) {
-    Bytes track = Bytes().text("T").u8(0).u32(0).u32(1).append(gdbPoint(kTen, kTen, nullptr, nullptr, nullptr, nullptr));
+    Bytes track = Bytes().text("T").u8(0).u32(0).u32(1).append(
+        gdbPoint(kTen, kTen, nullptr, nullptr, nullptr, nullptr));
     Bytes application = Bytes().u16(600).text("OV").text("Jan  1 2026").text("11:59:59");
     for (bool withTail : {true, false}) {
         Bytes file;
@@ -290,7 +300,8 @@ Bytes gdbRoute(const std::string& name, const std::vector<RouteLinkBytes>& links
             b.fill(0, 18);
         }
         if (link.extraFF) b.fill(0xFF, 8);
-        b.u8(0).u8(3).fill(0, 3).fill(0xFF, 4).fill(0, 10).u32(static_cast<std::uint32_t>(link.points.size()));
+        b.u8(0).u8(3).fill(0, 3).fill(0xFF, 4).fill(0, 10).u32(
+            static_cast<std::uint32_t>(link.points.size()));
         for (const auto& p : link.points) b.s32(p.first).s32(p.second).u8(0);
         const bool last = k + 1 == links.size();
         b.u8(last ? 1 : 0);
@@ -314,7 +325,7 @@ std::vector<RouteLinkBytes> threeStops() {
 
 TEST(GdbTrackReader, ReadsARouteFromItsLinks) {
     for (std::uint16_t version : {108, 109}) {
-        Bytes file = testing::gdbHeader(version);
+        Bytes file = mpsbytes::gdbHeader(version);
         file.record('R', gdbRoute("Trip", threeStops(), version, {"old", "comment"}, "about it"));
         file.record('T', Bytes().text("After").u8(0).u32(0).u32(0));
         file = withTrailer(file);
@@ -355,7 +366,7 @@ TEST(GdbTrackReader, RouteLinkRules) {
     links[0].extraFF = true;
     links.insert(links.begin() + 1, RouteLinkBytes{"Lone", {{kTwenty, kTen}}, false, false});
     links.insert(links.begin() + 1, RouteLinkBytes{"Kept", {{kTwenty, 0}}, false, true});
-    Bytes file = withTrailer(testing::gdbHeader().record('R', gdbRoute("R", links, 109, {}, "")));
+    Bytes file = withTrailer(mpsbytes::gdbHeader().record('R', gdbRoute("R", links, 109, {}, "")));
     GdbTrackReader reader(readerInput(file));
     app::RouteDescription route;
     ReaderProgress progress;
@@ -380,14 +391,14 @@ TEST(GdbTrackReader, ARouteFailsWhenCutOrCancelled) {
     Bytes cutBody;
     cutBody.raw(std::string(body.data().begin(), body.data().begin() + 150));
     for (const Bytes* record : {&fourLinks, &cutBody}) {
-        Bytes f = withTrailer(testing::gdbHeader().record('R', *record));
+        Bytes f = withTrailer(mpsbytes::gdbHeader().record('R', *record));
         GdbTrackReader reader(readerInput(f));
         app::RouteDescription route;
         ReaderProgress progress;
         EXPECT_FALSE(reader.readRoute(route, progress));
     }
 
-    Bytes whole = withTrailer(testing::gdbHeader().record('R', body));
+    Bytes whole = withTrailer(mpsbytes::gdbHeader().record('R', body));
     GdbTrackReader reader(readerInput(whole));
     app::RouteDescription route;
     ReaderProgress cancelling(2);
@@ -398,8 +409,8 @@ TEST(GdbTrackReader, ARouteFailsWhenCutOrCancelled) {
 // --- Waypoints -----------------------------------------------------------------
 
 Bytes mpsWaypointBody(const std::string& name, const std::string& comment, std::int32_t lat, std::int32_t lon,
-                      const double* altitude, const double* proximity, std::uint8_t labelMode, std::uint8_t extra,
-                      std::uint16_t type, const double* depth) {
+                      const double* altitude, const double* proximity, std::uint8_t labelMode,
+                      std::uint8_t extra, std::uint16_t type, const double* depth) {
     Bytes b;
     b.text(name).fill(0, 9).fill(0xFF, 12).fill(0, 2).fill(0xFF, 4).s32(lat).s32(lon);
     b.u8(altitude != nullptr).f64(altitude ? *altitude : 0).u8(0);
@@ -411,10 +422,10 @@ Bytes mpsWaypointBody(const std::string& name, const std::string& comment, std::
 
 TEST(MpsWaypointReader, ReadsEveryField) {
     const double altitude = 321.5, proximity = 150, depth = 12.25;
-    Bytes file = testing::mpsHeader();
+    Bytes file = mpsbytes::mpsHeader();
     file.record('W', mpsWaypointBody("Caf\xE9", "open late", kTen, -kTwenty, &altitude, &proximity, 2, 0xAB,
                                      0x0105 | 0xC000, &depth));
-    file.record('T', testing::mpsTrack("ignored", {}));
+    file.record('T', mpsbytes::mpsTrack("ignored", {}));
     file.record('W', mpsWaypointBody("Bare", "", -kTen, kTwenty, nullptr, nullptr, 5, 0, 7, nullptr));
     file.record('W', mpsWaypointBody("Odd", "", 0, 0, nullptr, nullptr, 0, 0, 223, nullptr));
     file = withTrailer(file);
@@ -462,20 +473,23 @@ TEST(MpsWaypointReader, RejectsDamagedFiles) {
     Bytes old;
     old.raw(std::string("MsRcd\0", 6)).record('D', Bytes().u16(102));
     old.record('W', mpsWaypointBody("W", "", 0, 0, nullptr, nullptr, 0, 0, 1, nullptr));
-    Bytes cut = testing::mpsHeader();
+    Bytes cut = mpsbytes::mpsHeader();
     cut.record('W', mpsWaypointBody("Good", "", 0, 0, nullptr, nullptr, 0, 0, 1, nullptr));
     Bytes shortBody = mpsWaypointBody("Short", "", 0, 0, nullptr, nullptr, 0, 0, 1, nullptr);
     cut.u32(static_cast<std::uint32_t>(shortBody.size() - 1)).raw("W");
     cut.raw(std::string(shortBody.data().begin(), shortBody.data().end() - 1));
     const Case cases[] = {
-        {"255-byte name", withTrailer(testing::mpsHeader().record(
-                              'W', mpsWaypointBody(longest, "", 0, 0, nullptr, nullptr, 0, 0, 1, nullptr))),
+        {"255-byte name",
+         withTrailer(mpsbytes::mpsHeader().record('W', mpsWaypointBody(longest, "", 0, 0, nullptr, nullptr, 0,
+                                                                       0, 1, nullptr))),
          1, true},
-        {"256-byte name", withTrailer(testing::mpsHeader().record(
-                              'W', mpsWaypointBody(tooLong, "", 0, 0, nullptr, nullptr, 0, 0, 1, nullptr))),
+        {"256-byte name",
+         withTrailer(mpsbytes::mpsHeader().record('W', mpsWaypointBody(tooLong, "", 0, 0, nullptr, nullptr, 0,
+                                                                       0, 1, nullptr))),
          0, false},
-        {"256-byte comment", withTrailer(testing::mpsHeader().record(
-                                 'W', mpsWaypointBody("W", tooLong, 0, 0, nullptr, nullptr, 0, 0, 1, nullptr))),
+        {"256-byte comment",
+         withTrailer(mpsbytes::mpsHeader().record('W', mpsWaypointBody("W", tooLong, 0, 0, nullptr, nullptr,
+                                                                       0, 0, 1, nullptr))),
          0, false},
         {"version 102", withTrailer(old), 0, false},
         {"record cut short", withTrailer(cut), 1, false},
@@ -491,7 +505,9 @@ TEST(MpsWaypointReader, RejectsDamagedFiles) {
 TEST(GdbWaypointReader, ReadsEveryFieldInBothVersions) {
     for (std::uint16_t version : {108, 109}) {
         GdbWaypoint w;
-        w.name = "Stra\xC3\x9F" "e, 1";
+        w.name =
+            "Stra\xC3\x9F"
+            "e, 1";
         w.lat = -kTen;
         w.lon = kTwenty;
         w.hasAltitude = true;
@@ -510,8 +526,8 @@ TEST(GdbWaypointReader, ReadsEveryFieldInBothVersions) {
         w.time = 1777629600;
         GdbWaypoint bare;
         bare.name = "Bare";
-        Bytes file = testing::gdbHeader(version);
-        file.record('W', testing::gdbWaypoint(w, version)).record('W', testing::gdbWaypoint(bare, version));
+        Bytes file = mpsbytes::gdbHeader(version);
+        file.record('W', mpsbytes::gdbWaypoint(w, version)).record('W', mpsbytes::gdbWaypoint(bare, version));
         file = withTrailer(file);
         GdbWaypointReader reader(readerInput(file));
         ReaderImportList list;
@@ -554,7 +570,7 @@ TEST(GdbWaypointReader, SkipsRouteClassRecordsAndFailsOnDamage) {
     type222.type = 222;
     GdbWaypoint type223;
     type223.type = 223;
-    Bytes cutRecord = testing::gdbWaypoint(type222, 109);
+    Bytes cutRecord = mpsbytes::gdbWaypoint(type222, 109);
     Bytes cut;
     cut.raw(std::string(cutRecord.data().begin(), cutRecord.data().end() - 7));
 
@@ -565,16 +581,19 @@ TEST(GdbWaypointReader, SkipsRouteClassRecordsAndFailsOnDamage) {
         bool ok;
     };
     const Case cases[] = {
-        {"route class", withTrailer(testing::gdbHeader()
-                                        .record('W', testing::gdbWaypoint(routePoint, 109))
-                                        .record('W', testing::gdbWaypoint(kept, 109))),
+        {"route class",
+         withTrailer(mpsbytes::gdbHeader()
+                         .record('W', mpsbytes::gdbWaypoint(routePoint, 109))
+                         .record('W', mpsbytes::gdbWaypoint(kept, 109))),
          1, true},
-        {"type 222", withTrailer(testing::gdbHeader().record('W', testing::gdbWaypoint(type222, 109))), 1, true},
-        {"type 223", withTrailer(testing::gdbHeader()
-                                     .record('W', testing::gdbWaypoint(type222, 109))
-                                     .record('W', testing::gdbWaypoint(type223, 109))),
+        {"type 222", withTrailer(mpsbytes::gdbHeader().record('W', mpsbytes::gdbWaypoint(type222, 109))), 1,
+         true},
+        {"type 223",
+         withTrailer(mpsbytes::gdbHeader()
+                         .record('W', mpsbytes::gdbWaypoint(type222, 109))
+                         .record('W', mpsbytes::gdbWaypoint(type223, 109))),
          1, false},
-        {"cut short", withTrailer(testing::gdbHeader().record('W', cut)), 0, false},
+        {"cut short", withTrailer(mpsbytes::gdbHeader().record('W', cut)), 0, false},
     };
     for (const Case& c : cases) {
         GdbWaypointReader reader(readerInput(c.file));

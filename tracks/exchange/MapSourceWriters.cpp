@@ -56,7 +56,9 @@ std::int32_t earlierWaypointsNamed(const std::vector<const Waypoint*>& waypoints
     return count;
 }
 
-bool isWritten(const Waypoint* waypoint) { return waypoint && !waypoint->isRemoved() && !waypoint->name.isEmpty(); }
+bool isWritten(const Waypoint* waypoint) {
+    return waypoint && !waypoint->isRemoved() && !waypoint->name.isEmpty();
+}
 
 void writeFlagByte(os::DataWriter& writer, bool flag) { writer.writeBytes(flag ? "\x01" : "", 1); }
 
@@ -205,8 +207,8 @@ void GdbWaypointWriter::write(os::OutputStream& stream) {
         if (!isWritten(waypoint)) {
             continue;
         }
-        const bool special = waypoint->name.equals(os::String(kHomeName)) ||
-                             waypoint->name.equals(os::String(kWorkName));
+        const bool special =
+            waypoint->name.equals(os::String(kHomeName)) || waypoint->name.equals(os::String(kWorkName));
         GdbPoint point;
         point.position = waypoint->position;
         point.hasAltitude = waypoint->hasAltitude();
@@ -224,7 +226,8 @@ void GdbWaypointWriter::write(os::OutputStream& stream) {
         point.hasTime = waypoint->time.isValid();
         point.time = point.hasTime ? waypoint->time.toUnixTime() : 0;
         writeGdbWaypoint(writer,
-                         special ? waypoint->name : numberedName(waypoint->name, earlierWaypointsNamed(waypoints, i)),
+                         special ? waypoint->name
+                                 : numberedName(waypoint->name, earlierWaypointsNamed(waypoints, i)),
                          point);
     }
     writeTrailer(writer);
