@@ -138,7 +138,8 @@ private:
         writeWptLiteral(writer, ",");
         ExchangeField::writeDouble(writer, os::geo::unitsToDegrees(waypoint.position.x), kWptDecimals);
         writeWptLiteral(writer, ", ");
-        if (waypoint.time.isValid()) {
+        // The epoch is how a record says it has no time.
+        if (waypoint.time.isValid() && os::DateTime::compare(waypoint.time, os::DateTime::epoch) != 0) {
             ExchangeField::writeDouble(writer, waypoint.time.toOleDate(), kWptDecimals);
         }
         writeWptLiteral(writer, ", 0, 1, 3,         0,     65535,");

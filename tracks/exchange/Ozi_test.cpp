@@ -251,6 +251,7 @@ TEST(OziWaypoints, WriterLinesByteForByte) {
     removed->markRemoved();
     auto second = oziWaypoint(-33.8568, -151.2153, u"");
     second->flags |= Waypoint::kNoAltitude;
+    second->time = os::DateTime::epoch;  // no time
 
     ExportContent content;
     content.waypoints = {first.get(), removed.get(), second.get()};
@@ -555,6 +556,62 @@ TEST(OziRoutes, HandheldRoutesKeepEveryPoint) {
     std::string otherDatum = file;
     otherDatum.replace(otherDatum.find("WGS 84"), 6, "Tokyo");
     EXPECT_TRUE(oziReadRoutes(*makeOziRoute2Reader(oziInput(otherDatum))).empty());
+}
+
+// --- Entries ------------------------------------------------------------------
+
+TEST(OziFormats, EntriesRecogniseTheirFilesByContent) {
+    os::FormatList imports;
+    addPltTrackFormat(imports);
+    addOziRouteFormats(imports);
+    ASSERT_EQ(imports.count(), 3u);
+    const struct {
+        const char16_t* name;
+        const char16_t* mask;
+        const char16_t* extension;
+    } entries[] = {{u"OziExplorer track", u"*.plt", u"plt"},
+                   {u"OziExplorer routes", u"*.rte", u"rte"},
+                   {u"OziCE routes", u"*.rt2", u"rt2"}};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(os::String(imports.at(i)->displayName().text), os::String(entries[i].name));
+        EXPECT_EQ(imports.at(i)->mask(), os::String(entries[i].mask));
+        EXPECT_EQ(imports.at(i)->extension(), os::String(entries[i].extension));
+    }
+
+    auto track = createReaderFor(imports, oziInput(oziPltFile("WGS 84", "Walk", {"55.1,37.1,1,100,,,"})));
+    ASSERT_TRUE(track);
+    EXPECT_FALSE(track->isRoute());
+    EXPECT_EQ(oziTrackNames(*track), (std::vector<std::string>{"Walk"}));
+    auto handheld = createReaderFor(
+        imports,
+        oziInput("h1,OZIEXPLORER CE ROUTE2 FILE Version 1.0\r\nH2,WGS 84\r\nH3,Tour\r\nW,A,1,2\r\n"));
+    ASSERT_TRUE(handheld);
+    EXPECT_TRUE(handheld->isRoute());
+    EXPECT_EQ(oziTrackNames(*handheld), (std::vector<std::string>{"Tour"}));
+    EXPECT_FALSE(createReaderFor(imports, oziInput(kOziWptHeader)))
+        << "no waypoint file among tracks and routes";
+
+    os::FormatList waypointImports;
+    addWptWaypointImportFormat(waypointImports);
+    auto waypoints =
+        createWaypointReaderFor(waypointImports, oziInput(std::string(kOziWptHeader) + "1,A,1,2\r\n"));
+    ASSERT_TRUE(waypoints);
+    OziImportList list;
+    EXPECT_TRUE(waypoints->read(list));
+    EXPECT_EQ(list.items.size(), 1u);
+
+    os::FormatList exports;
+    addWptWaypointExportFormat(exports);
+    addRteRouteExportFormat(exports);
+    ASSERT_EQ(exports.count(), 2u);
+    auto* wpt = dynamic_cast<ExportFormat*>(exports.findByExtension(os::String(u"wpt")));
+    auto* rte = dynamic_cast<ExportFormat*>(exports.findByExtension(os::String(u"rte")));
+    ASSERT_TRUE(wpt && rte);
+    EXPECT_EQ(os::String(wpt->displayName().text), os::String(u"OziExplorer waypoints"));
+    EXPECT_EQ(os::String(rte->displayName().text), os::String(u"OziExplorer routes"));
+    const ExportContent nothing;
+    EXPECT_EQ(oziWritten(*wpt->createWriter(nothing)), kOziWptHeader);
+    EXPECT_EQ(oziWritten(*rte->createWriter(nothing)).substr(0, 34), "OziExplorer Route File Version 1.0");
 }
 
 }  // namespace
