@@ -59,6 +59,12 @@ std::uint32_t babelTime(int hour, int minute, int second) {
     return os::DateTime::fromFields(2024, 5, 7, hour, minute, second, 0, true).toUnixTime();
 }
 
+// The time to the nearest second: the files keep days with fractions, which
+// seldom fall on a whole second.
+std::uint32_t babelSeconds(const os::DateTime& time) {
+    return time.toUnixTime() + (time.millisecond >= 500 ? 1 : 0);
+}
+
 constexpr char kBabelFixture[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<gpx version=\"1.1\" creator=\"orvalis tests\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
@@ -114,7 +120,7 @@ TEST(OziGpsbabel, FilesItWritesReadToTheSamePointsNamesAndTimes) {
             EXPECT_NEAR(fix.altitude, point.altitude, 0.05) << "tenths of a foot";
         }
         ASSERT_TRUE(fix.has(GpsFix::FIX_TIME));
-        EXPECT_EQ(fix.time.toUnixTime(), point.time);
+        EXPECT_EQ(babelSeconds(fix.time), point.time);
     }
     EXPECT_FALSE(track->readPoint(fix));
 
@@ -136,7 +142,7 @@ TEST(OziGpsbabel, FilesItWritesReadToTheSamePointsNamesAndTimes) {
     EXPECT_NEAR(os::geo::unitsToDegrees(square.position.x), 37.61556, 1e-6);
     ASSERT_TRUE(square.hasAltitude());
     EXPECT_NEAR(square.altitude, 150.5, 0.1525) << "whole feet";
-    EXPECT_EQ(square.time.toUnixTime(), babelTime(10, 20, 30));
+    EXPECT_EQ(babelSeconds(square.time), babelTime(10, 20, 30));
     const Waypoint& cafe = *list.items[1];
     EXPECT_EQ(cafe.name, os::String(u"Caf\u00E9")) << "the code page holds the accent";
     EXPECT_NEAR(os::geo::unitsToDegrees(cafe.position.y), -33.8568, 1e-6);

@@ -284,7 +284,9 @@ TEST(OziWaypoints, WrittenFileReadsBack) {
     EXPECT_EQ(os::toUtf8String(ra.description), "By the wall");
     EXPECT_NEAR(ra.position.x, a->position.x, 2);
     EXPECT_NEAR(ra.position.y, a->position.y, 2);
-    EXPECT_EQ(ra.time.toUnixTime(), a->time.toUnixTime());
+    // Five decimals of a day are 0.864 s.
+    const double written = ra.time.toUnixTime() + ra.time.millisecond / 1000.0;
+    EXPECT_NEAR(written, a->time.toUnixTime(), 0.44);
     EXPECT_FLOAT_EQ(ra.proximity, 120);
     ASSERT_TRUE(ra.hasAltitude());
     EXPECT_NEAR(ra.altitude, 150.5, 1e-3);
