@@ -17,7 +17,7 @@ namespace tracks {
 // Tracks only (isRoute false).  All trkseg of one trk form one track.
 // Damaged XML ends the reading; points delivered stay delivered.
 std::unique_ptr<ExchangeReader> makeGpxTrackReader(std::unique_ptr<os::InputStream> stream);
-// The wpt elements.  Damaged XML throws XMLFormatException or
+// The wpt elements.  Damaged XML throws os::XMLFormatException or
 // os::TokenizerFormatException to the caller.
 std::unique_ptr<WaypointReader> makeGpxWaypointReader(std::unique_ptr<os::InputStream> stream);
 // The waypoints of content that are not removed; text safe.
