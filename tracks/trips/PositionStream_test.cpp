@@ -295,7 +295,7 @@ TEST(PositionStreamTest, CountsWholeRecordsAndStopsAtACutOne) {
     };
     const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 28, 0}, {3, 10, 3}, {3, 28, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.records << " records and " << c.extra << " bytes");
+        SCOPED_TRACE(::testing::Message() << c.records << " records and " << c.extra << " bytes");
         std::vector<Bytes> records;
         for (std::uint32_t i = 0; i < c.records; ++i) records.push_back(timedRecord(1000 + i));
         Bytes stream = streamOf(records);

@@ -221,7 +221,7 @@ TEST(TripTrackCacheTest, EachLevelKeepsWhatLiesBeyondItsTolerance) {
         {8.0f, true, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.metres << " m" << (c.alongLongitude ? " along" : ""));
+        SCOPED_TRACE(::testing::Message() << c.metres << " m" << (c.alongLongitude ? " along" : ""));
         os::testing::TempDeviceRoot root;
         CacheHolder cache(u"\\trip.gp");
         const std::int32_t off = os::geo::metresToUnits(c.metres);
@@ -320,7 +320,7 @@ TEST(TrackPolylineTest, WalksTheFirstSpanThenTheSecond) {
         {a, 0, b, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.firstCount << " + " << c.secondCount);
+        SCOPED_TRACE(::testing::Message() << c.firstCount << " + " << c.secondCount);
         TrackPolyline line(c.first, c.firstCount, c.second, c.secondCount);
         Points walked;
         bool stepped = true;

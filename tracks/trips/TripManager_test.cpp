@@ -177,6 +177,8 @@ protected:
     void SetUp() override {
         app::testing::freshSettings();
         TripRoots::setBuilder(nullptr);
+        // Made on first use; the tests put files into it before that.
+        TripRoots::dataFolder();
         services_.showError = [this](const os::String& text) { errors_.push_back(text); };
     }
     void TearDown() override {

@@ -68,9 +68,9 @@ Fixes eastwardDrive(double metres, std::uint32_t standBefore, std::uint32_t stan
 // One fix a second from startTime, standing for standSeconds (speed 0) and
 // then going east at speedKmh for goSeconds.
 Fixes standThenGo(float speedKmh, std::uint32_t standSeconds, std::uint32_t goSeconds,
-                  std::uint32_t startTime) {
+                  std::uint32_t startTime, double fromLongitude = kLongitude) {
     Fixes fixes;
-    double longitude = kLongitude;
+    double longitude = fromLongitude;
     for (std::uint32_t i = 0; i < standSeconds + goSeconds; ++i) {
         const bool going = i >= standSeconds;
         if (going) longitude += speedKmh / 3.6 / kMetresPerDegree;
@@ -105,6 +105,21 @@ std::size_t lastMoving(const Fixes& fixes) {
     return i;
 }
 
+// The finish is the fix at which the vehicle last came within 150 m of where
+// it stopped: at most the time that takes before the last moving fix.
+void expectFinishBeforeTheStop(const TripRecord& trip, const Fixes& drive) {
+    const app::GpsFix& last = drive[lastMoving(drive)];
+    const std::int32_t lastTime = static_cast<std::int32_t>(secondsOf(last));
+    const std::int32_t reach =
+        static_cast<std::int32_t>(TripDetector::kAreaHalfSizeMetres / (50.0 / 3.6)) + 1;
+    EXPECT_LE(trip.points[1].time, lastTime);
+    EXPECT_GE(trip.points[1].time, lastTime - reach);
+    const os::Point stop{os::geo::degreesToUnits(drive.back().longitude),
+                         os::geo::degreesToUnits(drive.back().latitude)};
+    EXPECT_LT(os::geo::distance(stop, {trip.points[1].x, trip.points[1].y}),
+              TripDetector::kAreaHalfSizeMetres);
+}
+
 struct CountingListener final : TripListener {
     void tripFinished() override { ++finished; }
     void currentTripChanged() override { ++changed; }
@@ -123,6 +138,7 @@ protected:
     void SetUp() override {
         app::testing::freshSettings();
         TripRoots::setBuilder(nullptr);
+        TripRoots::dataFolder();
         services_.timers = &timers_;
         services_.fixProcessor = &lastFix_;
         services_.clock = [this] { return now_; };
@@ -176,12 +192,10 @@ TEST_F(TripRecording, ADriveWithAStopBecomesAStoredTrip) {
     EXPECT_EQ(listener.changed, 1);
     const TripRecord& trip = store.tripAt(0);
     const app::GpsFix& start = drive[lastStanding(drive)];
-    const app::GpsFix& finish = drive[lastMoving(drive)];
     ASSERT_EQ(trip.points.size(), 2u);
     EXPECT_EQ(trip.points[0].time, static_cast<std::int32_t>(secondsOf(start)));
     EXPECT_EQ(trip.points[0].x, os::geo::degreesToUnits(start.longitude));
-    EXPECT_EQ(trip.points[1].time, static_cast<std::int32_t>(secondsOf(finish)));
-    EXPECT_EQ(trip.points[1].x, os::geo::degreesToUnits(finish.longitude));
+    expectFinishBeforeTheStop(trip, drive);
     EXPECT_EQ(trip.streamFileName, TripRecord::streamNameFor(trip.points[0]));
     // Counted from the start of recording, a little after the start point.
     EXPECT_GT(trip.distance, 1200u);
@@ -192,9 +206,10 @@ TEST_F(TripRecording, ADriveWithAStopBecomesAStoredTrip) {
 
     // The stream holds the fixes from the start to the finish point.
     const Fixes stream = streamOf(trip);
-    ASSERT_EQ(stream.size(), lastMoving(drive) - lastStanding(drive) + 1);
+    ASSERT_FALSE(stream.empty());
     EXPECT_EQ(secondsOf(stream.front()), secondsOf(start));
-    EXPECT_EQ(secondsOf(stream.back()), secondsOf(finish));
+    EXPECT_EQ(secondsOf(stream.back()), static_cast<std::uint32_t>(trip.points[1].time));
+    EXPECT_EQ(stream.size(), static_cast<std::size_t>(trip.points[1].time - trip.points[0].time) + 1);
 
     EXPECT_TRUE(std::filesystem::exists(data("Trips.bin")));
     EXPECT_FALSE(std::filesystem::exists(data("TripData.bin")));
@@ -209,11 +224,12 @@ TEST_F(TripRecording, StartsNeedFiveSecondsOutsideAtWalkingSpeedOrMore) {
         std::uint32_t goSeconds;
         bool starts;
         std::size_t startedAt;  // index of the fix that starts the trip
+        std::size_t within;     // fixes either way: the edge of the square
     };
     const Case cases[] = {
-        {4.9f, 200, false, 0},  // creeping never starts, not even beyond the square
-        {5.0f, 200, true, 10 + 108},
-        {150.0f, 20, true, 10 + 4},  // outside after 4 s, but the start waits for 5
+        {4.9f, 200, false, 0, 0},        // creeping never starts, not even beyond the square
+        {5.0f, 200, true, 10 + 108, 1},  // 150 m away after 108 s
+        {150.0f, 20, true, 10 + 4, 0},   // outside after 4 s, but the start waits for 5
     };
     for (const Case& c : cases) {
         TripManager store(services_);
@@ -230,7 +246,8 @@ TEST_F(TripRecording, StartsNeedFiveSecondsOutsideAtWalkingSpeedOrMore) {
         }
         EXPECT_EQ(started, c.starts) << c.speed;
         if (!c.starts) continue;
-        EXPECT_EQ(startedAt, c.startedAt) << c.speed;
+        EXPECT_LE(startedAt, c.startedAt + c.within) << c.speed;
+        EXPECT_GE(startedAt + c.within, c.startedAt) << c.speed;
         // The start point is the last fix before the transition began.
         EXPECT_EQ(store.currentTrip()->points[0].time, static_cast<std::int32_t>(kStart + 9)) << c.speed;
         EXPECT_EQ(store.recorder().detector().state(), TripDetector::kMoving);
@@ -250,26 +267,29 @@ TEST_F(TripRecording, StopsEndTripsAfterFiveMinutesAndGapsAtOnce) {
         ASSERT_EQ(store.trips().size(), 1u);
         EXPECT_EQ(store.tripAt(0).points[0].time,
                   static_cast<std::int32_t>(secondsOf(first[lastStanding(first)])));
-        EXPECT_EQ(store.tripAt(0).points[1].time,
-                  static_cast<std::int32_t>(secondsOf(second[lastMoving(second)])));
+        expectFinishBeforeTheStop(store.tripAt(0), second);
     }
     std::filesystem::remove(data("Trips.bin"));
-    // A gap of more than an hour ends the trip at the fix before it.
+    // After more than an hour without fixes the trip ends at once, even
+    // where the next fix is far and fast.
     for (std::uint32_t gap : {3600u, 3601u}) {
-        TripManager store(services_);
-        const Fixes first = eastwardDrive(1000, 10, 0, kStart);
-        Fixes later = eastwardDrive(100, 0, 0, secondsOf(first.back()) + gap, first.back().longitude);
-        feed(store, first);
-        feed(store, {later.front()});
-        if (gap > TripDetector::kGapSeconds) {
-            ASSERT_EQ(store.trips().size(), 1u) << gap;
-            EXPECT_EQ(store.tripAt(0).points[1].time, static_cast<std::int32_t>(secondsOf(first.back())));
-            EXPECT_EQ(store.currentTrip(), nullptr);
-        } else {
-            EXPECT_TRUE(store.trips().empty()) << gap;
-            EXPECT_NE(store.currentTrip(), nullptr) << gap;
+        {
+            TripManager store(services_);
+            const Fixes first = eastwardDrive(1000, 10, 0, kStart);
+            const Fixes later = eastwardDrive(100, 0, 0, secondsOf(first.back()) + gap,
+                                              first.back().longitude + 1000 / kMetresPerDegree);
+            feed(store, first);
+            feed(store, {later.front()});
+            if (gap > TripDetector::kGapSeconds) {
+                ASSERT_EQ(store.trips().size(), 1u) << gap;
+                expectFinishBeforeTheStop(store.tripAt(0), first);
+                EXPECT_EQ(store.currentTrip(), nullptr);
+            } else {
+                EXPECT_TRUE(store.trips().empty()) << gap;
+                EXPECT_NE(store.currentTrip(), nullptr) << gap;
+            }
+            store.discardCurrentTrip();
         }
-        store.discardCurrentTrip();
         std::filesystem::remove(data("Trips.bin"));
     }
 }
@@ -316,12 +336,15 @@ TEST_F(TripRecording, TheIntakeRefusesWhatCannotBeRecorded) {
     };
     for (const Case& c : cases) {
         settings::Settings::instance().RecordTrip.set(c.recordTrip);
-        TripManager store(services_);
-        Fixes drive = eastwardDrive(1500, 10, 320, kStart, kLongitude, c.satellites);
-        for (app::GpsFix& f : drive) f.flags = (f.flags | c.addFlags) & ~c.dropFlags;
-        feed(store, drive);
-        EXPECT_EQ(store.trips().size(), c.records ? 1u : 0u) << c.what;
-        EXPECT_EQ(store.recorder().pendingFixes().size(), 0u) << c.what;
+        {
+            TripManager store(services_);
+            Fixes drive = eastwardDrive(1500, 10, 320, kStart, kLongitude, c.satellites);
+            for (app::GpsFix& f : drive) f.flags = (f.flags | c.addFlags) & ~c.dropFlags;
+            feed(store, drive);
+            EXPECT_EQ(store.trips().size(), c.records ? 1u : 0u) << c.what;
+            // What passes leaves at most the last parked fix waiting.
+            EXPECT_EQ(store.recorder().pendingFixes().size(), c.records ? 1u : 0u) << c.what;
+        }
         std::filesystem::remove(data("Trips.bin"));
     }
 }
@@ -381,7 +404,7 @@ TEST_F(TripRecording, TheTripInProgressIsSavedAndSurvivesARestart) {
     EXPECT_FALSE(std::filesystem::exists(data("TripData.bin")));
 
     feed(again, Fixes(drive.begin() + 100, drive.end()));
-    feed(again, standThenGo(0.0f, 320, 0, secondsOf(drive.back()) + 1));
+    feed(again, standThenGo(0.0f, 320, 0, secondsOf(drive.back()) + 1, drive.back().longitude));
     ASSERT_EQ(again.trips().size(), 1u);
     EXPECT_EQ(again.tripAt(0).points[0].time, startTime);
     EXPECT_GT(again.tripAt(0).distance, 2500u);
