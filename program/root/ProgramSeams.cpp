@@ -24,6 +24,7 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/NearestWiring.h"
+#include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SearchIndexWiring.h"
@@ -203,6 +204,7 @@ void installProgramSeams() {
     // they show.
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
+    screens::ObjectTypeTexts::install(&ProgramObjectTypeTexts::instance());
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
@@ -289,6 +291,7 @@ void uninstallProgramSeams() {
     screens::uninstallWarningsSeams();
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);
+    screens::ObjectTypeTexts::install(nullptr);
     screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);

@@ -32,6 +32,7 @@
 #include "platform/FileSystem.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
+#include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
@@ -221,6 +222,11 @@ constexpr SeamRow kRows[] = {
      [] {
          return dynamic_cast<NavigatorAtlasServices*>(&screens::AtlasScreenServices::current()) != nullptr;
      },
+     kEmptiedAtEnd},
+    {"screens::ObjectTypeTexts::install", "screens/mapscreen/cards/CardServices.h",
+     "program::ProgramObjectTypeTexts, the map object type names of tracks::mapObjectTypeName",
+     "program/root/ProgramSeams",
+     [] { return &screens::ObjectTypeTexts::current() == &ProgramObjectTypeTexts::instance(); },
      kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
