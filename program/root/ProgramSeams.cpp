@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "device/partners/VoicePromptNotifier.h"
 #include "gps/GeoidSeparation.h"
+#include "gps/demo/TrackReader.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/pictures/SpeedSignImages.h"
@@ -55,6 +56,7 @@
 #include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
+#include "tracks/exchange/TrackFileFormats.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -189,6 +191,7 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
+    gps::installTrackFormats(&tracks::TrackFileFormats::instance());
     // An atlas index gets the maps' names merged by the search subsystem.
     installSearchIndexBuilder();
     // The atlas's searches narrow each group's maps through those names.
@@ -282,6 +285,7 @@ void uninstallProgramSeams() {
     uninstallPoiSeams();
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
+    gps::installTrackFormats(nullptr);
     screens::KeyActionServices::install(nullptr);
     screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);

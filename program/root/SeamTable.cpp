@@ -12,6 +12,7 @@
 #include "base/system/FatalError.h"
 #include "base/system/WaveOut.h"
 #include "device/partners/VoicePromptNotifier.h"
+#include "gps/demo/TrackReader.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/pictures/SpeedSignImages.h"
@@ -49,6 +50,7 @@
 #include "search/history/ObjectDisplayTexts.h"
 #include "search/poi/PoiCategories.h"
 #include "settings/SearchHistoryImport.h"
+#include "tracks/exchange/TrackFileFormats.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogServices.h"
@@ -135,6 +137,11 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"app::setGeoidModel", "app/fixdispatch/FixFacts.h", "gps::geoidSeparation", "program/root/ProgramSeams",
      [] { return app::installedGeoidModel() != nullptr; }, kEmptiedAtEnd},
+    // --- gps ---
+    {"gps::installTrackFormats", "gps/demo/TrackReader.h",
+     "tracks::TrackFileFormats, the track import formats", "program/root/ProgramSeams",
+     [] { return &gps::trackFormatRegistry() == &tracks::TrackFileFormats::instance().formats(); },
+     kEmptiedAtEnd},
     // --- ui ---
     {"ui::Toolkit::setRepaintRequest", "ui/core/Toolkit.h", "the navigator's paced update",
      "program/root/ProgramSeams", [] { return ui::Toolkit::repaintRequest() != nullptr; }, kEmptiedAtEnd},
