@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/fixdispatch/GpsFix.h"
+#include "base/streams/BufferedStreams.h"
 #include "base/streams/FileStreams.h"
 #include "base/text/Encoding.h"
 #include "bench/RatioReporter.h"
@@ -69,8 +70,10 @@ const TrackFile& trackFile() {
 void BM_OurReader(benchmark::State& state) {
     const TrackFile& file = trackFile();
     for (auto _ : state) {
-        std::unique_ptr<tracks::ExchangeReader> reader = tracks::makeGpxTrackReader(
-            std::make_unique<os::FileInputStream>(os::fromUtf8(file.path.data(), file.path.size())));
+        // As the program opens track files: through a 64 KiB buffer.
+        std::unique_ptr<tracks::ExchangeReader> reader =
+            tracks::makeGpxTrackReader(std::make_unique<os::BufferedInputStream>(
+                new os::FileInputStream(os::fromUtf8(file.path.data(), file.path.size())), 65536));
         app::GpsFix fix;
         int points = 0;
         while (reader->readPoint(fix)) ++points;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/files/FileFormat.h"
+#include "base/streams/BufferedStreams.h"
 #include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
@@ -12,6 +13,8 @@
 namespace tracks {
 
 namespace {
+
+constexpr std::uint32_t kReadBlock = 65536;
 
 // A track file read point by point, every track one after the other.
 class ExchangeTrackReader final : public gps::TrackReader {
@@ -38,7 +41,8 @@ TrackFileFormats::TrackFileFormats() : formats_(makeTrackImportFormats()) {}
 std::unique_ptr<gps::TrackReader> TrackFileFormats::open(const os::String& path) {
     std::unique_ptr<os::InputStream> stream;
     try {
-        stream = std::make_unique<os::FileInputStream>(path);
+        // The readers take their bytes one at a time.
+        stream = std::make_unique<os::BufferedInputStream>(new os::FileInputStream(path), kReadBlock);
     } catch (const os::IOException&) {
         return nullptr;
     }
