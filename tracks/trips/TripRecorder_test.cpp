@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/Services.h"
+#include "app/fixdispatch/FixDispatcher.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/MonitorTimers.h"
 #include "base/streams/BufferedStreams.h"
@@ -25,6 +26,7 @@
 #include "gps/testing/TrajectorySimulator.h"
 #include "settings/Settings.h"
 #include "tracks/trips/PositionStream.h"
+#include "tracks/trips/TrackCache.h"
 #include "tracks/trips/TripManager.h"
 
 namespace tracks {
@@ -408,6 +410,64 @@ TEST_F(TripRecording, TheTripInProgressIsSavedAndSurvivesARestart) {
     ASSERT_EQ(again.trips().size(), 1u);
     EXPECT_EQ(again.tripAt(0).points[0].time, startTime);
     EXPECT_GT(again.tripAt(0).distance, 2500u);
+}
+
+std::uint32_t pointsOf(TrackPolyline line) {
+    std::uint32_t n = 0;
+    for (; line.hasPoint(); line.next()) ++n;
+    return n;
+}
+
+TEST_F(TripRecording, TheMapDrawsTheTripsStoredAndRecentPoints) {
+    TripManager store(services_);
+    EXPECT_EQ(pointsOf(store.currentTripPolyline(0)), 0u);
+    const Fixes drive = eastwardDrive(3000, 10, 320, kStart);
+    feed(store, Fixes(drive.begin(), drive.begin() + 60));
+    ASSERT_NE(store.currentTrip(), nullptr);
+    EXPECT_TRUE(store.isCurrentTrip(*store.currentTrip()));
+    const std::uint32_t recent = static_cast<std::uint32_t>(store.recorder().recentPoints().size());
+    EXPECT_GT(recent, 40u);
+    EXPECT_EQ(pointsOf(store.currentTripPolyline(0)), recent);
+
+    // Shown, the trip's fixes go to its stream and cache; the recent points
+    // start again.
+    store.toggleCurrentTripVisible();
+    EXPECT_TRUE(store.currentTrip()->visible);
+    EXPECT_TRUE(store.recorder().recentPoints().empty());
+    EXPECT_TRUE(store.recorder().pendingFixes().empty());
+    const std::uint32_t cached = pointsOf(store.currentTripPolyline(0));
+    EXPECT_GE(cached, 2u);
+    EXPECT_EQ(store.currentTrip()->cache()->total(),
+              static_cast<std::uint32_t>(streamOf(*store.currentTrip()).size()));
+    feed(store, Fixes(drive.begin() + 60, drive.begin() + 70));
+    EXPECT_EQ(pointsOf(store.currentTripPolyline(0)), cached + 10);
+
+    feed(store, Fixes(drive.begin() + 70, drive.end()));
+    ASSERT_EQ(store.trips().size(), 1u);
+    EXPECT_FALSE(store.isCurrentTrip(store.tripAt(0)));
+    // A shown trip is loaded with its cache up to its whole stream.
+    const std::uint32_t records = static_cast<std::uint32_t>(streamOf(store.tripAt(0)).size());
+    store.tripAt(0).setVisible(true);
+    ASSERT_TRUE(store.saveTrips(false));
+    TripManager again(services_);
+    ASSERT_EQ(again.trips().size(), 1u);
+    ASSERT_NE(again.tripAt(0).cache(), nullptr);
+    EXPECT_EQ(again.tripAt(0).cache()->total(), records);
+    EXPECT_GE(pointsOf(again.tripAt(0).polyline(20)), 2u);
+    again.selectTrip(&again.tripAt(0));
+    EXPECT_EQ(again.selectedTrip(), &again.tripAt(0));
+}
+
+TEST_F(TripRecording, StartTakesTheFixesUntilTheStoreGoes) {
+    app::FixDispatcher fixes(&timers_, [this] { return os::DateTime::fromUnixTime(now_); });
+    services_.fixes = &fixes;
+    {
+        TripManager store(services_);
+        EXPECT_EQ(fixes.subscriberCount(), 0u);
+        store.start();
+        EXPECT_EQ(fixes.subscriberCount(), 1u);
+    }
+    EXPECT_EQ(fixes.subscriberCount(), 0u);
 }
 
 TEST_F(TripRecording, SwitchingRecordingOffFinishesTheTrip) {
