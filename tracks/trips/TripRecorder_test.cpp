@@ -496,7 +496,13 @@ TEST_F(TripRecording, AWriteErrorStopsRecordingOnceAndDiscardsTheTrip) {
     std::filesystem::create_symlink("/dev/full", data(stream));
 
     TripManager store(services_);
+    struct StateEvents final : os::EventObserver {
+        void onEvent(os::EventBase&) override { ++count; }
+        int count = 0;
+    } events;
+    store.events().subscribe(TripManagerStateEvent::staticClassId(), &events);
     feed(store, drive);
+    EXPECT_EQ(events.count, 1);
     EXPECT_EQ(errors_.size(), 1u);
     ASSERT_FALSE(errors_.empty());
     EXPECT_EQ(os::testing::toUtf8(errors_[0])
@@ -511,6 +517,7 @@ TEST_F(TripRecording, AWriteErrorStopsRecordingOnceAndDiscardsTheTrip) {
     EXPECT_EQ(store.currentTrip(), nullptr);
     EXPECT_EQ(store.state(), TripManager::kWorking);
     EXPECT_EQ(errors_.size(), 1u);
+    store.events().unsubscribe(TripManagerStateEvent::staticClassId(), &events);
 }
 
 }  // namespace
