@@ -20,7 +20,7 @@ namespace tracks {
 namespace {
 
 // Four bytes or an os::IOException, never a word padded with zeros.
-std::uint32_t readStoreWord(os::InputStream& stream) {
+std::uint32_t readTripStoreWord(os::InputStream& stream) {
     std::uint8_t b[4];
     std::uint32_t got = 0;
     while (got < 4) {
@@ -50,8 +50,8 @@ TripManager::~TripManager() {
 void TripManager::start() { recorder_.start(); }
 
 bool TripManager::readTrips(os::InputStream& stream, std::vector<TripRecord>& trips, bool refresh) {
-    if (static_cast<std::int32_t>(readStoreWord(stream)) != kFileVersion) return false;
-    const std::uint32_t count = readStoreWord(stream);
+    if (static_cast<std::int32_t>(readTripStoreWord(stream)) != kFileVersion) return false;
+    const std::uint32_t count = readTripStoreWord(stream);
     os::DataReader reader(stream);
     for (std::uint32_t i = 0; i < count; ++i) {
         TripRecord record;
@@ -73,7 +73,7 @@ void TripManager::writeTrips(os::OutputStream& stream, const std::vector<TripRec
 }
 
 bool TripManager::readActiveTrip(os::InputStream& stream, TripRecord& trip, bool refresh) {
-    if (static_cast<std::int32_t>(readStoreWord(stream)) != kFileVersion) return false;
+    if (static_cast<std::int32_t>(readTripStoreWord(stream)) != kFileVersion) return false;
     os::DataReader reader(stream);
     if (refresh) {
         trip.readFrom(reader);

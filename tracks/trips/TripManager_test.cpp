@@ -25,13 +25,13 @@
 namespace tracks {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TripBytes = std::vector<std::uint8_t>;
 
-void putWord(Bytes& out, std::uint32_t v) {
+void putTripWord(TripBytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void putText(Bytes& out, const std::u16string& text) {
+void putTripText(TripBytes& out, const std::u16string& text) {
     out.push_back(static_cast<std::uint8_t>(text.size()));
     for (char16_t c : text) {
         out.push_back(static_cast<std::uint8_t>(c & 0xFF));
@@ -39,14 +39,14 @@ void putText(Bytes& out, const std::u16string& text) {
     }
 }
 
-Bytes recordBytes(const TripRecord& record) {
+TripBytes tripRecordBytes(const TripRecord& record) {
     os::CBufferOutputStream out(64);
     os::DataWriter writer(out);
     record.writeTo(writer);
-    return Bytes(out.bytes().begin(), out.bytes().end());
+    return TripBytes(out.bytes().begin(), out.bytes().end());
 }
 
-TripRecord recordFromBytes(const Bytes& bytes) {
+TripRecord tripRecordFromBytes(const TripBytes& bytes) {
     os::CMemoryInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     os::DataReader reader(in);
     TripRecord record;
@@ -63,12 +63,12 @@ TripPoint tripPoint(std::int32_t time, std::int32_t x, std::int32_t y, const cha
     return p;
 }
 
-Bytes readHostFile(const std::string& path) {
+TripBytes readTripHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TripBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeHostFile(const std::string& path, const Bytes& bytes) {
+void writeTripHostFile(const std::string& path, const TripBytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -84,10 +84,10 @@ TripRecord storedTrip(std::int32_t start, std::int32_t finish, const char16_t* n
     return r;
 }
 
-Bytes tripsFileBytes(const std::vector<TripRecord>& trips) {
+TripBytes tripsFileBytes(const std::vector<TripRecord>& trips) {
     os::CBufferOutputStream out(256);
     TripManager::writeTrips(out, trips);
-    return Bytes(out.bytes().begin(), out.bytes().end());
+    return TripBytes(out.bytes().begin(), out.bytes().end());
 }
 
 TEST(TripRecordFile, StreamNameIsTheStartsBytesInLowercaseHex) {
@@ -114,27 +114,27 @@ TEST(TripRecordFile, RecordBytesAreTheLayoutAndReadBack) {
     r.bounds = os::Rect(-5, -2, 0x01020304, 7);
     r.visible = true;
 
-    Bytes expected;
-    putWord(expected, 2);
-    putWord(expected, 100);
-    putWord(expected, static_cast<std::uint32_t>(-5));
-    putWord(expected, 7);
-    putText(expected, u"Start \u00e9");
-    putWord(expected, 200);
-    putWord(expected, 0x01020304);
-    putWord(expected, static_cast<std::uint32_t>(-2));
-    putText(expected, u"");
-    putWord(expected, 0xA0B0C0D0u);
-    putWord(expected, static_cast<std::uint32_t>(-3));
-    putWord(expected, static_cast<std::uint32_t>(-5));
-    putWord(expected, static_cast<std::uint32_t>(-2));
-    putWord(expected, 0x01020304);
-    putWord(expected, 7);
+    TripBytes expected;
+    putTripWord(expected, 2);
+    putTripWord(expected, 100);
+    putTripWord(expected, static_cast<std::uint32_t>(-5));
+    putTripWord(expected, 7);
+    putTripText(expected, u"Start \u00e9");
+    putTripWord(expected, 200);
+    putTripWord(expected, 0x01020304);
+    putTripWord(expected, static_cast<std::uint32_t>(-2));
+    putTripText(expected, u"");
+    putTripWord(expected, 0xA0B0C0D0u);
+    putTripWord(expected, static_cast<std::uint32_t>(-3));
+    putTripWord(expected, static_cast<std::uint32_t>(-5));
+    putTripWord(expected, static_cast<std::uint32_t>(-2));
+    putTripWord(expected, 0x01020304);
+    putTripWord(expected, 7);
     expected.push_back(1);
-    putText(expected, u"0123456789abcdef01234567");
-    ASSERT_EQ(recordBytes(r), expected);
+    putTripText(expected, u"0123456789abcdef01234567");
+    ASSERT_EQ(tripRecordBytes(r), expected);
 
-    const TripRecord back = recordFromBytes(expected);
+    const TripRecord back = tripRecordFromBytes(expected);
     ASSERT_EQ(back.points.size(), 2u);
     EXPECT_EQ(back.points[0].name, os::String(u"Start \u00e9"));
     EXPECT_EQ(back.points[1].x, 0x01020304);
@@ -146,30 +146,30 @@ TEST(TripRecordFile, RecordBytesAreTheLayoutAndReadBack) {
     EXPECT_EQ(back.streamFileName, r.streamFileName);
 
     // Any non-zero visible byte reads as shown.
-    Bytes seven = expected;
+    TripBytes seven = expected;
     seven[seven.size() - 1 - 1 - 48] = 7;
-    EXPECT_TRUE(recordFromBytes(seven).visible);
+    EXPECT_TRUE(tripRecordFromBytes(seven).visible);
 }
 
 TEST(TripRecordFile, TextsAreCutAt255Units) {
     const std::u16string longName(300, u'\u0416');
     TripRecord r = storedTrip(1, 2, longName.c_str());
-    const TripRecord back = recordFromBytes(recordBytes(r));
+    const TripRecord back = tripRecordFromBytes(tripRecordBytes(r));
     EXPECT_EQ(back.points[0].name, os::String(longName.substr(0, 255).c_str()));
     EXPECT_EQ(back.points[0].name.length(), 255u);
 }
 
 TEST(TripRecordFile, EveryCutRecordIsRefused) {
-    const Bytes whole = recordBytes(storedTrip(10, 20, u"Ab"));
+    const TripBytes whole = tripRecordBytes(storedTrip(10, 20, u"Ab"));
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_THROW(recordFromBytes(part), os::IOException) << "cut at " << cut;
+        const TripBytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_THROW(tripRecordFromBytes(part), os::IOException) << "cut at " << cut;
     }
     // A point count far beyond the data ends at the data, not in memory.
-    Bytes huge;
-    putWord(huge, 0xFFFFFFFFu);
-    putWord(huge, 1);
-    EXPECT_THROW(recordFromBytes(huge), os::IOException);
+    TripBytes huge;
+    putTripWord(huge, 0xFFFFFFFFu);
+    putTripWord(huge, 1);
+    EXPECT_THROW(tripRecordFromBytes(huge), os::IOException);
 }
 
 class TripStore : public ::testing::Test {
@@ -202,7 +202,7 @@ TEST_F(TripStore, AddedTripsAreSavedNewestFirstAndLoadAgain) {
         EXPECT_EQ(store.tripAt(0).points[0].name, os::String(u"newer"));
     }
     EXPECT_FALSE(std::filesystem::exists(data("Trips.tmp")));
-    const Bytes file = readHostFile(data("Trips.bin"));
+    const TripBytes file = readTripHostFile(data("Trips.bin"));
     EXPECT_EQ(file, tripsFileBytes({storedTrip(300, 400, u"newer"), storedTrip(100, 200, u"older")}));
 
     TripManager again(services_);
@@ -217,33 +217,33 @@ TEST_F(TripStore, DeletingRemovesTheTripAndItsFiles) {
     store.addTrip(storedTrip(100, 200));
     store.addTrip(storedTrip(300, 400));
     const std::string stream = os::testing::toUtf8(store.tripAt(1).streamFileName);
-    writeHostFile(data(stream), {1, 0, 0, 0});
-    writeHostFile(data(stream + ".gp"), {'M', 'P', 'F', '1'});
+    writeTripHostFile(data(stream), {1, 0, 0, 0});
+    writeTripHostFile(data(stream + ".gp"), {'M', 'P', 'F', '1'});
 
-    const Bytes before = readHostFile(data("Trips.bin"));
+    const TripBytes before = readTripHostFile(data("Trips.bin"));
     store.deleteTrip(2);
     store.deleteTrip(0xFFFFFFFFu);
     EXPECT_EQ(store.trips().size(), 2u);
-    EXPECT_EQ(readHostFile(data("Trips.bin")), before);
+    EXPECT_EQ(readTripHostFile(data("Trips.bin")), before);
 
     store.deleteTrip(1);
     ASSERT_EQ(store.trips().size(), 1u);
     EXPECT_EQ(store.tripAt(0).points[0].time, 300);
     EXPECT_FALSE(std::filesystem::exists(data(stream)));
     EXPECT_FALSE(std::filesystem::exists(data(stream + ".gp")));
-    EXPECT_EQ(readHostFile(data("Trips.bin")), tripsFileBytes({storedTrip(300, 400)}));
+    EXPECT_EQ(readTripHostFile(data("Trips.bin")), tripsFileBytes({storedTrip(300, 400)}));
 }
 
 TEST_F(TripStore, ALockedListIsKeptAndTheNewOneLeftBeside) {
     TripManager store(services_);
     store.addTrip(storedTrip(100, 200));
-    const Bytes before = readHostFile(data("Trips.bin"));
+    const TripBytes before = readTripHostFile(data("Trips.bin"));
     ASSERT_EQ(::chmod(data("Trips.bin").c_str(), 0444), 0);
 
     store.trips().insert(store.trips().begin(), storedTrip(300, 400));
     EXPECT_FALSE(store.saveTrips(false));
-    EXPECT_EQ(readHostFile(data("Trips.bin")), before);
-    EXPECT_EQ(readHostFile(data("Trips.tmp")), tripsFileBytes(store.trips()));
+    EXPECT_EQ(readTripHostFile(data("Trips.bin")), before);
+    EXPECT_EQ(readTripHostFile(data("Trips.tmp")), tripsFileBytes(store.trips()));
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(store.state(), TripManager::kWorking);
     ::chmod(data("Trips.bin").c_str(), 0644);
@@ -251,11 +251,11 @@ TEST_F(TripStore, ALockedListIsKeptAndTheNewOneLeftBeside) {
 
 TEST_F(TripStore, SeveralFoldersMergeNewestFirstOncePerStart) {
     root_.makeFolder("Card2");
-    writeHostFile(data("Trips.bin"),
-                  tripsFileBytes({storedTrip(500, 600, u"a5"), storedTrip(100, 200, u"a1")}));
-    writeHostFile(root_.hostOf("Card2/Trips.bin"),
-                  tripsFileBytes({storedTrip(700, 800, u"b7"), storedTrip(500, 600, u"b5"),
-                                  storedTrip(300, 400, u"b3")}));
+    writeTripHostFile(data("Trips.bin"),
+                      tripsFileBytes({storedTrip(500, 600, u"a5"), storedTrip(100, 200, u"a1")}));
+    writeTripHostFile(root_.hostOf("Card2/Trips.bin"),
+                      tripsFileBytes({storedTrip(700, 800, u"b7"), storedTrip(500, 600, u"b5"),
+                                      storedTrip(300, 400, u"b3")}));
     const os::Path card(u"\\Card2");
     TripRoots::setBuilder([card](std::vector<os::Path>& roots) {
         roots.push_back(TripRoots::dataFolder());
@@ -273,14 +273,14 @@ TEST_F(TripStore, SeveralFoldersMergeNewestFirstOncePerStart) {
 TEST_F(TripStore, ABadFileStopsTheLoadKeepingWhatWasRead) {
     struct Case {
         const char* what;
-        Bytes bytes;
+        TripBytes bytes;
         std::size_t trips;
     };
-    Bytes version2 = tripsFileBytes({storedTrip(1, 2)});
+    TripBytes version2 = tripsFileBytes({storedTrip(1, 2)});
     version2[0] = 2;
-    Bytes cut = tripsFileBytes({storedTrip(5, 6), storedTrip(3, 4)});
+    TripBytes cut = tripsFileBytes({storedTrip(5, 6), storedTrip(3, 4)});
     cut.resize(cut.size() - 3);
-    Bytes overcounted = tripsFileBytes({storedTrip(5, 6)});
+    TripBytes overcounted = tripsFileBytes({storedTrip(5, 6)});
     overcounted[4] = 9;
     const Case cases[] = {
         {"version 2", version2, 0},
@@ -289,7 +289,7 @@ TEST_F(TripStore, ABadFileStopsTheLoadKeepingWhatWasRead) {
         {"only a version", {1, 0, 0}, 0},
     };
     for (const Case& c : cases) {
-        writeHostFile(data("Trips.bin"), c.bytes);
+        writeTripHostFile(data("Trips.bin"), c.bytes);
         TripManager store(services_);
         EXPECT_FALSE(store.loadTrips()) << c.what;
         EXPECT_EQ(store.trips().size(), c.trips) << c.what;
@@ -297,8 +297,8 @@ TEST_F(TripStore, ABadFileStopsTheLoadKeepingWhatWasRead) {
 }
 
 TEST_F(TripStore, TripFilesAreFoundOnlyByPlainNames) {
-    writeHostFile(data("0123456789abcdef01234567"), {1, 0, 0, 0});
-    writeHostFile(root_.hostOf("OrvalisContent/secret"), {1});
+    writeTripHostFile(data("0123456789abcdef01234567"), {1, 0, 0, 0});
+    writeTripHostFile(root_.hostOf("OrvalisContent/secret"), {1});
     EXPECT_FALSE(resolveTripFile(u"0123456789abcdef01234567").isEmpty());
     for (const char16_t* name : {u"..\\secret", u"../secret", u"..", u"", u"*", u"a\\b"}) {
         EXPECT_TRUE(resolveTripFile(name).isEmpty()) << os::testing::toUtf8(name);
@@ -325,7 +325,7 @@ TEST_F(TripStore, ANewTripsCacheLiesBesideItsStream) {
     // Without its stream a trip cannot be shown.
     copy.setVisible(true);
     EXPECT_FALSE(copy.visible);
-    writeHostFile(data(os::testing::toUtf8(trip.streamFileName)), {1, 0, 0, 0});
+    writeTripHostFile(data(os::testing::toUtf8(trip.streamFileName)), {1, 0, 0, 0});
     copy.setVisible(true);
     EXPECT_TRUE(copy.visible);
 }

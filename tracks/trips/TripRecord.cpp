@@ -85,7 +85,7 @@ TripRootState& tripRootState() {
     return state;
 }
 
-std::shared_ptr<TripTrackCache> sharedCache(const os::String& path) {
+std::shared_ptr<TripTrackCache> sharedTripCache(const os::String& path) {
     // The cache counts its own references; the record's copies share one of
     // them, given back when the last copy goes.
     return std::shared_ptr<TripTrackCache>(new TripTrackCache(path), [](TripTrackCache* c) { c->release(); });
@@ -185,7 +185,7 @@ void TripRecord::createCache() {
         stream = folder.join(streamFileName);
     }
     const os::Path cachePath = os::Path(stream.folder()).join(streamFileName + kCacheSuffix);
-    cache_ = sharedCache(cachePath.text());
+    cache_ = sharedTripCache(cachePath.text());
 }
 
 void TripRecord::refreshCache() {

@@ -23,21 +23,21 @@ namespace tracks {
 
 namespace {
 
-std::uint32_t fixSeconds(const app::GpsFix& fix) { return fix.time.toUnixTime(); }
+std::uint32_t tripFixSeconds(const app::GpsFix& fix) { return fix.time.toUnixTime(); }
 
-os::Point fixPoint(const app::GpsFix& fix) {
+os::Point tripFixPoint(const app::GpsFix& fix) {
     return os::Point{os::geo::degreesToUnits(static_cast<double>(fix.longitude)),
                      os::geo::degreesToUnits(static_cast<double>(fix.latitude))};
 }
 
-float fixDistance(const app::GpsFix& a, const app::GpsFix& b) {
+float tripFixDistance(const app::GpsFix& a, const app::GpsFix& b) {
     return os::geo::distanceDegrees(a.longitude, a.latitude, b.longitude, b.latitude);
 }
 
 // The same fix as the pending list holds it: the same time and bit-equal
 // coordinates.
-bool isSameFix(const app::GpsFix& a, const app::GpsFix& b) {
-    return fixSeconds(a) == fixSeconds(b) &&
+bool isSameTripFix(const app::GpsFix& a, const app::GpsFix& b) {
+    return tripFixSeconds(a) == tripFixSeconds(b) &&
            std::memcmp(&a.longitude, &b.longitude, sizeof a.longitude) == 0 &&
            std::memcmp(&a.latitude, &b.latitude, sizeof a.latitude) == 0;
 }
@@ -54,7 +54,7 @@ bool TripDetector::isGood(const app::GpsFix& fix) const {
 void TripDetector::setAreaAround(const app::GpsFix& fix) {
     reference_ = fix;
     area_ = os::Rect();
-    area_.setAround(fixPoint(fix), kAreaHalfSizeMetres);
+    area_.setAround(tripFixPoint(fix), kAreaHalfSizeMetres);
 }
 
 void TripDetector::beginTransition() {
@@ -79,14 +79,14 @@ void TripDetector::endTrip(const app::GpsFix& at) {
 }
 
 bool TripDetector::accept(const app::GpsFix& fix) {
-    const std::uint32_t time = fixSeconds(fix);
-    if (!lastAccepted_.isEmpty() && fixSeconds(lastAccepted_) >= time) {
+    const std::uint32_t time = tripFixSeconds(fix);
+    if (!lastAccepted_.isEmpty() && tripFixSeconds(lastAccepted_) >= time) {
         lastAccepted_ = fix;
         return false;
     }
     if (!lastReceived_.isEmpty()) {
-        const float metres = fixDistance(lastReceived_, fix);
-        const std::int64_t dt = static_cast<std::int64_t>(time) - fixSeconds(lastReceived_);
+        const float metres = tripFixDistance(lastReceived_, fix);
+        const std::int64_t dt = static_cast<std::int64_t>(time) - tripFixSeconds(lastReceived_);
         // No time between the two: any distance at all is a jump.
         const bool jump = dt <= 0 ? metres > 0.0f : metres / static_cast<float>(dt) >= kJumpMetresPerSecond;
         if (jump) {
@@ -103,9 +103,9 @@ bool TripDetector::accept(const app::GpsFix& fix) {
     }
 
     if (hadArea) {
-        const os::Point position = fixPoint(fix);
+        const os::Point position = tripFixPoint(fix);
         const bool hasSpeed = fix.has(app::GpsFix::FIX_SPEED);
-        const std::uint32_t dt = time - fixSeconds(lastAccepted_);
+        const std::uint32_t dt = time - tripFixSeconds(lastAccepted_);
         if (!moving_) {
             const bool outside = !area_.containsPoint(position);
             const bool fast = hasSpeed && fix.speed >= kMovingSpeedKmh;
@@ -264,7 +264,7 @@ void TripRecorder::addFix(const app::GpsFix& fix) {
         }
     }
     if (detector_.state() != TripDetector::kParked) {
-        const os::Point p = fixPoint(fix);
+        const os::Point p = tripFixPoint(fix);
         bounds_.add(p);
         recent_.push_back(p);
     } else if (!trip_) {
@@ -273,7 +273,7 @@ void TripRecorder::addFix(const app::GpsFix& fix) {
     }
     if (trip_ && lastFix_.has(app::GpsFix::FIX_POSITION) && fix.has(app::GpsFix::FIX_SPEED) &&
         fix.speed > kDistanceSpeedKmh) {
-        const float metres = static_cast<float>(trip_->distance) + fixDistance(lastFix_, fix);
+        const float metres = static_cast<float>(trip_->distance) + tripFixDistance(lastFix_, fix);
         trip_->distance = metres > 0.0f ? static_cast<std::uint32_t>(metres) : 0;
         if (!trip_->points.empty()) {
             const std::int64_t elapsed = static_cast<std::int64_t>(now()) - trip_->points.front().time;
@@ -289,7 +289,7 @@ void TripRecorder::trimPendingBefore(const app::GpsFix& fix) {
     if (pending_.empty() || !fix.has(app::GpsFix::FIX_TIME)) return;
     for (auto it = pending_.end(); it != pending_.begin();) {
         --it;
-        if (isSameFix(*it, fix)) {
+        if (isSameTripFix(*it, fix)) {
             pending_.erase(pending_.begin(), it);
             return;
         }
@@ -299,7 +299,7 @@ void TripRecorder::trimPendingBefore(const app::GpsFix& fix) {
 void TripRecorder::trimPendingAfter(const app::GpsFix& fix) {
     if (pending_.empty() || !fix.has(app::GpsFix::FIX_TIME)) return;
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        if (isSameFix(*it, fix)) {
+        if (isSameTripFix(*it, fix)) {
             pending_.erase(std::next(it), pending_.end());
             return;
         }
@@ -379,8 +379,8 @@ void TripRecorder::nameEnds(TripRecord& trip) {
 void TripRecorder::beginTrip(const app::GpsFix& fix) {
     if (!trip_) {
         TripPoint start;
-        start.time = static_cast<std::int32_t>(fixSeconds(fix));
-        const os::Point p = fixPoint(fix);
+        start.time = static_cast<std::int32_t>(tripFixSeconds(fix));
+        const os::Point p = tripFixPoint(fix);
         start.x = p.x;
         start.y = p.y;
         start.name = startName(p);
@@ -421,8 +421,8 @@ void TripRecorder::finishTrip(const app::GpsFix& end) {
     }
     writePending();
     TripPoint finish;
-    finish.time = static_cast<std::int32_t>(fixSeconds(end));
-    const os::Point p = fixPoint(end);
+    finish.time = static_cast<std::int32_t>(tripFixSeconds(end));
+    const os::Point p = tripFixPoint(end);
     finish.x = p.x;
     finish.y = p.y;
     trip_->points.push_back(finish);

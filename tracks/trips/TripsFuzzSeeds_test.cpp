@@ -15,7 +15,7 @@
 namespace tracks {
 namespace {
 
-TripRecord seedTrip(std::int32_t start, std::uint32_t points, const char16_t* name) {
+TripRecord tripSeedRecord(std::int32_t start, std::uint32_t points, const char16_t* name) {
     TripRecord r;
     for (std::uint32_t i = 0; i < points; ++i) {
         TripPoint p;
@@ -33,13 +33,13 @@ TripRecord seedTrip(std::int32_t start, std::uint32_t points, const char16_t* na
     return r;
 }
 
-std::vector<std::uint8_t> listBytes(const std::vector<TripRecord>& trips) {
+std::vector<std::uint8_t> tripListSeedBytes(const std::vector<TripRecord>& trips) {
     os::CBufferOutputStream out(256);
     TripManager::writeTrips(out, trips);
     return std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end());
 }
 
-std::vector<std::uint8_t> activeBytes(const TripRecord& trip) {
+std::vector<std::uint8_t> activeTripSeedBytes(const TripRecord& trip) {
     os::CBufferOutputStream out(256);
     TripManager::writeActiveTrip(out, trip);
     return std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end());
@@ -48,21 +48,21 @@ std::vector<std::uint8_t> activeBytes(const TripRecord& trip) {
 map::testing::FuzzSeeds tripsFuzzSeeds() {
     map::testing::FuzzSeeds seeds;
     const std::u16string longName(300, u'\u0436');
-    const std::vector<TripRecord> three = {seedTrip(1780003000, 2, u"Budapest, Andr\u00e1ssy \u00fat"),
-                                           seedTrip(1780002000, 3, longName.c_str()),
-                                           seedTrip(1780001000, 2, u"")};
-    seeds.emplace_back("list_empty", listBytes({}));
-    seeds.emplace_back("list_one", listBytes({three[0]}));
-    seeds.emplace_back("list_three", listBytes(three));
-    seeds.emplace_back("active_started", activeBytes(seedTrip(1780004000, 1, u"Start")));
-    seeds.emplace_back("active_no_points", activeBytes(seedTrip(1780004000, 0, u"")));
-    std::vector<std::uint8_t> version2 = listBytes({three[0]});
+    const std::vector<TripRecord> three = {tripSeedRecord(1780003000, 2, u"Budapest, Andr\u00e1ssy \u00fat"),
+                                           tripSeedRecord(1780002000, 3, longName.c_str()),
+                                           tripSeedRecord(1780001000, 2, u"")};
+    seeds.emplace_back("list_empty", tripListSeedBytes({}));
+    seeds.emplace_back("list_one", tripListSeedBytes({three[0]}));
+    seeds.emplace_back("list_three", tripListSeedBytes(three));
+    seeds.emplace_back("active_started", activeTripSeedBytes(tripSeedRecord(1780004000, 1, u"Start")));
+    seeds.emplace_back("active_no_points", activeTripSeedBytes(tripSeedRecord(1780004000, 0, u"")));
+    std::vector<std::uint8_t> version2 = tripListSeedBytes({three[0]});
     version2[0] = 2;
     seeds.emplace_back("list_version_2", version2);
-    std::vector<std::uint8_t> cut = listBytes(three);
+    std::vector<std::uint8_t> cut = tripListSeedBytes(three);
     cut.resize(cut.size() - 5);
     seeds.emplace_back("list_cut", cut);
-    std::vector<std::uint8_t> overcount = listBytes({three[0]});
+    std::vector<std::uint8_t> overcount = tripListSeedBytes({three[0]});
     overcount[4] = 0xFF;
     overcount[7] = 0x7F;
     seeds.emplace_back("list_count_huge", overcount);
