@@ -167,6 +167,20 @@ TEST(GdbWaypointWriter, RoundTripsEveryFieldInUtf8) {
     EXPECT_FALSE(read[1]->hasAltitude());
 }
 
+TEST(GdbWaypointWriter, AnEmptyStoreIsTheFixedHeaderAndTrailer) {
+    WriterWaypoints store;
+    store.add(u"gone").markRemoved();
+    store.add(u"");
+    GdbWaypointWriter writer(store.content);
+    const std::vector<std::uint8_t> golden = {'M', 's', 'R',  'c', 'f', 0,   2,   0,    0,    0,   'D',
+                                              'm', 0,   0x1A, 0,   0,   0,   'A', 0x58, 0x02, 'O', 'V',
+                                              0,   'J', 'a',  'n', ' ', ' ', '1', ' ',  '2',  '0', '2',
+                                              '6', 0,   '1',  '1', ':', '5', '9', ':',  '5',  '9', 0,
+                                              'M', 'a', 'p',  'S', 'o', 'u', 'r', 'c',  'e',  0,   2,
+                                              0,   0,   0,    'V', 0,   1};
+    EXPECT_EQ(writtenBy(writer), golden);
+}
+
 TEST(GdbWaypointWriter, HomeAndWorkKeepTheirNames) {
     WriterWaypoints store;
     store.add(u"Home");
