@@ -106,10 +106,13 @@ TEST(MpsWaypointWriter, RoundTripsFieldsAndNumbersTwins) {
     store.add(u"");
     store.add(u"Shop");
     store.add(u"Caf\u00E9, bar");
+    // The code page has no car: it becomes one question mark.
+    store.add(u"Car \U0001F697, parked");
     MpsWaypointWriter writer(store.content);
     const auto read = readBack<MpsWaypointReader>(writtenBy(writer));
-    EXPECT_EQ(namesOf(read), (std::vector<std::string>{"Shop", "shop  (1)", "Shop(3)", "Caf\xC3\xA9, bar"}));
-    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(namesOf(read), (std::vector<std::string>{"Shop", "shop  (1)", "Shop(3)", "Caf\xC3\xA9, bar",
+                                                       "Car ?, parked"}));
+    ASSERT_EQ(read.size(), 5u);
     EXPECT_EQ(read[0]->position.x, 1000);
     EXPECT_EQ(read[0]->position.y, -2000);
     EXPECT_TRUE(read[0]->hasAltitude());
