@@ -129,6 +129,7 @@ TEST(TripTrackCacheTest, DamagedFilesAreDeletedAndTheCacheStartsEmpty) {
         {"cut between an x and a y", good.substr(0, 8 + 4 + 8 + 4)},
         {"cut after a point", good.substr(0, 8 + 4 + 8)},
         {"cut in a later block", good.substr(0, good.size() - 4)},
+        {"cut in a second block set", good + cacheBlock(points).substr(0, 10)},
         {"count beyond the file",
          cacheHeader(7) + cacheBlock({}) + std::string("\xFF\xFF\xFF\xFF", 4) + std::string(16, '\0')},
     };
@@ -290,6 +291,19 @@ TEST(TripTrackCacheTest, RefreshesFromTheStreamInBatchesAndAppendsLaterRecords) 
     cache->refreshFromStream(u"\\other.bin");
     cache->refreshFromStream(u"\\missing.bin");
     EXPECT_EQ(cache->total(), first + 3);
+}
+
+TEST(TripTrackCacheTest, AFailedSaveIsSwallowed) {
+    os::testing::TempDeviceRoot root;
+    const os::FileWriter::PauseFunction pause = os::FileWriter::setOpenFailurePause([](std::uint32_t) {});
+    CacheHolder cache(u"\\no folder\\trip.gp");
+    os::Vector<os::Point> batch = batchOf({{1, 2}, {3, 4}});
+    cache->append(batch);
+    EXPECT_NO_THROW(cache->save());
+    os::FileWriter::setOpenFailurePause(pause);
+    EXPECT_EQ(cache->total(), 2u);
+    EXPECT_EQ(levelPoints(cache, 0), (Points{{1, 2}, {3, 4}}));
+    EXPECT_FALSE(root.existsOnHost("no folder"));
 }
 
 TEST(TripTrackCacheTest, ReferencesShareOneCache) {
