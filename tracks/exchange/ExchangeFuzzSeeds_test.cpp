@@ -1,6 +1,6 @@
 // The gpx_fuzz corpus: track logs and waypoint files as our writers make
 // them, and hand-made files with what other writers put in (a byte-order
-// mark, extensions, wrappers, empty points, comments), each behind the byte
+// mark, extensions, wrappers, empty points, comments, a zero unit), each behind the byte
 // that picks the reader; and damaged ones (cut, a bad number, bad UTF-8).
 #include <gtest/gtest.h>
 
@@ -140,6 +140,13 @@ map::testing::FuzzSeeds gpxSeeds() {
         {"waypoint_file_cut", seedOf(kWaypointReader, waypoints.substr(0, waypoints.size() / 2))},
         {"waypoints_of_another_writer", seedOf(kWaypointReader, kOtherWaypoints)},
         {"waypoints_as_tracks", seedOf(kTrackReader, kOtherWaypoints)},
+        // A zero unit in a name, with markup behind it that must be escaped
+        // again when the waypoint is written.
+        {"waypoint_zero_in_name",
+         seedOf(kWaypointReader,
+                std::string("<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>a\0b "
+                            "&lt;x&gt; &amp;</name></wpt></gpx>",
+                            91))},
     };
 }
 

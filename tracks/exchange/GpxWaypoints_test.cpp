@@ -216,10 +216,15 @@ TEST(GpxWaypointWriter, WhatIsWrittenReadsBackTheSame) {
     full->time = os::DateTime::fromFields(2023, 12, 31, 23, 59, 59, 0, true);
     full->setType(77);
     auto west = storedWaypoint(-0.000001, -179.999999, "date line");
-    const std::string text = writtenWaypoints({full.get(), west.get()});
+    // Markup behind a zero unit or a control character is escaped all the same.
+    auto zero = storedWaypoint(1, 1, "");
+    const char16_t zeroName[] = {u'a', 0, u'<', u'b', u'>', 1, u'&', u'c'};
+    zero->name = os::String(zeroName, 8);
+    const std::string text = writtenWaypoints({full.get(), west.get(), zero.get()});
 
     const ImportedWaypoints list = readGpxWaypoints(text);
-    ASSERT_EQ(list.records.size(), 2u);
+    ASSERT_EQ(list.records.size(), 3u);
+    EXPECT_EQ(utf8(list.records[2]->name), "a\xEF\xBF\xBD<b>\xEF\xBF\xBD&c");
     const Waypoint& a = *list.records[0];
     EXPECT_EQ(utf8(a.name), "\xF0\x9F\x9A\x97 car park, north");
     EXPECT_EQ(utf8(a.description), "level <2>");
