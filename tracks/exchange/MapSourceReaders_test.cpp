@@ -8,6 +8,8 @@
 
 #include "app/route/RouteDescription.h"
 #include "base/streams/MemoryStreams.h"
+#include "base/text/Encoding.h"
+#include "base/text/Translate.h"
 #include "base/threads/Progress.h"
 #include "tracks/exchange/testing/MapSourceBytes.h"
 #include "tracks/waypoints/Waypoint.h"
@@ -600,6 +602,63 @@ TEST(GdbWaypointReader, SkipsRouteClassRecordsAndFailsOnDamage) {
         ReaderImportList list;
         EXPECT_EQ(reader.read(list), c.ok) << c.what;
         EXPECT_EQ(list.items.size(), c.read) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tracks
+
+namespace tracks {
+namespace {
+
+TEST(MapSourceEntries, DetectByContentAndMakeTheirReadersAndWriters) {
+    os::FormatList tracksList;
+    addGdbTrackFormat(tracksList);
+    addMpsTrackFormat(tracksList);
+    ASSERT_EQ(tracksList.count(), 2u);
+    EXPECT_EQ(os::toUtf8String(os::tr(tracksList.at(0)->displayName())), "Garmin GPS database");
+    EXPECT_EQ(os::toUtf8String(tracksList.at(1)->mask()), "*.mps");
+    EXPECT_EQ(tracksList.findByExtension(u"mps"), tracksList.at(1));
+
+    // MapSource content goes to the MapSource reader, whatever the entry order.
+    Bytes mps = mpsbytes::mpsHeader();
+    mps.record('T', mpsbytes::mpsTrack("Only", {mpsbytes::MpsPoint()})).append(mpsbytes::trailer());
+    auto reader = createReaderFor(tracksList, readerInput(mps));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(dynamic_cast<MpsTrackReader*>(reader.get()), nullptr);
+    app::GpsFix fix;
+    EXPECT_TRUE(reader->readPoint(fix));
+
+    os::FormatList waypointList;
+    addGdbWaypointImportFormat(waypointList);
+    addMpsWaypointImportFormat(waypointList);
+    GdbWaypoint w;
+    w.name = "Gate";
+    Bytes gdb = withTrailer(mpsbytes::gdbHeader().record('W', mpsbytes::gdbWaypoint(w, 109)));
+    auto waypoints = createWaypointReaderFor(waypointList, readerInput(gdb));
+    ASSERT_NE(waypoints, nullptr);
+    ReaderImportList list;
+    ASSERT_TRUE(waypoints->read(list));
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(utf8Of(list.items[0]->name), "Gate");
+    // Track entries make no waypoint reader.
+    EXPECT_EQ(createWaypointReaderFor(tracksList, readerInput(gdb)), nullptr);
+
+    os::FormatList exports;
+    addGdbWaypointExportFormat(exports);
+    addMpsWaypointExportFormat(exports);
+    addGdbRouteExportFormat(exports);
+    ASSERT_EQ(exports.count(), 3u);
+    ExportContent content;
+    const char* extensions[] = {"gdb", "mps", "gdb"};
+    const bool safe[] = {true, false, true};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        auto* entry = dynamic_cast<ExportFormat*>(exports.at(i));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(os::toUtf8String(entry->extension()), extensions[i]);
+        auto writer = entry->createWriter(content);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(writer->textSafe(), safe[i]);
     }
 }
 

@@ -106,10 +106,13 @@ TEST(MpsWaypointWriter, RoundTripsFieldsAndNumbersTwins) {
     store.add(u"");
     store.add(u"Shop");
     store.add(u"Caf\u00E9, bar");
+    // The code page has no car: it becomes one question mark.
+    store.add(u"Car \U0001F697, parked");
     MpsWaypointWriter writer(store.content);
     const auto read = readBack<MpsWaypointReader>(writtenBy(writer));
-    EXPECT_EQ(namesOf(read), (std::vector<std::string>{"Shop", "shop  (1)", "Shop(3)", "Caf\xC3\xA9, bar"}));
-    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(namesOf(read), (std::vector<std::string>{"Shop", "shop  (1)", "Shop(3)", "Caf\xC3\xA9, bar",
+                                                       "Car ?, parked"}));
+    ASSERT_EQ(read.size(), 5u);
     EXPECT_EQ(read[0]->position.x, 1000);
     EXPECT_EQ(read[0]->position.y, -2000);
     EXPECT_TRUE(read[0]->hasAltitude());
@@ -165,6 +168,20 @@ TEST(GdbWaypointWriter, RoundTripsEveryFieldInUtf8) {
     EXPECT_EQ(a.time.toUnixTime(), 1777629600u);
     EXPECT_FALSE(read[1]->time.isValid());
     EXPECT_FALSE(read[1]->hasAltitude());
+}
+
+TEST(GdbWaypointWriter, AnEmptyStoreIsTheFixedHeaderAndTrailer) {
+    WriterWaypoints store;
+    store.add(u"gone").markRemoved();
+    store.add(u"");
+    GdbWaypointWriter writer(store.content);
+    const std::vector<std::uint8_t> golden = {'M', 's', 'R',  'c', 'f', 0,   2,   0,    0,    0,   'D',
+                                              'm', 0,   0x1A, 0,   0,   0,   'A', 0x58, 0x02, 'O', 'V',
+                                              0,   'J', 'a',  'n', ' ', ' ', '1', ' ',  '2',  '0', '2',
+                                              '6', 0,   '1',  '1', ':', '5', '9', ':',  '5',  '9', 0,
+                                              'M', 'a', 'p',  'S', 'o', 'u', 'r', 'c',  'e',  0,   2,
+                                              0,   0,   0,    'V', 0,   1};
+    EXPECT_EQ(writtenBy(writer), golden);
 }
 
 TEST(GdbWaypointWriter, HomeAndWorkKeepTheirNames) {
