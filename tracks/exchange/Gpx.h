@@ -17,11 +17,15 @@ namespace tracks {
 // Tracks only (isRoute false).  All trkseg of one trk form one track.
 // Damaged XML ends the reading; points delivered stay delivered.
 std::unique_ptr<ExchangeReader> makeGpxTrackReader(std::unique_ptr<os::InputStream> stream);
-// The wpt elements.  Damaged XML throws XMLFormatException or
+// The wpt elements.  Damaged XML throws os::XMLFormatException or
 // os::TokenizerFormatException to the caller.
 std::unique_ptr<WaypointReader> makeGpxWaypointReader(std::unique_ptr<os::InputStream> stream);
 // The waypoints of content that are not removed; text safe.
 std::unique_ptr<FormatWriter> makeGpxWaypointWriter(const ExportContent& content);
+
+// The whole waypoint file as the waypoint writer writes it, with the given
+// time in its header.
+void writeGpxWaypoints(os::OutputStream& stream, const ExportContent& content, const os::DateTime& time);
 
 // The XML declaration and the gpx start tag on one line, then the metadata
 // line with the time; shared by the waypoint writer and the track logs.

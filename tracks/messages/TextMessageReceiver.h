@@ -32,8 +32,8 @@ public:
     // installs the sink and, when there is one, hands it the old store found
     // in contentRoot.  enabled is "OrvalisMessageEnabled"; contacts (may be
     // null) names senders the listener leaves unnamed.  Nothing is owned.
-    TextMessageReceiver(const os::String& contentRoot, const os::BoolSetting& enabled,
-                        ReceivedMessageSink* sink, ContactNames* contacts);
+    TextMessageReceiver(const os::String& contentRoot, os::BoolSetting& enabled, ReceivedMessageSink* sink,
+                        ContactNames* contacts);
     // Unregisters; batches not yet delivered are deleted.
     ~TextMessageReceiver() override;
     TextMessageReceiver(const TextMessageReceiver&) = delete;
@@ -69,7 +69,7 @@ private:
     void run(ReceivedMessageBatch& batch, bool lookUpNames);
 
     os::String contentRoot_;
-    const os::BoolSetting& enabled_;
+    os::BoolSetting& enabled_;
     std::atomic<ReceivedMessageSink*> sink_;
     ContactNames* contacts_;
     std::unique_ptr<os::MainThreadQueue> queue_;

@@ -8,7 +8,8 @@
 //   0      0xFF
 //   1-4    longitude in map units shifted right by 5 (arithmetic)
 //   5-8    latitude likewise
-//   9-12   altitude above the ellipsoid in decimetres, 0 for none
+//   9-12   altitude above the ellipsoid (the fix's geoid separation, flag
+//          0x20) in decimetres, 0 for none
 //   13-16  altitude above sea level in decimetres, 0 for none
 //   17-20  seconds since 1970-01-01 UTC
 //   21-24  speed in 0.1 km/h, 0xFFFFFFFF for none
@@ -21,8 +22,6 @@
 #include <cstdint>
 
 #include "app/fixdispatch/GpsFix.h"
-#include "base/streams/DataReader.h"
-#include "base/streams/DataWriter.h"
 
 namespace os {
 class InputStream;
@@ -64,7 +63,6 @@ public:
 
 private:
     os::InputStream& stream_;
-    os::DataReader reader_;
     std::int32_t previousX_ = 0;
     std::int32_t previousY_ = 0;
 };
@@ -83,7 +81,6 @@ public:
 
 private:
     os::OutputStream& stream_;
-    os::DataWriter writer_;
     std::int32_t previousX_ = 0;
     std::int32_t previousY_ = 0;
     app::GpsFix lastFix_;
