@@ -2,6 +2,8 @@
 // is calculated.  Point 0 is the start, the last point the destination.
 #pragma once
 
+#include <cstdint>
+
 #include "app/route/RouteRecords.h"
 #include "base/collections/Vector.h"
 #include "base/text/String.h"
@@ -16,6 +18,8 @@ struct RouteDescription {
     // The route runs through the points one by one as given, instead of
     // being calculated anew between them.
     bool followPoints = false;
+    // 1 when the points were thinned from a recorded track, else 0.
+    std::int32_t fromTrack = 0;
 };
 
 }  // namespace app

@@ -80,6 +80,11 @@ DateTime File::modificationTime(const Path& path) {
     return DateTime::fromSystemTime(t, true);
 }
 
+bool File::isReadOnly(const Path& path) {
+    const std::uint32_t a = attributesOf(path);
+    return a != platform::kInvalidAttributes && (a & platform::kAttributeReadOnly) != 0;
+}
+
 bool File::isReadOnlyFolder(const Path& folder) {
     const std::uint32_t a = attributesOf(folder);
     if (a != platform::kInvalidAttributes && (a & platform::kAttributeReadOnly)) return true;

@@ -55,6 +55,9 @@ public:
     // True when the folder is marked read-only or no file can be made in it;
     // false for what is not a folder.
     static bool isReadOnlyFolder(const Path& folder);
+    // True when the file or folder is marked read-only (no write permission
+    // for anyone); false when nothing is there.
+    static bool isReadOnly(const Path& path);
     static bool isWritableFolder(const Path& folder) { return !isReadOnlyFolder(folder); }
     // Creates a new empty file with a unique name in folder and returns its
     // path; the empty path when folder is not a folder or no name is left.

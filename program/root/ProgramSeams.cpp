@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "device/partners/VoicePromptNotifier.h"
 #include "gps/GeoidSeparation.h"
+#include "gps/demo/TrackReader.h"
 #include "gps/serial/DeviceComPorts.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/pictures/SpeedSignImages.h"
@@ -24,6 +25,7 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/NearestWiring.h"
+#include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SearchIndexWiring.h"
@@ -54,6 +56,7 @@
 #include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
+#include "tracks/exchange/TrackFileFormats.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogHooks.h"
@@ -188,6 +191,7 @@ void installProgramSeams() {
     // The screens turn altitudes above the ellipsoid into sea-level ones
     // with the GPS subsystem's geoid grid.
     app::setGeoidModel(&gps::geoidSeparation);
+    gps::installTrackFormats(&tracks::TrackFileFormats::instance());
     // An atlas index gets the maps' names merged by the search subsystem.
     installSearchIndexBuilder();
     // The atlas's searches narrow each group's maps through those names.
@@ -203,6 +207,7 @@ void installProgramSeams() {
     // they show.
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
+    screens::ObjectTypeTexts::install(&ProgramObjectTypeTexts::instance());
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
@@ -280,6 +285,7 @@ void uninstallProgramSeams() {
     uninstallPoiSeams();
     os::VoicePromptNotifier::setFactory(nullptr);
     app::ComPorts::install(nullptr);
+    gps::installTrackFormats(nullptr);
     screens::KeyActionServices::install(nullptr);
     screens::AtlasScreenServices::install(nullptr);
     screens::PointDialogs::install(nullptr);
@@ -289,6 +295,7 @@ void uninstallProgramSeams() {
     screens::uninstallWarningsSeams();
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);
+    screens::ObjectTypeTexts::install(nullptr);
     screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);

@@ -12,6 +12,7 @@
 #include "base/system/FatalError.h"
 #include "base/system/WaveOut.h"
 #include "device/partners/VoicePromptNotifier.h"
+#include "gps/demo/TrackReader.h"
 #include "graphics/display/gl/GLSceneContext.h"
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/pictures/SpeedSignImages.h"
@@ -32,6 +33,7 @@
 #include "platform/FileSystem.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
+#include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
@@ -48,6 +50,7 @@
 #include "search/history/ObjectDisplayTexts.h"
 #include "search/poi/PoiCategories.h"
 #include "settings/SearchHistoryImport.h"
+#include "tracks/exchange/TrackFileFormats.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogServices.h"
@@ -134,6 +137,11 @@ constexpr SeamRow kRows[] = {
      kEmptiedAtEnd},
     {"app::setGeoidModel", "app/fixdispatch/FixFacts.h", "gps::geoidSeparation", "program/root/ProgramSeams",
      [] { return app::installedGeoidModel() != nullptr; }, kEmptiedAtEnd},
+    // --- gps ---
+    {"gps::installTrackFormats", "gps/demo/TrackReader.h",
+     "tracks::TrackFileFormats, the track import formats", "program/root/ProgramSeams",
+     [] { return &gps::trackFormatRegistry() == &tracks::TrackFileFormats::instance().formats(); },
+     kEmptiedAtEnd},
     // --- ui ---
     {"ui::Toolkit::setRepaintRequest", "ui/core/Toolkit.h", "the navigator's paced update",
      "program/root/ProgramSeams", [] { return ui::Toolkit::repaintRequest() != nullptr; }, kEmptiedAtEnd},
@@ -221,6 +229,11 @@ constexpr SeamRow kRows[] = {
      [] {
          return dynamic_cast<NavigatorAtlasServices*>(&screens::AtlasScreenServices::current()) != nullptr;
      },
+     kEmptiedAtEnd},
+    {"screens::ObjectTypeTexts::install", "screens/mapscreen/cards/CardServices.h",
+     "program::ProgramObjectTypeTexts, the map object type names of tracks::mapObjectTypeName",
+     "program/root/ProgramSeams",
+     [] { return &screens::ObjectTypeTexts::current() == &ProgramObjectTypeTexts::instance(); },
      kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},

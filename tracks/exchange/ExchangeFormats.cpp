@@ -59,6 +59,7 @@ bool ExchangeReader::readTrackAsRoute(app::RouteDescription& route, os::Progress
     const std::uint32_t count = static_cast<std::uint32_t>(points.size());
     const std::uint32_t kept = count - os::geom::simplifyPolyline(points.data(), count, routeTolerance());
     for (std::uint32_t i = 0; i < kept; ++i) route.points.pushBack(app::RoutePlanPoint(points[i]));
+    route.fromTrack = 1;
     return true;
 }
 

@@ -250,6 +250,7 @@ TEST(ExchangeReaderBase, ATrackBecomesAThinnedRoute) {
     EXPECT_EQ(route.points[1].x, os::geo::degreesToUnits(static_cast<float>(10.002)));
     EXPECT_EQ(route.points[2].y, os::geo::degreesToUnits(static_cast<float>(50.0009)));
     EXPECT_EQ(route.points[2].index, -1);
+    EXPECT_EQ(route.fromTrack, 1);
     EXPECT_EQ(progress.values, (std::vector<std::int32_t>{20, 40, 60, 80}));
 
     PointsReader cancelled(points, 5);
@@ -261,6 +262,7 @@ TEST(ExchangeReaderBase, ATrackBecomesAThinnedRoute) {
     PointsReader none({}, 1);
     app::RouteDescription empty;
     EXPECT_FALSE(none.readTrackAsRoute(empty, progress));
+    EXPECT_EQ(empty.fromTrack, 0);
     EXPECT_FALSE(none.readRoute(empty, progress));
 }
 

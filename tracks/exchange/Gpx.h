@@ -23,6 +23,10 @@ std::unique_ptr<WaypointReader> makeGpxWaypointReader(std::unique_ptr<os::InputS
 // The waypoints of content that are not removed; text safe.
 std::unique_ptr<FormatWriter> makeGpxWaypointWriter(const ExportContent& content);
 
+// The whole waypoint file as the waypoint writer writes it, with the given
+// time in its header.
+void writeGpxWaypoints(os::OutputStream& stream, const ExportContent& content, const os::DateTime& time);
+
 // The XML declaration and the gpx start tag on one line, then the metadata
 // line with the time; shared by the waypoint writer and the track logs.
 void writeGpxHeader(os::DataWriter& writer, const os::DateTime& time);

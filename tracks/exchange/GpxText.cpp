@@ -5,7 +5,6 @@
 
 #include "base/text/NumberParse.h"
 #include "base/text/String.h"
-#include "base/text/XmlReader.h"
 
 namespace tracks {
 
@@ -136,7 +135,7 @@ bool isXmlUnit(char16_t c) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-void appendUnits(std::string& out, const char16_t* text, std::uint32_t length) {
+void appendUnits(std::string& out, const char16_t* text, std::uint32_t length, bool escape) {
     for (std::uint32_t i = 0; i < length; ++i) {
         const char16_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF) {
@@ -157,19 +156,46 @@ void appendUnits(std::string& out, const char16_t* text, std::uint32_t length) {
             appendCodePoint(out, kReplacement);
             continue;
         }
+        if (escape) {
+            const char* reference = nullptr;
+            switch (c) {
+            case u'"':
+                reference = "&quot;";
+                break;
+            case u'&':
+                reference = "&amp;";
+                break;
+            case u'\'':
+                reference = "&apos;";
+                break;
+            case u'<':
+                reference = "&lt;";
+                break;
+            case u'>':
+                reference = "&gt;";
+                break;
+            default:
+                break;
+            }
+            if (reference) {
+                out += reference;
+                continue;
+            }
+        }
         appendCodePoint(out, c);
     }
 }
 }  // namespace
 
 void appendGpxUtf8(std::string& out, const os::String& text) {
-    appendUnits(out, text.c_str(), text.length());
+    appendUnits(out, text.c_str(), text.length(), false);
 }
 
 void appendGpxEscaped(std::string& out, const os::String& text) {
-    os::String escaped(text);
-    os::xmlEscape(escaped);
-    appendUnits(out, escaped.c_str(), escaped.length());
+    // The five markup characters are escaped here rather than by
+    // os::xmlEscape, which stops at an embedded zero unit and would let a
+    // '<' behind one through unescaped.
+    appendUnits(out, text.c_str(), text.length(), true);
 }
 
 }  // namespace tracks

@@ -7,6 +7,7 @@
 
 namespace os {
 class String;
+struct DateTime;
 }  // namespace os
 
 namespace tracks {
@@ -30,5 +31,9 @@ void appendGpxFixed(std::string& out, double value, int decimals);
 void appendGpxUtf8(std::string& out, const os::String& text);
 // The same after the five markup characters are escaped.
 void appendGpxEscaped(std::string& out, const os::String& text);
+
+// The XML declaration and the gpx start tag on one line, then the metadata
+// line with the time.
+std::string gpxHeaderText(const os::DateTime& time);
 
 }  // namespace tracks

@@ -21,7 +21,7 @@ void writeText(os::DataWriter& writer, const std::string& text) {
 }
 }  // namespace
 
-void writeGpxHeader(os::DataWriter& writer, const os::DateTime& time) {
+std::string gpxHeaderText(const os::DateTime& time) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><gpx version=\"1.0\" creator=\"";
     const os::String creator =
         os::String::format(u"Orvalis %ls - ", os::VersionInfo::instance().versionText()) +
@@ -35,7 +35,11 @@ void writeGpxHeader(os::DataWriter& writer, const os::DateTime& time) {
         "<metadata><time>";
     appendGpxUtf8(text, time.formatIso8601());
     text += "</time></metadata>\n";
-    writeText(writer, text);
+    return text;
+}
+
+void writeGpxHeader(os::DataWriter& writer, const os::DateTime& time) {
+    writeText(writer, gpxHeaderText(time));
 }
 
 // --- Track reader ------------------------------------------------------------------

@@ -118,12 +118,13 @@ TEST(GpxTrackReader, TextsThatDoNotParseLeaveTheirValuesOut) {
 }
 
 TEST(GpxTrackReader, SegmentsJoinAndTracksRunOnUntilTheEnd) {
-    // Two segments in the first track, a second track behind an element of
-    // another name, which is read through.
-    const std::string text = kHead + "<trk><name>One</name><trkseg>" + point("1", "1") + point("1", "1.001") +
-                             "</trkseg><trkseg>" + point("1", "1.002") + "</trkseg></trk>\n" +
-                             "<wrapper><trk><name>Two</name><trkseg>" + point("2", "2") +
-                             "<trkpt lat=\"2\" lon=\"2.001\"/>" + "</trkseg></trk></wrapper></gpx>\n";
+    // Behind a byte-order mark, two segments in the first track, a second
+    // track behind an element of another name, which is read through.
+    const std::string text = "\xEF\xBB\xBF" + kHead + "<trk><name>One</name><trkseg>" + point("1", "1") +
+                             point("1", "1.001") + "</trkseg><trkseg>" + point("1", "1.002") +
+                             "</trkseg></trk>\n" + "<wrapper><trk><name>Two</name><trkseg>" +
+                             point("2", "2") + "<trkpt lat=\"2\" lon=\"2.001\"/>" +
+                             "</trkseg></trk></wrapper></gpx>\n";
     auto reader = gpxTrackReaderOf(text);
     std::vector<float> longitudes;
     app::GpsFix fix;

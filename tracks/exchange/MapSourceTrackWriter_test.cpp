@@ -11,8 +11,8 @@
 namespace tracks {
 namespace {
 
-using testing::Bytes;
-using testing::MpsPoint;
+using mpsbytes::Bytes;
+using mpsbytes::MpsPoint;
 
 std::vector<std::uint8_t> writtenBytes(const os::CBufferOutputStream& stream) {
     return std::vector<std::uint8_t>(stream.bytes().begin(), stream.bytes().end());
@@ -57,10 +57,10 @@ TEST(MapSourceTrackWriter, TwoTracksMatchTheHandBuiltRecords) {
     MpsPoint p2;
     p2.lat = static_cast<std::int32_t>(0xE0000000u);
     p2.lon = static_cast<std::int32_t>(0x80000000u);  // 180 degrees wraps to -180
-    Bytes expected = testing::mpsHeader();
-    expected.record('T', testing::mpsTrack("Morning", {p1, p2}));
-    expected.record('T', testing::mpsTrack("Evening", {MpsPoint()}));
-    expected.append(testing::trailer());
+    Bytes expected = mpsbytes::mpsHeader();
+    expected.record('T', mpsbytes::mpsTrack("Morning", {p1, p2}));
+    expected.record('T', mpsbytes::mpsTrack("Evening", {MpsPoint()}));
+    expected.append(mpsbytes::trailer());
     EXPECT_EQ(writtenBytes(stream), expected.data());
     EXPECT_EQ(expected.size(), 44u + 5 + 8 + 9 + 62 + 5 + 8 + 9 + 31 + 7);
 }
@@ -87,9 +87,9 @@ TEST(MapSourceTrackWriter, ANewTrackBeforeAnyPointKeepsTheOpenOne) {
     writer.writePoint(trackFix(0.0f, 0.0f));
     writer.finish();
 
-    Bytes expected = testing::mpsHeader();
-    expected.record('T', testing::mpsTrack("First", {MpsPoint()}));
-    expected.append(testing::trailer());
+    Bytes expected = mpsbytes::mpsHeader();
+    expected.record('T', mpsbytes::mpsTrack("First", {MpsPoint()}));
+    expected.append(mpsbytes::trailer());
     EXPECT_EQ(writtenBytes(stream), expected.data());
 }
 
@@ -107,9 +107,9 @@ TEST(MapSourceTrackWriter, LongNamesAreCutTo63BytesAndPointsNeedATrack) {
     std::string cut;
     for (int i = 0; i < 7; ++i) cut += "abcdefghij";
     cut.resize(63);
-    Bytes expected = testing::mpsHeader();
-    expected.record('T', testing::mpsTrack(cut, {}));
-    expected.append(testing::trailer());
+    Bytes expected = mpsbytes::mpsHeader();
+    expected.record('T', mpsbytes::mpsTrack(cut, {}));
+    expected.append(mpsbytes::trailer());
     EXPECT_EQ(writtenBytes(stream), expected.data());
 }
 

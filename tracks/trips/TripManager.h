@@ -17,6 +17,8 @@
 
 namespace os {
 class Exception;
+class InputStream;
+class OutputStream;
 }  // namespace os
 
 namespace tracks {
@@ -81,6 +83,15 @@ public:
     std::int32_t state() const { return state_; }
     os::EventDispatcher& events() { return events_; }
     TripRecorder& recorder() { return recorder_; }
+
+    // The files' bodies.  The readers check the version (false for one
+    // other than 1) and throw os::IOException when the data ends inside a
+    // record; trips read before that stay appended.  refresh: visible trips
+    // refresh their caches (Trips.bin as the store loads it).
+    static bool readTrips(os::InputStream& stream, std::vector<TripRecord>& trips, bool refresh);
+    static void writeTrips(os::OutputStream& stream, const std::vector<TripRecord>& trips);
+    static bool readActiveTrip(os::InputStream& stream, TripRecord& trip, bool refresh);
+    static void writeActiveTrip(os::OutputStream& stream, const TripRecord& trip);
 
     // What a change of "RecordTrip" does: on resumes; off finishes the trip
     // in progress (discards it unless working) and leaves state 2.

@@ -60,6 +60,8 @@ public:
     // Throws os::IOException when the data ends inside the record.  A
     // visible record refreshes its cache afterwards.
     void readFrom(os::DataReader& reader);
+    // The same without touching any file: the record has no cache after.
+    void readFields(os::DataReader& reader);
 
     // A new cache on the stream's ".gp" file beside the stream (found in the
     // trip roots, else in the data folder), replacing the record's.

@@ -203,6 +203,7 @@ private:
     void trimPendingBefore(const app::GpsFix& fix);
     void trimPendingAfter(const app::GpsFix& fix);
     void stopTimer();
+    void removeActiveFile();
     void notifyCurrentChanged();
     void nameEnds(TripRecord& trip);
     os::String startName(const os::Point& point);
@@ -220,6 +221,8 @@ private:
     TripDetector detector_;
     std::vector<TripListener*> listeners_;
     bool subscribed_ = false;
+    // The last fixes of a restored trip are being replayed into the detector.
+    bool replaying_ = false;
 };
 
 }  // namespace tracks

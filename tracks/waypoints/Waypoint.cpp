@@ -139,11 +139,15 @@ void Waypoint::readRecord(const std::uint8_t* p) {
     position.y = static_cast<std::int32_t>(readU32At(p + 8));
     const auto field = [p](int offset) { return static_cast<std::int32_t>(readU32At(p + offset)); };
     // The stored weekday, day of the year and flag bytes are not trusted:
-    // the date is rebuilt from its calendar fields.  A cleared time (no date)
-    // stays cleared.
+    // the date is rebuilt from its calendar fields.
     const std::int32_t second = field(12), minute = field(16), hour = field(20), day = field(24),
                        month = field(28), year = field(32), millisecond = field(44);
-    if (second == 0 && minute == 0 && hour == 0 && day == 0 && month == 0 && year == 0 && millisecond == 0) {
+    // Fields outside the calendar (a damaged record) give no date rather
+    // than a value that the date arithmetic cannot take.
+    const bool inCalendar = second >= 0 && second <= 59 && minute >= 0 && minute <= 59 && hour >= 0 &&
+                            hour <= 23 && day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1 &&
+                            year <= 9999 && millisecond >= 0 && millisecond <= 999;
+    if (!inCalendar) {
         time.clear();
     } else {
         time = os::DateTime::fromFields(year, month, day, hour, minute, second, millisecond, true);

@@ -203,8 +203,9 @@ bool WaypointStore::load(os::String& message) {
         return false;
     }
 
+    const bool wasLoaded = loaded_;
     clear();
-    loaded_ = true;
+    loaded_ = wasLoaded;
     Waypoint* tail = nullptr;
     std::size_t at = headerEnd;
     while (at < data.size()) {

@@ -360,11 +360,40 @@ TEST_F(WaypointStoreTest, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
     }
 }
 
+TEST_F(WaypointStoreTest, TimeFieldsOutsideTheCalendarGiveNoDate) {
+    struct Case {
+        const char* what;
+        std::uint32_t month, day, hour;
+        std::int32_t year;  // 0: no date
+    };
+    const Case cases[] = {{"a date", 12, 31, 23, 2023}, {"cleared", 0, 0, 0, 0},
+                          {"month 13", 13, 1, 0, 0},    {"day 0", 5, 0, 0, 0},
+                          {"hour 24", 5, 7, 24, 0},     {"month -2^31", 0x80000000u, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes payload = header(71, 4);
+        RecordBytes r;
+        r.month = c.month;
+        r.day = c.day;
+        r.hour = c.hour;
+        r.year = c.year == 0 && c.month == 0 ? 0 : 2023;
+        putRecord(payload, r);
+        for (int i = 0; i < 4; ++i) putText(payload, u"");
+        writeHost("DataWpts.02.bin", framed(payload));
+        auto store = makeStore();
+        os::String message;
+        ASSERT_TRUE(store->load(message));
+        EXPECT_EQ(store->head()->time.year, c.year);
+        EXPECT_EQ(store->head()->time.isValid(), c.year != 0);
+    }
+}
+
 TEST_F(WaypointStoreTest, NoFileGivesAnEmptyStoreAndNoMessage) {
     auto store = makeStore();
     os::String message(u"untouched");
     EXPECT_FALSE(store->load(message));
     EXPECT_EQ(message.length(), 0u);
+    EXPECT_FALSE(store->isLoaded());  // only the start-up load sets it
     store->loadAtStartup();
     EXPECT_TRUE(store->isLoaded());
     EXPECT_TRUE(errors.empty());
@@ -484,6 +513,16 @@ TEST_F(WaypointStoreTest, FailedRenameRestoresThePreviousFile) {
     EXPECT_FALSE(hostExists("DataWpts.tmp"));
     EXPECT_FALSE(hostExists("DataWpts.02.bin.tmp"));
     EXPECT_EQ(names(*failing), (std::vector<std::u16string>{u"second", u"first"}));
+}
+
+TEST_F(WaypointStoreTest, UnwritableFolderFailsTheSaveAndSaysWhy) {
+    environment.folder = environment.folder.join(os::String(u"missing"));
+    auto store = makeStore();
+    store->create({1, 1}, kMay7, 0, true, nullptr, nullptr, true);
+    EXPECT_FALSE(store->save());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors[0].empty());
+    EXPECT_NE(store->head(), nullptr);
 }
 
 // --- Names, Home and Work, removal -----------------------------------------------------------------

@@ -17,6 +17,11 @@ TreeListNode* TreeListNode::addChild(std::unique_ptr<TreeListNode> child) {
     return children_.back().get();
 }
 
+TreeListNode* TreeListNode::insertChild(std::size_t at, std::unique_ptr<TreeListNode> child) {
+    const auto where = children_.begin() + static_cast<std::ptrdiff_t>(std::min(at, children_.size()));
+    return children_.insert(where, std::move(child))->get();
+}
+
 ArrayListAdapter::ArrayListAdapter() : ListAdapter(false) {
     for (std::int32_t pair = 0; pair < kBackgroundCount; pair += 2) {
         setBackground(pair, graphics::img::kPoiFilterBgRound);
@@ -43,6 +48,13 @@ void ArrayListAdapter::clear() { flatten(); }
 
 TreeListNode* ArrayListAdapter::addNode(TreeListNode& parent, std::unique_ptr<TreeListNode> child) {
     TreeListNode* added = parent.addChild(std::move(child));
+    flatten();
+    return added;
+}
+
+TreeListNode* ArrayListAdapter::insertNode(TreeListNode& parent, std::size_t at,
+                                           std::unique_ptr<TreeListNode> child) {
+    TreeListNode* added = parent.insertChild(at, std::move(child));
     flatten();
     return added;
 }

@@ -3,6 +3,7 @@
 // in order, depth first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ private:
     // must be rebuilt after every change.
     friend class ArrayListAdapter;
     TreeListNode* addChild(std::unique_ptr<TreeListNode> child);
+    TreeListNode* insertChild(std::size_t at, std::unique_ptr<TreeListNode> child);
 
     std::vector<std::unique_ptr<TreeListNode>> children_;
 };
@@ -63,6 +65,8 @@ public:
     // Tree changes; each rebuilds the visible rows, so no row outlives its node.
     // Takes ownership of child; returns it.
     TreeListNode* addNode(TreeListNode& parent, std::unique_ptr<TreeListNode> child);
+    // As addNode, at position at among parent's children (past the end: last).
+    TreeListNode* insertNode(TreeListNode& parent, std::size_t at, std::unique_ptr<TreeListNode> child);
     void removeChildren(TreeListNode& node);
     // Rebuilds the visible rows from the tree.
     void flatten();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tracks::testing {
+namespace tracks::mpsbytes {
 
 class Bytes {
 public:
@@ -149,4 +149,4 @@ inline Bytes gdbWaypoint(const GdbWaypoint& w, std::uint16_t version) {
     return b;
 }
 
-}  // namespace tracks::testing
+}  // namespace tracks::mpsbytes
