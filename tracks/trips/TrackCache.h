@@ -29,7 +29,7 @@ public:
     // Metres a point may lie off the simplified line at each kept level.
     static constexpr float kTolerances[kKeptLevelCount] = {0.5f, 5.0f, 500.0f, 5000.0f};
     // Records read from the stream per append while refreshing, so that a
-    // long trip is simplified piecewise.
+    // long trip is simplified a batch at a time.
     static constexpr std::uint32_t kRefreshBatch = 50000;
 
     // Loads the file at path.  A missing or damaged file leaves the cache
