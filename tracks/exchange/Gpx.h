@@ -15,7 +15,9 @@ struct DateTime;
 namespace tracks {
 
 // Tracks only (isRoute false).  All trkseg of one trk form one track.
-// Damaged XML ends the reading; points delivered stay delivered.
+// readPoint sets what the point holds and leaves the rest of the fix as the
+// caller prepared it.  Damaged XML ends the reading; points delivered stay
+// delivered.
 std::unique_ptr<ExchangeReader> makeGpxTrackReader(std::unique_ptr<os::InputStream> stream);
 // The wpt elements.  Damaged XML throws os::XMLFormatException or
 // os::TokenizerFormatException to the caller.

@@ -215,10 +215,14 @@ private:
             }
         }
 
-        fix.clear();
+        // Only what the point holds is set: the rest stays as the caller
+        // prepared it (the demo track's default fix mode, its origin bits).
         fix.latitude = static_cast<float>(latitude);
         fix.longitude = static_cast<float>(longitude);
-        fix.flags = app::GpsFix::FIX_POSITION;
+        // Heading, speed and climb are the reader's own, derived below.
+        fix.flags = (fix.flags &
+                     ~(app::GpsFix::FIX_HEADING | app::GpsFix::FIX_SPEED | app::GpsFix::FIX_VERTICAL_SPEED)) |
+                    app::GpsFix::FIX_POSITION;
         if (parseGpxFloat(texts.ele, fix.altitude)) fix.flags |= app::GpsFix::FIX_ALTITUDE;
         if (parseGpxFloat(texts.geoidheight, fix.geoidSeparation))
             fix.flags |= app::GpsFix::FIX_GEOID_SEPARATION;

@@ -44,11 +44,10 @@ std::string point(const char* lat, const char* lon, const std::string& children 
     return std::string("<trkpt lat=\"") + lat + "\" lon=\"" + lon + "\">" + children + "</trkpt>\n";
 }
 
-// Every point the reader gives until it has none, with the flags it set.
+// Every point the reader gives until it has none, each into a fresh fix.
 std::vector<app::GpsFix> allPoints(ExchangeReader& reader) {
     std::vector<app::GpsFix> points;
-    app::GpsFix fix;
-    while (reader.readPoint(fix)) points.push_back(fix);
+    for (app::GpsFix fix; reader.readPoint(fix); fix = app::GpsFix()) points.push_back(fix);
     return points;
 }
 
@@ -66,7 +65,9 @@ TEST(GpxTrackReader, ReadsEveryValueOfAPointByTheTable) {
     EXPECT_EQ(fix.flags, app::GpsFix::FIX_POSITION | app::GpsFix::FIX_ALTITUDE |
                              app::GpsFix::FIX_GEOID_SEPARATION | app::GpsFix::FIX_TIME |
                              app::GpsFix::FIX_HDOP | app::GpsFix::FIX_VDOP |
-                             app::GpsFix::FIX_SATELLITES_USED | app::GpsFix::FIX_MODE);
+                             app::GpsFix::FIX_SATELLITES_USED | app::GpsFix::FIX_MODE |
+                             app::GpsFix::FIX_SIMULATED | app::GpsFix::FIX_DEPTH)
+        << "the caller's bits stay";
     EXPECT_FLOAT_EQ(fix.latitude, 52.5f);
     EXPECT_FLOAT_EQ(fix.longitude, 13.25f);
     EXPECT_FLOAT_EQ(fix.altitude, 35.5f) << "the last occurrence wins";
@@ -114,6 +115,15 @@ TEST(GpxTrackReader, TextsThatDoNotParseLeaveTheirValuesOut) {
         if (fix.flags & app::GpsFix::FIX_MODE) {
             EXPECT_EQ(fix.fixMode, c.mode) << c.children;
         }
+        // A prepared fix mode stays where the point has none.
+        reader->rewind();
+        app::GpsFix prepared;
+        prepared.flags = app::GpsFix::FIX_MODE;
+        prepared.fixMode = app::GpsFix::kMode3D;
+        ASSERT_TRUE(reader->readPoint(prepared)) << c.children;
+        EXPECT_TRUE(prepared.has(app::GpsFix::FIX_MODE)) << c.children;
+        EXPECT_EQ(prepared.fixMode, (c.expected & app::GpsFix::FIX_MODE) ? c.mode : app::GpsFix::kMode3D)
+            << c.children;
     }
 }
 
