@@ -58,6 +58,8 @@
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
+#include "tracks/trips/TripManager.h"
+#include "tracks/trips/TripRecorder.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/menus/MenuStack.h"
@@ -279,6 +281,16 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         planner->setRoadMatcher(navigator.roadMatcher());
         return planner;
     }
+    case ModuleId::TrackWriter: {
+        // The trips store stands where a track writer would: its recorder
+        // takes the fixes on the application thread.
+        tripNavigator_ = &navigator;
+        tracks::TripServices services;
+        services.timers = &navigator.host();
+        services.fixes = navigator.fixDispatcher();
+        services.fixProcessor = navigator.fixProcessorAccess();
+        return std::make_unique<tracks::TripManager>(services);
+    }
     case ModuleId::UriQueue: {
         // Only where the platform delivers links; this one delivers none.
         app::PlatformUriSource* source = app::PlatformUriSource::find(app::PlatformWindow::instance());
@@ -365,8 +377,23 @@ bool ProgramSubsystems::runSpeedcamStep(Step step) {
     return true;
 }
 
+bool ProgramSubsystems::runTripStep(Step step) {
+    if (step != Step::StartTrackWriter && step != Step::ReloadTracks) return false;
+    tracks::TripManager* trips =
+        tripNavigator_ != nullptr ? tripNavigator_->modules().find<tracks::TripManager>() : nullptr;
+    if (trips == nullptr) return true;
+    if (step == Step::StartTrackWriter) {
+        trips->start();
+    } else {
+        // The storage is back: the trips files are read again.
+        trips->resume();
+        trips->loadTrips();
+    }
+    return true;
+}
+
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step) || runSpeedcamStep(step)) return;
+    if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step)) return;
     if (runPoiStep(step)) {
         // The warning types are read once the point-of-interest filters are,
         // and the speed-camera files then look for updates.

@@ -63,6 +63,8 @@ private:
     // The steps of the speed-camera data and the warning types; false for
     // any other step.
     bool runSpeedcamStep(Step step);
+    // The steps of the trips store; false for any other step.
+    bool runTripStep(Step step);
     ProgramSpeedcams* speedcamData() const;
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
@@ -94,6 +96,8 @@ private:
     app::ApplicationUriMessages uriMessages_;
     std::unique_ptr<LinkServices> linkServices_;
     Navigator* uriNavigator_ = nullptr;
+    // The navigator whose modules hold the trips store.
+    Navigator* tripNavigator_ = nullptr;
     // The navigator whose module table holds the route calculation service.
     Navigator* routingNavigator_ = nullptr;
     // What the route calculation service builds its routes with.

@@ -21,6 +21,7 @@
 #include "app/route/TrafficWorkItem.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
+#include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
@@ -48,6 +49,8 @@
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownLanes.h"
+#include "tracks/trips/TripManager.h"
+#include "tracks/trips/TripRecord.h"
 
 namespace program {
 namespace {
@@ -228,6 +231,36 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     navigator.modules().destroy<guidance::RouteCalcService>();
     navigator.modules().destroy<app::TrafficSourceSet>();
     app::TrafficServices::install(nullptr);
+}
+
+// The trips store is the start-up's track writer module: "Reload tracks"
+// reads the trips file again, and the late start-up step starts the recorder.
+TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
+    auto* trips = dynamic_cast<tracks::TripManager*>(
+        navigator.modules().enter(subsystems.module(ModuleId::TrackWriter, navigator)));
+    ASSERT_NE(trips, nullptr);
+    EXPECT_EQ(navigator.modules().find<tracks::TripManager>(), trips);
+    EXPECT_EQ(trips->state(), tracks::TripManager::kWorking);
+    EXPECT_TRUE(trips->trips().empty());
+
+    // A trips file appears in the data folder: the reload reads it.
+    tracks::TripRecord trip(tracks::TripPoint{os::String(u"Start"), 1767225600, 1000, 2000});
+    {
+        const os::Path file =
+            tracks::TripRoots::dataFolder().join(os::String(tracks::TripManager::kTripsFile));
+        os::FileWriter out(file.text(), true);
+        tracks::TripManager::writeTrips(out, {trip});
+        out.close();
+    }
+    subsystems.run(Step::ReloadTracks);
+    ASSERT_EQ(trips->trips().size(), 1u);
+    EXPECT_EQ(trips->trips()[0].startTime(), 1767225600);
+    subsystems.run(Step::StartTrackWriter);
+    EXPECT_EQ(trips->state(), tracks::TripManager::kWorking);
+    navigator.modules().destroy<tracks::TripManager>();
+    // Without the module the steps do nothing.
+    subsystems.run(Step::ReloadTracks);
+    subsystems.run(Step::StartTrackWriter);
 }
 
 // The route planning module is built over the calculation service the
