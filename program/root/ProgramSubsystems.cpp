@@ -47,6 +47,7 @@
 #include "program/glue/VoicePackServices.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WarningsWiring.h"
+#include "program/glue/WaypointWiring.h"
 #include "program/root/Navigator.h"
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
@@ -392,8 +393,24 @@ bool ProgramSubsystems::runTripStep(Step step) {
     return true;
 }
 
+bool ProgramSubsystems::runWaypointStep(Step step) {
+    Navigator* navigator = Navigator::instance();
+    if (step == Step::LoadWaypoints) {
+        if (!waypoints_) waypoints_ = std::make_unique<ProgramWaypoints>();
+        waypoints_->load();
+        if (navigator != nullptr) navigator->setWaypointList(waypoints_.get());
+        return true;
+    }
+    if (step == Step::ReleaseWaypoints) {
+        if (navigator != nullptr) navigator->setWaypointList(nullptr);
+        if (waypoints_) waypoints_->release();
+        return true;
+    }
+    return false;
+}
+
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step)) return;
+    if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step) || runWaypointStep(step)) return;
     if (runPoiStep(step)) {
         // The warning types are read once the point-of-interest filters are,
         // and the speed-camera files then look for updates.

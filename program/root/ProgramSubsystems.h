@@ -26,6 +26,8 @@ class RouteManager;
 
 namespace program {
 
+class ProgramWaypoints;
+
 class LinkServices;
 class ProgramSpeedcams;
 
@@ -56,6 +58,8 @@ public:
     // The route manager built here while its navigator holds it; null
     // before and after.
     guidance::RouteManager* routeManager() const;
+    // The user's waypoints once the maps' start-up loaded them; null before.
+    ProgramWaypoints* waypoints() const { return waypoints_.get(); }
 
 private:
     // The steps of the sound output; false for any other step.
@@ -65,6 +69,8 @@ private:
     bool runSpeedcamStep(Step step);
     // The steps of the trips store; false for any other step.
     bool runTripStep(Step step);
+    // The steps of the waypoint store; false for any other step.
+    bool runWaypointStep(Step step);
     ProgramSpeedcams* speedcamData() const;
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
@@ -98,6 +104,8 @@ private:
     Navigator* uriNavigator_ = nullptr;
     // The navigator whose modules hold the trips store.
     Navigator* tripNavigator_ = nullptr;
+    // From the maps' start-up on.
+    std::unique_ptr<ProgramWaypoints> waypoints_;
     // The navigator whose module table holds the route calculation service.
     Navigator* routingNavigator_ = nullptr;
     // What the route calculation service builds its routes with.

@@ -21,6 +21,7 @@
 #include "app/route/TrafficWorkItem.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
+#include "base/datetime/DateTime.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -41,6 +42,7 @@
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
 #include "program/glue/PositionTracker.h"
+#include "program/glue/WaypointWiring.h"
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
@@ -261,6 +263,41 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
     // Without the module the steps do nothing.
     subsystems.run(Step::ReloadTracks);
     subsystems.run(Step::StartTrackWriter);
+}
+
+// The waypoints are read when the maps start and go when they close: the
+// navigator's named waypoints are the store's ("Go home" finds the one kept).
+TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNavigatorRoutesTo) {
+    {
+        ProgramWaypoints kept;
+        const os::String home(u"Home");
+        ASSERT_NE(kept.store().create(os::Point{123456, 654321},
+                                      os::DateTime::fromFields(2026, 12, 1, 8, 0, 0, 0, true), 0, false,
+                                      &home, nullptr, true),
+                  nullptr);
+        ASSERT_TRUE(kept.store().save());
+    }
+    EXPECT_EQ(subsystems.waypoints(), nullptr);
+    subsystems.run(Step::LoadWaypoints);
+    ProgramWaypoints* waypoints = subsystems.waypoints();
+    ASSERT_NE(waypoints, nullptr);
+    ASSERT_EQ(waypoints->waypointCount(), 1);
+    EXPECT_EQ(waypoints->position(0), (os::Point{123456, 654321}));
+    EXPECT_FALSE(waypoints->isRemoved(0));
+    struct Box final : app::InfoBox {
+        void showInfoBox(const os::String& text) override { shown.push_back(text); }
+        std::vector<os::String> shown;
+    } box;
+    navigator.setInfoBox(&box);
+    EXPECT_TRUE(navigator.goHome());
+    EXPECT_TRUE(box.shown.empty());
+
+    subsystems.run(Step::ReleaseWaypoints);
+    EXPECT_EQ(waypoints->waypointCount(), 0);
+    // Without the waypoints the box tells the user to make one.
+    EXPECT_FALSE(navigator.goHome());
+    EXPECT_EQ(box.shown.size(), 1u);
+    navigator.setInfoBox(nullptr);
 }
 
 // The route planning module is built over the calculation service the
