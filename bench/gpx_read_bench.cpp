@@ -8,12 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +20,7 @@
 #include "base/streams/BufferedStreams.h"
 #include "base/streams/FileStreams.h"
 #include "base/text/Encoding.h"
+#include "bench/QuietProgram.h"
 #include "bench/RatioReporter.h"
 #include "tracks/exchange/ExchangeFormats.h"
 #include "tracks/exchange/Gpx.h"
@@ -87,25 +84,7 @@ void BM_OurReader(benchmark::State& state) {
 BENCHMARK(BM_OurReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 bool runGpsbabel(const std::string& path) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string in = path;
-    char program[] = "gpsbabel";
-    char tracks[] = "-t";
-    char inputFlag[] = "-i";
-    char format[] = "gpx";
-    char fileFlag[] = "-f";
-    char* argv[] = {program, tracks, inputFlag, format, fileFlag, in.data(), nullptr};
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runQuietly({"gpsbabel", "-t", "-i", "gpx", "-f", path}, true);
 }
 
 void BM_Gpsbabel(benchmark::State& state) {

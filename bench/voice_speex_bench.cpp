@@ -8,12 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +18,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/WaveOut.h"
 #include "base/threads/Event.h"
+#include "bench/QuietProgram.h"
 #include "bench/RatioReporter.h"
 #include "platform/Audio.h"
 #include "voice/player/SoundFileReader.h"
@@ -92,23 +89,7 @@ void BM_OurReader(benchmark::State& state) {
 }
 BENCHMARK(BM_OurReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
-bool runSpeexdec(const std::string& path) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string in = path;
-    std::string out = "/dev/null";
-    char program[] = "speexdec";
-    char* argv[] = {program, in.data(), out.data(), nullptr};
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool runSpeexdec(const std::string& path) { return runQuietly({"speexdec", path, "/dev/null"}, false); }
 
 void BM_Speexdec(benchmark::State& state) {
     const Prompts& set = prompts();
