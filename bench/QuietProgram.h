@@ -17,7 +17,7 @@
 namespace {
 
 // args[0] is the program, looked up on PATH; true when it ran and exited 0.
-bool runQuietly(std::vector<std::string> args, bool quietStdout) {
+[[maybe_unused]] bool runQuietly(std::vector<std::string> args, bool quietStdout) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (quietStdout) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
