@@ -152,8 +152,15 @@ std::unique_ptr<app::RouteDescription> RouteImport::readSelected(const RouteImpo
         for (std::int32_t i = 0;;) {
             if (selection.isSelected(i)) {
                 reader.currentName(route->name);
-                const bool read = reader.isRoute() ? reader.readRoute(*route, progress)
-                                                   : reader.readTrackAsRoute(*route, progress);
+                const bool isRoute = reader.isRoute();
+                const bool read =
+                    isRoute ? reader.readRoute(*route, progress) : reader.readTrackAsRoute(*route, progress);
+                if (read && !isRoute) {
+                    // A GPX track's name is learnt only as its points are read.
+                    os::String learnt;
+                    reader.currentName(learnt);
+                    if (!learnt.isEmpty()) route->name = learnt;
+                }
                 if (!read) {
                     if (!progress.isCancelled()) showBadFormat(route->name);
                     return nullptr;
