@@ -62,6 +62,10 @@ struct WaypointScreenHooks {
     std::function<bool(const ui::StdDlg& dialog)> isTopWindow;
 };
 
+// The hooks with every empty member that the program has its own of filled
+// with it.
+WaypointScreenHooks withProgramHooks(WaypointScreenHooks hooks);
+
 class WaypointDlg : public ui::StdDlg, private tracks::WaypointStoreListener {
 public:
     // Pending notices.
@@ -169,6 +173,11 @@ private:
     std::int32_t notice_ = kNoNotice;
     std::int32_t shownNotice_ = kNoNotice;
     std::int32_t chosenType_ = 0;
+    // The point the position fields were last filled from, and the texts
+    // they were given for it.
+    os::Point fieldPoint_;
+    os::String fieldLatitude_;
+    os::String fieldLongitude_;
 
     ui::StackedLayout* pages_ = nullptr;
     ui::DialogTextEdit* latitudeField_ = nullptr;
