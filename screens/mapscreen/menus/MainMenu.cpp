@@ -1,5 +1,7 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 
+#include <memory>
+
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/route/RouteManagerSeam.h"
@@ -308,9 +310,8 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
     case kImportRoute: {
         app::RouteManagerSeam* routes = menuRouteManager();
         if (routes != nullptr) routes->resetPlanState();
-        RoutePlan plan;
-        if (TrackScreens::current().importRoute(plan)) {
-            if (routes != nullptr) routes->takePlan(plan.points);
+        if (std::unique_ptr<app::RouteDescription> route = TrackScreens::current().importRoute()) {
+            if (routes != nullptr) routes->takePlan(route->points);
             toMap = true;
         }
         break;
