@@ -27,8 +27,8 @@
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/BoxLayout.h"
-#include "ui/layouts/GridLayout.h"
 #include "ui/layouts/TextLabel.h"
+#include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListView.h"
 #include "ui/richtext/Clipboard.h"
 
@@ -186,38 +186,50 @@ WaypointDlg::WaypointDlg(tracks::WaypointStore& store, tracks::Waypoint& waypoin
     pages_ = new ui::StackedLayout(contentWidget());
     pages_->setFlags(ui::Widget::kFillBoth);
 
-    // The field page.
-    auto* page = new ui::GridLayout(pages_, 4, 4, ui::Widget::kFillBoth);
+    // The field page: a column of rows.
+    const std::int32_t labelHeight = ui::skinFontHeight(kValueFont) * 3 / 2;
+    auto* page = new ui::VBox(pages_, 4, ui::Widget::kFillBoth);
     latitudeField_ = makeField(os::String(), 1, 3, u"Latitude");
     longitudeField_ = makeField(os::String(), 1, 3, u"Longitude");
     copyButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardCopy, &img::kDsClipboardCopyP,
                                       kCaptionFont);
-    pasteButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardPaste, &img::kDsClipboardPasteP,
-                                       kCaptionFont);
-    selectButton_ = new ui::ImageButton(nullptr, os::tr(u"Select"), img::kSmDialogButton, &img::kSmDialogButtonP,
-                                        &img::kSmDialogButtonD, kCaptionFont);
-    page->addWidget(labeled(u"Latitude", latitudeField_), 0, 0);
-    page->addWidget(labeled(u"Longitude", longitudeField_), 1, 0);
-    page->addWidget(copyButton_, 2, 0);
-    page->addWidget(pasteButton_, 3, 0);
-    page->addWidget(selectButton_, 0, 1, 4);
+    pasteButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardPaste,
+                                       &img::kDsClipboardPasteP, kCaptionFont);
+    auto* position = new ui::HBox(nullptr, 4, ui::Widget::kFillWidth);
+    position->addWidget(labeled(u"Latitude", latitudeField_), 0);
+    position->addWidget(labeled(u"Longitude", longitudeField_), 0);
+    position->addWidget(copyButton_, 0);
+    position->addWidget(pasteButton_, 0);
+    page->addWidget(position, 0);
+    selectButton_ = new ui::ImageButton(nullptr, os::tr(u"Select"), img::kSmDialogButton,
+                                        &img::kSmDialogButtonP, &img::kSmDialogButtonD, kCaptionFont);
+    selectButton_->setFlags(ui::Widget::kFillWidth);
+    page->addWidget(selectButton_, 0);
     nameField_ = makeField(os::String(), 1, 0, u"Name");
-    page->addWidget(labeled(u"Name", nameField_), 0, 2, 4);
+    page->addWidget(labeled(u"Name", nameField_), 0);
     descriptionField_ = makeField(os::String(), 2, 0, u"Description");
-    page->addWidget(labeled(u"Description", descriptionField_), 0, 3, 4);
+    page->addWidget(labeled(u"Description", descriptionField_), 0);
     distanceField_ = makeField(os::String(), 1, 3, u"Notify prior");
-    page->addWidget(labeled(u"Notify prior", distanceField_), 0, 4, 2);
-    unitLabel_ = new ui::TextLabel(nullptr, os::String(), 0, ui::Widget::kAlignLeft, kValueFont,
+    unitLabel_ = new ui::TextLabel(nullptr, os::String(), labelHeight, ui::Widget::kAlignLeft, kValueFont,
                                    ui::skinColour(kLabelColour), true);
-    page->addWidget(unitLabel_, 2, 4, 2);
-    auto* typeCaption = new ui::TextLabel(nullptr, os::tr(u"Type:"), 0, ui::Widget::kAlignLeft, kCaptionFont,
-                                          ui::skinColour(kLabelColour), true);
-    page->addWidget(typeCaption, 0, 5);
+    auto* distance = new ui::HBox(nullptr, 4, ui::Widget::kFillWidth);
+    distance->addWidget(labeled(u"Notify prior", distanceField_), 0);
+    distance->addWidget(unitLabel_, 0);
+    page->addWidget(distance, 0);
+    auto* typeCaption = new ui::TextLabel(nullptr, os::tr(u"Type:"), labelHeight, ui::Widget::kAlignLeft,
+                                          kCaptionFont, ui::skinColour(kLabelColour), true);
     typeButton_ = new ui::ImageButton(nullptr, os::String(), typeImage(chosenType_), nullptr, kCaptionFont);
-    page->addWidget(typeButton_, 1, 5);
-    typeLabel_ = new ui::TextLabel(nullptr, os::String(), 0, ui::Widget::kAlignLeft, kValueFont,
-                                   ui::skinColour(kLabelColour), true);
-    page->addWidget(typeLabel_, 2, 5, 2);
+    typeLabel_ =
+        new ui::TextLabel(nullptr, os::String(), labelHeight, ui::Widget::kAlignLeft | ui::Widget::kFillWidth,
+                          kValueFont, ui::skinColour(kLabelColour), true);
+    unitLabel_->autoWidth = 1;
+    typeCaption->autoWidth = 1;
+    auto* typeRow = new ui::HBox(nullptr, 8, ui::Widget::kFillWidth);
+    typeRow->addWidget(typeCaption, 0);
+    typeRow->addWidget(typeButton_, 0);
+    typeRow->addWidget(typeLabel_, 0);
+    page->addWidget(typeRow, 0);
+    page->addWidget(nullptr, 0);
 
     // The type page.
     typeAdapter_ = std::make_unique<WaypointSymbolListAdapter>();
@@ -229,7 +241,7 @@ WaypointDlg::WaypointDlg(tracks::WaypointStore& store, tracks::Waypoint& waypoin
     setButtonBar(false, false);
     backButton_ = addLeftButton(kBackKind, os::String());
     okButton_ = addRightButton(kOkKind, os::String());
-    std::int32_t position = 0;
+    std::int32_t order = 0;
     for (ui::Widget* widget :
          {static_cast<ui::Widget*>(latitudeField_), static_cast<ui::Widget*>(longitudeField_),
           static_cast<ui::Widget*>(copyButton_), static_cast<ui::Widget*>(pasteButton_),
@@ -237,7 +249,7 @@ WaypointDlg::WaypointDlg(tracks::WaypointStore& store, tracks::Waypoint& waypoin
           static_cast<ui::Widget*>(descriptionField_), static_cast<ui::Widget*>(distanceField_),
           static_cast<ui::Widget*>(typeButton_), static_cast<ui::Widget*>(backButton_),
           static_cast<ui::Widget*>(okButton_)})
-        position = setFocusOrder(widget, position) + 1;
+        order = setFocusOrder(widget, order) + 1;
 
     fillFields();
     setFocus(okButton_);
@@ -296,8 +308,7 @@ void WaypointDlg::updateButtons() {
     } else {
         okButton_->setDisabled(name.isEmpty());
     }
-    unitLabel_->setText(distanceField_->text().isEmpty() ? os::String()
-                                                          : os::tr(metric_ ? u"m" : u"ft"));
+    unitLabel_->setText(distanceField_->text().isEmpty() ? os::String() : os::tr(metric_ ? u"m" : u"ft"));
     ui::DialogServices::requestUpdate();
 }
 
@@ -357,7 +368,8 @@ void WaypointDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
 void WaypointDlg::editCoordinates() {
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return;
-    CoordinatesDlg coordinates({u"Coordinates", nullptr}, latitudeField_->text(), longitudeField_->text(), false);
+    CoordinatesDlg coordinates({u"Coordinates", nullptr}, latitudeField_->text(), longitudeField_->text(),
+                               false);
     application->runModal(&coordinates);
     if (coordinates.answer != kAccepted) return;
     latitudeField_->setText(coordinates.latitudeText());
@@ -558,8 +570,9 @@ void WaypointDlg::showNotice() {
 
 // --- Operations -----------------------------------------------------------------------------
 
-bool createWaypointWithDialog(tracks::WaypointStore& store, const os::Point& position, const os::DateTime& time,
-                              float altitude, bool hasAltitude, WaypointScreenHooks hooks) {
+bool createWaypointWithDialog(tracks::WaypointStore& store, const os::Point& position,
+                              const os::DateTime& time, float altitude, bool hasAltitude,
+                              WaypointScreenHooks hooks) {
     tracks::Waypoint* waypoint = store.create(position, time, altitude, hasAltitude, nullptr, nullptr, false);
     if (waypoint == nullptr) return false;
     if (!WaypointDlg::edit(store, *waypoint, std::move(hooks))) {

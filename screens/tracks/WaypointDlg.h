@@ -38,9 +38,9 @@ class WaypointSymbolListAdapter;
 
 // What the waypoint screens ask of the screens around them.  An empty
 // member takes the program's own where one exists (the map window's view
-// and cursor, its redraw, the waypoint's card on the map); the position
-// source menu, the export and the import are set by whoever opens the
-// screens, and their entries stay inert while unset.
+// and cursor, its redraw, the waypoint's card on the map, the waypoint
+// export command); the position source menu and the import are set by
+// whoever opens the screens, and their entries stay inert while unset.
 struct WaypointScreenHooks {
     // The position source menu: true with a chosen point and its text.
     std::function<bool(os::Point& point, os::String& text)> choosePosition;

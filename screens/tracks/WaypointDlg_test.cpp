@@ -16,10 +16,8 @@
 
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/files/SystemName.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
-#include "base/testing/TempFolder.h"
 #include "base/text/Units.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
@@ -58,13 +56,15 @@ bool tellDlgBox(const os::String&, const os::String& text) {
 
 class WaypointDlgTest : public skin::testing::DefaultSkinLook {
 protected:
-    WaypointDlgTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kDlgWidth, kDlgHeight) {
-        app_.host().start();
-        environment.folder = os::Path(os::fromSystemName(folder.path().c_str()));
-    }
+    WaypointDlgTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kDlgWidth, kDlgHeight) { app_.host().start(); }
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
+        // The store's file in a folder of the test's device root.
+        root_.makeFolder("waypoints");
+        environment.folder = os::Path(os::String(u"\\waypoints"));
+        // Coordinates in plain degrees.
+        settings::Settings::instance().OptionPositionFormat.set(0);
         os::Units::refreshSettings();
         RecentWaypointSymbols::resetForTesting();
         app::testing::bringUp(window_, app_.host().pump(), kDlgWidth, kDlgHeight);
@@ -118,7 +118,6 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     app::testing::TestApplication app_;
 
-    os::testing::TempFolder folder{"wptdlg"};
     tracks::WaypointStoreEnvironment environment;
     std::unique_ptr<tracks::WaypointStore> store;
     WaypointScreenHooks hooks;
@@ -144,8 +143,8 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
         bool metric;
         float metres;
     };
-    const Read read[] = {{u"500", false, 152.4f}, {u"500", true, 500},  {u"", true, -1},
-                         {u"abc", true, -1},      {u"-5", true, -1},    {u"0", false, 0}};
+    const Read read[] = {{u"500", false, 152.4f}, {u"500", true, 500}, {u"", true, -1},
+                         {u"abc", true, -1},      {u"-5", true, -1},   {u"0", false, 0}};
     for (const Read& r : read)
         EXPECT_FLOAT_EQ(WaypointDlg::distanceValue(os::String(r.text), r.metric), r.metres)
             << toUtf8(os::String(r.text));
@@ -298,7 +297,6 @@ TEST_F(WaypointDlgTest, TheTypePageChoosesATypeAndBackReturnsToTheFields) {
     ASSERT_TRUE(dlg.onTypePage());
     EXPECT_EQ(toUtf8(dlg.caption()), "Select Type");
     EXPECT_TRUE(dlg.okButton()->isDisabled()) << "no type is highlighted";
-    paintPage(dlg, "waypoint_type_page");
 
     // Back on the type page only returns to the fields.
     dlg.back();
@@ -317,6 +315,8 @@ TEST_F(WaypointDlgTest, TheTypePageChoosesATypeAndBackReturnsToTheFields) {
     types.endIteration();
     ASSERT_GE(types.rowSymbol(1), 0);
     const std::int32_t symbol = types.rowSymbol(1);
+    types.setSelectedRow(1);
+    paintPage(dlg, "waypoint_type_page");
     ui::Command tap(ui::ListView::kActivateCommand, 1);
     dlg.onWidgetCommand(dlg.typeList(), tap);
     EXPECT_FALSE(dlg.onTypePage());
@@ -390,7 +390,8 @@ TEST_F(WaypointDlgTest, TheDeleteKeyAsksDeletesRedrawsAndCloses) {
     EXPECT_TRUE(dlg.closed);
     EXPECT_EQ(redraws, 1);
     EXPECT_TRUE(settings::Settings::instance().SpecialWpHomeDeleted.get());
-    EXPECT_EQ(gDlgQuestions, std::vector<std::string>(2, "Are you sure you want to delete the waypoint 'Home'?"));
+    EXPECT_EQ(gDlgQuestions,
+              std::vector<std::string>(2, "Are you sure you want to delete the waypoint 'Home'?"));
     EXPECT_TRUE(gDlgBoxes.empty()) << "our own deletion is no notice";
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextBlocks.h"
+#include "screens/tracks/ExportCommands.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
@@ -123,8 +124,9 @@ void WaypointListModel::rebuild() {
     workPlaceholder_.reset();
     if (showPlaceholders_) {
         const auto hasGroup = [&](bool home) {
-            return std::any_of(special.begin(), special.end(),
-                               [home](const auto& e) { return home ? showsHome(*e.first) : showsWork(*e.first); });
+            return std::any_of(special.begin(), special.end(), [home](const auto& e) {
+                return home ? showsHome(*e.first) : showsWork(*e.first);
+            });
         };
         const auto placeholder = [&](const char16_t* name, std::int32_t type) {
             const os::String text(name);
@@ -155,8 +157,9 @@ void WaypointListModel::rebuild() {
             }
         }
     }
-    std::stable_sort(special.begin(), special.end(),
-                     [](const auto& a, const auto& b) { return a.first->listDistance > b.first->listDistance; });
+    std::stable_sort(special.begin(), special.end(), [](const auto& a, const auto& b) {
+        return a.first->listDistance > b.first->listDistance;
+    });
 
     rows_.clear();
     highlights_.clear();
@@ -218,7 +221,8 @@ void WaypointListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& re
         const graphics::Picture picture = ui::loadPicture(icon);
         const std::int32_t top = box.y0 + (box.height() - picture.naturalHeight) / 2;
         ui::drawFrameBox(*canvas,
-                         graphics::Rect(box.x0, top, box.x0 + picture.naturalWidth, top + picture.naturalHeight),
+                         graphics::Rect(box.x0, top, box.x0 + picture.naturalWidth,
+                                        top + picture.naturalHeight),
                          icon);
         box.x0 += picture.naturalWidth + picture.naturalWidth / 4;
     }
@@ -261,6 +265,7 @@ WaypointListDlg::WaypointListDlg(tracks::WaypointStore& store, bool selecting, W
       store_(store),
       hooks_(withProgramHooks(std::move(hooks))),
       selecting_(selecting ? 1 : 0) {
+    if (!hooks_.exportWaypoints) hooks_.exportWaypoints = [this] { WaypointExport::run(store_); };
     model_ = std::make_unique<WaypointListModel>(store_, !selecting);
     renderer_ = std::make_unique<WaypointRowRenderer>(*model_, *this);
     model_->setDecorator(renderer_.get());

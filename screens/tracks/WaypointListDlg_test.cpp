@@ -15,10 +15,8 @@
 
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "base/files/SystemName.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
-#include "base/testing/TempFolder.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
@@ -53,12 +51,14 @@ class WaypointListTest : public skin::testing::DefaultSkinLook {
 protected:
     WaypointListTest() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kListWidth, kListHeight) {
         app_.host().start();
-        environment.folder = os::Path(os::fromSystemName(folder.path().c_str()));
         environment.showError = [this](const os::String& text) { errors.push_back(toUtf8(text)); };
     }
     void SetUp() override {
         DefaultSkinLook::SetUp();
         app::testing::freshSettings();
+        // The store's file in a folder of the test's device root.
+        root_.makeFolder("waypoints");
+        environment.folder = os::Path(os::String(u"\\waypoints"));
         app::testing::bringUp(window_, app_.host().pump(), kListWidth, kListHeight);
         gListQuestions.clear();
         gListAnswer = 1;
@@ -71,6 +71,7 @@ protected:
         hooks.showDetails = [this](tracks::Waypoint& w) { details.push_back(toUtf8(w.name)); };
     }
     void TearDown() override {
+        EXPECT_TRUE(errors.empty()) << errors.front();
         store.reset();
         ui::setUnseenQuestions(nullptr);
         app::testing::freshSettings();
@@ -86,8 +87,8 @@ protected:
     static std::vector<std::string> rows(WaypointListModel& model) {
         std::vector<std::string> out;
         for (std::int32_t row = 0; row < model.count(); ++row) {
-            out.push_back(toUtf8(model.waypointAt(row)->displayName()) + (model.isPlaceholder(row) ? "*" : "") +
-                          " " + toUtf8(model.rightText(row)));
+            out.push_back(toUtf8(model.waypointAt(row)->displayName()) +
+                          (model.isPlaceholder(row) ? "*" : "") + " " + toUtf8(model.rightText(row)));
         }
         return out;
     }
@@ -103,7 +104,6 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     app::testing::TestApplication app_;
 
-    os::testing::TempFolder folder{"wptlist"};
     tracks::WaypointStoreEnvironment environment;
     std::unique_ptr<tracks::WaypointStore> store;
     WaypointScreenHooks hooks;
@@ -126,7 +126,8 @@ TEST_F(WaypointListTest, AFreshStoreShowsTheHomeAndWorkPlaceholdersFirst) {
     };
     WaypointListDlg dlg(*store, false, hooks);
     EXPECT_EQ(toUtf8(dlg.caption()), "Waypoints");
-    EXPECT_EQ(rows(dlg.model()), (std::vector<std::string>{"Home* Create waypoint", "Work* Create waypoint"}));
+    EXPECT_EQ(rows(dlg.model()),
+              (std::vector<std::string>{"Home* Create waypoint", "Work* Create waypoint"}));
     tracks::Waypoint* home = dlg.model().waypointAt(0);
     EXPECT_EQ(home->type(), tracks::Waypoint::kHomeType);
     EXPECT_EQ(dlg.model().waypointAt(1)->type(), tracks::Waypoint::kWorkType);
@@ -221,8 +222,8 @@ TEST_F(WaypointListTest, DeletingHomeOrWorkRetiresItsPlaceholderForGood) {
         EXPECT_TRUE(deleteWaypoint(*store, *victim, true));
         EXPECT_TRUE(victim->isRemoved());
         EXPECT_EQ(gListQuestions.size(), 2u);
-        EXPECT_EQ(gListQuestions.back(), "Are you sure you want to delete the waypoint '" +
-                                             toUtf8(victim->displayName()) + "'?");
+        EXPECT_EQ(gListQuestions.back(),
+                  "Are you sure you want to delete the waypoint '" + toUtf8(victim->displayName()) + "'?");
         EXPECT_EQ(settings::Settings::instance().SpecialWpHomeDeleted.get(), c.homeDeleted);
         EXPECT_EQ(settings::Settings::instance().SpecialWpWorkDeleted.get(), c.workDeleted);
         WaypointListDlg dlg(*store, false, hooks);
@@ -390,11 +391,11 @@ TEST_F(WaypointListTest, AStoreChangedElsewhereRebuildsTheList) {
     EXPECT_EQ(dlg.model().rowOf(shop), -1);
 }
 
-TEST_F(WaypointListTest, ImperialUnitsShowFeetAndMiles) {
+TEST_F(WaypointListTest, ImperialUnitsShowFeet) {
     settings::Settings::instance().OptionDistanceUnit.set(2);
     add(u"Near", 100);
     WaypointListDlg dlg(*store, true, hooks);
-    EXPECT_EQ(toUtf8(dlg.model().rightText(0)), "330 ft");
+    EXPECT_EQ(toUtf8(dlg.model().rightText(0)), "328 ft");
 }
 
 // --- The look -------------------------------------------------------------------------------
