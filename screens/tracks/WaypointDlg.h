@@ -38,9 +38,9 @@ class WaypointSymbolListAdapter;
 
 // What the waypoint screens ask of the screens around them.  An empty
 // member takes the program's own where one exists (the map window's view
-// and cursor, its redraw, the waypoint's card on the map); the position
-// source menu, the export and the import are set by whoever opens the
-// screens, and their entries stay inert while unset.
+// and cursor, its redraw, the waypoint's card on the map, the waypoint
+// export command); the position source menu and the import are set by
+// whoever opens the screens, and their entries stay inert while unset.
 struct WaypointScreenHooks {
     // The position source menu: true with a chosen point and its text.
     std::function<bool(os::Point& point, os::String& text)> choosePosition;
@@ -61,6 +61,10 @@ struct WaypointScreenHooks {
     // Whether the dialog is the window the user sees now.
     std::function<bool(const ui::StdDlg& dialog)> isTopWindow;
 };
+
+// The hooks with every empty member that the program has its own of filled
+// with it.
+WaypointScreenHooks withProgramHooks(WaypointScreenHooks hooks);
 
 class WaypointDlg : public ui::StdDlg, private tracks::WaypointStoreListener {
 public:
@@ -169,6 +173,11 @@ private:
     std::int32_t notice_ = kNoNotice;
     std::int32_t shownNotice_ = kNoNotice;
     std::int32_t chosenType_ = 0;
+    // The point the position fields were last filled from, and the texts
+    // they were given for it.
+    os::Point fieldPoint_;
+    os::String fieldLatitude_;
+    os::String fieldLongitude_;
 
     ui::StackedLayout* pages_ = nullptr;
     ui::DialogTextEdit* latitudeField_ = nullptr;
