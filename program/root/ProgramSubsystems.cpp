@@ -1,5 +1,6 @@
 #include "program/root/ProgramSubsystems.h"
 
+#include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/events/HostConnectors.h"
@@ -59,6 +60,7 @@
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
+#include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
 #include "tracks/trips/TripRecorder.h"
 #include "ui/daynight/DayNight.h"
@@ -72,6 +74,19 @@
 namespace program {
 
 namespace {
+
+// The messages that carry a position, for the chat service, which hands the
+// receiver its sink (setSink); until then a message is dropped as it arrives
+// and the old stores stay where they are.
+class ReceivedMessagesService final : public app::Service {
+public:
+    ReceivedMessagesService()
+        : receiver_(app::ContentFolders::root().text(), settings::Settings::instance().OrvalisMessageEnabled,
+                    nullptr, nullptr) {}
+
+private:
+    tracks::TextMessageReceiver receiver_;
+};
 
 // The screens' answer to a route too long for its vehicle: it asks the user.
 screens::LongRouteQuestion& longRouteQuestion() {
@@ -228,6 +243,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                                                      [&navigator](std::int32_t value) {
                                                          navigator.playPowerSound(value);
                                                      });
+    case ServiceId::MessageStore:
+        return std::make_unique<ReceivedMessagesService>();
     default:
         return nullptr;
     }
@@ -290,6 +307,7 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         services.timers = &navigator.host();
         services.fixes = navigator.fixDispatcher();
         services.fixProcessor = navigator.fixProcessorAccess();
+        services.names = &tripPlaceNames_;
         return std::make_unique<tracks::TripManager>(services);
     }
     case ModuleId::UriQueue: {
@@ -399,10 +417,12 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
         if (!waypoints_) waypoints_ = std::make_unique<ProgramWaypoints>();
         waypoints_->load();
         if (navigator != nullptr) navigator->setWaypointList(waypoints_.get());
+        screens::CursorWaypoints::install(waypoints_.get());
         return true;
     }
     if (step == Step::ReleaseWaypoints) {
         if (navigator != nullptr) navigator->setWaypointList(nullptr);
+        screens::CursorWaypoints::install(nullptr);
         if (waypoints_) waypoints_->release();
         return true;
     }

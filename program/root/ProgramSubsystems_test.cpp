@@ -24,6 +24,7 @@
 #include "base/datetime/DateTime.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
+#include "base/system/RequestListener.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/MainThreadQueue.h"
@@ -48,6 +49,8 @@
 #include "program/testing/ServicesAccess.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
+#include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cursor/CursorServices.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownLanes.h"
@@ -235,6 +238,22 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     app::TrafficServices::install(nullptr);
 }
 
+// The received-messages store takes the texts of the request listener: a
+// message with a position marker is taken, another is left to the others.
+TEST_F(ProgramSubsystemsRouteCalculation, TheMessageStoreTakesTheListenersMessages) {
+    std::unique_ptr<app::Service> store = subsystems.service(ServiceId::MessageStore, navigator);
+    ASSERT_NE(store, nullptr);
+    os::Vector<os::RequestHandler*>* handlers = os::RequestListener::handlers();
+    ASSERT_NE(handlers, nullptr);
+    ASSERT_EQ(handlers->size(), 1u);
+    os::RequestHandler* receiver = (*handlers)[0];
+    EXPECT_TRUE(
+        receiver->handle(os::String(u"+15550100"), os::String(), os::String(u"<OrvalisLoc>52.5 13.4")));
+    EXPECT_FALSE(receiver->handle(os::String(u"+15550100"), os::String(), os::String(u"See you later")));
+    store.reset();
+    EXPECT_TRUE(os::RequestListener::handlers() == nullptr || os::RequestListener::handlers()->size() == 0);
+}
+
 // The trips store is the start-up's track writer module: "Reload tracks"
 // reads the trips file again, and the late start-up step starts the recorder.
 TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
@@ -284,6 +303,11 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     ASSERT_EQ(waypoints->waypointCount(), 1);
     EXPECT_EQ(waypoints->position(0), (os::Point{123456, 654321}));
     EXPECT_FALSE(waypoints->isRemoved(0));
+    // The cursor card finds the same waypoint.
+    std::vector<const screens::CardWaypoint*> cards;
+    screens::CursorWaypoints::current().waypoints(cards);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->position(), (os::Point{123456, 654321}));
     struct Box final : app::InfoBox {
         void showInfoBox(const os::String& text) override { shown.push_back(text); }
         std::vector<os::String> shown;
@@ -294,6 +318,8 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
 
     subsystems.run(Step::ReleaseWaypoints);
     EXPECT_EQ(waypoints->waypointCount(), 0);
+    screens::CursorWaypoints::current().waypoints(cards);
+    EXPECT_TRUE(cards.empty());
     // Without the waypoints the box tells the user to make one.
     EXPECT_FALSE(navigator.goHome());
     EXPECT_EQ(box.shown.size(), 1u);
