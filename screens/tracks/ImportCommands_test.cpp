@@ -541,7 +541,14 @@ TEST_F(ImportCommandsTest, TheRouteChoiceIsDrawn) {
     dialog.addItem(os::String(u"Track 000"));
     dialog.addItem(os::String(u"Track 001"));
     dialog.finish(true);
-    dialog.choose(dialog.allItemsIndex());
+    EXPECT_TRUE(dialog.okButton()->isDisabled());
+    // A tap on "All items", as the option group reports it.
+    ui::UIEvent tap(ui::UIEvent::kClick);
+    dialog.options()->group()->select(dialog.allItemsIndex(), &tap);
+    ASSERT_FALSE(tap.commands.isEmpty());
+    for (ui::Command* command : tap.commands)
+        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(command->value), *command);
+    EXPECT_FALSE(dialog.okButton()->isDisabled());
     dialog.setScreenSize(kImportWidth, kImportHeight);
     graphics::Painter picture(graphics::Argb32, kImportWidth, kImportHeight);
     picture.fillRect(graphics::Rect(0, 0, kImportWidth, kImportHeight), kImportBlank);
