@@ -18,6 +18,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "base/datetime/DateTime.h"
+#include "base/streams/Stream.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
