@@ -147,6 +147,14 @@ ui::DialogTextEdit* makeField(const os::String& text, std::int32_t lines, std::i
     return field;
 }
 
+// A field whose tap opens the "Coordinates" dialog.
+ui::TextEdit* makePositionField() {
+    auto* field = new ui::TextEdit(nullptr, os::String(), ui::TextEdit::kSizeLines, 1, false, kValueFont,
+                                   true, &img::kNpCombobox);
+    field->setFlags(ui::Widget::kFillWidth);
+    return field;
+}
+
 ui::Widget* labeled(const char16_t* caption, ui::Widget* control) {
     return ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(caption), control, img::kNpGroupBoxComboBody,
                                                 &img::kNpGroupBoxComboHeader, kCaptionFont);
@@ -189,8 +197,8 @@ WaypointDlg::WaypointDlg(tracks::WaypointStore& store, tracks::Waypoint& waypoin
     // The field page: a column of rows.
     const std::int32_t labelHeight = ui::skinFontHeight(kValueFont) * 3 / 2;
     auto* page = new ui::VBox(pages_, 4, ui::Widget::kFillBoth);
-    latitudeField_ = makeField(os::String(), 1, 3, u"Latitude");
-    longitudeField_ = makeField(os::String(), 1, 3, u"Longitude");
+    latitudeField_ = makePositionField();
+    longitudeField_ = makePositionField();
     copyButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardCopy, &img::kDsClipboardCopyP,
                                       kCaptionFont);
     pasteButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardPaste,

@@ -29,6 +29,7 @@ class DialogTextEdit;
 class ImageButton;
 class ListView;
 class StackedLayout;
+class TextEdit;
 class TextLabel;
 }  // namespace ui
 
@@ -132,8 +133,9 @@ public:
     const tracks::Waypoint& copy() const { return copy_; }
     tracks::Waypoint& waypoint() const { return waypoint_; }
 
-    ui::DialogTextEdit* latitudeField() const { return latitudeField_; }
-    ui::DialogTextEdit* longitudeField() const { return longitudeField_; }
+    // A tap on either position field opens the "Coordinates" dialog.
+    ui::TextEdit* latitudeField() const { return latitudeField_; }
+    ui::TextEdit* longitudeField() const { return longitudeField_; }
     ui::DialogTextEdit* nameField() const { return nameField_; }
     ui::DialogTextEdit* descriptionField() const { return descriptionField_; }
     ui::DialogTextEdit* distanceField() const { return distanceField_; }
@@ -180,8 +182,8 @@ private:
     os::String fieldLongitude_;
 
     ui::StackedLayout* pages_ = nullptr;
-    ui::DialogTextEdit* latitudeField_ = nullptr;
-    ui::DialogTextEdit* longitudeField_ = nullptr;
+    ui::TextEdit* latitudeField_ = nullptr;
+    ui::TextEdit* longitudeField_ = nullptr;
     ui::DialogTextEdit* nameField_ = nullptr;
     ui::DialogTextEdit* descriptionField_ = nullptr;
     ui::DialogTextEdit* distanceField_ = nullptr;
