@@ -47,6 +47,19 @@ bool ProgramTripPlaceNames::nearestPlace(const os::Point& point, float maxMetres
     return true;
 }
 
+ProgramTrackLayer::ProgramTrackLayer(std::function<tracks::TripManager*()> trips,
+                                     tracks::WaypointStore& waypoints)
+    : trips_(std::move(trips)), waypoints_(waypoints) {}
+
+tracks::TripMapLayer& ProgramTrackLayer::layer() const {
+    tracks::TripManager* now = trips_ ? trips_() : nullptr;
+    if (!layer_ || now != current_) {
+        current_ = now;
+        layer_.emplace(now, waypoints_);
+    }
+    return *layer_;
+}
+
 os::String ProgramTripPlaceNames::describe(const os::Point& point) {
     os::String coordinates;
     os::Units::formatPoint(coordinates, point, settings::Settings::instance().OptionPositionFormat.get());

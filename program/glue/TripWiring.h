@@ -6,6 +6,11 @@
 // Application thread only.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "render/frame/FrameSeams.h"
+#include "tracks/trips/TripMapLayer.h"
 #include "tracks/trips/TripRecorder.h"
 
 namespace program {
@@ -22,6 +27,32 @@ public:
     bool nearestPlace(const os::Point& point, float maxMetres, std::uint32_t detailMask,
                       tracks::TripPlace& out) override;
     os::String describe(const os::Point& point) override;
+};
+
+// The trips and the waypoints on the map.  The trips module comes and goes
+// with the start-up and the shut-down while the map may draw, so the layer
+// asks for it at every call and starts afresh when it changed.
+class ProgramTrackLayer final : public render::TrackModule {
+public:
+    // trips answers the module of the moment (null: none).
+    ProgramTrackLayer(std::function<tracks::TripManager*()> trips, tracks::WaypointStore& waypoints);
+
+    render::TrackPoints* activeTrack(std::uint32_t level) override { return layer().activeTrack(level); }
+    std::uint32_t loadedTrackCount() const override { return layer().loadedTrackCount(); }
+    bool loadedTrackShown(std::uint32_t index) const override { return layer().loadedTrackShown(index); }
+    render::TrackPoints* loadedTrack(std::uint32_t index, std::uint32_t level) override {
+        return layer().loadedTrack(index, level);
+    }
+    render::TrackPoints* currentTrip(std::uint32_t level) override { return layer().currentTrip(level); }
+    void drawWaypoints(render::MapRenderContext& ctx) override { layer().drawWaypoints(ctx); }
+
+private:
+    tracks::TripMapLayer& layer() const;
+
+    std::function<tracks::TripManager*()> trips_;
+    tracks::WaypointStore& waypoints_;
+    mutable tracks::TripManager* current_ = nullptr;
+    mutable std::optional<tracks::TripMapLayer> layer_;
 };
 
 }  // namespace program

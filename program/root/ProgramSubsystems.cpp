@@ -53,6 +53,7 @@
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
+#include "render/frame/FrameSeams.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/device/ShutdownCountdownDlg.h"
 #include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
@@ -100,6 +101,10 @@ ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
 ProgramSubsystems::~ProgramSubsystems() {
     if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
+    if (trackLayer_ && render::TrackModule::installed() == trackLayer_.get())
+        render::TrackModule::install(nullptr);
+    if (waypoints_ && &screens::CursorWaypoints::current() == waypoints_.get())
+        screens::CursorWaypoints::install(nullptr);
     gauges_.reset();
 }
 
@@ -418,11 +423,21 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
         waypoints_->load();
         if (navigator != nullptr) navigator->setWaypointList(waypoints_.get());
         screens::CursorWaypoints::install(waypoints_.get());
+        if (!trackLayer_) {
+            trackLayer_ = std::make_unique<ProgramTrackLayer>(
+                [this] {
+                    return tripNavigator_ != nullptr ? tripNavigator_->modules().find<tracks::TripManager>()
+                                                     : nullptr;
+                },
+                waypoints_->store());
+        }
+        render::TrackModule::install(trackLayer_.get());
         return true;
     }
     if (step == Step::ReleaseWaypoints) {
         if (navigator != nullptr) navigator->setWaypointList(nullptr);
         screens::CursorWaypoints::install(nullptr);
+        render::TrackModule::install(nullptr);
         if (waypoints_) waypoints_->release();
         return true;
     }

@@ -106,6 +106,7 @@ private:
     // The navigator whose modules hold the trips store.
     Navigator* tripNavigator_ = nullptr;
     ProgramTripPlaceNames tripPlaceNames_;
+    std::unique_ptr<ProgramTrackLayer> trackLayer_;
     // From the maps' start-up on.
     std::unique_ptr<ProgramWaypoints> waypoints_;
     // The navigator whose module table holds the route calculation service.

@@ -47,6 +47,7 @@
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
+#include "render/frame/FrameSeams.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
 #include "screens/mapscreen/cards/CardServices.h"
@@ -278,7 +279,17 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
     EXPECT_EQ(trips->trips()[0].startTime(), 1767225600);
     subsystems.run(Step::StartTrackWriter);
     EXPECT_EQ(trips->state(), tracks::TripManager::kWorking);
+    // The map draws the module's trips: one, shown once the user asks.
+    subsystems.run(Step::LoadWaypoints);
+    render::TrackModule* layer = render::TrackModule::installed();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->loadedTrackCount(), 1u);
+    EXPECT_FALSE(layer->loadedTrackShown(0));
+    trips->trips()[0].visible = true;
+    EXPECT_TRUE(layer->loadedTrackShown(0));
     navigator.modules().destroy<tracks::TripManager>();
+    EXPECT_EQ(layer->loadedTrackCount(), 0u) << "the module gone, the map draws no trip";
+    subsystems.run(Step::ReleaseWaypoints);
     // Without the module the steps do nothing.
     subsystems.run(Step::ReloadTracks);
     subsystems.run(Step::StartTrackWriter);
@@ -308,6 +319,9 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     screens::CursorWaypoints::current().waypoints(cards);
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0]->position(), (os::Point{123456, 654321}));
+    // The map draws the waypoints, and no trip while there is no trips module.
+    ASSERT_NE(render::TrackModule::installed(), nullptr);
+    EXPECT_EQ(render::TrackModule::installed()->loadedTrackCount(), 0u);
     struct Box final : app::InfoBox {
         void showInfoBox(const os::String& text) override { shown.push_back(text); }
         std::vector<os::String> shown;
@@ -320,6 +334,7 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     EXPECT_EQ(waypoints->waypointCount(), 0);
     screens::CursorWaypoints::current().waypoints(cards);
     EXPECT_TRUE(cards.empty());
+    EXPECT_EQ(render::TrackModule::installed(), nullptr);
     // Without the waypoints the box tells the user to make one.
     EXPECT_FALSE(navigator.goHome());
     EXPECT_EQ(box.shown.size(), 1u);

@@ -17,6 +17,7 @@ class String;
 
 namespace ui {
 class CheckButton;
+class GridLayout;
 class ImageButton;
 class OptionList;
 }  // namespace ui
@@ -67,7 +68,7 @@ private:
     ui::CheckButton* reverse_ = nullptr;
     ui::ImageButton* cancelButton_ = nullptr;
     ui::ImageButton* okButton_ = nullptr;
-    ui::Widget* body_ = nullptr;
+    ui::GridLayout* body_ = nullptr;
     std::int32_t items_ = 0;
     std::int32_t allItems_ = 0;
 };

@@ -165,6 +165,8 @@ public:
     // distance and speed, the duration's parts for the time.
     void valueTexts(std::vector<os::String>& values, std::vector<os::String>& units) const;
 
+    // At least as high as the title and a value line in the frame.
+    void setSize(const ui::Size& size) override;
     bool isAnimated() override;
     void paint(graphics::Canvas& canvas) override;
 

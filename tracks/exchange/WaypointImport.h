@@ -10,6 +10,7 @@
 
 namespace os {
 class FormatList;
+class InputStream;
 class String;
 }  // namespace os
 
@@ -43,6 +44,10 @@ private:
     WaypointStore& store_;
     std::vector<Waypoint*> records_;
 };
+
+// The file at path as the readers take it, buffered; throws os::IOException
+// when it cannot be opened.
+std::unique_ptr<os::InputStream> openExchangeStream(const os::String& path);
 
 // Opens path and finds its format in list.  A file that cannot be opened
 // shows the failure's message in the error box unless quiet; null then, and

@@ -84,10 +84,11 @@ void switchToPage(MapScreenPage& host, std::uint16_t id) {
 
 MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu,
                          ui::MenuPageStore* store)
-    : MenuListDlg(caption, host, newGrid(submenu, store)) {}
+    : ui::MenuDlg(caption, newGrid(submenu, store), &host, true, true, false) {}
 
-MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid)
-    : ui::MenuDlg(caption, grid, &host, true, true, false) {}
+MenuListDlg::MenuListDlg(ui::MenuOwner* owner, const os::TrText& caption, bool autoHide,
+                         bool closeAllOnTimeout)
+    : ui::MenuDlg(caption, nullptr, owner, autoHide, closeAllOnTimeout, false) {}
 
 MenuListDlg::MenuListDlg(const os::TrText& caption, ui::MenuOwner* owner, bool autoClose,
                          bool closeAllOnTimeout, ui::MenuPageStore* store)
@@ -101,6 +102,11 @@ void MenuListDlg::resume() {
 void MenuListDlg::suspend() {
     grid().saveScrollPosition();
     ui::MenuDlg::suspend();
+}
+
+void MenuListDlg::setPage(ui::WizardMenuGrid* page) {
+    setMenu(page);
+    page->setTitle(caption());
 }
 
 ui::WizardMenuGrid& MenuListDlg::grid() const { return *static_cast<ui::WizardMenuGrid*>(menu()); }
