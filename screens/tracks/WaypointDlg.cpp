@@ -17,6 +17,7 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
+#include "screens/tracks/PositionSource.h"
 #include "screens/tracks/WaypointSymbolList.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
@@ -124,6 +125,12 @@ os::Point programCursorPoint() {
     return point;
 }
 
+bool programChoosePosition(os::Point& point, os::String& text) {
+    PositionSource source;
+    source.choose(app::ApplicationBase::instance() ? app::ApplicationBase::instance()->topWindow() : nullptr);
+    return source.result(point, text);
+}
+
 // The skin's picture of a waypoint type; the plain box when the skin has
 // none for it.
 graphics::ImageSpec typeImage(std::int32_t type) {
@@ -163,6 +170,7 @@ ui::Widget* labeled(const char16_t* caption, ui::Widget* control) {
 }  // namespace
 
 WaypointScreenHooks withProgramHooks(WaypointScreenHooks hooks) {
+    if (!hooks.choosePosition) hooks.choosePosition = programChoosePosition;
     if (!hooks.referencePoint) hooks.referencePoint = programReferencePoint;
     if (!hooks.cursorPoint) hooks.cursorPoint = programCursorPoint;
     if (!hooks.redraw) hooks.redraw = programRedraw;

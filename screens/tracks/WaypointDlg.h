@@ -38,10 +38,9 @@ namespace screens {
 class WaypointSymbolListAdapter;
 
 // What the waypoint screens ask of the screens around them.  An empty
-// member takes the program's own where one exists (the map window's view
-// and cursor, its redraw, the waypoint's card on the map, the waypoint
-// export command); the position source menu and the import are set by
-// whoever opens the screens, and their entries stay inert while unset.
+// member takes the program's own: the position source menu, the map
+// window's view and cursor, its redraw, the waypoint's card on the map, the
+// waypoint export and import commands.  Tests set their own.
 struct WaypointScreenHooks {
     // The position source menu: true with a chosen point and its text.
     std::function<bool(os::Point& point, os::String& text)> choosePosition;
