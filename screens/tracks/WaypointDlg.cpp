@@ -17,6 +17,7 @@
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
+#include "screens/tracks/PositionSource.h"
 #include "screens/tracks/WaypointSymbolList.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
@@ -124,6 +125,12 @@ os::Point programCursorPoint() {
     return point;
 }
 
+bool programChoosePosition(os::Point& point, os::String& text) {
+    PositionSource source;
+    source.choose(app::ApplicationBase::instance() ? app::ApplicationBase::instance()->topWindow() : nullptr);
+    return source.result(point, text);
+}
+
 // The skin's picture of a waypoint type; the plain box when the skin has
 // none for it.
 graphics::ImageSpec typeImage(std::int32_t type) {
@@ -147,6 +154,14 @@ ui::DialogTextEdit* makeField(const os::String& text, std::int32_t lines, std::i
     return field;
 }
 
+// A field whose tap opens the "Coordinates" dialog.
+ui::TextEdit* makePositionField() {
+    auto* field = new ui::TextEdit(nullptr, os::String(), ui::TextEdit::kSizeLines, 1, false, kValueFont,
+                                   true, &img::kNpCombobox);
+    field->setFlags(ui::Widget::kFillWidth);
+    return field;
+}
+
 ui::Widget* labeled(const char16_t* caption, ui::Widget* control) {
     return ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(caption), control, img::kNpGroupBoxComboBody,
                                                 &img::kNpGroupBoxComboHeader, kCaptionFont);
@@ -155,6 +170,7 @@ ui::Widget* labeled(const char16_t* caption, ui::Widget* control) {
 }  // namespace
 
 WaypointScreenHooks withProgramHooks(WaypointScreenHooks hooks) {
+    if (!hooks.choosePosition) hooks.choosePosition = programChoosePosition;
     if (!hooks.referencePoint) hooks.referencePoint = programReferencePoint;
     if (!hooks.cursorPoint) hooks.cursorPoint = programCursorPoint;
     if (!hooks.redraw) hooks.redraw = programRedraw;
@@ -189,8 +205,8 @@ WaypointDlg::WaypointDlg(tracks::WaypointStore& store, tracks::Waypoint& waypoin
     // The field page: a column of rows.
     const std::int32_t labelHeight = ui::skinFontHeight(kValueFont) * 3 / 2;
     auto* page = new ui::VBox(pages_, 4, ui::Widget::kFillBoth);
-    latitudeField_ = makeField(os::String(), 1, 3, u"Latitude");
-    longitudeField_ = makeField(os::String(), 1, 3, u"Longitude");
+    latitudeField_ = makePositionField();
+    longitudeField_ = makePositionField();
     copyButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardCopy, &img::kDsClipboardCopyP,
                                       kCaptionFont);
     pasteButton_ = new ui::ImageButton(nullptr, os::String(), img::kDsClipboardPaste,

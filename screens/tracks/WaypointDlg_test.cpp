@@ -23,6 +23,7 @@
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
 #include "platform/SdlPresenter.h"
+#include "screens/dialogs/widgets/CoordinatesWidget.h"
 #include "screens/tracks/WaypointSymbolList.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
@@ -284,6 +285,38 @@ TEST_F(WaypointDlgTest, CoordinatesGoToTheClipboardAndComeBack) {
     click(dlg, dlg.pasteButton());
     EXPECT_EQ(toUtf8(dlg.latitudeField()->text()), "-33.50000");
     EXPECT_EQ(toUtf8(dlg.longitudeField()->text()), "151.25000");
+}
+
+TEST_F(WaypointDlgTest, ATapOnAPositionFieldEditsBothInTheCoordinatesDialog) {
+    tracks::Waypoint* w = add(u"Gate", {os::geo::degreesToUnits(13.4), os::geo::degreesToUnits(52.5)});
+    std::vector<std::string> seen;
+    bool confirm = false;
+    app_.onCommand = [&](std::int32_t, std::intptr_t) {
+        auto* coordinates = dynamic_cast<CoordinatesDlg*>(app_.topWindow());
+        ASSERT_NE(coordinates, nullptr) << "the Coordinates dialog is on top";
+        seen.push_back(toUtf8(coordinates->caption()) + " " +
+                       toUtf8(coordinates->widget()->latitudeField()->text()) + " " +
+                       toUtf8(coordinates->widget()->longitudeField()->text()));
+        coordinates->widget()->latitudeField()->setText(u"-10.25");
+        coordinates->widget()->longitudeField()->setText(u"20.5");
+        if (confirm) {
+            coordinates->accept();
+        } else {
+            coordinates->reject();
+        }
+    };
+    WaypointDlg dlg(*store, *w, hooks);
+    for (bool ok : {false, true}) {
+        confirm = ok;
+        app_.postMessage(1, 0);
+        ui::Command tap(ui::TextEdit::kClickedCommand, ok ? dlg.longitudeField() : dlg.latitudeField());
+        dlg.onWidgetCommand(ok ? dlg.longitudeField() : dlg.latitudeField(), tap);
+    }
+    EXPECT_EQ(seen, std::vector<std::string>(2, "Coordinates 52.50000 13.40000"));
+    EXPECT_EQ(toUtf8(dlg.latitudeField()->text()), "-10.25000");
+    EXPECT_EQ(toUtf8(dlg.longitudeField()->text()), "20.50000");
+    dlg.accept();
+    EXPECT_EQ(w->position.y, static_cast<std::int32_t>(std::lround(-10.25 * 2147483648.0 / 360.0)));
 }
 
 // --- The type page --------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include "graphics/text/HighlightTextLayout.h"
 #include "graphics/text/TextBlocks.h"
 #include "screens/tracks/ExportCommands.h"
+#include "screens/tracks/ImportCommands.h"
+#include "screens/tracks/PositionSource.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
@@ -266,6 +268,7 @@ WaypointListDlg::WaypointListDlg(tracks::WaypointStore& store, bool selecting, W
       hooks_(withProgramHooks(std::move(hooks))),
       selecting_(selecting ? 1 : 0) {
     if (!hooks_.exportWaypoints) hooks_.exportWaypoints = [this] { WaypointExport::run(store_); };
+    if (!hooks_.importWaypoints) hooks_.importWaypoints = [this] { return WaypointImport::run(store_); };
     model_ = std::make_unique<WaypointListModel>(store_, !selecting);
     renderer_ = std::make_unique<WaypointRowRenderer>(*model_, *this);
     model_->setDecorator(renderer_.get());
@@ -304,6 +307,10 @@ WaypointListDlg::~WaypointListDlg() {
     // The view listens to the model and the renderer, which go before the
     // dialog's tree.
     root_.reset();
+}
+
+void WaypointListDlg::installAsPicker(tracks::WaypointStore& store) {
+    PositionSource::installWaypointPicker([&store] { return WaypointListDlg::select(store); });
 }
 
 bool WaypointListDlg::run(tracks::WaypointStore& store, WaypointScreenHooks hooks) {

@@ -104,6 +104,9 @@ public:
     // The list in select mode, run modally: the chosen waypoint of the
     // store, or null.
     static tracks::Waypoint* select(tracks::WaypointStore& store, WaypointScreenHooks hooks = {});
+    // Makes select over the store the position source menu's "Waypoint"
+    // option; the store must outlive the menu's use of it.
+    static void installAsPicker(tracks::WaypointStore& store);
 
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     void back() override;

@@ -20,6 +20,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "graphics/testing/LookPng.h"
+#include "screens/tracks/PositionSource.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
@@ -319,6 +320,22 @@ TEST_F(WaypointListTest, SelectRunsModallyAndBackAnswersNothing) {
     EXPECT_EQ(WaypointListDlg::select(*store, hooks), nullptr);
     app_.postMessage(2, 0);
     EXPECT_FALSE(WaypointListDlg::run(*store, hooks)) << "nothing changed";
+}
+
+TEST_F(WaypointListTest, ThePositionSourcePicksWaypointsThroughTheList) {
+    add(u"Shop", 100);
+    tracks::Waypoint* park = add(u"Park", 50);
+    app_.onCommand = [this](std::int32_t, std::intptr_t) {
+        auto* screen = dynamic_cast<WaypointListDlg*>(app_.topWindow());
+        ASSERT_NE(screen, nullptr) << "the list is on top";
+        EXPECT_TRUE(screen->selecting());
+        screen->tapRow(0);
+    };
+    WaypointListDlg::installAsPicker(*store);
+    ASSERT_TRUE(static_cast<bool>(PositionSource::waypointPicker()));
+    app_.postMessage(1, 0);
+    EXPECT_EQ(PositionSource::waypointPicker()(), park);
+    PositionSource::installWaypointPicker(nullptr);
 }
 
 // --- Browse actions -------------------------------------------------------------------------
