@@ -213,7 +213,11 @@ void MapFrame::drawProgressive(MapRenderContext& ctx) {
     RenderCounters::at(RenderCounters::kLabelProcessingTime) = watch.elapsed();
 }
 
-void MapFrame::drawLabels(MapRenderContext& ctx) { ctx.drawLabels(); }
+// The user points' texts (the waypoints' labels) after the map's labels.
+void MapFrame::drawLabels(MapRenderContext& ctx) {
+    ctx.drawLabels();
+    ctx.drawTextLabels();
+}
 
 void MapFrame::finishLabels(MapRenderContext& ctx) { ctx.finishLabels(); }
 
@@ -372,6 +376,8 @@ void MapFrame::drawTracks(MapRenderContext& ctx) {
         }
         if (settings::Settings::instance().ShowCurrentTrip.get())
             if (TrackPoints* trip = module->currentTrip(level)) drawTrackPolyline(ctx, *trip);
+        // The waypoints' icons; their labels come with the label passes.
+        if (settings::Settings::instance().ShowWaypoints.get()) module->drawWaypoints(ctx);
     }
     RenderCounters::at(RenderCounters::kTrackRenderingTime) = watch.elapsed();
 }

@@ -265,6 +265,7 @@ TEST_F(MapFrameTest, AStillFrameRunsItsStepsInOrder) {
                           "draw stage=1 value=0",
                           "draw stage=0 value=0",
                           "tracks",
+                          "waypoints",
                           "route line",
                           "route markers",
                           "route point labels",

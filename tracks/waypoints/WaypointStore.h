@@ -32,6 +32,10 @@ namespace proto::cloud {
 class Waypoints;
 }  // namespace proto::cloud
 
+namespace render {
+class MapRenderContext;
+}  // namespace render
+
 namespace tracks {
 
 // Hears every change of the waypoints.  A listener joins the process-wide
@@ -146,6 +150,13 @@ public:
     void resetProximity();
     // The proximity candidates, linked through nextNear.
     Waypoint* nearHead() const { return nearHead_; }
+
+    // The waypoint layer of a map frame, for the waypoints that are not
+    // removed and lie in the area being drawn.  Outside the label pass: each
+    // one's icon of its type, its middle on the waypoint's screen point.  In
+    // the label pass: its label as the label mode says (0 none, 1 the
+    // display name, 2 and 3 the description), placed by the frame's labels.
+    void drawLayer(render::MapRenderContext& ctx) const;
 
     // The waypoints that are not removed, in list order.
     void exportToCloud(proto::cloud::Waypoints& message) const;
