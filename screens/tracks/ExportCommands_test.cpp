@@ -5,8 +5,10 @@
 #include "screens/tracks/ExportCommands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "base/streams/MemoryStreams.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
+#include "base/testing/Programs.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "screens/dialogs/filepicker/FileDlg.h"
@@ -449,6 +452,56 @@ TEST_F(ExportCommandsTest, TheRouteFileStartsAtThePendingPointElseAtTheRoutesSta
     EXPECT_EQ(RouteExport::run(route, manager), 1);
     EXPECT_TRUE(routeFileLines(root_.readFile("out/none.rte")).empty());
     EXPECT_EQ(root_.readFile("out/none.rte").rfind("OziExplorer Route File", 0), 0u);
+}
+
+// GPSBabel's reading of a file, its errors included; empty when it fails to
+// start.
+std::string exportJudge(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(("timeout 60 " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) output += "\n(failed)";
+    return output;
+}
+
+TEST_F(ExportCommandsTest, GpsbabelReadsTheDatabaseRouteFromItsStartThroughItsTargets) {
+    ASSERT_TRUE(os::testing::programInstalled("gpsbabel"));
+    TargetsRouteManager manager;
+    manager.addTarget(50.25, 14.5, u"Castle");
+    manager.addTarget(50.5, 14.75, u"Tower");
+    testing::FakeActiveRoute route;
+    route.pendingSet = true;
+    route.pending = os::Point{os::geo::degreesToUnits(14.0), os::geo::degreesToUnits(50.0)};
+    route.pendingName = u"Depot";
+    picker_.answers = {{0, u"\\out\\route.gdb"}};
+    EXPECT_EQ(RouteExport::run(route, manager), 1);
+    const std::string out =
+        exportJudge("gpsbabel -r -i gdb -f '" + root_.hostOf("out/route.gdb") + "' -o unicsv,utc=0 -F -");
+    // Name, latitude and longitude of each row: the start, then the targets.
+    std::vector<std::string> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("No,Latitude,Longitude,Name,", 0), 0u) << out;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields(1);
+        for (char c : line) {
+            if (c == ',') {
+                fields.emplace_back();
+            } else if (c != '"' && c != '\r') {
+                fields.back() += c;
+            }
+        }
+        ASSERT_GE(fields.size(), 4u) << out;
+        rows.push_back(fields[3] + " " + fields[1] + " " + fields[2]);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Depot 50.000000 14.000000", "Castle 50.250000 14.500000",
+                                              "Tower 50.500000 14.750000"}))
+        << out;
 }
 
 TEST_F(ExportCommandsTest, TheStartPointIsNamedByItsPositionWhenItHasNoName) {
