@@ -238,6 +238,11 @@ bool TripRowDecorator::onPress(std::int32_t row, ui::UIEvent& event) {
     return pressedBox_ != -1;
 }
 
+bool TripRowDecorator::onRelease(std::int32_t, ui::UIEvent&) {
+    pressedBox_ = -1;
+    return false;
+}
+
 bool TripRowDecorator::onClick(std::int32_t row, ui::UIEvent& event) {
     const bool taken = inBox(row, event);
     pressedBox_ = -1;
