@@ -29,6 +29,7 @@
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
@@ -137,8 +138,9 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
     };
     const Case shown[] = {{100, true, "100"}, {100, false, "328"}, {0, true, "0"},
                           {-1, true, ""},     {-1, false, ""},     {152.4f, true, "152"}};
-    for (const Case& c : shown)
+    for (const Case& c : shown) {
         EXPECT_EQ(toUtf8(WaypointDlg::distanceText(c.proximity, c.metric)), c.text) << c.proximity;
+    }
     struct Read {
         const char16_t* text;
         bool metric;
@@ -146,9 +148,10 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
     };
     const Read read[] = {{u"500", false, 152.4f}, {u"500", true, 500}, {u"", true, -1},
                          {u"abc", true, -1},      {u"-5", true, -1},   {u"0", false, 0}};
-    for (const Read& r : read)
+    for (const Read& r : read) {
         EXPECT_FLOAT_EQ(WaypointDlg::distanceValue(os::String(r.text), r.metric), r.metres)
             << toUtf8(os::String(r.text));
+    }
 }
 
 TEST_F(WaypointDlgTest, ImperialUnitsShowFeetAndStoreMetres) {
