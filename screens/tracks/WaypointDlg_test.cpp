@@ -136,8 +136,15 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
         bool metric;
         const char* text;
     };
-    const Case shown[] = {{100, true, "100"}, {100, false, "328"}, {0, true, "0"},
-                          {-1, true, ""},     {-1, false, ""},     {152.4f, true, "152"}};
+    const Case shown[] = {{100, true, "100"},
+                          {100, false, "328"},
+                          {0, true, "0"},
+                          {-1, true, ""},
+                          {-1, false, ""},
+                          {152.4f, true, "152"},
+                          // Read from a file: no number, or past the field.
+                          {std::nanf(""), true, ""},
+                          {1e30f, false, "2147483647"}};
     for (const Case& c : shown) {
         EXPECT_EQ(toUtf8(WaypointDlg::distanceText(c.proximity, c.metric)), c.text) << c.proximity;
     }
