@@ -359,6 +359,9 @@ TEST_F(WaypointDlgTest, TheTypePageChoosesATypeAndBackReturnsToTheFields) {
     ASSERT_GE(types.rowSymbol(1), 0);
     const std::int32_t symbol = types.rowSymbol(1);
     types.setSelectedRow(1);
+    ui::Command highlighted(ui::ListView::kChangedCommand, dlg.typeList());
+    dlg.onWidgetCommand(dlg.typeList(), highlighted);
+    EXPECT_FALSE(dlg.okButton()->isDisabled()) << "a type is highlighted";
     paintPage(dlg, "waypoint_type_page");
     ui::Command tap(ui::ListView::kActivateCommand, 1);
     dlg.onWidgetCommand(dlg.typeList(), tap);
