@@ -240,6 +240,7 @@ void MapWindow::resetCardTolerance() {
 
 void MapWindow::refitView() {
     if (map::Map::currentMap() != nullptr) fitToMaps();
+    if (app::Application* application = app::Application::instance()) application->postMessage(13, 0);
     refreshScene3D();
     markMapDirty();
 }

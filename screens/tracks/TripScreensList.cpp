@@ -220,12 +220,16 @@ void TripRowDecorator::drawLeading(graphics::Canvas* canvas, graphics::Rect& rec
     boxes_.push_back({row, at});
 }
 
-bool TripRowDecorator::inBox(std::int32_t row, const ui::UIEvent& event) const {
-    const graphics::Point at = event.position();
+const graphics::Rect* TripRowDecorator::boxOf(std::int32_t row) const {
     for (const Box& box : boxes_) {
-        if (box.row == row) return box.rect.contains(at);
+        if (box.row == row) return &box.rect;
     }
-    return false;
+    return nullptr;
+}
+
+bool TripRowDecorator::inBox(std::int32_t row, const ui::UIEvent& event) const {
+    const graphics::Rect* box = boxOf(row);
+    return box != nullptr && box->contains(event.position());
 }
 
 bool TripRowDecorator::onPress(std::int32_t row, ui::UIEvent& event) {

@@ -23,6 +23,7 @@
 #include "screens/tracks/TripScreens.h"
 #include "tracks/trips/TripManager.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
 
@@ -148,6 +149,22 @@ TEST_F(TripScreensLook, MyTripsWithATripInProgressAndTwoDays) {
     const ui::ListView* list = dialog.listView();
     ASSERT_GT(list->height(), 0);
     EXPECT_GT(pixelsOtherThan(page, list->bounds(), kLookBlank), 0);
+
+    // A tap on a row's check box hides its shown trip, a tap beside it
+    // leaves the row to the list.
+    TripRowDecorator& boxes = dialog.decorator();
+    const graphics::Rect* box = boxes.boxOf(2);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(model.tripAt(2)->visible);
+    const os::Point inside{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2};
+    ui::UIEvent press(ui::UIEvent::kPress, inside);
+    EXPECT_TRUE(boxes.onPress(2, press));
+    ui::UIEvent tap(ui::UIEvent::kClick, inside);
+    EXPECT_TRUE(boxes.onClick(2, tap));
+    EXPECT_FALSE(model.tripAt(2)->visible);
+    ui::UIEvent beside(ui::UIEvent::kClick, os::Point{box->x1 + 40, inside.y});
+    EXPECT_FALSE(boxes.onClick(2, beside));
+    EXPECT_FALSE(model.tripAt(2)->visible);
 }
 
 TEST_F(TripScreensLook, TheTripDialogOfAFinishedTripWithItsPreview) {
@@ -195,9 +212,46 @@ TEST_F(TripScreensLook, TheTripDialogOfAFinishedTripWithItsPreview) {
                        std::abs(corners[1].y - corners[0].y) * 4 / map->height()),
               0);
     EXPECT_GT(pixelsOtherThan(page, map->bounds(), kLookBlank), 0);
+    // A tap on the preview puts the map's cursor on the point under it.
+    os::Point tapped;
+    map->view().screenToMap(map->width() / 4, map->height() / 4, tapped);
+    ui::UIEvent tap(ui::UIEvent::kClick,
+                    os::Point{map->x() + map->width() / 4, map->y() + map->height() / 4});
+    map->onClick(tap);
+    EXPECT_EQ(map->cursorCard().point().x, tapped.x);
+    EXPECT_EQ(map->cursorCard().point().y, tapped.y);
+
     for (const TripGaugeWidget* gauge : dialog.gauges()) {
         ASSERT_GT(gauge->width(), 0);
         EXPECT_GT(pixelsOtherThan(page, gauge->bounds(), kLookBlank), 0);
+    }
+}
+
+TEST_F(TripScreensLook, ThePreviewStandsBesideThePanelOnAWideScreenAndBelowOnATallOne) {
+    storeLookTrip(at(11, 17, 40), 32, u"Office", u"Market Square", 16900);
+    struct Case {
+        std::int32_t width, height;
+        bool beside;
+    };
+    const Case cases[] = {{800, 480, true}, {480, 800, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TripListModel model(manager_.get());
+        TripScreenHooks hooks;
+        hooks.makePreview = [](ui::Widget* parent) { return new ui::Widget(parent, ui::Widget::kFillBoth); };
+        TripDlg dialog(*model.tripAt(0), model, 0, hooks);
+        dialog.setScreenSize(c.width, c.height);
+        dialog.show();
+        const ui::Widget* preview = dialog.preview();
+        ASSERT_NE(preview, nullptr);
+        const ui::Widget* save = dialog.saveButton();
+        ASSERT_GT(preview->width(), 0);
+        ASSERT_GT(preview->height(), 0);
+        if (c.beside) {
+            EXPECT_GE(preview->x(), save->x() + save->width());
+        } else {
+            EXPECT_GE(preview->y(), save->y() + save->height());
+        }
     }
 }
 

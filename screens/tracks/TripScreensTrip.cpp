@@ -12,6 +12,7 @@
 #include "graphics/text/Font.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
+#include "screens/tracks/ExportCommands.h"
 #include "screens/tracks/TripScreens.h"
 #include "tracks/trips/TripManager.h"
 #include "ui/controls/ImageButtons.h"
@@ -100,7 +101,12 @@ TripDlg::~TripDlg() {
 
 void TripDlg::onEvent(os::EventBase&) { closeWith(kClosedByState); }
 
-void TripDlg::closeWith(std::int32_t value) { onCommand(kCloseCommand, value); }
+void TripDlg::closeWith(std::int32_t value) {
+    // A trip added or removed moves the store's records: the selection may
+    // point at another one already, so the map stops drawing it now.
+    if (manager_ != nullptr && !current_) manager_->selectTrip(nullptr);
+    onCommand(kCloseCommand, value);
+}
 
 bool TripDlg::hasStream() const {
     const os::Path path = tracks::resolveTripFile(trip_.streamFileName);
@@ -231,14 +237,16 @@ void TripDlg::deleteTrip() {
     const bool yes = hooks_.askYesNo ? hooks_.askYesNo(question) : ui::askYesNoText(question);
     if (!yes) return;
     // The record goes with the row: nothing reads it after this.
-    if (manager_ != nullptr && !current_) manager_->selectTrip(nullptr);
     model_.deleteRow(row_);
     closeWith(kClosedByTrip);
 }
 
 void TripDlg::saveTrip() {
     if (!hasStream()) return;
-    if (hooks_.save) hooks_.save(trip_);
+    if (hooks_.save)
+        hooks_.save(trip_);
+    else
+        exportTrip(trip_);
 }
 
 void TripDlg::toggleShown() {

@@ -17,6 +17,7 @@
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/skin/NamedImages.h"
+#include "screens/dialogs/filepicker/FileDlg.h"
 #include "screens/tracks/TripScreens.h"
 #include "settings/Settings.h"
 #include "tracks/trips/TripManager.h"
@@ -370,6 +371,34 @@ TEST_F(TripScreensTest, SaveAndTheMapSwitchNeedTheTripsPositions) {
         dialog.saveTrip();
         EXPECT_EQ(saved_.size(), c.usable ? 1u : 0u);
     }
+}
+
+// Records what the trip export asks the file picker, and cancels.
+class TripSavePicker final : public FilePicker {
+public:
+    TripSavePicker() { FileDlg::install(this); }
+    ~TripSavePicker() override { FileDlg::install(nullptr); }
+    bool open(const os::String&, const FilterRows&, os::String&) override { return false; }
+    std::int32_t save(const os::String& key, const FilterRows&, os::String& path, std::int32_t) override {
+        keys.push_back(toUtf8(key));
+        paths.push_back(toUtf8(path));
+        return -1;
+    }
+    std::vector<std::string> keys;
+    std::vector<std::string> paths;
+};
+
+TEST_F(TripScreensTest, SaveWithoutAHookRunsTheTripExport) {
+    storeTrip(100000, 100600, u"A", u"B");
+    TripListModel model(manager_.get());
+    TripScreenHooks hooks = noPreview();
+    hooks.save = nullptr;
+    TripDlg dialog(*model.tripAt(0), model, 0, hooks);
+    TripSavePicker picker;
+    dialog.saveTrip();
+    ASSERT_EQ(picker.keys.size(), 1u);
+    EXPECT_EQ(picker.keys[0], "TripExportFormat");
+    EXPECT_NE(picker.paths[0].find("Exported Trip"), std::string::npos) << picker.paths[0];
 }
 
 TEST_F(TripScreensTest, TheTripDialogShowsTheEndsAndDeletesOnYes) {
