@@ -1,6 +1,7 @@
 #include "base/geometry/Geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/geometry/FixedTrig.h"
 #include "base/geometry/MapUnits.h"
@@ -348,6 +349,20 @@ void untwistQuad(Point& p0, Point& p1, Point& p2, Point& p3) {
         p0 = p1;
         p1 = t;
     }
+}
+
+bool isPointNearLine(std::int32_t ax, std::int32_t ay, float dx, float dy, std::int32_t px, std::int32_t py,
+                     float tolerance) {
+    const float lengthSquared = dx * dx + dy * dy;
+    const auto length = static_cast<float>(std::sqrt(static_cast<double>(lengthSquared)));
+    // The offsets are taken in 64 bits: points a full 32-bit range apart
+    // must not wrap round to near ones.
+    const auto offsetX = static_cast<float>(std::int64_t{px} - ax);
+    const auto offsetY = static_cast<float>(std::int64_t{py} - ay);
+    const float cross = offsetY * dx - offsetX * dy;
+    const auto distance =
+        static_cast<float>(static_cast<double>(std::fabs(cross)) / static_cast<double>(length));
+    return distance < tolerance;
 }
 
 }  // namespace geom

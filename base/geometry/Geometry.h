@@ -141,6 +141,13 @@ std::int64_t signedArea2(const Point* points, std::uint32_t count);
 // simple one: when the turns p0 -> p1 -> p2 and p1 -> p2 -> p3 go different
 // ways (one cross product negative, the other not), p0 and p1 swap places.
 void untwistQuad(Point& p0, Point& p1, Point& p2, Point& p3);
+// True when (px, py) lies closer than tolerance to the infinite line through
+// (ax, ay) along (dx, dy), which need not be of unit length.  The distance
+// is worked out in single precision (the root and the quotient in double,
+// each rounded back), so that the gesture that asks it turns on the same
+// pixel everywhere.  A zero direction gives 0/0: no line, nothing near it.
+bool isPointNearLine(std::int32_t ax, std::int32_t ay, float dx, float dy, std::int32_t px, std::int32_t py,
+                     float tolerance);
 
 }  // namespace geom
 

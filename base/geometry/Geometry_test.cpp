@@ -518,6 +518,44 @@ TEST(Geom, UntwistQuadSwapsTheFirstTwoPointsWhenTheTurnsDisagree) {
     }
 }
 
+TEST(Geom, PointNearLineMeasuresThePerpendicularDistance) {
+    const struct {
+        const char* name;
+        std::int32_t ax, ay;
+        float dx, dy;
+        std::int32_t px, py;
+        float tolerance;
+        bool near;
+    } cases[] = {
+        {"on the line", 10, 10, 100, 0, 500, 10, 1, true},
+        {"on the line, the smallest tolerance", 10, 10, 100, 0, 500, 10, 1e-30f, true},
+        {"on the line, tolerance 0", 10, 10, 100, 0, 500, 10, 0, false},
+        {"just inside", 10, 10, 100, 0, 7, 59, 50, true},
+        {"at the tolerance", 10, 10, 100, 0, 7, 60, 50, false},
+        {"below the line", 10, 10, 100, 0, 7, -39, 50, true},
+        {"diagonal, 7.07 away", 10, 10, 1, 1, 20, 10, 8, true},
+        {"diagonal, 7.07 away, 7 allowed", 10, 10, 1, 1, 20, 10, 7, false},
+        // (4, -3) from the line point is 5 away from either direction.
+        {"(3, 4), 5 away, 5 allowed", 0, 0, 3, 4, 4, -3, 5, false},
+        {"(30, 40), 5 away, 5 allowed", 0, 0, 30, 40, 4, -3, 5, false},
+        {"(3, 4), 5 away, a little more allowed", 0, 0, 3, 4, 4, -3, 5.0001f, true},
+        {"(30, 40), 5 away, a little more allowed", 0, 0, 30, 40, 4, -3, 5.0001f, true},
+        // 3 / sqrt(2) = 2.12132034...: with the root and the quotient each
+        // rounded to single precision it becomes the float 0x4007C3B7,
+        // which is then not below itself (in double precision it would be).
+        {"3/sqrt(2) rounded as single", 0, 0, 1, 1, -4, -1, std::bit_cast<float>(0x4007C3B7u), false},
+        {"3/sqrt(2) one step more", 0, 0, 1, 1, -4, -1, std::bit_cast<float>(0x4007C3B8u), true},
+        {"no direction", 10, 10, 0, 0, 10, 10, 100, false},
+        {"no direction, point elsewhere", 10, 10, 0, 0, 50, 90, 1e9f, false},
+        // 2^32 - 1 pixels apart: a 32-bit difference would wrap to -1.
+        {"a point a whole range away", INT32_MIN, 0, 0, 1, INT32_MAX, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(geom::isPointNearLine(c.ax, c.ay, c.dx, c.dy, c.px, c.py, c.tolerance), c.near);
+    }
+}
+
 }  // namespace
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #include "program/root/ProgramSubsystems.h"
 
+#include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
 #include "app/events/HostConnectors.h"
@@ -52,6 +53,7 @@
 #include "program/root/NavigatorMapHost.h"
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
+#include "render/frame/FrameSeams.h"
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/device/ShutdownCountdownDlg.h"
 #include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
@@ -59,6 +61,7 @@
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "settings/Settings.h"
+#include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
 #include "tracks/trips/TripRecorder.h"
 #include "ui/daynight/DayNight.h"
@@ -73,6 +76,19 @@ namespace program {
 
 namespace {
 
+// The messages that carry a position, for the chat service, which hands the
+// receiver its sink (setSink); until then a message is dropped as it arrives
+// and the old stores stay where they are.
+class ReceivedMessagesService final : public app::Service {
+public:
+    ReceivedMessagesService()
+        : receiver_(app::ContentFolders::root().text(), settings::Settings::instance().OrvalisMessageEnabled,
+                    nullptr, nullptr) {}
+
+private:
+    tracks::TextMessageReceiver receiver_;
+};
+
 // The screens' answer to a route too long for its vehicle: it asks the user.
 screens::LongRouteQuestion& longRouteQuestion() {
     static screens::LongRouteQuestion question;
@@ -85,6 +101,10 @@ ProgramSubsystems::ProgramSubsystems() = default;
 ProgramSubsystems::ProgramSubsystems(std::string powerSupplyRoot) : power_(std::move(powerSupplyRoot)) {}
 ProgramSubsystems::~ProgramSubsystems() {
     if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
+    if (trackLayer_ && render::TrackModule::installed() == trackLayer_.get())
+        render::TrackModule::install(nullptr);
+    if (waypoints_ && &screens::CursorWaypoints::current() == waypoints_.get())
+        screens::CursorWaypoints::install(nullptr);
     gauges_.reset();
 }
 
@@ -228,6 +248,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                                                      [&navigator](std::int32_t value) {
                                                          navigator.playPowerSound(value);
                                                      });
+    case ServiceId::MessageStore:
+        return std::make_unique<ReceivedMessagesService>();
     default:
         return nullptr;
     }
@@ -290,6 +312,7 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
         services.timers = &navigator.host();
         services.fixes = navigator.fixDispatcher();
         services.fixProcessor = navigator.fixProcessorAccess();
+        services.names = &tripPlaceNames_;
         return std::make_unique<tracks::TripManager>(services);
     }
     case ModuleId::UriQueue: {
@@ -399,10 +422,22 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
         if (!waypoints_) waypoints_ = std::make_unique<ProgramWaypoints>();
         waypoints_->load();
         if (navigator != nullptr) navigator->setWaypointList(waypoints_.get());
+        screens::CursorWaypoints::install(waypoints_.get());
+        if (!trackLayer_) {
+            trackLayer_ = std::make_unique<ProgramTrackLayer>(
+                [this] {
+                    return tripNavigator_ != nullptr ? tripNavigator_->modules().find<tracks::TripManager>()
+                                                     : nullptr;
+                },
+                waypoints_->store());
+        }
+        render::TrackModule::install(trackLayer_.get());
         return true;
     }
     if (step == Step::ReleaseWaypoints) {
         if (navigator != nullptr) navigator->setWaypointList(nullptr);
+        screens::CursorWaypoints::install(nullptr);
+        render::TrackModule::install(nullptr);
         if (waypoints_) waypoints_->release();
         return true;
     }

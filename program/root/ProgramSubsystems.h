@@ -14,6 +14,7 @@
 #include "device/time/TimeZoneDatabase.h"
 #include "program/glue/GaugeWiring.h"
 #include "program/glue/GpsWiring.h"
+#include "program/glue/TripWiring.h"
 #include "program/root/Subsystems.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 
@@ -104,6 +105,8 @@ private:
     Navigator* uriNavigator_ = nullptr;
     // The navigator whose modules hold the trips store.
     Navigator* tripNavigator_ = nullptr;
+    ProgramTripPlaceNames tripPlaceNames_;
+    std::unique_ptr<ProgramTrackLayer> trackLayer_;
     // From the maps' start-up on.
     std::unique_ptr<ProgramWaypoints> waypoints_;
     // The navigator whose module table holds the route calculation service.

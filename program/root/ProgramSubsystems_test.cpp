@@ -24,6 +24,7 @@
 #include "base/datetime/DateTime.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
+#include "base/system/RequestListener.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/testing/TempFolder.h"
 #include "base/threads/MainThreadQueue.h"
@@ -46,8 +47,11 @@
 #include "program/root/Navigator.h"
 #include "program/testing/OpenAtlasOpener.h"
 #include "program/testing/ServicesAccess.h"
+#include "render/frame/FrameSeams.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
 #include "routing/testing/RegionAtlas.h"
+#include "screens/mapscreen/cards/CardServices.h"
+#include "screens/mapscreen/cursor/CursorServices.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownLanes.h"
@@ -235,6 +239,22 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     app::TrafficServices::install(nullptr);
 }
 
+// The received-messages store takes the texts of the request listener: a
+// message with a position marker is taken, another is left to the others.
+TEST_F(ProgramSubsystemsRouteCalculation, TheMessageStoreTakesTheListenersMessages) {
+    std::unique_ptr<app::Service> store = subsystems.service(ServiceId::MessageStore, navigator);
+    ASSERT_NE(store, nullptr);
+    os::Vector<os::RequestHandler*>* handlers = os::RequestListener::handlers();
+    ASSERT_NE(handlers, nullptr);
+    ASSERT_EQ(handlers->size(), 1u);
+    os::RequestHandler* receiver = (*handlers)[0];
+    EXPECT_TRUE(
+        receiver->handle(os::String(u"+15550100"), os::String(), os::String(u"<OrvalisLoc>52.5 13.4")));
+    EXPECT_FALSE(receiver->handle(os::String(u"+15550100"), os::String(), os::String(u"See you later")));
+    store.reset();
+    EXPECT_TRUE(os::RequestListener::handlers() == nullptr || os::RequestListener::handlers()->size() == 0);
+}
+
 // The trips store is the start-up's track writer module: "Reload tracks"
 // reads the trips file again, and the late start-up step starts the recorder.
 TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
@@ -259,7 +279,17 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheTrackWriterModuleIsTheTripsStore) {
     EXPECT_EQ(trips->trips()[0].startTime(), 1767225600);
     subsystems.run(Step::StartTrackWriter);
     EXPECT_EQ(trips->state(), tracks::TripManager::kWorking);
+    // The map draws the module's trips: one, shown once the user asks.
+    subsystems.run(Step::LoadWaypoints);
+    render::TrackModule* layer = render::TrackModule::installed();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->loadedTrackCount(), 1u);
+    EXPECT_FALSE(layer->loadedTrackShown(0));
+    trips->trips()[0].visible = true;
+    EXPECT_TRUE(layer->loadedTrackShown(0));
     navigator.modules().destroy<tracks::TripManager>();
+    EXPECT_EQ(layer->loadedTrackCount(), 0u) << "the module gone, the map draws no trip";
+    subsystems.run(Step::ReleaseWaypoints);
     // Without the module the steps do nothing.
     subsystems.run(Step::ReloadTracks);
     subsystems.run(Step::StartTrackWriter);
@@ -284,6 +314,14 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     ASSERT_EQ(waypoints->waypointCount(), 1);
     EXPECT_EQ(waypoints->position(0), (os::Point{123456, 654321}));
     EXPECT_FALSE(waypoints->isRemoved(0));
+    // The cursor card finds the same waypoint.
+    std::vector<const screens::CardWaypoint*> cards;
+    screens::CursorWaypoints::current().waypoints(cards);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->position(), (os::Point{123456, 654321}));
+    // The map draws the waypoints, and no trip while there is no trips module.
+    ASSERT_NE(render::TrackModule::installed(), nullptr);
+    EXPECT_EQ(render::TrackModule::installed()->loadedTrackCount(), 0u);
     struct Box final : app::InfoBox {
         void showInfoBox(const os::String& text) override { shown.push_back(text); }
         std::vector<os::String> shown;
@@ -294,6 +332,9 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
 
     subsystems.run(Step::ReleaseWaypoints);
     EXPECT_EQ(waypoints->waypointCount(), 0);
+    screens::CursorWaypoints::current().waypoints(cards);
+    EXPECT_TRUE(cards.empty());
+    EXPECT_EQ(render::TrackModule::installed(), nullptr);
     // Without the waypoints the box tells the user to make one.
     EXPECT_FALSE(navigator.goHome());
     EXPECT_EQ(box.shown.size(), 1u);

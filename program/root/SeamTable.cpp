@@ -35,6 +35,9 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
+#include "program/glue/TrackScreensWiring.h"
+#include "program/glue/TripWiring.h"
+#include "program/glue/WaypointWiring.h"
 #include "render/frame/FrameSeams.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/gauges/GaugeRegistry.h"
@@ -219,6 +222,11 @@ constexpr SeamRow kRows[] = {
      "program::PoiViewFilters, the POI filter's types at the view's level",
      "program/root/ProgramSeams, through program::installPoiSeams",
      [] { return render::MapViewFilters::installed() == &PoiViewFilters::instance(); }, kEmptiedAtEnd},
+    {"render::TrackModule::install", "render/frame/FrameSeams.h",
+     "program::ProgramTrackLayer, the trips and waypoints of tracks::TripMapLayer",
+     "program/root/ProgramSubsystems, while the maps are open",
+     [] { return dynamic_cast<ProgramTrackLayer*>(render::TrackModule::installed()) != nullptr; },
+     kEmptiedAtEnd},
     // --- search ---
     {"search::setHistoryTypeNames", "search/history/ObjectDisplayTexts.h",
      "the object cards' type names (screens::ObjectTypeTexts)", "program/glue/SearchHistoryWiring",
@@ -235,6 +243,15 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSeams",
      [] { return &screens::ObjectTypeTexts::current() == &ProgramObjectTypeTexts::instance(); },
      kEmptiedAtEnd},
+    {"screens::CursorWaypoints::install", "screens/mapscreen/cursor/CursorServices.h",
+     "program::ProgramWaypoints, the waypoint store's records as cards",
+     "program/root/ProgramSubsystems, while the maps are open",
+     [] { return dynamic_cast<ProgramWaypoints*>(&screens::CursorWaypoints::current()) != nullptr; },
+     kEmptiedAtEnd},
+    {"screens::TrackScreens::install", "screens/mapscreen/services/TrackScreens.h",
+     "program::ProgramTrackScreens, the trip, waypoint and route file screens of screens/tracks",
+     "program/root/ProgramSeams",
+     [] { return &screens::TrackScreens::current() == &ProgramTrackScreens::instance(); }, kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",

@@ -1,7 +1,6 @@
 #include "render/view/MapGestureTracker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "base/geometry/FixedTrig.h"
@@ -47,8 +46,11 @@ void MapGestureTracker::prepare(const MapViewport& view, const os::Point& screen
     dpi = screen.dpi;
     anchorScreen[0] = screenAnchor.x;
     anchorScreen[1] = screenAnchor.y;
-    zoomThreshold = std::clamp(dpi * 60 / 254, 60, 150);
-    lineSlack = dpi * 50 / 254;
+    // In 64 bits, so that a density the screen reports wrongly cannot
+    // overflow; every real one gives what 32-bit arithmetic gives.
+    zoomThreshold =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{dpi} * 60 / 254, 60, 150));
+    lineSlack = static_cast<std::int32_t>(std::int64_t{dpi} * 50 / 254);
 }
 
 void MapGestureTracker::toViewCoords(const MapViewport& view, std::int32_t& x, std::int32_t& y) const {
@@ -129,21 +131,13 @@ bool MapGestureTracker::addSample(const Fingers& fingers) {
     return true;
 }
 
-bool MapGestureTracker::isNearLine(std::int32_t px, std::int32_t py, float dx, float dy, std::int32_t qx,
-                                   std::int32_t qy, float tolerance) {
-    const float cross = static_cast<float>(static_cast<std::int64_t>(qy) - py) * dx -
-                        static_cast<float>(static_cast<std::int64_t>(qx) - px) * dy;
-    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-    // A zero direction leaves 0/0: no line, nothing near it.
-    return std::fabs(static_cast<double>(cross)) / length < tolerance;
-}
-
 bool MapGestureTracker::fingersLeftLine(std::int32_t a1, std::int32_t b1, std::int32_t a2,
                                         std::int32_t b2) const {
     const auto slack = static_cast<float>(lineSlack);
-    return !(
-        isNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1], a1, b1, slack) &&
-        isNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1], a2, b2, slack));
+    return !(os::geom::isPointNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1],
+                                       a1, b1, slack) &&
+             os::geom::isPointNearLine(pinchCenterView[0], pinchCenterView[1], startVector[0], startVector[1],
+                                       a2, b2, slack));
 }
 
 float MapGestureTracker::zoomFactor(std::int32_t endDistance, std::int32_t startDistance) {

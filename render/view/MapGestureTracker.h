@@ -41,7 +41,9 @@ public:
 
     // Readies the tracker for the holder's screen: the map point under the
     // anchor becomes the target center, and the thresholds follow the
-    // screen's density.
+    // screen's density: the zoom starts after 6 mm (held within 60..150
+    // pixels), the fingers turn the map once one leaves a band of 5 mm
+    // around their starting line.
     void prepare(const MapViewport& view, const os::Point& screenAnchor, const Screen& screen);
     // The second finger came down.
     void beginPinch(const MapViewport& view, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -54,11 +56,6 @@ public:
     // the last step went.
     void reset();
 
-    // True when q lies closer than tolerance to the line through p with
-    // direction (dx, dy).  A zero direction gives no line, and no point is
-    // near it.
-    static bool isNearLine(std::int32_t px, std::int32_t py, float dx, float dy, std::int32_t qx,
-                           std::int32_t qy, float tolerance);
     // The finger spreads (endDistance > startDistance) zoom in by 90% of the
     // stretch, so the map does not run ahead of the fingers; a pinch follows
     // them exactly.

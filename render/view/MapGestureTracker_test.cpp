@@ -65,7 +65,14 @@ TEST_F(GestureTest, PrepareTakesTheAnchorPointAndTheDensityThresholds) {
     } cases[] = {
         {254, 60, 50},
         {96, 60, 18},
+        {160, 60, 31},
+        {320, 75, 62},
+        {400, 94, 78},
         {600, 141, 118},
+        {635, 150, 125},
+        // 151 and 165 are lowered to the most.
+        {640, 150, 125},
+        {700, 150, 137},
         {800, 150, 157},
     };
     for (const auto& c : cases) {
@@ -79,6 +86,32 @@ TEST_F(GestureTest, PrepareTakesTheAnchorPointAndTheDensityThresholds) {
         EXPECT_EQ(tracker.anchorScreen[0], 240);
         EXPECT_EQ(tracker.anchorScreen[1], 204);
     }
+}
+
+TEST_F(GestureTest, PrepareCentersOnTheMapPointUnderTheGivenAnchor) {
+    MapViewport turned = view_;
+    turned.setRotation(30);
+    Point viewAnchor;
+    turned.screenAnchor(viewAnchor);
+    const Point offAnchor{100, 50};
+    for (const Point& anchor : {viewAnchor, offAnchor}) {
+        SCOPED_TRACE(anchor.x);
+        Point under;
+        turned.screenToMap(anchor.x, anchor.y, under);
+        MapGestureTracker tracker;
+        tracker.prepare(turned, anchor, MapGestureTracker::Screen{kSize.x, kSize.y, 254});
+        EXPECT_EQ(tracker.anchorMap, under);
+        EXPECT_EQ(tracker.targetCenter, under);
+        EXPECT_EQ(tracker.anchorScreen[0], anchor.x);
+        EXPECT_EQ(tracker.anchorScreen[1], anchor.y);
+        EXPECT_EQ(tracker.screenSize[0], kSize.x);
+        EXPECT_EQ(tracker.screenSize[1], kSize.y);
+    }
+    // A gesture that ends without moving leaves the view where it was.
+    MapGestureTracker still;
+    still.prepare(turned, viewAnchor, MapGestureTracker::Screen{kSize.x, kSize.y, 254});
+    EXPECT_EQ(still.targetCenter, turned.center);
+    EXPECT_NE(still.targetCenter, (Point{0, 0}));
 }
 
 TEST_F(GestureTest, NothingHappensBeforeTheFingersMoveOneCentimetre) {
@@ -280,28 +313,6 @@ TEST_F(GestureTest, ViewCoordinatesUndoTheTilt) {
     // 329 / 64.
     EXPECT_EQ(skyX, 60 * 139 / 64);
     EXPECT_EQ(skyY, 75 * 329 / 64);
-}
-
-TEST(GestureLine, NearLineMeasuresThePerpendicularDistance) {
-    const struct {
-        const char* name;
-        float dx, dy;
-        std::int32_t qx, qy;
-        float tolerance;
-        bool near;
-    } cases[] = {
-        {"on the line", 100, 0, 500, 10, 1, true},
-        {"just inside", 100, 0, 7, 59, 50, true},
-        {"at the tolerance", 100, 0, 7, 60, 50, false},
-        {"below the line", 100, 0, 7, -39, 50, true},
-        {"diagonal, 7.07 away", 1, 1, 20, 10, 8, true},
-        {"diagonal, 7.07 away, 7 allowed", 1, 1, 20, 10, 7, false},
-        {"no direction", 0, 0, 10, 10, 100, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(MapGestureTracker::isNearLine(10, 10, c.dx, c.dy, c.qx, c.qy, c.tolerance), c.near);
-    }
 }
 
 }  // namespace

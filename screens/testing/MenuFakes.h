@@ -164,12 +164,16 @@ public:
         log_.add("export");
         return completes;
     }
-    bool importRoute(RoutePlan& plan) override {
+    std::unique_ptr<app::RouteDescription> importRoute() override {
         log_.add("import");
-        if (!completes) return false;
-        plan.points.pushBack(app::RoutePlanPoint(os::Point{1, 2}));
-        plan.points.pushBack(app::RoutePlanPoint(os::Point{3, 4}));
-        return true;
+        if (!completes) return nullptr;
+        auto route = std::make_unique<app::RouteDescription>();
+        route->points.pushBack(app::RoutePlanPoint(os::Point{1, 2}));
+        route->points.pushBack(app::RoutePlanPoint(os::Point{3, 4}));
+        route->name = u"Imported";
+        route->firstDescription = u"first";
+        route->secondDescription = u"second";
+        return route;
     }
     bool completes = false;
 

@@ -47,7 +47,7 @@ void MenuDlg::setCaption(const os::String& text) {
 }
 
 void MenuDlg::create() {
-    if (Widget* body = contentWidget()) {
+    if (Widget* body = contentWidget(); body && menu_) {
         body->addChild(menu_);
         body->layout();
     }

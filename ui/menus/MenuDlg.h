@@ -34,8 +34,8 @@ public:
     // A key binding event with this bit leaves the auto-close timer alone.
     static constexpr std::int32_t kKeepTimerFlag = 8;
 
-    // The dialog takes the menu.  A popup dialog leaves the screens beneath
-    // it visible.
+    // The dialog takes the menu, which may come later (setMenu).  A popup
+    // dialog leaves the screens beneath it visible.
     MenuDlg(const os::TrText& caption, MenuGrid* menu, MenuOwner* owner, bool autoClose,
             bool closeAllOnTimeout, bool popup);
     ~MenuDlg() override;
@@ -74,6 +74,11 @@ public:
     MenuGrid* menu() const { return menu_; }
     MenuOwner* owner() const { return owner_; }
     std::int32_t autoCloseTimer() const { return autoCloseTimer_; }
+
+protected:
+    // Gives a dialog built without a menu its menu, once, before it is
+    // shown; the dialog takes it.
+    void setMenu(MenuGrid* menu) { menu_ = menu; }
 
 private:
     MenuGrid* menu_;

@@ -65,7 +65,8 @@ public:
     // The feature flags again from the alternative's route.
     virtual void update();
 
-    // The normal face becomes "ar_button_s.png" when selected.
+    // The normal face becomes "ar_button_s.png" when selected and
+    // "ar_button.png" when not; the pressed face stays "ar_button_p.png".
     void setSelected(std::uint8_t selected) override;
     void setOrientation(std::int32_t orientation);
     void setFollowsSelected(bool follows) { followsSelected_ = follows ? 1 : 0; }
@@ -83,6 +84,8 @@ public:
     const graphics::ImageSpec* leadingDecoration() const;
     const graphics::ImageSpec* trailingDecoration() const;
 
+    // The face while pressed.
+    const graphics::ImageSpec* pressedImage() const { return pressedImage_; }
     std::int32_t index() const { return index_; }
     std::int32_t orientation() const { return orientation_; }
     bool selected() const { return selected_ != 0; }

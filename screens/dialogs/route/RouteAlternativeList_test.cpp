@@ -157,6 +157,27 @@ TEST(AlternativeList, TheSelectionHasItsFaceAndItsNeighboursTheShadows) {
     }
 }
 
+TEST(AlternativeList, SelectingAButtonSwapsOnlyItsNormalFace) {
+    ScriptedRoutePlanning planning;
+    AlternativeListWidget list(nullptr, planning);
+    AlternativeButton& b = *list.button(0);
+    const struct Step {
+        std::uint8_t selected;
+        const graphics::ImageSpec* face;
+    } steps[] = {{1, &img::kArButtonS},
+                 {0, &img::kArButton},
+                 {0, &img::kArButton},
+                 {1, &img::kArButtonS},
+                 {1, &img::kArButtonS}};
+    for (const Step& step : steps) {
+        b.setSelected(step.selected);
+        EXPECT_EQ(b.selected(), step.selected != 0);
+        EXPECT_TRUE(graphics::ImageSpec::equals(b.image(), *step.face)) << static_cast<int>(step.selected);
+        ASSERT_NE(b.pressedImage(), nullptr);
+        EXPECT_TRUE(graphics::ImageSpec::equals(*b.pressedImage(), img::kArButtonP));
+    }
+}
+
 TEST(AlternativeList, EachOrientationHasItsBoxAndTheButtonsTheirFlags) {
     ScriptedRoutePlanning planning;
     AlternativeListWidget list(nullptr, planning);

@@ -1,5 +1,7 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 
+#include <memory>
+
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/route/RouteManagerSeam.h"
@@ -82,10 +84,11 @@ void switchToPage(MapScreenPage& host, std::uint16_t id) {
 
 MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu,
                          ui::MenuPageStore* store)
-    : MenuListDlg(caption, host, newGrid(submenu, store)) {}
+    : ui::MenuDlg(caption, newGrid(submenu, store), &host, true, true, false) {}
 
-MenuListDlg::MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid)
-    : ui::MenuDlg(caption, grid, &host, true, true, false) {}
+MenuListDlg::MenuListDlg(ui::MenuOwner* owner, const os::TrText& caption, bool autoHide,
+                         bool closeAllOnTimeout)
+    : ui::MenuDlg(caption, nullptr, owner, autoHide, closeAllOnTimeout, false) {}
 
 MenuListDlg::MenuListDlg(const os::TrText& caption, ui::MenuOwner* owner, bool autoClose,
                          bool closeAllOnTimeout, ui::MenuPageStore* store)
@@ -99,6 +102,11 @@ void MenuListDlg::resume() {
 void MenuListDlg::suspend() {
     grid().saveScrollPosition();
     ui::MenuDlg::suspend();
+}
+
+void MenuListDlg::setPage(ui::WizardMenuGrid* page) {
+    setMenu(page);
+    page->setTitle(caption());
 }
 
 ui::WizardMenuGrid& MenuListDlg::grid() const { return *static_cast<ui::WizardMenuGrid*>(menu()); }
@@ -308,9 +316,8 @@ bool runCommand(MapScreenPage& host, std::uint16_t id, bool& closeMenu) {
     case kImportRoute: {
         app::RouteManagerSeam* routes = menuRouteManager();
         if (routes != nullptr) routes->resetPlanState();
-        RoutePlan plan;
-        if (TrackScreens::current().importRoute(plan)) {
-            if (routes != nullptr) routes->takePlan(plan.points);
+        if (std::unique_ptr<app::RouteDescription> route = TrackScreens::current().importRoute()) {
+            if (routes != nullptr) routes->takePlan(route->points);
             toMap = true;
         }
         break;

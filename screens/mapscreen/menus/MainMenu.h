@@ -33,8 +33,11 @@ public:
     // submenu: the skin's column and row counts of the sub-menus rather than
     // the main menu's.  A null store: the grid keeps its own position.
     MenuListDlg(const os::TrText& caption, MapScreenPage& host, bool submenu, ui::MenuPageStore* store);
-    // A dialog that brings its own grid.
-    MenuListDlg(const os::TrText& caption, MapScreenPage& host, ui::WizardMenuGrid* grid);
+    // A dialog without a page yet, whose commands go to owner; a menu with
+    // a grid of its own gives it with setPage.  autoHide closes the menu
+    // after "HideMenuTime" seconds without input; with closeAllOnTimeout
+    // that closes every open menu.
+    MenuListDlg(ui::MenuOwner* owner, const os::TrText& caption, bool autoHide, bool closeAllOnTimeout);
     // A menu with the sub-menus' grid whose commands go to owner.
     MenuListDlg(const os::TrText& caption, ui::MenuOwner* owner, bool autoClose, bool closeAllOnTimeout,
                 ui::MenuPageStore* store);
@@ -45,6 +48,9 @@ public:
     void suspend() override;
 
     bool closesOnCommand() override { return false; }
+    // Gives a dialog built without a page its page (once, before it is
+    // shown; the dialog takes it), which shows the caption as its title.
+    void setPage(ui::WizardMenuGrid* page);
     ui::WizardMenuGrid& grid() const;
     // Adds the items, then the Back button (command 0) and the right button:
     // "Exit" when exit is set, else "Map".

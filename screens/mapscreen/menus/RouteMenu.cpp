@@ -166,8 +166,8 @@ void RouteMenuGrid::updateStatusPanel() {
 
 // --- RouteMenuDlg ---------------------------------------------------------------------------
 
-RouteMenuDlg::RouteMenuDlg(MapScreenPage& host)
-    : MenuListDlg({u"Route", nullptr}, host, new RouteMenuGrid()) {
+RouteMenuDlg::RouteMenuDlg(MapScreenPage& host) : MenuListDlg(&host, {u"Route", nullptr}, true, true) {
+    setPage(new RouteMenuGrid());
     addItems(MainMenu::routeMenuItems(RouteMenuState::current()), MainMenu::kToMap, false);
     app::Application* application = app::Application::instance();
     routes_ = application != nullptr ? application->routeManager() : nullptr;

@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/MOWriter.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "base/text/Locale.h"
+#include "base/text/Translator.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/testing/MenuFakes.h"
 #include "screens/testing/PageFixture.h"
 #include "settings/Settings.h"
 #include "ui/layouts/GridLayout.h"
+#include "ui/layouts/TextLabel.h"
 
 namespace screens {
 namespace {
@@ -76,6 +81,26 @@ TEST_F(RouteMenuTest, ItemsGreyByTheRoutesState) {
         RouteMenuDlg menu(host_);
         EXPECT_EQ(greyed(menu), c.greyed);
     }
+}
+
+// The menu is built without its page and given it afterwards: the page
+// shows the translated caption as its title at once, and the menu's
+// commands still go to the host.
+TEST_F(RouteMenuTest, ThePageGivenLaterShowsTheTranslatedCaption) {
+    os::testing::TempDeviceRoot root;
+    root.makeFolder("lang");
+    root.writeFile("lang/de_DE.mo", os::testing::moBytes({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                                          {"Route", "Strecke"}}));
+    os::Translator& translator = os::Translator::instance();
+    ASSERT_TRUE(translator.loadLanguage(os::Locale(1031), os::String(u"\\lang")));
+    RouteMenuDlg menu(host_);
+    translator.unload();
+
+    EXPECT_EQ(std::u16string(menu.caption().c_str()), u"Strecke");
+    ASSERT_NE(menu.routeGrid().titleLabel(), nullptr);
+    EXPECT_EQ(std::u16string(menu.routeGrid().titleLabel()->text().c_str()), u"Strecke");
+    EXPECT_EQ(menu.menu(), &menu.routeGrid());
+    EXPECT_EQ(menu.owner(), &host_);
 }
 
 // The route manager's notification and the GPS source's start or stop

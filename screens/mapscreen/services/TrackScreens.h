@@ -2,21 +2,12 @@
 // built none opens and nothing is imported or exported.
 #pragma once
 
-#include <array>
+#include <memory>
 
-#include "app/route/RouteRecords.h"
-#include "base/collections/Vector.h"
-#include "base/text/String.h"
+#include "app/route/RouteDescription.h"
 #include "screens/mapscreen/services/Installed.h"
 
 namespace screens {
-
-// A route plan as the route import reads it, for the route manager to take:
-// its points in order, then the three texts of the file.
-struct RoutePlan {
-    os::Vector<app::RoutePlanPoint> points;
-    std::array<os::String, 3> texts;
-};
 
 class TrackScreens : public Installed<TrackScreens> {
 public:
@@ -26,8 +17,9 @@ public:
     virtual void openMyTrips() {}
     // Whether the route was written.
     virtual bool exportRoute() { return false; }
-    // Whether a plan was read into plan.
-    virtual bool importRoute(RoutePlan& /*plan*/) { return false; }
+    // The route read from a file for the route manager to take; null when
+    // nothing was imported.
+    virtual std::unique_ptr<app::RouteDescription> importRoute() { return nullptr; }
 };
 
 }  // namespace screens
