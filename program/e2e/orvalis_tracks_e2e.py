@@ -45,6 +45,13 @@ TRIP_SPEED_KMH = 50
 # follows the fixes' own times.  From the trip's start to its parking the replay takes well under the minute after
 # which the recorder first writes its pending fixes, so that the stream ends where the trip finishes.
 TRIP_SENTENCE_DELAY = 0.015
+# The most the replay may take from pulling away to the end of the parking: well under that minute.
+TRIP_REPLAY_LIMIT = 45
+PARKED_SECONDS = 300
+# The road nodes of the demo town (make_demo_atlas --seed 1, map units) the drive goes between: four streets, a
+# little over a kilometre, so that the whole replay stays well inside that minute.
+TRIP_FROM = e2e.DRIVE_FROM
+TRIP_TO = e2e.DEMO_ROUTE_TO
 # The shortest trip the recorder keeps, and the drive's least length beyond the 150 m it needs to count as moving.
 KEPT_TRIP_METRES = 500
 DRIVE_MARGIN_METRES = 400
@@ -257,11 +264,45 @@ def check_same_fixes(points, fixes, what):
                   f"point {number} of {what} is {utc_text(moment)} {latitude:.7f} {longitude:.7f}, the fix {fix}")
 
 
+# --- The exported trip ------------------------------------------------------------------------------------
+
+EXPORTED_TRIP = "Exported Trip.gpx"
+
+
+def find_file(root, name):
+    """The paths of the files called name under root."""
+    return [os.path.join(folder, name) for folder, _, names in os.walk(root) if name in names]
+
+
+def gpx_track_points(path):
+    """The track points of a GPX file as GPSBabel reads them: (seconds since 1970, longitude, latitude) each.  The
+    file must be well-formed XML (xmllint)."""
+    result = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT)
+    e2e.check(result.returncode == 0, f"{path} is not well-formed:\n{result.stderr}")
+    result = subprocess.run(["gpsbabel", "-t", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"],
+                            capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT, env=dict(os.environ, TZ="UTC"))
+    e2e.check(result.returncode == 0, f"gpsbabel cannot read {path}: {result.stderr.strip()}")
+    lines = result.stdout.splitlines()
+    e2e.check(lines, f"gpsbabel read nothing of {path}")
+    columns = lines[0].split(",")
+    missing = [name for name in ("Latitude", "Longitude", "Date", "Time") if name not in columns]
+    e2e.check(not missing, f"gpsbabel gives no {', '.join(missing)} of the points of {path}: {lines[0]}")
+    at = {name: columns.index(name) for name in ("Latitude", "Longitude", "Date", "Time")}
+    points = []
+    for line in lines[1:]:
+        fields = line.split(",")
+        # To the second: a fraction, which our writer does not write, would not count.
+        clock = fields[at["Time"]].split(".")[0]
+        moment = calendar.timegm(time.strptime(f"{fields[at['Date']]} {clock}", "%Y/%m/%d %H:%M:%S"))
+        points.append((moment, float(fields[at["Longitude"]]), float(fields[at["Latitude"]])))
+    return points
+
+
 def case_trips(executable, shots, exports, tool):
     town = drive_route.Town(*(os.path.join(exports, name) for name in drive_route.EXPORTS))
-    start, target = town.nearest_node(e2e.DRIVE_FROM), town.nearest_node(e2e.DRIVE_TO)
-    e2e.check(town.positions[start] == e2e.DRIVE_FROM and town.positions[target] == e2e.DRIVE_TO,
-              f"the demo town in {exports} has no road nodes at {e2e.DRIVE_FROM} and {e2e.DRIVE_TO}")
+    start, target = town.nearest_node(TRIP_FROM), town.nearest_node(TRIP_TO)
+    e2e.check(town.positions[start] == TRIP_FROM and town.positions[target] == TRIP_TO,
+              f"the demo town in {exports} has no road nodes at {TRIP_FROM} and {TRIP_TO}")
     planned = e2e.plan_route(town, start, target, exports)
     e2e.check(planned.metres >= KEPT_TRIP_METRES + DRIVE_MARGIN_METRES,
               f"the drive across the demo town is only {planned.metres} m long")
@@ -273,6 +314,9 @@ def case_trips(executable, shots, exports, tool):
     fixes = read_nmea_fixes(log_path)
     e2e.check(len(fixes) * 6 == sentences, f"{log_path}: {len(fixes)} fixes in {sentences} sentences")
     e2e.check(all(fix.satellites >= 5 for fix in fixes), "a replayed fix has fewer than 5 satellites")
+    driving = sum(1 for fix in fixes if fix.speed > 0)
+    e2e.check((driving + PARKED_SECONDS) * 6 * TRIP_SENTENCE_DELAY <= TRIP_REPLAY_LIMIT,
+              f"the {driving} s of driving and the parking take more than {TRIP_REPLAY_LIMIT} s to replay")
     data = os.path.join(root, *DATA_FOLDER)
     trips_path = os.path.join(data, TRIPS_FILE)
     port = e2e.free_port()
