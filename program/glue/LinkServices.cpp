@@ -159,6 +159,7 @@ LinkServices::LinkServices(Navigator& navigator)
     services_.routeCalc = &routeCalc_;
     services_.lastPosition = &position_;
     services_.pushActions = &pushActions_;
+    services_.waypoints = &waypoints_;
 }
 
 }  // namespace program

@@ -12,6 +12,7 @@
 #include "app/map/MapWindowSeam.h"
 #include "app/position/VehiclePosition.h"
 #include "app/uri/UriCommands.h"
+#include "program/glue/TrackScreensWiring.h"
 #include "proto/push/PushActionDecoder.h"
 
 namespace program {
@@ -95,6 +96,7 @@ private:
     LiveRouteCalcStatus routeCalc_;
     LiveVehiclePosition position_;
     proto::push::PushActionDecoder pushActions_;
+    ProgramUriWaypoints waypoints_;
     app::UriCommandServices services_;
 };
 

@@ -1,9 +1,11 @@
 #include "program/glue/NavigatorKeyActions.h"
 
 #include "program/glue/SoundService.h"
+#include "program/glue/TrackScreensWiring.h"
 #include "program/root/Navigator.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
 #include "screens/mapscreen/services/SearchScreens.h"
+#include "screens/mapscreen/services/TrackScreens.h"
 #include "voice/sound/SoundModule.h"
 #include "voice/sound/SoundOutput.h"
 
@@ -26,6 +28,23 @@ void NavigatorKeyActions::openSearchHistory() {
 
 void NavigatorKeyActions::openSearchArea() {
     screens::SearchScreens::current().open(screens::SearchScreens::Screen::kNearest);
+}
+
+void NavigatorKeyActions::openWaypointList() { screens::TrackScreens::current().openWaypoints(); }
+
+bool NavigatorKeyActions::createWaypoint(const os::Point& point, const os::DateTime& time,
+                                         std::optional<float> altitude, std::int32_t flags) {
+    return waypoint_commands::create(point, time, altitude, (flags & 1) != 0);
+}
+
+void NavigatorKeyActions::routeToSpecial(Special special) {
+    Navigator* navigator = Navigator::instance();
+    if (navigator == nullptr) return;
+    if (special == Special::Home) {
+        navigator->goHome();
+    } else {
+        navigator->goToWork();
+    }
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "program/glue/NavigatorMapServices.h"
 
+#include "base/datetime/DateTime.h"
+#include "program/glue/TrackScreensWiring.h"
+
 #include "app/monitors/BatteryMonitor.h"
 #include "program/glue/SoundService.h"
 #include "program/root/Navigator.h"
@@ -35,5 +38,21 @@ NavigatorMapServices& NavigatorMapServices::instance() {
     static NavigatorMapServices services;
     return services;
 }
+
+bool NavigatorMapServices::hasWaypointStore() const { return waypoint_commands::available(); }
+
+bool NavigatorMapServices::hasWaypointAt(const os::Point& point) const {
+    return waypoint_commands::at(point) != nullptr;
+}
+
+bool NavigatorMapServices::saveWaypointAt(const os::Point& point) {
+    return waypoint_commands::create(point, os::DateTime(true), std::nullopt, true);
+}
+
+bool NavigatorMapServices::removeWaypointAt(const os::Point& point) {
+    return waypoint_commands::remove(point);
+}
+
+bool NavigatorMapServices::editWaypointAt(const os::Point& point) { return waypoint_commands::edit(point); }
 
 }  // namespace program

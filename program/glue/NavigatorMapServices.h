@@ -1,6 +1,7 @@
 // What the map screen reads of the navigator's own services beyond the plain
 // answers of screens::MapServices: the battery the navigator's monitor
-// watches, and the sound output for the speed gauge's warning.
+// watches, the sound output for the speed gauge's warning, and the
+// waypoints of the cursor card.
 #pragma once
 
 #include "screens/mapscreen/MapServices.h"
@@ -15,6 +16,13 @@ public:
     // On external power counts as charging.
     bool batteryCharging() const override;
     void playSpeedWarning(bool plainTone, std::int32_t limit) override;
+
+    // The loaded waypoint store's.
+    bool hasWaypointStore() const override;
+    bool hasWaypointAt(const os::Point& point) const override;
+    bool saveWaypointAt(const os::Point& point) override;
+    bool removeWaypointAt(const os::Point& point) override;
+    bool editWaypointAt(const os::Point& point) override;
 
     static NavigatorMapServices& instance();
 };

@@ -38,6 +38,8 @@ private:
     const tracks::Waypoint& waypoint_;
 };
 
+ProgramWaypoints* gLoaded = nullptr;
+
 }  // namespace
 
 // A stored waypoint as the cursor card shows it.
@@ -60,15 +62,20 @@ ProgramWaypoints::ProgramWaypoints(const os::Path& folder, std::function<void()>
 
 ProgramWaypoints::~ProgramWaypoints() {
     if (following_) gps::removeFixFollower(this);
+    if (gLoaded == this) gLoaded = nullptr;
 }
+
+ProgramWaypoints* ProgramWaypoints::loaded() { return gLoaded; }
 
 void ProgramWaypoints::load() {
     store_.loadAtStartup();
     if (!following_) gps::addFixFollower(this);
     following_ = true;
+    gLoaded = this;
 }
 
 void ProgramWaypoints::release() {
+    if (gLoaded == this) gLoaded = nullptr;
     if (following_) gps::removeFixFollower(this);
     following_ = false;
     cards_.clear();

@@ -37,6 +37,8 @@ public:
     // The maps close: the alarm stops and the waypoints go.
     void release();
     tracks::WaypointStore& store() { return store_; }
+    // The waypoints between load and release; null otherwise.
+    static ProgramWaypoints* loaded();
 
     std::int32_t waypointCount() const override;
     bool isRemoved(std::int32_t index) const override;

@@ -30,6 +30,7 @@
 #include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SearchIndexWiring.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/TrackScreensWiring.h"
 #include "program/glue/VoiceScreensWiring.h"
 #include "program/glue/WindowGLScene.h"
 #include "program/root/Navigator.h"
@@ -53,6 +54,7 @@
 #include "screens/search/SearchSeams.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/tracks/PositionSource.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
@@ -208,6 +210,8 @@ void installProgramSeams() {
     screens::MapControlFactory::install(&screens::OnMapControlFactory::instance());
     screens::MapServices::install(&NavigatorMapServices::instance());
     screens::ObjectTypeTexts::install(&ProgramObjectTypeTexts::instance());
+    screens::TrackScreens::install(&ProgramTrackScreens::instance());
+    screens::PositionSource::installWaypointPicker(&pickLoadedWaypoint);
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
@@ -296,6 +300,8 @@ void uninstallProgramSeams() {
     screens::SettingsPageRegistry::instance().clear();
     screens::MapServices::install(nullptr);
     screens::ObjectTypeTexts::install(nullptr);
+    screens::TrackScreens::install(nullptr);
+    screens::PositionSource::installWaypointPicker(nullptr);
     screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);

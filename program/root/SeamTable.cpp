@@ -35,6 +35,7 @@
 #include "program/glue/NavigatorKeyActions.h"
 #include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
+#include "program/glue/TrackScreensWiring.h"
 #include "program/glue/TripWiring.h"
 #include "program/glue/WaypointWiring.h"
 #include "render/frame/FrameSeams.h"
@@ -247,6 +248,10 @@ constexpr SeamRow kRows[] = {
      "program/root/ProgramSubsystems, while the maps are open",
      [] { return dynamic_cast<ProgramWaypoints*>(&screens::CursorWaypoints::current()) != nullptr; },
      kEmptiedAtEnd},
+    {"screens::TrackScreens::install", "screens/mapscreen/services/TrackScreens.h",
+     "program::ProgramTrackScreens, the trip, waypoint and route file screens of screens/tracks",
+     "program/root/ProgramSeams",
+     [] { return &screens::TrackScreens::current() == &ProgramTrackScreens::instance(); }, kEmptiedAtEnd},
     {"screens::MapServices::install", "screens/mapscreen/MapServices.h", "program::NavigatorMapServices",
      "program/root/ProgramSeams", [] { return screens::MapServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"screens::MapControlFactory::install", "screens/mapscreen/MapControls.h", "screens::OnMapControlFactory",

@@ -18,6 +18,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "base/datetime/DateTime.h"
+#include "base/streams/Stream.h"
 #include "base/system/Functor.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
@@ -481,6 +482,52 @@ TEST_F(ImportCommandsTest, ReadingTheChosenItemsStopsQuietlyOnCancel) {
     }
 }
 
+// Two tracks of three points; the user cancels while point cancelAt of the
+// first is read.
+class CancelledTrackReader final : public tracks::ExchangeReader {
+public:
+    explicit CancelledTrackReader(std::int32_t cancelAt) : ExchangeReader(nullptr), cancelAt_(cancelAt) {}
+    void rewind() override { point_ = 0; }
+    void currentName(os::String& out) override { out = atEnd() ? os::String() : os::String(u"Drive"); }
+    bool nextTrack() override {
+        point_ = (point_ / 3 + 1) * 3;
+        return !atEnd();
+    }
+    bool readPoint(app::GpsFix& fix) override {
+        if (atEnd()) return false;
+        if (point_ == cancelAt_ && sink_ != nullptr) sink_->cancel();
+        fix.longitude = static_cast<float>(point_);
+        fix.latitude = static_cast<float>(point_ % 2);
+        fix.flags |= app::GpsFix::FIX_POSITION;
+        ++point_;
+        return true;
+    }
+    bool trackEnded() override { return point_ % 3 == 0; }
+    bool atEnd() override { return point_ >= 6; }
+    bool readTrackAsRoute(app::RouteDescription& route, os::ProgressBase& progress) override {
+        sink_ = &progress;
+        return ExchangeReader::readTrackAsRoute(route, progress);
+    }
+    std::int32_t progress(std::int32_t scale) override { return point_ * scale / 6; }
+
+private:
+    std::int32_t cancelAt_;
+    std::int32_t point_ = 0;
+    os::ProgressBase* sink_ = nullptr;
+};
+
+TEST_F(ImportCommandsTest, ACancelWhileATrackIsReadKeepsThePointsReadSoFar) {
+    CancelledTrackReader reader(1);
+    std::unique_ptr<app::RouteDescription> route =
+        RouteImport::readSelected(FixedSelection(2, -1, false), reader);
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->points.size(), 2u) << "the first two points of the first track, and no more";
+    EXPECT_EQ(route->points[1].position(),
+              (os::Point{os::geo::degreesToUnits(1.0), os::geo::degreesToUnits(1.0)}));
+    EXPECT_EQ(route->fromTrack, 1);
+    EXPECT_TRUE(shownErrors().empty());
+}
+
 TEST_F(ImportCommandsTest, ReadingThatGivesNoPointSaysSo) {
     // A route file whose one route has no point.
     root_.writeFile("bare.rte", oziRoutes({"R,1,Bare,,"}));
@@ -495,7 +542,14 @@ TEST_F(ImportCommandsTest, TheRouteChoiceIsDrawn) {
     dialog.addItem(os::String(u"Track 000"));
     dialog.addItem(os::String(u"Track 001"));
     dialog.finish(true);
-    dialog.choose(dialog.allItemsIndex());
+    EXPECT_TRUE(dialog.okButton()->isDisabled());
+    // A tap on "All items", as the option group reports it.
+    ui::UIEvent tap(ui::UIEvent::kClick);
+    dialog.options()->group()->select(dialog.allItemsIndex(), &tap);
+    ASSERT_FALSE(tap.commands.isEmpty());
+    for (ui::Command* command : tap.commands)
+        dialog.onWidgetCommand(reinterpret_cast<ui::Widget*>(command->value), *command);
+    EXPECT_FALSE(dialog.okButton()->isDisabled());
     dialog.setScreenSize(kImportWidth, kImportHeight);
     graphics::Painter picture(graphics::Argb32, kImportWidth, kImportHeight);
     picture.fillRect(graphics::Rect(0, 0, kImportWidth, kImportHeight), kImportBlank);

@@ -308,6 +308,21 @@ TEST(PositionSourcePicker, TheWaypointListsPickerIsWhatTheProgramAsks) {
     EXPECT_EQ(asked, 1);
 }
 
+// Without a map nothing describes a place and no address can be searched;
+// the point itself stands for the object under it, named by its
+// coordinates.
+TEST(PositionSourceProgram, WithoutAMapThePlaceIsNamedByTheFallbackAndThePointByItsCoordinates) {
+    app::testing::freshSettings();
+    PositionSourceServices& program = PositionSourceServices::program();
+    EXPECT_EQ(toUtf8(program.describePlace(kSourceHere, os::String(u"GPS"))), "GPS");
+    EXPECT_FALSE(program.hasAddressSearch());
+    os::Point found{-1, -1};
+    os::String text;
+    EXPECT_TRUE(program.objectAt(kSourceHere, found, text));
+    EXPECT_EQ(found, kSourceHere);
+    EXPECT_EQ(toUtf8(text), "N0\u00B000.020' E0\u00B000.010'");
+}
+
 // --- The menu on the window stack -----------------------------------------------------------------
 
 constexpr graphics::Color kSourceBlank = 0xFF00FF00u;

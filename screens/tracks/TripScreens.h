@@ -48,7 +48,7 @@ class MapControl;
 struct TripScreenHooks {
     // Seconds since 1970-01-01 UTC: the end of a trip in progress.
     std::function<std::uint32_t()> clock;
-    // "Save": writes the trip out as the export does.
+    // "Save"; null: the trip export (exportTrip).
     std::function<void(const tracks::TripRecord& trip)> save;
     // The yes/no question; null asks the message box.
     std::function<bool(const os::String& question)> askYesNo;
@@ -135,6 +135,10 @@ public:
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
     void onPaintStart(std::int32_t row) override;
 
+    // Where the row's box was drawn in the last paint; null for a row not
+    // drawn.
+    const graphics::Rect* boxOf(std::int32_t row) const;
+
 private:
     struct Box {
         std::int32_t row;
@@ -165,6 +169,8 @@ public:
     // distance and speed, the duration's parts for the time.
     void valueTexts(std::vector<os::String>& values, std::vector<os::String>& units) const;
 
+    // At least as high as the title and a value line in the frame.
+    void setSize(const ui::Size& size) override;
     bool isAnimated() override;
     void paint(graphics::Canvas& canvas) override;
 
@@ -194,6 +200,7 @@ public:
     void openRow(std::int32_t row);
 
     TripListModel& model() { return *model_; }
+    TripRowDecorator& decorator() { return *decorator_; }
     ui::ImageButton* leftButton() const { return leftButton_; }
     ui::ImageButton* rightButton() const { return rightButton_; }
 

@@ -29,6 +29,7 @@ class DialogTextEdit;
 class ImageButton;
 class ListView;
 class StackedLayout;
+class TextEdit;
 class TextLabel;
 }  // namespace ui
 
@@ -37,10 +38,9 @@ namespace screens {
 class WaypointSymbolListAdapter;
 
 // What the waypoint screens ask of the screens around them.  An empty
-// member takes the program's own where one exists (the map window's view
-// and cursor, its redraw, the waypoint's card on the map); the position
-// source menu, the export and the import are set by whoever opens the
-// screens, and their entries stay inert while unset.
+// member takes the program's own: the position source menu, the map
+// window's view and cursor, its redraw, the waypoint's card on the map, the
+// waypoint export and import commands.  Tests set their own.
 struct WaypointScreenHooks {
     // The position source menu: true with a chosen point and its text.
     std::function<bool(os::Point& point, os::String& text)> choosePosition;
@@ -61,6 +61,10 @@ struct WaypointScreenHooks {
     // Whether the dialog is the window the user sees now.
     std::function<bool(const ui::StdDlg& dialog)> isTopWindow;
 };
+
+// The hooks with every empty member that the program has its own of filled
+// with it.
+WaypointScreenHooks withProgramHooks(WaypointScreenHooks hooks);
 
 class WaypointDlg : public ui::StdDlg, private tracks::WaypointStoreListener {
 public:
@@ -128,8 +132,9 @@ public:
     const tracks::Waypoint& copy() const { return copy_; }
     tracks::Waypoint& waypoint() const { return waypoint_; }
 
-    ui::DialogTextEdit* latitudeField() const { return latitudeField_; }
-    ui::DialogTextEdit* longitudeField() const { return longitudeField_; }
+    // A tap on either position field opens the "Coordinates" dialog.
+    ui::TextEdit* latitudeField() const { return latitudeField_; }
+    ui::TextEdit* longitudeField() const { return longitudeField_; }
     ui::DialogTextEdit* nameField() const { return nameField_; }
     ui::DialogTextEdit* descriptionField() const { return descriptionField_; }
     ui::DialogTextEdit* distanceField() const { return distanceField_; }
@@ -169,10 +174,15 @@ private:
     std::int32_t notice_ = kNoNotice;
     std::int32_t shownNotice_ = kNoNotice;
     std::int32_t chosenType_ = 0;
+    // The point the position fields were last filled from, and the texts
+    // they were given for it.
+    os::Point fieldPoint_;
+    os::String fieldLatitude_;
+    os::String fieldLongitude_;
 
     ui::StackedLayout* pages_ = nullptr;
-    ui::DialogTextEdit* latitudeField_ = nullptr;
-    ui::DialogTextEdit* longitudeField_ = nullptr;
+    ui::TextEdit* latitudeField_ = nullptr;
+    ui::TextEdit* longitudeField_ = nullptr;
     ui::DialogTextEdit* nameField_ = nullptr;
     ui::DialogTextEdit* descriptionField_ = nullptr;
     ui::DialogTextEdit* distanceField_ = nullptr;

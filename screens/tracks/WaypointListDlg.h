@@ -104,9 +104,15 @@ public:
     // The list in select mode, run modally: the chosen waypoint of the
     // store, or null.
     static tracks::Waypoint* select(tracks::WaypointStore& store, WaypointScreenHooks hooks = {});
+    // Makes select over the store the position source menu's "Waypoint"
+    // option; the store must outlive the menu's use of it.
+    static void installAsPicker(tracks::WaypointStore& store);
 
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     void back() override;
+    // The key-binding action "Object properties" is the list's activate
+    // action on the selected row.
+    bool runAction(std::int32_t action) override;
 
     // --- The list's actions ------------------------------------------------------------
     // A tap: a placeholder through the position source, a waypoint through
@@ -114,8 +120,8 @@ public:
     void tapRow(std::int32_t row);
     // The activate action: the card in browse mode, nothing in select mode.
     void activateRow(std::int32_t row);
-    // The details action: the choice in select mode, the point details in
-    // browse mode.
+    // The details action (a row held): the choice in select mode, the point
+    // details in browse mode.
     void detailsRow(std::int32_t row);
     // The row's delete in edit mode (no question).
     void deleteRow(std::int32_t row);

@@ -81,6 +81,9 @@ public:
     // State 2, the state event, "RecordTrip" off and the error box.
     void reportWriterError(const os::Exception& error);
     std::int32_t state() const { return state_; }
+    // What notices that the storage went away: state 1, in which nothing is
+    // loaded, saved or recorded until resume.
+    void setStorageUnavailable() { state_ = kStorageUnavailable; }
     os::EventDispatcher& events() { return events_; }
     TripRecorder& recorder() { return recorder_; }
 
