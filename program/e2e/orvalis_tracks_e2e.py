@@ -4,16 +4,22 @@
     orvalis_tracks_e2e.py EXECUTABLE SHOTS_DIR --case trips --exports DIR --path-drive TOOL
     orvalis_tracks_e2e.py EXECUTABLE SHOTS_DIR --case waypoints --exports DIR
 
-trips: gpsd replays a drive across the demo town (the trajectory simulator's NMEA log along a route worked out
+trips: gpsd replays a drive through the demo town (the trajectory simulator's NMEA log along a route worked out
 from the demo tool's edge lists, --exports and --path-drive) that waits at its start and parks for more than five
 minutes of fix time at its end.  The program's trip recorder, fed through gpsd, makes a trip of it: "Trips.bin"
 in the data folder holds one trip that starts at the last fix before the vehicle pulled away and finishes at a
 replayed fix just before it parked, more than 500 m long, and its position stream holds the replayed fixes from
-the start to the finish, one for one.
+the start to the finish, one for one.  My trips, empty before the drive, lists it; its row opens the Trip dialog,
+whose Save proposes "Exported Trip"; the file written on Ok is well-formed and GPSBabel reads from it the same
+fixes, positions within 1e-5 degrees and times to the second.  The file is kept in SHOTS_DIR.
 
-waypoints: a "DataWpts.02.bin" whose third record has a type no waypoint has: the start shows "File ... (with
-waypoints) is damaged." (on standard error headless, in a box on the display, which its OK closes), the program
-goes on and the file stays as it was.
+waypoints: a "DataWpts.02.bin" whose third record has a type no waypoint has: the start says "File ... (with
+waypoints) is damaged." (on standard error headless, in a box on the display, which its OK closes), the
+waypoints before the damage stay (the list's GPX export holds them, as GPSBabel reads it) and the file stays as
+it was.  Then on a fresh root: a tap on a street, the cursor card's "Save WP", the Waypoint dialog's Name typed
+on the X keyboard and Ok store the waypoint; the waypoint list exports it as GPX (GPSBabel reads its name and
+position back), deletes it in edit mode (the store is empty) and imports the file again (the store holds it
+again); a copy of the file cut inside the waypoint imports nothing and its box says the file is damaged.
 
 Each stage is waited for as the program logs, writes or draws it and saved into SHOTS_DIR as <case>-<n>-...
 """
@@ -270,6 +276,14 @@ def check_same_fixes(points, fixes, what):
 # --- The exported trip ------------------------------------------------------------------------------------
 
 EXPORTED_TRIP = "Exported Trip.gpx"
+# Points on an 800x480 screen with the default skin: the main menu's Route tile and the Route menu's My trips
+# tile (under the route's status row); the first row of My trips (under its day header); the Trip dialog's Save;
+# a list's Map button.
+ROUTE_TILE = e2e.ROUTE_ITEM
+MY_TRIPS_TILE = (195, 195)
+FIRST_TRIP_ROW = (400, 80)
+TRIP_SAVE = (130, 217)
+MAP_BUTTON = (772, 18)
 
 
 def find_file(root, name):
@@ -328,16 +342,20 @@ def case_trips(executable, shots, exports, tool):
     replay = None
     with e2e.running(shots, "trips", programs):
         try:
-            program, _ = e2e.start_on_map(executable, root, "trips", log, programs,
-                                          environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
+            program, window = e2e.start_on_map(executable, root, "trips", log, programs,
+                                               environment={"ORVALIS_GPS": f"gpsd:127.0.0.1:{port}"})
             e2e.check(read_trips(trips_path) in (None, []), f"{trips_path} holds trips before the drive")
-            e2e.screenshot(shots, "trips-1-map")
+            screens = Screens(window, shots, e2e.screen_rgb(), "trips")
+            e2e.screenshot(shots, screens.name("map"))
+            no_trips = screens.open_my_trips()
+            screens.tap(MAP_BUTTON, "back-on-map", "the My trips list's Map button")
             began = time.monotonic()
             replay = e2e.start_replay(root, log_path, TRIP_SENTENCE_DELAY, port, once=True)
             trips = wait_for_trip(trips_path, program, replay,
                                   sentences * TRIP_SENTENCE_DELAY + e2e.DRIVE_LATE_SECONDS)
             print(f"the trip was stored {time.monotonic() - began:.1f} s after the replay began")
-            e2e.screenshot(shots, "trips-2-recorded")
+            screens.shown, _ = e2e.settled_rgb(None)
+            e2e.screenshot(shots, screens.name("recorded"))
         finally:
             e2e.end_replay(replay)
         e2e.check(len(trips) == 1, f"{trips_path} holds {len(trips)} trips after one drive")
@@ -349,6 +367,28 @@ def case_trips(executable, shots, exports, tool):
         e2e.check(all(satellites >= 5 for *_, satellites in stream),
                   "the stream holds a fix of fewer than 5 satellites")
         check_same_fixes([record[:3] for record in stream], fixes[first:last + 1], "the trip's position stream")
+
+        # My trips lists the trip, its dialog's Save proposes "Exported Trip", and the file it writes holds the
+        # replayed fixes from the trip's start to its finish as GPSBabel reads it.
+        listed = screens.open_my_trips()
+        e2e.check(e2e.changed_near(no_trips, listed, FIRST_TRIP_ROW), "My trips shows no row after the trip")
+        dialog = screens.tap(FIRST_TRIP_ROW, "trip-dialog", "the trip's row")
+        e2e.check(e2e.changed_near(listed, dialog, TRIP_SAVE), "the trip's row opened no dialog with Save")
+        e2e.check(not find_file(root, EXPORTED_TRIP), f"{EXPORTED_TRIP} is there before Save")
+        screens.tap(TRIP_SAVE, "save-file", "the Trip dialog's Save")
+        screens.tap(TITLE_RIGHT, "saved", "the Save File dialog's Ok on the proposed name")
+        deadline = time.monotonic() + FILE_WAIT
+        while not find_file(root, EXPORTED_TRIP):
+            e2e.check(program.running(), f"the program ended\n{e2e.tail(program.stderr(), 40)}")
+            e2e.check(time.monotonic() < deadline, f"no {EXPORTED_TRIP} under {root} {FILE_WAIT} s after Ok")
+            time.sleep(0.2)
+        exported = find_file(root, EXPORTED_TRIP)
+        e2e.check(len(exported) == 1, f"{EXPORTED_TRIP} was written more than once: {exported}")
+        # Written whole before it is read: the writer closes the file as the dialog returns.
+        screens.shown, _ = e2e.settled_rgb(None)
+        print(f"exported {exported[0]}")
+        shutil.copy(exported[0], os.path.join(shots, "trips-" + EXPORTED_TRIP.replace(" ", "-")))
+        check_same_fixes(gpx_track_points(exported[0]), fixes[first:last + 1], EXPORTED_TRIP)
         e2e.stop_cleanly(program, "the program")
     e2e.check(not os.path.exists(os.path.join(data, ACTIVE_TRIP_FILE)),
               f"{ACTIVE_TRIP_FILE} is left after the trip finished and the program ended")
@@ -597,6 +637,12 @@ class Screens:
         e2e.check(shown == lines, f"the box shows {shown} lines of text, not {lines}")
         self.shown = box
         return self.tap(BOX_OK, f"{name}-answered", "the box's OK")
+
+    def open_my_trips(self):
+        """From the map through the main menu and the Route menu to My trips."""
+        self.tap(e2e.MENU_BUTTON, "main-menu", "the menu button")
+        self.tap(ROUTE_TILE, "route-menu", "the Route tile")
+        return self.tap(MY_TRIPS_TILE, "my-trips", "the My trips tile")
 
     def open_waypoints(self):
         """From the map through the main menu and the Find menu to the waypoint list."""
