@@ -32,6 +32,7 @@
 #include "tools/skinmaker/MapLook.h"
 #include "tools/skinmaker/SkinArt.h"
 #include "tools/skinmaker/WarningArt.h"
+#include "tools/skinmaker/WaypointArt.h"
 
 namespace {
 
@@ -295,6 +296,11 @@ void writePackage(const Options& options) {
         const std::string name = "poi" + std::to_string(n) + ".png";
         day[name] = art.poiIcon(n);
     }
+    // The waypoints' icons by type: the skin's numbered images "wp1" on.
+    const std::unique_ptr<skin::maker::IconFont> characters =
+        skin::maker::openSymbolCharacterFont(options.bold, staging.string());
+    for (int type = 0; type < skin::maker::kWaypointIconCount; ++type)
+        day[skin::maker::waypointIconName(type)] = art.waypointIcon(type, *characters);
     for (int type = 0; type < skin::maker::kWarningTypeIconCount; ++type)
         day["pm_warn_" + std::to_string(type) + ".png"] = art.warningTypeIcon(type);
     for (int i = 0; i < skin::maker::kPoiGroupPictureCount; ++i) {

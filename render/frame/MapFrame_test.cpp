@@ -405,7 +405,7 @@ TEST_F(MapFrameTest, AMapThatThrowsDrawsTheMessageAndTheFrameGoesOn) {
     ASSERT_EQ(host_.errors.size(), 1u);
     EXPECT_EQ(host_.errors[0],
               u"Internal error while rendering map (the file is probably damaged):\ndamaged.ym2");
-    const Log expected = {"labels beginFrame", "draw stage=2 value=0", "error",    "tracks",
+    const Log expected = {"labels beginFrame", "draw stage=2 value=0", "error",    "tracks",     "waypoints",
                           "route markers",     "route point labels",   "overlays", "labels draw"};
     EXPECT_EQ(log_, expected);
     EXPECT_FALSE(frame_.ctx.isDrawing());

@@ -132,6 +132,8 @@ public:
 
     void drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
     bool onPress(std::int32_t row, ui::UIEvent& event) override;
+    // The box looks pressed no longer; the list goes on with the release.
+    bool onRelease(std::int32_t row, ui::UIEvent& event) override;
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
     void onPaintStart(std::int32_t row) override;
 

@@ -208,7 +208,8 @@ void TripRowDecorator::onPaintStart(std::int32_t) { boxes_.clear(); }
 
 void TripRowDecorator::drawLeading(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const std::int32_t row = model_.currentIndex();
-    const graphics::ImageSpec& image = model_.rowImage(row, row == pressedBox_);
+    const bool pressed = row == pressedBox_ || (model_.isPressed() && model_.selectedRow() == row);
+    const graphics::ImageSpec& image = model_.rowImage(row, pressed);
     const graphics::Picture picture = ui::loadPicture(image);
     const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
     const graphics::Rect at(rect.x0, top, rect.x0 + picture.naturalWidth, top + picture.naturalHeight);
@@ -235,6 +236,11 @@ bool TripRowDecorator::inBox(std::int32_t row, const ui::UIEvent& event) const {
 bool TripRowDecorator::onPress(std::int32_t row, ui::UIEvent& event) {
     pressedBox_ = inBox(row, event) ? row : -1;
     return pressedBox_ != -1;
+}
+
+bool TripRowDecorator::onRelease(std::int32_t, ui::UIEvent&) {
+    pressedBox_ = -1;
+    return false;
 }
 
 bool TripRowDecorator::onClick(std::int32_t row, ui::UIEvent& event) {

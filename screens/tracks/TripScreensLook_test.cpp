@@ -159,6 +159,8 @@ TEST_F(TripScreensLook, MyTripsWithATripInProgressAndTwoDays) {
     const os::Point inside{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2};
     ui::UIEvent press(ui::UIEvent::kPress, inside);
     EXPECT_TRUE(boxes.onPress(2, press));
+    ui::UIEvent release(ui::UIEvent::kRelease, inside);
+    EXPECT_FALSE(boxes.onRelease(2, release)) << "the list goes on with the release";
     ui::UIEvent tap(ui::UIEvent::kClick, inside);
     EXPECT_TRUE(boxes.onClick(2, tap));
     EXPECT_FALSE(model.tripAt(2)->visible);

@@ -12,6 +12,7 @@
 
 #include "app/fixdispatch/GpsFix.h"
 #include "app/testing/FreshSettings.h"
+#include "app/testing/QuietApplication.h"
 #include "base/datetime/DateTime.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
@@ -480,6 +481,51 @@ TEST_F(TripScreensTest, GaugesShowDurationDistanceAndSpeedInTheUsersUnits) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(toUtf8(values[0]), "2");
     EXPECT_EQ(toUtf8(values[1]), "3");
+}
+
+// Records the dialogs the screens run instead of a modal loop.
+class TripsApplication final : public app::testing::QuietApplication {
+public:
+    explicit TripsApplication(TripManager& manager) : manager_(manager) {}
+    void runModal(app::Window* window) override {
+        if (auto* list = dynamic_cast<TripsDlg*>(window)) {
+            runs.push_back("list " + std::to_string(list->model().count()));
+            if (openRow >= 0) list->openRow(openRow);
+        } else if (auto* trip = dynamic_cast<TripDlg*>(window)) {
+            runs.push_back("trip " + toUtf8(trip->caption()) + (trip->isCurrent() ? " current" : ""));
+            selected.push_back(manager_.selectedTrip());
+        }
+    }
+    std::int32_t openRow = -1;
+    std::vector<std::string> runs;
+    std::vector<const TripRecord*> selected;
+
+private:
+    TripManager& manager_;
+};
+
+TEST_F(TripScreensTest, ActivatingARowRunsTheTripDialogOfItsTrip) {
+    storeTrip(tripLocal(2026, 3, 9, 8, 0), tripLocal(2026, 3, 9, 9, 0), u"A", u"B");
+    startTrip(tripLocal(2026, 3, 10, 7, 0));
+    TripsApplication application(*manager_);
+    application.openRow = 1;
+    runMyTrips(manager_.get(), noPreview());
+    ASSERT_EQ(application.runs, (std::vector<std::string>{"list 2", "trip 09 March 2026, Mon"}));
+    EXPECT_EQ(application.selected[0], &manager_->tripAt(0)) << "the stored trip, not the one in progress";
+    EXPECT_EQ(manager_->selectedTrip(), nullptr);
+
+    application.runs.clear();
+    application.openRow = 0;
+    runMyTrips(manager_.get(), noPreview());
+    EXPECT_EQ(application.runs, (std::vector<std::string>{"list 2", "trip 10 March 2026, Tue current"}));
+
+    // Nothing opens past the rows, nor without a store.
+    application.runs.clear();
+    application.openRow = 5;
+    runMyTrips(manager_.get(), noPreview());
+    application.openRow = 0;
+    runMyTrips(nullptr, noPreview());
+    EXPECT_EQ(application.runs, (std::vector<std::string>{"list 2", "list 0"}));
 }
 
 TEST_F(TripScreensTest, MyTripsClosesOnTheStateEventAndItsMapButtonShowsTheMap) {

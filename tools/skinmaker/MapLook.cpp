@@ -106,6 +106,9 @@ struct LineBand {
     Tone outline;
 };
 
+// The line type the map frame draws the trips with.
+constexpr std::uint16_t kTripLineType = 288;
+
 struct LineStyle {
     std::vector<std::uint16_t> types;
     const char* font;
@@ -186,6 +189,12 @@ const std::vector<LineStyle>& lineStyles() {
                          false,
                          {{12, "solid", 5, 8, traffic[level], 1, {0x303030, 0x000000}},
                           {kEveryLevel, "solid", 3, 0, traffic[level], 0, kNoTone}}});
+        // The trips' lines on the map (the track type): purple with a white
+        // edge by day, so that they stand apart from the roads and the route.
+        s.push_back({{kTripLineType},
+                     "SmallPolylineFont",
+                     false,
+                     {{kEveryLevel, "solid", 4, 0, {0xA0309A, 0xE070D8}, 1, {0xFFFFFF, 0x202020}}}});
         return s;
     }();
     return styles;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/frame/MapFrame.h"
 #include "skin/skinfile/SkinNames.h"
 #include "skin/testing/ParseOutcome.h"
 #include "tools/demoatlas/DrawnTypes.h"
@@ -107,6 +108,17 @@ TEST_P(MapLookFile, EveryTypeTheDemoAtlasDrawsHasZoomBands) {
             break;
         }
     }
+}
+
+// The trips the map shows are lines of the frame's track type: drawn, at
+// every level, with a pen.
+TEST_P(MapLookFile, TheTripsHaveALineAtEveryLevel) {
+    std::vector<const graphics::PolylineStyle*> bands;
+    for (const graphics::PolylineStyle& s : data_.polylines)
+        if (s.typeBegin == render::MapFrame::kTrackType && s.subBegin == 0) bands.push_back(&s);
+    ASSERT_FALSE(bands.empty());
+    for (const graphics::PolylineStyle* s : bands) EXPECT_NE(s->pen, skin::kPenNone) << "bound " << s->n;
+    EXPECT_GE(bands.back()->n, 29) << "the last band reaches every level";
 }
 
 // Every icon the file names outside the map and on it is a picture at its own

@@ -23,6 +23,7 @@
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
 #include "tools/skinmaker/WarningArt.h"
+#include "tools/skinmaker/WaypointArt.h"
 
 namespace skin::maker {
 namespace {
@@ -826,6 +827,30 @@ void drawCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette&
     put(bmp, 0, 0, palette.panel.text);
 }
 
+// The row images of lists whose rows can be switched on and off (a trip
+// shown on the map): the box alone, in the middle of a clear icon-sized
+// picture, checked on the accent colour when on, empty when off, darker
+// while pressed, and grey without a mark for a row that has nothing to
+// switch ("list_item_checkbox_d").
+constexpr int kListCheckBoxSide = 40;
+
+bool isListCheckBox(const std::string& base) { return startsWith(base, "list_item_checkbox"); }
+
+void drawListCheckBox(graphics::Bitmap& bmp, const std::string& name, const Palette& palette) {
+    const Stem stem = stemOf(name);
+    const bool on = stem.base == "list_item_checkbox_on";
+    Argb face = on ? palette.accent : palette.field.face;
+    Argb border = palette.button.border;
+    if (stem.pressed) face = darker(face, 25);
+    if (stem.disabled) {
+        face = greyed(palette.field.face);
+        border = greyed(palette.field.border);
+    }
+    const int at = (kListCheckBoxSide - kMarkBoxSide) / 2;
+    drawMarkedBox(bmp, at, at, 4.0f, face, border, 0xFFFFFFFF,
+                  on && !stem.disabled ? Mark::kCheck : Mark::kNone);
+}
+
 // The icons of the message boxes' answers (pm_ok_popup, pm_close_menu_popup):
 // the answer's button draws its caption with the picture, so the picture is a
 // frame with the icon in a fixed part on the left and, after a gap, a clear
@@ -1523,6 +1548,12 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
                         isBarCaptionIcon(base) ? colours.panel.text : 0xFFFFFFFF);
         return Staged::png(*this, bmp);
     }
+    if (isListCheckBox(base) && frames == 1) {
+        graphics::Bitmap bmp(kListCheckBoxSide, kListCheckBoxSide);
+        fill(bmp, 0);
+        drawListCheckBox(bmp, name, colours);
+        return Staged::png(*this, bmp);
+    }
     if (isCheckBox(stemOf(name).base) && frames == 1) {
         graphics::Bitmap bmp(kCheckCaptionWidth + kCheckBoxPart + 2, kCheckBoxPart + 2);
         fill(bmp, 0);
@@ -1653,6 +1684,11 @@ std::string ArtWriter::warningTypeIcon(int type) {
     for (int y = 0; y < side - 2; ++y)
         for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *sign->target->pixel32(x, y);
     return Staged::png(*this, bmp);
+}
+
+std::string ArtWriter::waypointIcon(int type, const IconFont& characters) {
+    return Staged::png(*this, *renderSvg(waypointIconSvg(icons_, characters, type), kWaypointIconSide,
+                                         kWaypointIconSide));
 }
 
 std::string ArtWriter::poiIcon(int number) {

@@ -48,6 +48,9 @@ public:
     // vertically (an animation strip).
     std::string image(const std::string& name, int frames, bool night);
     std::string poiIcon(int number);
+    // The waypoint icon of a type 0 to 222 (WaypointArt.h); the lettered and
+    // numbered symbols take their characters from characters.
+    std::string waypointIcon(int type, const IconFont& characters);
     // The list icon "pm_warn_<type>.png" of a warning type 0 to 42.
     std::string warningTypeIcon(int type);
     // The list picture of a group key; a key without a picture is refused
