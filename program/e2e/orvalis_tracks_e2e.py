@@ -17,9 +17,10 @@ waypoints: a "DataWpts.02.bin" whose third record has a type no waypoint has: th
 waypoints) is damaged." (on standard error headless, in a box on the display, which its OK closes), the
 waypoints before the damage stay (the list's GPX export holds them, as GPSBabel reads it) and the file stays as
 it was.  Then on a fresh root: a tap on a street, the cursor card's "Save WP", the Waypoint dialog's Name typed
-on the X keyboard and Ok store the waypoint; the waypoint list exports it as GPX (GPSBabel reads its name and
-position back), deletes it in edit mode (the store is empty) and imports the file again (the store holds it
-again); a copy of the file cut inside the waypoint imports nothing and its box says the file is damaged.
+on the X keyboard, a "Notify prior" distance, a type picked on its type page and Ok store the waypoint; the
+waypoint list exports it as GPX (GPSBabel reads its name, position and distance back), deletes it in edit mode
+(the store is empty) and imports the file again (the store holds it again, of the type picked); a copy of the
+file cut inside the waypoint imports nothing and its box says the file is damaged.
 
 Each stage is waited for as the program logs, writes or draws it and saved into SHOTS_DIR as <case>-<n>-...
 """
@@ -420,6 +421,7 @@ class StoredWaypoint(typing.NamedTuple):
     type: int
     name: str
     description: str
+    proximity: float = 0.0
 
 
 def read_waypoints(path):
@@ -438,6 +440,7 @@ def read_waypoints(path):
     while not reader.done():
         head = reader.at
         flags, x, y = struct.unpack_from("<Iii", payload, head)
+        proximity = struct.unpack_from("<f", payload, head + 56)[0]
         low, high = payload[head + 60], payload[head + 61]
         reader.at = head + fixed
         texts = []
@@ -446,7 +449,8 @@ def read_waypoints(path):
             e2e.check(reader.at + 2 * units <= len(payload), f"{path} ends inside a text")
             texts.append(payload[reader.at:reader.at + 2 * units].decode("utf-16-le"))
             reader.at += 2 * units
-        waypoints.append(StoredWaypoint(flags, x >> 1, y >> 1, low + 256 * (high >> 2), texts[0], texts[1]))
+        waypoints.append(StoredWaypoint(flags, x >> 1, y >> 1, low + 256 * (high >> 2), texts[0], texts[1],
+                                        proximity))
     return waypoints
 
 
@@ -542,7 +546,8 @@ def wait_for_said(program, text, timeout=e2e.STAGE_TIMEOUT):
 
 
 # Points on an 800x480 screen with the default skin: the cursor case's tap on a street of the demo town and the
-# cursor card's "Save WP" beside its Cursor button; the Waypoint dialog's Name field; the title bar's right button
+# cursor card's "Save WP" beside its Cursor button; the Waypoint dialog's Name field and its type page (below);
+# the title bar's right button
 # (Ok of a dialog, Edit or Done of the list); the main menu's Find tile and the Find menu's Waypoints tile (the
 # second row's right); the list's Export and Import buttons, and the third row (under the Home and Work
 # placeholders) with its mark and its action button in edit mode; the Save File dialog's File type and File name
@@ -550,6 +555,15 @@ def wait_for_said(program, text, timeout=e2e.STAGE_TIMEOUT):
 CURSOR_TAP = e2e.CURSOR_TAP
 SAVE_WP_BUTTON = (612, 446)
 NAME_FIELD = (400, 179)
+# The Waypoint dialog's Notify prior field and the distance the case types there.
+NOTIFY_FIELD = (388, 345)
+NOTIFY_METRES = 100
+# The Waypoint dialog's type button (the type's icon beside "Type:"); on the type page the Outdoors group's fold
+# button (the first row) and, once it is open, its third type, Campground, type 38 of the symbol table.
+TYPE_BUTTON = (62, 389)
+OUTDOORS_GROUP = (27, 60)
+CAMPGROUND_ROW = (300, 204)
+CAMPGROUND_TYPE = 38
 TITLE_RIGHT = (779, 18)
 FIND_TILE = (136, 146)
 WAYPOINTS_TILE = (600, 200)
@@ -736,12 +750,20 @@ def case_waypoint_round_trip(executable, shots, exports):
         screens.tap(NAME_FIELD, "name-entry", "the Name field")
         screens.typed(WAYPOINT_NAME, "name-typed")
         screens.tap(TITLE_RIGHT, "renamed", "the name entry's Ok")
+        # A "Notify prior" distance, without which the GPX file would not carry the type.
+        screens.tap(NOTIFY_FIELD, "notify-entry", "the Notify prior field")
+        screens.typed(str(NOTIFY_METRES), "notify-typed")
+        screens.tap(TITLE_RIGHT, "notify-set", "the distance entry's Ok")
+        screens.tap(TYPE_BUTTON, "type-page", "the type button")
+        screens.tap(OUTDOORS_GROUP, "type-group-open", "the Outdoors group")
+        screens.tap(CAMPGROUND_ROW, "type-chosen", "the Campground row")
         e2e.check(read_waypoints(store) is None, f"{store} was written before the dialog's Ok")
         screens.tap(TITLE_RIGHT, "saved", "the Waypoint dialog's Ok")
         made = wait_for_waypoints(store, program, lambda w: len(w) == 1, "one waypoint")[0]
         print(f"made {made}")
-        e2e.check(made.name == WAYPOINT_NAME and made.type == NEW_WAYPOINT_TYPE,
-                  f"the waypoint is stored as {made}, not {WAYPOINT_NAME!r} of type {NEW_WAYPOINT_TYPE}")
+        e2e.check(made.name == WAYPOINT_NAME and made.type == CAMPGROUND_TYPE and made.proximity == NOTIFY_METRES,
+                  f"the waypoint is stored as {made}, not {WAYPOINT_NAME!r} of type {CAMPGROUND_TYPE} with a "
+                  f"{NOTIFY_METRES} m alarm")
         e2e.check(x0 <= made.x <= x1 and y0 <= made.y <= y1,
                   f"the waypoint at ({made.x}, {made.y}) lies outside the demo town ({x0}, {y0}, {x1}, {y1})")
 
@@ -750,6 +772,9 @@ def case_waypoint_round_trip(executable, shots, exports):
         exported = os.path.join(folder, EXPORT_NAME)
         wait_for_file(exported, program)
         check_exported(exported, [made])
+        alarms = [w.get("Proximity") for w in gpx_waypoints(exported)]
+        e2e.check(alarms == [str(NOTIFY_METRES)],
+                  f"{exported} gives the waypoint the alarm {alarms}, not {NOTIFY_METRES}")
         shutil.copy(exported, os.path.join(shots, "waypoints-exported.gpx"))
 
         screens.tap(TITLE_RIGHT, "edit-mode", "the list's Edit")
@@ -764,7 +789,8 @@ def case_waypoint_round_trip(executable, shots, exports):
         screens.answer_box(program, "imported", 1)
         back = wait_for_waypoints(store, program, lambda w: len(w) == 1, "the imported waypoint")[0]
         print(f"imported {back}")
-        e2e.check(back.name == WAYPOINT_NAME and abs(back.x - made.x) <= units(POSITION_TOLERANCE) and
+        e2e.check(back.name == WAYPOINT_NAME and back.type == CAMPGROUND_TYPE and back.proximity == NOTIFY_METRES and
+                  abs(back.x - made.x) <= units(POSITION_TOLERANCE) and
                   abs(back.y - made.y) <= units(POSITION_TOLERANCE),
                   f"the imported waypoint is {back}, the exported one {made}")
 
