@@ -854,21 +854,6 @@ void PickingPresenter::showStreetItem(const map::ObjectInfo& info, std::int32_t 
 
 namespace {
 
-// The queries over the current map, with the main map view and the
-// application's screen for the scale levels.
-std::unique_ptr<AtlasAddressQueries> currentMapQueries() {
-    map::Map* current = map::Map::currentMap();
-    if (current == nullptr) return nullptr;
-    os::Point screen{0, 0};
-    os::EventDispatcher* events = nullptr;
-    if (app::Application* application = app::Application::instance()) {
-        screen = {application->screenWidth(), application->screenHeight()};
-        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
-            events = &maps->events();
-    }
-    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
-}
-
 void warnWithoutAddresses() {
     ui::showWarningText(
         os::tr(u"Map does not include information about postal addresses, or format of such "
@@ -878,7 +863,7 @@ void warnWithoutAddresses() {
 }  // namespace
 
 bool AddressSearchDlg::run() {
-    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    std::unique_ptr<AtlasAddressQueries> queries = AtlasAddressQueries::ofCurrentMap();
     if (!queries) {
         warnWithoutAddresses();
         return false;
@@ -888,7 +873,7 @@ bool AddressSearchDlg::run() {
 }
 
 bool runAddressSearch(AddressSearchPurpose purpose, os::Point* point, os::String* name) {
-    std::unique_ptr<AtlasAddressQueries> queries = currentMapQueries();
+    std::unique_ptr<AtlasAddressQueries> queries = AtlasAddressQueries::ofCurrentMap();
     if (!queries) {
         warnWithoutAddresses();
         return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/core/Application.h"
+#include "app/map/CurrentMapModule.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/Stream.h"
 #include "base/streams/StreamSource.h"
@@ -494,6 +496,19 @@ std::int32_t AtlasAddressQueries::maxScaleLevel() {
 
 std::int32_t AtlasAddressQueries::scaleLevelOf(std::int32_t scaleValue) {
     return map::ScaleLevels::levelOf(scaleValue);
+}
+
+std::unique_ptr<AtlasAddressQueries> AtlasAddressQueries::ofCurrentMap() {
+    map::Map* current = map::Map::currentMap();
+    if (current == nullptr) return nullptr;
+    os::Point screen{0, 0};
+    os::EventDispatcher* events = nullptr;
+    if (app::Application* application = app::Application::instance()) {
+        screen = {application->screenWidth(), application->screenHeight()};
+        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
+            events = &maps->events();
+    }
+    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
 }
 
 }  // namespace screens

@@ -45,6 +45,10 @@ public:
     AtlasAddressQueries(const AtlasAddressQueries&) = delete;
     AtlasAddressQueries& operator=(const AtlasAddressQueries&) = delete;
 
+    // The queries over the current map, scaled by the main map view on the
+    // application's screen and told when the map closes; null without a map.
+    static std::unique_ptr<AtlasAddressQueries> ofCurrentMap();
+
     bool hasAddressSearch() override;
     std::unique_ptr<NameResultCursor> nameSearch(const os::SearchPattern& pattern, ui::CharIndex& next,
                                                  map::MapObject* parent, std::int32_t kind) override;

@@ -164,21 +164,6 @@ app::RouteManagerSeam* programRoutes() {
     return application != nullptr ? application->routeManager() : nullptr;
 }
 
-// The address queries over the current map, scaled by the main map view on
-// the application's screen, told when the map closes.
-std::unique_ptr<AtlasAddressQueries> currentAddressQueries() {
-    map::Map* current = map::Map::currentMap();
-    if (current == nullptr) return nullptr;
-    os::Point screen{0, 0};
-    os::EventDispatcher* events = nullptr;
-    if (app::Application* application = app::Application::instance()) {
-        screen = {application->screenWidth(), application->screenHeight()};
-        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
-            events = &maps->events();
-    }
-    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
-}
-
 app::LastPositionAccess* programPositions() {
     app::Application* application = app::Application::instance();
     return application != nullptr ? application->lastPositionAccess() : nullptr;
@@ -192,7 +177,7 @@ public:
         return map != nullptr && map->hasSearchIndex();
     }
     bool mapHasAddressSearch() override {
-        const std::unique_ptr<AtlasAddressQueries> queries = currentAddressQueries();
+        const std::unique_ptr<AtlasAddressQueries> queries = AtlasAddressQueries::ofCurrentMap();
         return queries != nullptr && queries->hasAddressSearch();
     }
     os::Point lastPosition() override {
@@ -250,7 +235,7 @@ public:
     }
     bool pickAddress(PickedAddress& out) override {
         app::ApplicationBase* application = app::ApplicationBase::instance();
-        const std::unique_ptr<AtlasAddressQueries> queries = currentAddressQueries();
+        const std::unique_ptr<AtlasAddressQueries> queries = AtlasAddressQueries::ofCurrentMap();
         if (application == nullptr || queries == nullptr) return false;
         PickingPresenter presenter;
         AddressSearchDlg screen(*queries, presenter, true);

@@ -188,21 +188,6 @@ void PositionSource::choose(app::Window* /*parent*/) {
 
 namespace {
 
-// The address queries over the current map, scaled by the main map view on
-// the application's screen, told when the map closes.
-std::unique_ptr<AtlasAddressQueries> positionSourceAddressQueries() {
-    map::Map* current = map::Map::currentMap();
-    if (current == nullptr) return nullptr;
-    os::Point screen{0, 0};
-    os::EventDispatcher* events = nullptr;
-    if (app::Application* application = app::Application::instance()) {
-        screen = {application->screenWidth(), application->screenHeight()};
-        if (app::CurrentMapModule* maps = application->modules().find<app::CurrentMapModule>())
-            events = &maps->events();
-    }
-    return std::make_unique<AtlasAddressQueries>(*current, &render::MapViewport::main(), screen, events);
-}
-
 // An object card's name and its address, or its description when it has no
 // address.
 os::String sourceCardText(const ObjectCard& card) {
@@ -234,7 +219,7 @@ public:
     bool hasAddressSearch() override { return SearchAreaServices::program().mapHasAddressSearch(); }
     bool pickAddress(os::Point& point, os::String& description) override {
         app::ApplicationBase* application = app::ApplicationBase::instance();
-        const std::unique_ptr<AtlasAddressQueries> queries = positionSourceAddressQueries();
+        const std::unique_ptr<AtlasAddressQueries> queries = AtlasAddressQueries::ofCurrentMap();
         if (application == nullptr || queries == nullptr) return false;
         PickingPresenter presenter;
         AddressSearchDlg screen(*queries, presenter, true);
