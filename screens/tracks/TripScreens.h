@@ -260,6 +260,8 @@ public:
     ui::TextLabel* startNameLabel() const { return startName_; }
     ui::TextLabel* finishTimeLabel() const { return finishTime_; }
     ui::TextLabel* finishNameLabel() const { return finishName_; }
+    ui::ImageBox* startMarker() const { return startMarker_; }
+    ui::ImageBox* finishMarker() const { return finishMarker_; }
 
 private:
     void onEvent(os::EventBase& event) override;
@@ -280,6 +282,8 @@ private:
     ui::TextLabel* startName_ = nullptr;
     ui::TextLabel* finishTime_ = nullptr;
     ui::TextLabel* finishName_ = nullptr;
+    ui::ImageBox* startMarker_ = nullptr;
+    ui::ImageBox* finishMarker_ = nullptr;
     ui::ImageButton* saveButton_ = nullptr;
     ui::ImageButton* deleteButton_ = nullptr;
     ui::CheckButton* showButton_ = nullptr;

@@ -7,21 +7,29 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/fixdispatch/GpsFix.h"
 #include "base/datetime/DateTime.h"
+#include "base/streams/BufferedStreams.h"
+#include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
 #include "base/testing/Printers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "render/frame/FrameSeams.h"
 #include "screens/mapscreen/mapcontrol/MapControl.h"
 #include "screens/testing/TownMapWindow.h"
 #include "screens/tracks/TripScreens.h"
+#include "tracks/trips/PositionStream.h"
 #include "tracks/trips/TripManager.h"
+#include "tracks/trips/TripMapLayer.h"
+#include "tracks/waypoints/WaypointStore.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/layouts/TextLabel.h"
@@ -34,6 +42,7 @@ using os::testing::toUtf8;
 using tracks::TripManager;
 using tracks::TripPoint;
 using tracks::TripRecord;
+using tracks::TripRoots;
 
 constexpr std::int32_t kLookWidth = 800;
 constexpr std::int32_t kLookHeight = 480;
@@ -81,7 +90,6 @@ protected:
     void storeLookTrip(std::int32_t start, std::int32_t minutes, const char16_t* from, const char16_t* to,
                        std::uint32_t metres) {
         const os::Point c = townCentre();
-        TripRecord r;
         TripPoint a, b;
         a.time = start;
         a.x = c.x - 150000;
@@ -91,14 +99,36 @@ protected:
         b.x = c.x + 170000;
         b.y = c.y + 80000;
         b.name = to;
-        r.points = {a, b};
-        r.streamFileName = TripRecord::streamNameFor(a);
+        // The drive's fixes: east along the start's row, then up to the
+        // finish, so that the line bends inside the bounds.
+        {
+            os::BufferedOutputStream out(
+                new os::FileOutputStream(TripRoots::dataFolder().join(TripRecord::streamNameFor(a)).text(),
+                                         true),
+                4096);
+            tracks::PositionStreamWriter writer(out);
+            constexpr std::int32_t kLegFixes = 30;
+            for (std::int32_t i = 0; i <= 2 * kLegFixes; ++i) {
+                const os::Point at = i <= kLegFixes
+                                         ? os::Point{a.x + (b.x - a.x) * i / kLegFixes, a.y}
+                                         : os::Point{b.x, a.y + (b.y - a.y) * (i - kLegFixes) / kLegFixes};
+                app::GpsFix fix;
+                fix.time = os::DateTime::fromUnixTime(
+                    static_cast<std::uint32_t>(start + (b.time - start) * i / (2 * kLegFixes)));
+                fix.longitude = static_cast<float>(os::geo::unitsToDegrees(at.x));
+                fix.latitude = static_cast<float>(os::geo::unitsToDegrees(at.y));
+                fix.speed = 30.0f;
+                fix.flags = app::GpsFix::FIX_TIME | app::GpsFix::FIX_POSITION | app::GpsFix::FIX_SPEED;
+                writer.write(fix);
+            }
+            out.flush();
+        }
+        TripRecord r(a);
+        r.points.push_back(b);
         r.distance = metres;
         r.averageSpeed = static_cast<std::int32_t>(metres * 3.6f / static_cast<float>(minutes * 60) + 0.5f);
         r.bounds = os::Rect(a.x, a.y, b.x, b.y);
-        std::ofstream out(root_.hostOf("OrvalisContent/Data/" + toUtf8(r.streamFileName)), std::ios::binary);
-        out << std::string(33, '\x01');
-        out.close();
+        r.refreshCache();
         manager_->addTrip(r);
     }
 
@@ -181,10 +211,58 @@ TEST_F(TripScreensLook, TheTripDialogOfAFinishedTripWithItsPreview) {
     ASSERT_NE(map, nullptr);
     map->renderContext().setLabelLayout(nullptr);
 
+    // The preview without the trips' layer: the town alone.
+    graphics::Painter plain(graphics::Argb32, kLookWidth, kLookHeight);
+    plain.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
+    dialog.paint(plain);
+
+    // With it, as the program draws the map: the dialog's trip is the
+    // selected one, drawn alone.
+    tracks::WaypointStore waypoints;
+    tracks::TripMapLayer layer(manager_.get(), waypoints);
+    render::TrackModule::install(&layer);
     graphics::Painter page(graphics::Argb32, kLookWidth, kLookHeight);
     page.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
+    map->markDirty();
     dialog.paint(page);
+    render::TrackModule::install(nullptr);
     graphics::testing::saveForLooking(page, "trip_dialog");
+
+    // The trip's line changes the preview along its bend, and only there.
+    const os::Rect& trip = manager_->tripAt(0).bounds;
+    std::int32_t onLine = 0, offLine = 0;
+    for (std::int32_t i = 1; i < 10; ++i) {
+        os::Point along, across;
+        map->view().mapToScreen(trip.x0 + (trip.x1 - trip.x0) * i / 10, trip.y0, false, along);
+        map->view().mapToScreen(trip.x0 + (trip.x1 - trip.x0) * i / 10, trip.y0 + (trip.y1 - trip.y0) / 2,
+                                false, across);
+        const auto changed = [&](os::Point p) {
+            return graphics::testing::nativeAt(page, map->x() + p.x, map->y() + p.y) !=
+                   graphics::testing::nativeAt(plain, map->x() + p.x, map->y() + p.y);
+        };
+        onLine += changed(along) ? 1 : 0;
+        offLine += changed(across) ? 1 : 0;
+    }
+    EXPECT_GE(onLine, 8) << "the selected trip is drawn in the preview";
+    EXPECT_EQ(offLine, 0);
+
+    // The ends' rows show the start and finish markers of the skin.
+    for (const auto& [box, marker] : {std::pair{dialog.startMarker(), &graphics::img::kReStartVgpb},
+                                      std::pair{dialog.finishMarker(), &graphics::img::kReFinishVgpb}}) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->image().kind, 12);
+        EXPECT_EQ(box->image().vector.contentId, marker->named.id);
+        ASSERT_GT(box->width(), 0);
+        ASSERT_GT(box->height(), 0);
+        // The row's face is one colour: the marker's drawing adds others.
+        const graphics::Rect r = box->bounds();
+        const graphics::Color face = graphics::testing::nativeAt(page, r.x1 + 1, r.y0);
+        std::int32_t inked = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x)
+                inked += graphics::testing::nativeAt(page, x, y) != face ? 1 : 0;
+        EXPECT_GT(inked, box->width() * box->height() / 10);
+    }
 
     EXPECT_EQ(toUtf8(dialog.caption()), "11 May 2026, Mon");
     EXPECT_EQ(toUtf8(dialog.startTimeLabel()->text()), "17:40");

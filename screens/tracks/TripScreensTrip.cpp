@@ -7,6 +7,7 @@
 #include "base/geometry/MapUnits.h"
 #include "base/text/Translate.h"
 #include "base/text/Units.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
@@ -17,6 +18,7 @@
 #include "tracks/trips/TripManager.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/SkinMetrics.h"
+#include "ui/core/Toolkit.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/BoxLayout.h"
@@ -133,12 +135,25 @@ void TripDlg::buildBody() {
     auto* info = new ui::VBox(panel, kTripSpacing, ui::Widget::kFillBoth);
 
     const bool finished = trip_.points.size() >= 2;
+    // The markers are vector pictures, which have no size of their own: they
+    // are drawn as high as the row's two lines, as wide as their shape needs.
+    const auto markerImage = [height = 2 * tripLabelHeight()](const graphics::ImageSpec& marker) {
+        const auto id = static_cast<std::int16_t>(marker.named.id);
+        graphics::Point size{1, height};
+        if (graphics::ImageCache* cache = ui::Toolkit::imageCache()) {
+            const graphics::Point measured =
+                cache->imageSize(graphics::ImageSpec::vectorImageOfSize(id, size));
+            if (measured.x > 1 && measured.y > 1) size = measured;
+        }
+        return graphics::ImageSpec::vectorImageOfSize(id, size);
+    };
     const auto addEnd = [&](const graphics::ImageSpec& marker, const os::String& time, const os::String& name,
-                            ui::TextLabel*& timeLabel, ui::TextLabel*& nameLabel) {
+                            ui::TextLabel*& timeLabel, ui::TextLabel*& nameLabel, ui::ImageBox*& markerBox) {
         auto* frame = new ui::ImageWidget(nullptr, img::kNpGroupBoxBodyWithoutHeader, 0, 0);
         frame->setFlags(ui::Widget::kFillWidth);
         auto* row = new ui::HBox(frame, kTripSpacing, ui::Widget::kFillWidth);
-        row->addWidget(new ui::ImageBox(nullptr, marker), 0);
+        markerBox = new ui::ImageBox(nullptr, markerImage(marker));
+        row->addWidget(markerBox, 0);
         auto* texts = new ui::VBox(nullptr, 0, ui::Widget::kFillWidth);
         timeLabel = tripLabel(time);
         nameLabel = tripLabel(name);
@@ -149,11 +164,11 @@ void TripDlg::buildBody() {
     };
     const tracks::TripPoint* start = trip_.points.empty() ? nullptr : &trip_.points.front();
     addEnd(img::kReStartVgpb, start ? tripClock(start->time) : os::String(),
-           start ? start->name : os::String(), startTime_, startName_);
+           start ? start->name : os::String(), startTime_, startName_, startMarker_);
     addEnd(img::kReFinishVgpb, finished ? tripClock(trip_.points.back().time) : os::String(),
            finished ? trip_.points.back().name
                     : os::tr(u"Not finished yet", u"Description for finish point in active trip"),
-           finishTime_, finishName_);
+           finishTime_, finishName_, finishMarker_);
 
     auto* gaugeRow = new ui::HBox(nullptr, kTripSpacing, ui::Widget::kFillWidth);
     for (std::int32_t kind :

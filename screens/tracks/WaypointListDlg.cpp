@@ -242,8 +242,11 @@ void WaypointListModel::drawContent(graphics::Canvas* canvas, graphics::Rect& re
     block.secondaryLayout = &secondLayout;
     block.thirdText = graphics::TextRange(right);
     block.thirdFont = skin->font(kDistanceFont);
+    // The right-hand text takes the name's colours: the rows' frames give
+    // colours for the two left lines only, and the third record would fall
+    // back to white, which vanishes on the light rows.
     block.colours = {coloursOfRecord(currentBackground(), 0), coloursOfRecord(currentBackground(), 1),
-                     coloursOfRecord(currentBackground(), 2)};
+                     coloursOfRecord(currentBackground(), 0)};
     graphics::TextLayout::drawEx(*canvas, box, graphics::TextSize{}, block, false);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -19,13 +20,18 @@
 #include "base/testing/Printers.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/SkinServices.h"
 #include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
+#include "graphics/text/Font.h"
 #include "screens/tracks/PositionSource.h"
 #include "settings/Settings.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
+#include "ui/dialogs/BaseDlg.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
+#include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
@@ -432,6 +438,58 @@ TEST_F(WaypointListTest, TheListIsDrawnWithPlaceholdersAndWaypoints) {
     graphics::testing::saveForLooking(page, "waypoints");
     ASSERT_GT(dlg.list()->height(), 0);
     EXPECT_GT(pixelsOtherThan(page, dlg.list()->bounds(), kListBlank), 0);
+
+    // The right-hand texts read on their rows: dark on the light rows of the
+    // others ("Create waypoint" of Work, the distances), light on the
+    // selected row's dark face.
+    ASSERT_EQ(dlg.model().selectedRow(), 0);
+    const graphics::Rect list = dlg.list()->bounds();
+    const std::int32_t x = (list.x0 + list.x1) / 2;
+    for (std::int32_t row = 0; row < dlg.model().count(); ++row) {
+        SCOPED_TRACE(row);
+        std::int32_t top = list.y1, bottom = list.y0;
+        for (std::int32_t y = list.y0; y < list.y1; ++y) {
+            if (dlg.list()->rowAt(ui::Point{x, y}, nullptr) != row) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+        ASSERT_LT(top, bottom);
+        std::int32_t dark = 0, light = 0;
+        // The right sixth of the row's lower half, where the text stands.
+        for (std::int32_t y = (top + bottom) / 2; y < bottom; ++y) {
+            for (std::int32_t px = list.x1 - (list.x1 - list.x0) / 6; px < list.x1; ++px) {
+                const graphics::Color c = graphics::testing::nativeAt(page, px, y);
+                const std::uint32_t r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+                dark += r < 0x60 && g < 0x60 && b < 0x60 ? 1 : 0;
+                light += r > 0xE8 && g > 0xE8 && b > 0xE8 ? 1 : 0;
+            }
+        }
+        if (row == 0) {
+            EXPECT_GT(light, 20) << "the selected row's text is light";
+            EXPECT_EQ(dark, 0);
+        } else {
+            EXPECT_GT(dark, 20) << "the text is dark on a light row";
+        }
+    }
+
+    // The command buttons hold their icon in a part of its own with the
+    // caption beside it, not drawn through it.
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    ASSERT_TRUE(skin);
+    graphics::Font* font = skin->font(ui::DialogBarButton::kFont);
+    ASSERT_NE(font, nullptr);
+    for (const ui::ImageButton* button : {dlg.addButton(), dlg.exportButton(), dlg.importButton()}) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(toUtf8(button->caption()));
+        const graphics::Picture picture = ui::loadPicture(button->image());
+        EXPECT_GT(picture.left, picture.naturalHeight / 2) << "the icon's part";
+        const std::int32_t caption =
+            font->measureText(button->caption().c_str(),
+                              static_cast<std::int32_t>(button->caption().length()), true)
+                .width;
+        EXPECT_GE(button->width(), picture.left + caption);
+        EXPECT_GT(pixelsOtherThan(page, button->bounds(), kListBlank), 0);
+    }
 }
 
 }  // namespace

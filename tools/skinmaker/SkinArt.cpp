@@ -872,11 +872,13 @@ bool isCaptionIcon(const std::string& base) {
            isBarCaptionIcon(base);
 }
 
-// The file picker's bottom-bar buttons ("New folder", "Up"): the icon with
-// its caption beside it, both on the button face, as the bar lies on the
+// The file picker's bottom-bar buttons ("New folder", "Up") and the
+// waypoint list's ("Add waypoint", "Export", "Import"): the icon with its
+// caption beside it, both on the button face, as the bar lies on the
 // dialog's light ground where the white caption would not read.
 bool isBarCaptionButton(const std::string& base) {
-    return base == "bm_folder_create" || base == "bm_folder_up";
+    return base == "bm_folder_create" || base == "bm_folder_up" || base == "bm_wp_add" ||
+           base == "bm_wp_export" || base == "bm_wp_import";
 }
 
 void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, bool onFace,

@@ -669,11 +669,13 @@ TEST_F(SkinArtTest, PoiGroupPicturesAreWhiteGlyphsOnTheirGroupsTile) {
     EXPECT_THROW((void)writer.poiGroupIcon(15001), std::invalid_argument);
 }
 
-// The picker's bar buttons carry their caption beside the icon on the button
-// face, so that the white caption reads on the light bar; its file icon is
-// an icon, not one of the slider's track frames.
+// The bar buttons of the picker and of the waypoint list carry their caption
+// beside the icon on the button face, so that the white caption reads on the
+// light bar; the picker's file icon is an icon, not one of the slider's track
+// frames.
 TEST_F(SkinArtTest, ThePickersBarButtonsHoldTheirCaptionOnTheirFace) {
-    for (const char* name : {"bm_folder_create.png", "bm_folder_create_p.png", "bm_folder_up_d.png"}) {
+    for (const char* name : {"bm_folder_create.png", "bm_folder_create_p.png", "bm_folder_up_d.png",
+                             "bm_wp_add.png", "bm_wp_add_p.png", "bm_wp_export_d.png", "bm_wp_import.png"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(isFrame(name));
         const Picture p = draw(name);
