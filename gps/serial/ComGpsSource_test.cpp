@@ -186,7 +186,10 @@ TEST_F(ComSource, OnlyTheLastPortThatFailsToOpenSaysSo) {
     mapPorts("COM2:=/nonexistent/tty2;COM5:=/nonexistent/tty5");
     settings->ports = {2, 5};
     hub.connect(source);
-    ASSERT_TRUE(deliverUntil([&] { return source->scanner()->runningCount() == 0; }));
+    // The last thread's message is posted as it ends: wait for it too.
+    ASSERT_TRUE(deliverUntil([&] {
+        return source->scanner()->runningCount() == 0 && log.count(u"Unable to open any COM port.") > 0;
+    }));
     EXPECT_EQ(2u, source->scanner()->threadCount());
     EXPECT_EQ(1u, log.count(u"Unable to open any COM port."));
 }
