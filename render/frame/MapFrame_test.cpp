@@ -61,6 +61,7 @@ public:
     void reset() override { log_.push_back("labels reset"); }
     void drawPending(MapRenderContext&) override { log_.push_back("labels drawPending"); }
     void draw(MapRenderContext&) override { log_.push_back("labels draw"); }
+    void drawTextLabels(MapRenderContext&) override { log_.push_back("labels drawTextLabels"); }
     void queuePointLabel(MapRenderContext&, std::uint16_t, const LabelStyle&,
                          const map::PointLabelRequest& label) override {
         log_.push_back("labels point " + std::to_string(label.typeCode));
@@ -277,7 +278,8 @@ TEST_F(MapFrameTest, AStillFrameRunsItsStepsInOrder) {
                           "waypoints",
                           "labels endCollect",
                           "labels updateVisibility",
-                          "labels draw"};
+                          "labels draw",
+                          "labels drawTextLabels"};
     EXPECT_EQ(log_, expected);
     EXPECT_EQ(MapFrame::frameCount(), framesBefore + 1);
     EXPECT_FALSE(frame_.ctx.isDrawing());
@@ -405,8 +407,9 @@ TEST_F(MapFrameTest, AMapThatThrowsDrawsTheMessageAndTheFrameGoesOn) {
     ASSERT_EQ(host_.errors.size(), 1u);
     EXPECT_EQ(host_.errors[0],
               u"Internal error while rendering map (the file is probably damaged):\ndamaged.ym2");
-    const Log expected = {"labels beginFrame", "draw stage=2 value=0", "error",    "tracks",     "waypoints",
-                          "route markers",     "route point labels",   "overlays", "labels draw"};
+    const Log expected = {
+        "labels beginFrame", "draw stage=2 value=0", "error",    "tracks",      "waypoints",
+        "route markers",     "route point labels",   "overlays", "labels draw", "labels drawTextLabels"};
     EXPECT_EQ(log_, expected);
     EXPECT_FALSE(frame_.ctx.isDrawing());
 }
@@ -459,7 +462,7 @@ TEST_F(MapFrameTest, ADamagedDemoMapDrawsTheMessageAndTheFrameGoesOn) {
     ASSERT_FALSE(host_.errors.empty());
     EXPECT_EQ(host_.errors[0],
               u"Internal error while rendering map (the file is probably damaged):\ntown.ym2");
-    EXPECT_EQ(log_.back(), "labels draw");
+    EXPECT_EQ(log_.back(), "labels drawTextLabels");
     EXPECT_FALSE(frame_.ctx.isDrawing());
 }
 

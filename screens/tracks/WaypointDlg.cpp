@@ -1,5 +1,6 @@
 #include "screens/tracks/WaypointDlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -285,9 +286,11 @@ bool WaypointDlg::edit(tracks::WaypointStore& store, tracks::Waypoint& waypoint,
 }
 
 os::String WaypointDlg::distanceText(float proximity, bool metric) {
-    if (proximity < 0) return os::String();
+    // A stored distance may come from any file: one that is not a number
+    // shows as none, one past the field's range as its largest value.
+    if (!(proximity >= 0)) return os::String();
     const double value = metric ? proximity : proximity * static_cast<double>(kFeetPerMetre);
-    return os::String::format(u"%d", static_cast<std::int32_t>(value));
+    return os::String::format(u"%d", static_cast<std::int32_t>(std::min(value, 2147483647.0)));
 }
 
 float WaypointDlg::distanceValue(const os::String& text, bool metric) {

@@ -29,6 +29,7 @@
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
@@ -135,10 +136,18 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
         bool metric;
         const char* text;
     };
-    const Case shown[] = {{100, true, "100"}, {100, false, "328"}, {0, true, "0"},
-                          {-1, true, ""},     {-1, false, ""},     {152.4f, true, "152"}};
-    for (const Case& c : shown)
+    const Case shown[] = {{100, true, "100"},
+                          {100, false, "328"},
+                          {0, true, "0"},
+                          {-1, true, ""},
+                          {-1, false, ""},
+                          {152.4f, true, "152"},
+                          // Read from a file: no number, or past the field.
+                          {std::nanf(""), true, ""},
+                          {1e30f, false, "2147483647"}};
+    for (const Case& c : shown) {
         EXPECT_EQ(toUtf8(WaypointDlg::distanceText(c.proximity, c.metric)), c.text) << c.proximity;
+    }
     struct Read {
         const char16_t* text;
         bool metric;
@@ -146,9 +155,10 @@ TEST_F(WaypointDlgTest, DistanceTextsBothWays) {
     };
     const Read read[] = {{u"500", false, 152.4f}, {u"500", true, 500}, {u"", true, -1},
                          {u"abc", true, -1},      {u"-5", true, -1},   {u"0", false, 0}};
-    for (const Read& r : read)
+    for (const Read& r : read) {
         EXPECT_FLOAT_EQ(WaypointDlg::distanceValue(os::String(r.text), r.metric), r.metres)
             << toUtf8(os::String(r.text));
+    }
 }
 
 TEST_F(WaypointDlgTest, ImperialUnitsShowFeetAndStoreMetres) {
@@ -349,6 +359,9 @@ TEST_F(WaypointDlgTest, TheTypePageChoosesATypeAndBackReturnsToTheFields) {
     ASSERT_GE(types.rowSymbol(1), 0);
     const std::int32_t symbol = types.rowSymbol(1);
     types.setSelectedRow(1);
+    ui::Command highlighted(ui::ListView::kChangedCommand, dlg.typeList());
+    dlg.onWidgetCommand(dlg.typeList(), highlighted);
+    EXPECT_FALSE(dlg.okButton()->isDisabled()) << "a type is highlighted";
     paintPage(dlg, "waypoint_type_page");
     ui::Command tap(ui::ListView::kActivateCommand, 1);
     dlg.onWidgetCommand(dlg.typeList(), tap);

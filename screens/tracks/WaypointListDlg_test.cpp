@@ -95,8 +95,9 @@ protected:
     }
     std::vector<std::string> storedNames() const {
         std::vector<std::string> out;
-        for (tracks::Waypoint* w = store->head(); w != nullptr; w = w->next)
+        for (tracks::Waypoint* w = store->head(); w != nullptr; w = w->next) {
             if (!w->isRemoved()) out.push_back(toUtf8(w->name));
+        }
         return out;
     }
 

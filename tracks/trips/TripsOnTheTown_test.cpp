@@ -36,6 +36,10 @@ using render::testing::DemoTownFrame;
 
 constexpr std::uint32_t kTownTripStart = 1780000000;
 
+// The trips' paths in pixels of the top-down view.
+const std::vector<os::Point> kFinishedPath = {{80, 80}, {300, 100}, {380, 260}, {720, 280}};
+const std::vector<os::Point> kCurrentPath = {{100, 460}, {300, 340}, {700, 440}};
+
 struct TownWaypoint {
     const char16_t* name;
     const char16_t* description;
@@ -68,6 +72,9 @@ protected:
     }
     void TearDown() override {
         render::TrackModule::install(nullptr);
+        // The store stops its save timer and leaves the settings.
+        layer_.reset();
+        store_.reset();
         app::testing::dropSettings();
         DefaultMapSkinLook::TearDown();
     }
@@ -147,6 +154,58 @@ protected:
         return n;
     }
 
+    // The trips and waypoints, placed by the pixels of the top-down view:
+    // a finished trip shown on the map, the trip in progress, and the
+    // waypoints; the layer over them installed.
+    void buildScene(const render::MapViewport& topDown) {
+        store_ = std::make_unique<TripManager>(services_);
+        addShownTrip(*store_, fixesAlong(topDown, kFinishedPath, 120, 40.0f, kTownTripStart));
+        // The trip in progress: standing, then driving along its path.
+        std::vector<app::GpsFix> drive =
+            fixesAlong(topDown, {kCurrentPath[0], kCurrentPath[0]}, 20, 0.0f, kTownTripStart + 9000);
+        const std::vector<app::GpsFix> going =
+            fixesAlong(topDown, kCurrentPath, 150, 40.0f, kTownTripStart + 9020);
+        drive.insert(drive.end(), going.begin(), going.end());
+        for (const app::GpsFix& f : drive) {
+            now_ = f.time.toUnixTime();
+            store_->recorder().onFix(f);
+        }
+        ASSERT_NE(store_->currentTrip(), nullptr);
+        ASSERT_EQ(store_->trips().size(), 1u);
+        for (const TownWaypoint& w : kTownWaypoints) {
+            os::Point at;
+            topDown.screenToMap(w.pixel.x, w.pixel.y, at);
+            const os::String name(w.name), description(w.description);
+            Waypoint* made = waypoints_.create(at, os::DateTime::fromUnixTime(kTownTripStart), 0.0f, false,
+                                               &name, &description, true);
+            made->setType(w.type);
+            made->setLabelMode(w.labelMode);
+            if (w.removed) made->markRemoved();
+        }
+        layer_ = std::make_unique<TripMapLayer>(store_.get(), waypoints_);
+        render::TrackModule::install(layer_.get());
+    }
+
+    // The town drawn in a fresh frame (so that the label passes run for
+    // every tile) without the layer.
+    std::unique_ptr<graphics::Painter> plainTown(float level, std::int32_t tilt) {
+        DemoTownFrame town{os::RefPtr<render::Skin>(skin_->skin())};
+        drawTown(town, town.view(level, tilt));
+        return std::make_unique<graphics::Painter>(town.page());
+    }
+
+    // Where a pixel of the top-down view lies in another view of the town.
+    static os::Point seenFrom(const render::MapViewport& from, const render::MapViewport& to,
+                              os::Point pixel) {
+        os::Point at, out;
+        from.screenToMap(pixel.x, pixel.y, at);
+        to.mapToScreen(at.x, at.y, false, out);
+        return out;
+    }
+
+    std::unique_ptr<TripManager> store_;
+    WaypointStore waypoints_;
+    std::unique_ptr<TripMapLayer> layer_;
     os::ManualTickSource ticks_;
     app::testing::ClockTimers timers_{ticks_};
     TripServices services_;
@@ -155,53 +214,16 @@ protected:
 
 TEST_F(TripsOnTheTown, TheTripsAndWaypointsStandWhereTheyBelong) {
     settings::Settings::instance().ShowCurrentTrip.set(true);
-    const std::vector<os::Point> finishedPath = {{80, 80}, {300, 100}, {380, 260}, {720, 280}};
-    const std::vector<os::Point> currentPath = {{100, 460}, {300, 340}, {700, 440}};
-
-    // The town without the layer, then with it, each in a fresh frame so
-    // that the label passes run for every tile.
-    std::unique_ptr<graphics::Painter> plain;
-    {
-        DemoTownFrame town{os::RefPtr<render::Skin>(skin_->skin())};
-        drawTown(town, town.view(DemoTownFrame::kTownLevel, 90));
-        plain = std::make_unique<graphics::Painter>(town.page());
-    }
-
+    const std::unique_ptr<graphics::Painter> plain = plainTown(DemoTownFrame::kTownLevel, 90);
     DemoTownFrame town{os::RefPtr<render::Skin>(skin_->skin())};
     const render::MapViewport view = town.view(DemoTownFrame::kTownLevel, 90);
-    TripManager store(services_);
-    addShownTrip(store, fixesAlong(view, finishedPath, 120, 40.0f, kTownTripStart));
-    // The trip in progress: standing, then driving along its path.
-    std::vector<app::GpsFix> drive =
-        fixesAlong(view, {currentPath[0], currentPath[0]}, 20, 0.0f, kTownTripStart + 9000);
-    const std::vector<app::GpsFix> going = fixesAlong(view, currentPath, 150, 40.0f, kTownTripStart + 9020);
-    drive.insert(drive.end(), going.begin(), going.end());
-    for (const app::GpsFix& f : drive) {
-        now_ = f.time.toUnixTime();
-        store.recorder().onFix(f);
-    }
-    ASSERT_NE(store.currentTrip(), nullptr);
-    ASSERT_EQ(store.trips().size(), 1u);
-
-    WaypointStore waypoints;
-    for (const TownWaypoint& w : kTownWaypoints) {
-        os::Point at;
-        view.screenToMap(w.pixel.x, w.pixel.y, at);
-        const os::String name(w.name), description(w.description);
-        Waypoint* made = waypoints.create(at, os::DateTime::fromUnixTime(kTownTripStart), 0.0f, false, &name,
-                                          &description, true);
-        made->setType(w.type);
-        made->setLabelMode(w.labelMode);
-        if (w.removed) made->markRemoved();
-    }
-    TripMapLayer layer(&store, waypoints);
-    render::TrackModule::install(&layer);
+    buildScene(view);
     drawTown(town, view);
     graphics::testing::saveForLooking(town.page(), "map_trips_waypoints");
     const graphics::Painter& page = town.page();
 
     // Along both trips' lines, away from their ends.
-    for (const auto* path : {&finishedPath, &currentPath}) {
+    for (const auto* path : {&kFinishedPath, &kCurrentPath}) {
         for (std::size_t leg = 0; leg + 1 < path->size(); ++leg) {
             const os::Point mid{((*path)[leg].x + (*path)[leg + 1].x) / 2,
                                 ((*path)[leg].y + (*path)[leg + 1].y) / 2};
@@ -222,6 +244,29 @@ TEST_F(TripsOnTheTown, TheTripsAndWaypointsStandWhereTheyBelong) {
             EXPECT_LT(beside, 20) << "no label for type " << w.type;
         } else {
             EXPECT_GT(beside, 40) << "the label of type " << w.type;
+        }
+    }
+}
+
+// Tilted, the icons stand on the points where the view puts them.
+TEST_F(TripsOnTheTown, TiltedTheIconsStandOnTheirPoints) {
+    const std::unique_ptr<graphics::Painter> plain = plainTown(DemoTownFrame::kTownLevel, 25);
+    DemoTownFrame town{os::RefPtr<render::Skin>(skin_->skin())};
+    const render::MapViewport topDown = town.view(DemoTownFrame::kTownLevel, 90);
+    const render::MapViewport view = town.view(DemoTownFrame::kTownLevel, 25);
+    buildScene(topDown);
+    drawTown(town, view);
+    graphics::testing::saveForLooking(town.page(), "map_trips_waypoints_tilted");
+    const graphics::Painter& page = town.page();
+    for (const TownWaypoint& w : kTownWaypoints) {
+        const os::Point at = seenFrom(topDown, view, w.pixel);
+        if (at.x < 5 || at.y < 5 || at.x >= DemoTownFrame::kWidth - 5 || at.y >= DemoTownFrame::kHeight - 5)
+            continue;
+        const std::int32_t icon = changedAround(*plain, page, at, 5);
+        if (w.removed) {
+            EXPECT_EQ(icon, 0) << "removed";
+        } else {
+            EXPECT_GT(icon, 60) << "the icon of type " << w.type << " at " << at.x << "," << at.y;
         }
     }
 }
