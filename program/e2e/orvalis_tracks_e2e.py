@@ -75,9 +75,8 @@ TRIPS_FILE = "Trips.bin"
 ACTIVE_TRIP_FILE = "TripData.bin"
 WAYPOINTS_FILE = ("OrvalisContent", "DataWpts.02.bin")
 
-# Positions of the stream are kept to 32 map units (2^31 to a turn); a stored coordinate lies within one such
-# step and the float the fix carries of the replayed one.
-STREAM_STEP_DEGREES = 32 / drive_route.UNITS_PER_DEGREE
+# How far a position read back may lie from the replayed one, in degrees: the stream keeps positions to 32 map
+# units (2^31 to a turn, some 5e-6 degrees), the fix carries them as floats and GPX files with six decimals.
 POSITION_TOLERANCE = 1e-5
 
 
