@@ -111,11 +111,6 @@ bool edit(const os::Point& point) {
 
 }  // namespace waypoint_commands
 
-tracks::Waypoint* pickLoadedWaypoint() {
-    tracks::WaypointStore* store = loadedStore();
-    return store != nullptr ? screens::WaypointListDlg::select(*store) : nullptr;
-}
-
 std::vector<app::UriWaypoint> ProgramUriWaypoints::waypoints() {
     std::vector<app::UriWaypoint> out;
     tracks::WaypointStore* store = loadedStore();

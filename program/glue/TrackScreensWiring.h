@@ -58,10 +58,6 @@ bool remove(const os::Point& point);
 bool edit(const os::Point& point);
 }  // namespace waypoint_commands
 
-// The position source menu's "Waypoint": the waypoint list in its choosing
-// mode over the loaded store; null without one or when nothing was chosen.
-tracks::Waypoint* pickLoadedWaypoint();
-
 // The links' view of the waypoint store.
 class ProgramUriWaypoints final : public app::WaypointStoreAccess {
 public:

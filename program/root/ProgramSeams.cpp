@@ -54,7 +54,6 @@
 #include "screens/search/SearchSeams.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
-#include "screens/tracks/PositionSource.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
@@ -211,7 +210,6 @@ void installProgramSeams() {
     screens::MapServices::install(&NavigatorMapServices::instance());
     screens::ObjectTypeTexts::install(&ProgramObjectTypeTexts::instance());
     screens::TrackScreens::install(&ProgramTrackScreens::instance());
-    screens::PositionSource::installWaypointPicker(&pickLoadedWaypoint);
     // The map screen's main, Find, Settings and Route menus and the route
     // popup.
     screens::MapMenus::install(&screens::MapScreenMenus::instance());
@@ -301,7 +299,6 @@ void uninstallProgramSeams() {
     screens::MapServices::install(nullptr);
     screens::ObjectTypeTexts::install(nullptr);
     screens::TrackScreens::install(nullptr);
-    screens::PositionSource::installWaypointPicker(nullptr);
     screens::MapMenus::install(nullptr);
     screens::MapControlFactory::install(nullptr);
     map::ScaleLevels::install(nullptr);

@@ -60,6 +60,8 @@
 #include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/tracks/PositionSource.h"
+#include "screens/tracks/WaypointListDlg.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
@@ -103,8 +105,10 @@ ProgramSubsystems::~ProgramSubsystems() {
     if (&app::ConnectionStatus::current() == &connection_) app::ConnectionStatus::install(nullptr);
     if (trackLayer_ && render::TrackModule::installed() == trackLayer_.get())
         render::TrackModule::install(nullptr);
-    if (waypoints_ && &screens::CursorWaypoints::current() == waypoints_.get())
+    if (waypoints_ && &screens::CursorWaypoints::current() == waypoints_.get()) {
         screens::CursorWaypoints::install(nullptr);
+        screens::PositionSource::installWaypointPicker(nullptr);
+    }
     gauges_.reset();
 }
 
@@ -423,6 +427,8 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
         waypoints_->load();
         if (navigator != nullptr) navigator->setWaypointList(waypoints_.get());
         screens::CursorWaypoints::install(waypoints_.get());
+        // The position source menu's "Waypoint" picks from the list.
+        screens::WaypointListDlg::installAsPicker(waypoints_->store());
         if (!trackLayer_) {
             trackLayer_ = std::make_unique<ProgramTrackLayer>(
                 [this] {
@@ -437,6 +443,7 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
     if (step == Step::ReleaseWaypoints) {
         if (navigator != nullptr) navigator->setWaypointList(nullptr);
         screens::CursorWaypoints::install(nullptr);
+        screens::PositionSource::installWaypointPicker(nullptr);
         render::TrackModule::install(nullptr);
         if (waypoints_) waypoints_->release();
         return true;

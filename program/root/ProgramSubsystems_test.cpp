@@ -52,6 +52,7 @@
 #include "routing/testing/RegionAtlas.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cursor/CursorServices.h"
+#include "screens/tracks/PositionSource.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownLanes.h"
@@ -319,6 +320,8 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     screens::CursorWaypoints::current().waypoints(cards);
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0]->position(), (os::Point{123456, 654321}));
+    // The position source menu picks from the store's list.
+    EXPECT_TRUE(static_cast<bool>(screens::PositionSource::waypointPicker()));
     // The map draws the waypoints, and no trip while there is no trips module.
     ASSERT_NE(render::TrackModule::installed(), nullptr);
     EXPECT_EQ(render::TrackModule::installed()->loadedTrackCount(), 0u);
@@ -335,6 +338,7 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheMapsStartLoadsTheWaypointsTheNaviga
     screens::CursorWaypoints::current().waypoints(cards);
     EXPECT_TRUE(cards.empty());
     EXPECT_EQ(render::TrackModule::installed(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(screens::PositionSource::waypointPicker()));
     // Without the waypoints the box tells the user to make one.
     EXPECT_FALSE(navigator.goHome());
     EXPECT_EQ(box.shown.size(), 1u);

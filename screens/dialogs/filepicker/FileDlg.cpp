@@ -284,6 +284,23 @@ void FileDlg::buildBody(const os::String& path) {
     grid->addWidget(list_, 0, 1);
 }
 
+void FileDlg::renameForType(const os::String& oldExtension, const os::String& newExtension) {
+    // The name carries the extension the previous type gave it, and a dot
+    // cannot be typed: left alone, a file of the new type would be written
+    // under the old type's extension.
+    os::String name = name_;
+    os::String current = os::Path(name).extension();
+    os::String previous = oldExtension;
+    current.toLower();
+    previous.toLower();
+    if (!previous.isEmpty() && current.equals(previous)) name = os::Path(name).withoutExtension();
+    if (name.find(u'.') < 0 && !newExtension.isEmpty() && !name.isEmpty()) {
+        name.appendChar(u'.');
+        name.append(newExtension);
+    }
+    if (name != name_) setName(name);
+}
+
 void FileDlg::setName(const os::String& name) {
     name_ = name;
     if (nameField_ && nameField_->text() != name) nameField_->setText(name);
@@ -315,6 +332,9 @@ void FileDlg::applyFilter() {
 
 void FileDlg::setFilter(std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= filters_.size()) return;
+    if (mode_ == kSave)
+        renameForType(filters_[static_cast<std::size_t>(filterIndex_)].second,
+                      filters_[static_cast<std::size_t>(index)].second);
     filterIndex_ = index;
     applyFilter();
     list_->ensureVisible();

@@ -164,6 +164,8 @@ protected:
 private:
     void buildBody(const os::String& path);
     void applyFilter();
+    // In save mode: the name's extension follows a change of the file type.
+    void renameForType(const os::String& oldExtension, const os::String& newExtension);
     void buildChain();
     void updateButtons();
     // The path with its aliases resolved, as the user knows it.

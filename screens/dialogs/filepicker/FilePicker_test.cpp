@@ -294,6 +294,33 @@ TEST_F(FilePickerTest, SavingAppendsTheTypesExtensionAndAsksBeforeReplacing) {
     }
 }
 
+// A dot cannot be typed in the name, so the extension the first type gave
+// the name follows the type the user chooses; a name's own other extension
+// stays.
+TEST_F(FilePickerTest, TheNamesExtensionFollowsTheChosenType) {
+    gpx_.push_back(
+        std::make_unique<FilterRow>(FilterRow{{u"KML", nullptr}, os::String(u"*.kml"), os::String(u"kml")}));
+    FileDlg dlg(FileDlg::kSave, os::String(u"Tracks"), gpx_, os::String(u"\\Data\\x"), 0, os::String(u"\\"));
+    EXPECT_EQ(utf8(dlg.name()), "x.gpx");
+    const struct Step {
+        std::int32_t type;
+        const char* name;
+    } steps[] = {{2, "x.kml"}, {1, "x"}, {0, "x.gpx"}, {1, "x"}, {2, "x.kml"}};
+    for (const Step& step : steps) {
+        dlg.setFilter(step.type);
+        EXPECT_EQ(utf8(dlg.name()), step.name) << "type " << step.type;
+    }
+    dlg.setName(os::String(u"track.txt"));
+    dlg.setFilter(0);
+    EXPECT_EQ(utf8(dlg.name()), "track.txt") << "an extension of the name's own";
+    dlg.setName(os::String(u"Track.KML"));
+    dlg.setFilter(2);
+    dlg.setFilter(0);
+    EXPECT_EQ(utf8(dlg.name()), "Track.gpx");
+    dlg.okButton();
+    EXPECT_EQ(utf8(dlg.chosenPath()), "\\Data\\Track.gpx");
+}
+
 TEST_F(FilePickerTest, SaveModeStartsWithTheNameAndItsExtensionAndTakesTappedNames) {
     FileDlg dlg(FileDlg::kSave, os::String(u"Tracks"), gpx_, os::String(u"\\Data\\b"), 0, os::String(u"\\"));
     EXPECT_EQ(utf8(dlg.name()), "b.gpx");
