@@ -18,9 +18,10 @@ waypoints) is damaged." (on standard error headless, in a box on the display, wh
 waypoints before the damage stay (the list's GPX export holds them, as GPSBabel reads it) and the file stays as
 it was.  Then on a fresh root: a tap on a street, the cursor card's "Save WP", the Waypoint dialog's Name typed
 on the X keyboard, a "Notify prior" distance, a type picked on its type page and Ok store the waypoint; the
-waypoint list exports it as GPX (GPSBabel reads its name, position and distance back), deletes it in edit mode
-(the store is empty) and imports the file again (the store holds it again, of the type picked); a copy of the
-file cut inside the waypoint imports nothing and its box says the file is damaged.
+waypoint list exports it as GPX under the name the Save File dialog proposes (GPSBabel reads its name, position
+and distance back), deletes it in edit mode (the store is empty) and imports the file again (the store holds it
+again, of the type picked); a copy of the file cut inside the waypoint imports nothing and its box says the file
+is damaged.
 
 Each stage is waited for as the program logs, writes or draws it and saved into SHOTS_DIR as <case>-<n>-...
 """
@@ -75,9 +76,8 @@ TRIPS_FILE = "Trips.bin"
 ACTIVE_TRIP_FILE = "TripData.bin"
 WAYPOINTS_FILE = ("OrvalisContent", "DataWpts.02.bin")
 
-# Positions of the stream are kept to 32 map units (2^31 to a turn); a stored coordinate lies within one such
-# step and the float the fix carries of the replayed one.
-STREAM_STEP_DEGREES = 32 / drive_route.UNITS_PER_DEGREE
+# How far a position read back may lie from the replayed one, in degrees: the stream keeps positions to 32 map
+# units (2^31 to a turn, some 5e-6 degrees), the fix carries them as floats and GPX files with six decimals.
 POSITION_TOLERANCE = 1e-5
 
 
@@ -579,10 +579,11 @@ OPEN_FILE_ROWS = ((400, 119), (400, 159))
 # The waypoint the case makes, the file it exports it to and a copy of that file cut inside the waypoint, in the
 # waypoint export folder (also the import folder).
 WAYPOINT_NAME = "Bakehouse"
-EXPORT_NAME = "Bakehouse.gpx"
-# The export of the waypoints kept from the damaged file.
+EXPORT_NAME = "Exported Waypoints.gpx"
+# The export of the waypoints kept from the damaged file, under a name typed in the Save File dialog.
 KEPT_NAME = "Kept.gpx"
-CUT_NAME = "Cut.gpx"
+# After the export in the Open File dialog's list of names.
+CUT_NAME = "Truncated.gpx"
 WAYPOINT_FOLDER = ("OrvalisContent", "Waypoints")
 # How long a file the program writes may take to appear.
 FILE_WAIT = 60
@@ -664,15 +665,17 @@ class Screens:
         self.tap(FIND_TILE, "find-menu", "the Find tile")
         return self.tap(WAYPOINTS_TILE, "waypoint-list", "the Waypoints tile")
 
-    def export_gpx(self, name):
-        """The list's Export as a GPX file of the given name."""
+    def export_gpx(self, name=None):
+        """The list's Export as a GPX file: of the given name, typed into the Save File dialog, or of the name it
+        proposes."""
         self.tap(LIST_EXPORT, "export", "the list's Export")
         self.tap(SAVE_FILE_TYPE, "export-types", "the Save File dialog's File type")
         self.tap(GPX_TYPE_ROW, "export-type-gpx", "the GPX row")
         self.tap(TITLE_RIGHT, "export-gpx-chosen", "the type list's Ok")
-        self.tap(SAVE_FILE_NAME, "export-name", "the Save File dialog's File name")
-        self.typed(name, "export-name-typed")
-        self.tap(TITLE_RIGHT, "export-named", "the name entry's Ok")
+        if name is not None:
+            self.tap(SAVE_FILE_NAME, "export-name", "the Save File dialog's File name")
+            self.typed(name, "export-name-typed")
+            self.tap(TITLE_RIGHT, "export-named", "the name entry's Ok")
         return self.tap(TITLE_RIGHT, "exported", "the Save File dialog's Ok")
 
 
@@ -768,7 +771,8 @@ def case_waypoint_round_trip(executable, shots, exports):
                   f"the waypoint at ({made.x}, {made.y}) lies outside the demo town ({x0}, {y0}, {x1}, {y1})")
 
         screens.open_waypoints()
-        screens.export_gpx(EXPORT_NAME)
+        # The name the dialog proposes, with the extension of the type chosen.
+        screens.export_gpx()
         exported = os.path.join(folder, EXPORT_NAME)
         wait_for_file(exported, program)
         check_exported(exported, [made])
