@@ -1,5 +1,5 @@
-// The waypoint, trip and route file screens.  Until the tracks module is
-// built none opens and nothing is imported or exported.
+// The waypoint, trip and route file screens.  The plain one, before the
+// program installs its own, opens none and imports or exports nothing.
 #pragma once
 
 #include <memory>
