@@ -1483,6 +1483,24 @@ def pixel_at(pixels, point):
     return pixels[i:i + 3]
 
 
+# A point on the face of a one-answer message box of the main screen.
+BOX_FACE = (150, 265)
+
+
+def wait_for_box(program, timeout=STAGE_TIMEOUT):
+    """The screen once it holds still with a one-answer box on it."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while True:
+        pixels, settled = settled_rgb(previous)
+        r, g, b = pixel_at(pixels, BOX_FACE)
+        if settled and b > r + 60 and b > 120:
+            return pixels
+        check(program.running(), f"{program.name} ended before the box:\n{tail(program.stderr(), 40)}")
+        check(time.monotonic() < deadline, f"no box within {timeout} s")
+        previous = pixels
+
+
 def drawn_bands(pixels, box, rows):
     """The runs of rows (rows true) or columns of box holding pixels other than its face, whose colour is the
     box's top-left pixel a few pixels in: [(first, last, whether the run holds caption-coloured pixels)]."""

@@ -36,21 +36,8 @@ def wait_for_said(program, log, text, timeout=e2e.STAGE_TIMEOUT):
 # The one answer of a box with a one-line text, and a point of its face beside the answer's icon, on an 800x480
 # screen with the default skin.
 BOX_OK = (400, 265)
-BOX_FACE = (150, 265)
 
 
-def wait_for_box(program, timeout=e2e.STAGE_TIMEOUT):
-    """The screen once it holds still with a one-answer box on it."""
-    deadline = time.monotonic() + timeout
-    previous = None
-    while True:
-        pixels, settled = e2e.settled_rgb(previous)
-        r, g, b = e2e.pixel_at(pixels, BOX_FACE)
-        if settled and b > r + 60 and b > 120:
-            return pixels
-        e2e.check(program.running(), f"{program.name} ended before the box:\n{e2e.tail(program.stderr(), 40)}")
-        e2e.check(time.monotonic() < deadline, f"no box within {timeout} s")
-        previous = pixels
 
 
 def damage(path, start):
@@ -155,7 +142,7 @@ def case_refused(executable, shots):
         print(log.wait_for(r"atlas: the index \\town\\Index\.078\.yti of \\town must be built", second))
         print(log.wait_for(r"atlas: indexing maps", second))
         print(log.wait_for(r"atlas: indexing ended", second))
-        box = wait_for_box(second)
+        box = e2e.wait_for_box(second)
         e2e.screenshot(shots, "map-open-damaged-town")
         e2e.click(window, BOX_OK)
         print(log.wait_for(r"atlas: no atlas was built of \\town", second))

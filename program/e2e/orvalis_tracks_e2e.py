@@ -292,15 +292,21 @@ def find_file(root, name):
     return [os.path.join(folder, name) for folder, _, names in os.walk(root) if name in names]
 
 
+def gpsbabel_unicsv(path, kind):
+    """What GPSBabel reads of a GPX file's tracks (kind "-t") or waypoints ("-w"), as its unicsv text in UTC.
+    The file must be well-formed XML (xmllint)."""
+    result = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT)
+    e2e.check(result.returncode == 0, f"{path} is not well-formed:\n{result.stderr}")
+    result = subprocess.run(["gpsbabel", kind, "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"],
+                            capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT, env=dict(os.environ, TZ="UTC"))
+    e2e.check(result.returncode == 0, f"gpsbabel cannot read {path}: {result.stderr.strip()}")
+    return result.stdout
+
+
 def gpx_track_points(path):
     """The track points of a GPX file as GPSBabel reads them: (seconds since 1970, longitude, latitude) each.  The
     file must be well-formed XML (xmllint)."""
-    result = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT)
-    e2e.check(result.returncode == 0, f"{path} is not well-formed:\n{result.stderr}")
-    result = subprocess.run(["gpsbabel", "-t", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"],
-                            capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT, env=dict(os.environ, TZ="UTC"))
-    e2e.check(result.returncode == 0, f"gpsbabel cannot read {path}: {result.stderr.strip()}")
-    lines = result.stdout.splitlines()
+    lines = gpsbabel_unicsv(path, "-t").splitlines()
     e2e.check(lines, f"gpsbabel read nothing of {path}")
     columns = lines[0].split(",")
     missing = [name for name in ("Latitude", "Longitude", "Date", "Time") if name not in columns]
@@ -457,12 +463,7 @@ def read_waypoints(path):
 def gpx_waypoints(path):
     """The waypoints of a GPX file as GPSBabel reads them: dicts of its unicsv columns (Name, Latitude, ...).  The
     file must be well-formed XML (xmllint)."""
-    result = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT)
-    e2e.check(result.returncode == 0, f"{path} is not well-formed:\n{result.stderr}")
-    result = subprocess.run(["gpsbabel", "-w", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"],
-                            capture_output=True, text=True, timeout=e2e.TOOL_TIMEOUT, env=dict(os.environ, TZ="UTC"))
-    e2e.check(result.returncode == 0, f"gpsbabel cannot read {path}: {result.stderr.strip()}")
-    return list(csv.DictReader(io.StringIO(result.stdout)))
+    return list(csv.DictReader(io.StringIO(gpsbabel_unicsv(path, "-w"))))
 
 
 def waypoint_record(name, x, y, kind, when=(2026, 6, 14, 12, 30, 0)):
@@ -500,7 +501,6 @@ def write_damaged_waypoints(root):
 # A box with a text of one or two lines and one answer on an 800x480 screen with the default skin: its OK, and a
 # point of its face beside the answer's icon.
 BOX_OK = (400, 265)
-BOX_FACE = (150, 265)
 
 
 # The band between a box's title and its answer, where its text stands, and the columns inside its frame; a row
@@ -521,18 +521,6 @@ def box_text_lines(pixels):
     return lines
 
 
-def wait_for_box(program, timeout=e2e.STAGE_TIMEOUT):
-    """The screen once it holds still with a one-answer box on it."""
-    deadline = time.monotonic() + timeout
-    previous = None
-    while True:
-        pixels, settled = e2e.settled_rgb(previous)
-        r, g, b = e2e.pixel_at(pixels, BOX_FACE)
-        if settled and b > r + 60 and b > 120:
-            return pixels
-        e2e.check(program.running(), f"{program.name} ended before the box:\n{e2e.tail(program.stderr(), 40)}")
-        e2e.check(time.monotonic() < deadline, f"no box within {timeout} s")
-        previous = pixels
 
 
 def wait_for_said(program, text, timeout=e2e.STAGE_TIMEOUT):
@@ -646,7 +634,7 @@ class Screens:
     def answer_box(self, program, name, lines):
         """Saves the one-answer box on the screen, which must show lines lines of text, and closes it with its
         OK."""
-        box = wait_for_box(program)
+        box = e2e.wait_for_box(program)
         e2e.screenshot(self.shots, self.name(name))
         shown = box_text_lines(box)
         e2e.check(shown == lines, f"the box shows {shown} lines of text, not {lines}")
@@ -715,7 +703,7 @@ def case_damaged_waypoints(executable, shots):
         program = e2e.Program(executable, root, "damaged")
         programs.append(program)
         window = e2e.find_window(program)
-        box = wait_for_box(program)
+        box = e2e.wait_for_box(program)
         screens = Screens(window, shots, box, "waypoints-damaged")
         e2e.screenshot(shots, screens.name("box"))
         e2e.check(box_text_lines(box) == 1, f"the box shows {box_text_lines(box)} lines of text, not the one message")
