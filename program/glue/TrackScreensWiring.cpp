@@ -54,9 +54,7 @@ bool ProgramTrackScreens::openWaypoints() {
 }
 
 void ProgramTrackScreens::openMyTrips() {
-    screens::TripScreenHooks hooks;
-    hooks.save = [](const tracks::TripRecord& trip) { screens::exportTrip(trip); };
-    screens::runMyTrips(trips_(), hooks);
+    screens::runMyTrips(trips_());
     redrawMap();
 }
 
