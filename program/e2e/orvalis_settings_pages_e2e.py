@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""The settings pages of the real executable, played by a user on a virtual X display.
+
+    orvalis_settings_pages_e2e.py EXECUTABLE SHOTS_DIR --case settings
+
+settings: a fresh root (its settings file names only the GPS source, so that no search for GPS receivers comes
+between) holding a search history and two waypoints.  The first start asks for the language on the Language
+page, then for the agreement, then shows the safety warning, whose "Don't show" is ticked.  From the main menu's
+Settings each page opens and one value is changed on it with real clicks: the night skin on the Interface page,
+the tilt on the Map page, the vehicle on the Navigation page, the internet permission on the Online services
+page, the length unit on the Regional settings page and the quit prompt on the System page.  Each page is opened
+once more to see how it shows its new value.  After a restart, which asks for neither the language nor the
+safety warning, the settings file holds every value and each page shows it as it did.  Last, the Profiles
+screen's Reset with "Clear personal data" ticked: the history file and the waypoint store are emptied, and the
+Language page comes again, as on a first start; Cancel there ends the program.
+
+Each page is known open by the log line the program writes as a window is shown ('window: "<caption>"
+shown'); each stage is waited for as logged or drawn and saved into SHOTS_DIR as settings-<n>-...
+"""
+
+import os
+import re
+import shutil
+import struct
+import sys
+import typing
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import orvalis_e2e as e2e  # noqa: E402
+import orvalis_tracks_e2e as tracks  # noqa: E402
+
+# --- What the program logs and stores ------------------------------------------------------------------------
+
+# The line the program logs as it shows a window with a caption: its caption as the program's own text, the
+# same in every language.
+WINDOW_SHOWN = re.compile(r'window: "(.*)" shown$')
+
+# The search history and the waypoint store in the content root.
+HISTORY_FILE = ("OrvalisContent", "History.08.bin")
+WAYPOINTS_FILE = tracks.WAYPOINTS_FILE
+HISTORY_VERSION = 8
+# A street entry of the history: its class, and the kind of place it stands for.
+HISTORY_STREET_CLASS = 3
+HISTORY_STREET_KIND = 2
+HISTORY_STREETS = (("Abbey Street", "Demo town"), ("Finch Street", "Demo town"))
+WAYPOINTS = (("Bakery corner", e2e.DEMO_ROUTE_FROM[0] + 3000, e2e.DEMO_ROUTE_FROM[1] - 2000),
+             ("Old mill", e2e.DEMO_ROUTE_FROM[0] - 4000, e2e.DEMO_ROUTE_FROM[1] + 2500))
+
+
+def shown_line(caption):
+    return r'window: "' + re.escape(caption) + r'" shown$'
+
+
+def counted_text(text):
+    data = text.encode("utf-16-le")
+    return struct.pack("<I", len(data) // 2) + data
+
+
+def history_file(streets):
+    """A CRC-framed "History.08.bin" whose history list holds a street entry of each (street, place) and whose
+    favourites list the first of them."""
+    def entry(street, place, use_count):
+        x, y = e2e.DEMO_ROUTE_FROM
+        return (struct.pack("<HBBiiII", 0, HISTORY_STREET_KIND, 0, x, y, use_count, 1700000000) +
+                struct.pack("<I", HISTORY_STREET_CLASS) + counted_text(street) + counted_text(place))
+
+    body = (b"CRC2" + struct.pack("<II", HISTORY_VERSION, len(streets)) +
+            b"".join(entry(street, place, 0) for street, place in streets) +
+            struct.pack("<I", 1) + entry(*streets[0], 1))
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def history_counts(path):
+    """The lengths of the history and favourites lists of a "History.08.bin" (its CRC right); None while there
+    is no file."""
+    data = tracks.read_file(path)
+    if data is None:
+        return None
+    e2e.check(len(data) >= 16 and data[:4] == b"CRC2", f"{path} is no CRC-framed file: {data[:16]!r}")
+    e2e.check(struct.unpack_from("<I", data, len(data) - 4)[0] == zlib.crc32(data[:-4]), f"{path}: a bad CRC")
+    version, history = struct.unpack_from("<II", data, 4)
+    e2e.check(version == HISTORY_VERSION, f"{path} is of version {version}")
+    if history == 0:
+        return 0, struct.unpack_from("<I", data, 12)[0]
+    return history, None
+
+
+def seed_personal_data(root):
+    """The root's search history and waypoints, as a user's earlier use of the program left them."""
+    folder = os.path.join(root, "OrvalisContent")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(root, *HISTORY_FILE), "wb") as out:
+        out.write(history_file(HISTORY_STREETS))
+    records = [tracks.waypoint_record(name, x, y, tracks.NEW_WAYPOINT_TYPE) for name, x, y in WAYPOINTS]
+    with open(os.path.join(root, *WAYPOINTS_FILE), "wb") as out:
+        out.write(tracks.waypoint_file(records))
+
+
+# --- Where the user taps ---------------------------------------------------------------------------------------
+
+# Points on an 800x480 screen with the default skin.  The title bar's left button (Back, Cancel) and right button
+# (Map, OK, the agreement's Accept).
+TITLE_LEFT = (30, 18)
+TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
+# The Settings menu: two columns of four tiles a page, its last tile leading to the next page and back.
+SETTINGS_NEXT = (600, 420)
+SETTINGS_PREVIOUS = (600, 310)
+
+
+class Page(typing.NamedTuple):
+    """A settings page as the case plays it: its tile in the Settings menu (on its first or second page), its
+    caption as logged, the taps that bring the row in view (reach) and those that change its value (change,
+    each a point and the caption of the window it opens, or None), the box of the screen where the row shows the
+    value, and the setting that keeps it with the value it must hold."""
+    tile: str
+    menu_page: int
+    point: tuple
+    caption: str
+    reach: tuple
+    change: tuple
+    shows: tuple
+    key: str
+    value: str
+
+
+# In the order the case plays them: the night skin first, so that every page is drawn in the same skin the
+# first time and after the restart.
+PAGES = (
+    Page("Interface", 1, (200, 200), "Interface", reach=(), change=(), shows=(0, 0, 1, 1), key="NightMode",
+         value="2"),
+)
+
+
+def settings_text(root):
+    path = e2e.settings_file(root)
+    return tracks.read_file(path).decode("utf-8", errors="replace") if os.path.exists(path) else ""
+
+
+def region(pixels, box):
+    """The rows of box in an 8-bit RGB screen."""
+    x0, y0, x1, y1 = box
+    return [pixels[(y * e2e.SCREEN_WIDTH + x0) * 3:(y * e2e.SCREEN_WIDTH + x1) * 3] for y in range(y0, y1)]
+
+
+class Player:
+    """One run of the program on the root, played with real clicks: each tap is followed by what it shows."""
+
+    def __init__(self, executable, root, shots, programs):
+        self.executable, self.root, self.shots, self.programs = executable, root, shots, programs
+        self.log = e2e.Log(root)
+        self.shots_taken = 0
+        self.program = self.window = None
+        self.shown = None
+        self.menu_page = 1
+
+    def start(self, name):
+        self.log.mark()
+        self.program = e2e.Program(self.executable, self.root, name)
+        self.programs.append(self.program)
+        self.window = e2e.find_window(self.program)
+
+    def screenshot(self, what):
+        self.shots_taken += 1
+        e2e.screenshot(self.shots, f"settings-{self.shots_taken}-{what}")
+
+    def wait_shown(self, caption, what):
+        """Waits for the window of the caption to be logged and drawn; the screen then."""
+        print(self.log.wait_for(shown_line(caption), self.program))
+        self.shown, changed = e2e.settled_rgb(self.shown, e2e.STAGE_TIMEOUT)
+        e2e.check(changed, f"the screen did not change for {what}")
+        self.screenshot(what)
+        return self.shown
+
+    def tap(self, point, what, opens=None):
+        """Clicks at point and waits for what it shows: the window of the caption opens, or the screen
+        changes."""
+        self.log.mark()
+        before = self.shown if self.shown is not None else e2e.screen_rgb()
+        e2e.click(self.window, point)
+        if opens is not None:
+            print(self.log.wait_for(shown_line(opens), self.program))
+        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
+        self.screenshot(what)
+        e2e.check(changed, f"the screen did not change after {what}")
+        return self.shown
+
+    def windows_shown(self):
+        """The captions of the windows logged since the mark."""
+        return [match.group(1) for match in map(WINDOW_SHOWN.search, self.log.text().splitlines()) if match]
+
+    def wait_ready(self):
+        print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
+        # The map: not the splash, which changes as it goes.
+        e2e.wait_until_drawn(before=(e2e.screen_pixels(),), looks_right=e2e.shows_title_bar)
+        self.shown = e2e.screen_rgb()
+        self.menu_page = 1
+
+    def open_settings_menu(self):
+        self.tap(e2e.MENU_BUTTON, "main-menu", "Main menu")
+        self.tap(e2e.MENU_SETTINGS_TILE, "settings-menu", "Settings")
+        self.menu_page = 1
+
+    def open_page(self, page, what):
+        """From the Settings menu, the page opened and its row brought into view; the screen then."""
+        if self.menu_page != page.menu_page:
+            self.tap(SETTINGS_NEXT if page.menu_page == 2 else SETTINGS_PREVIOUS, f"settings-menu-{page.menu_page}")
+            self.menu_page = page.menu_page
+        self.tap(page.point, f"{page.tile.lower().replace(' ', '-')}-{what}", page.caption)
+        for number, point in enumerate(page.reach):
+            self.tap(point, f"{page.tile.lower().replace(' ', '-')}-{what}-reach-{number + 1}")
+        return self.shown
+
+    def back(self, what):
+        """The page's Back, to the Settings menu."""
+        self.tap(TITLE_LEFT, what, "Settings")
+
+
+def change_every_page(player):
+    """Each page's value changed and the page then opened again: what each showed before and after."""
+    looks = {}
+    player.open_settings_menu()
+    for page in PAGES:
+        before = player.open_page(page, "before")
+        for number, (point, opens) in enumerate(page.change):
+            player.tap(point, f"{page.tile.lower().replace(' ', '-')}-change-{number + 1}", opens)
+        player.back(f"{page.tile.lower().replace(' ', '-')}-back")
+        after = player.open_page(page, "changed")
+        e2e.check(region(before, page.shows) != region(after, page.shows),
+                  f"the {page.caption} page shows its row as before the change")
+        looks[page.tile] = region(after, page.shows)
+        player.back(f"{page.tile.lower().replace(' ', '-')}-back-again")
+    player.tap(TITLE_RIGHT, "map-after-the-pages")
+    return looks
+
+
+def check_stored(root):
+    for page in PAGES:
+        stored = e2e.stored_value(root, page.key)
+        e2e.check(stored == page.value,
+                  f"the settings file holds {page.key} = {stored!r}, not the {page.value} of the {page.caption} page")
+
+
+def check_pages_show(player, looks):
+    player.open_settings_menu()
+    for page in PAGES:
+        shown = player.open_page(page, "restarted")
+        e2e.check(region(shown, page.shows) == looks[page.tile],
+                  f"after the restart the {page.caption} page shows its row other than after the change")
+        player.back(f"{page.tile.lower().replace(' ', '-')}-back-restarted")
+    player.tap(TITLE_RIGHT, "map-after-the-restart")
+
+
+def case_settings(executable, shots):
+    # Only the GPS source chosen: the first start's search for receivers is no part of the settings pages.
+    root = e2e.make_root({"GpsSource": 0})
+    print(f"device root {root}")
+    seed_personal_data(root)
+    programs = []
+    player = Player(executable, root, shots, programs)
+    with e2e.running(shots, "settings", programs):
+        player.start("first")
+        raise e2e.Failure("the first start's dialogs are not played yet")
+    shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.standalone_main(__doc__, {"settings": case_settings}))
