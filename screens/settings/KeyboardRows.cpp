@@ -109,7 +109,7 @@ KeyboardLayoutRow::KeyboardLayoutRow(ui::Widget* parent, const std::vector<os::S
 KeyboardBlock::KeyboardBlock(ui::Widget* parent) : KeyboardBlock(parent, ui::KeyboardLayoutSet::current()) {}
 
 KeyboardBlock::KeyboardBlock(ui::Widget* parent, ui::KeyboardLayoutSet& set)
-    : GridLayout(parent, 0, 0, 0),
+    : SettingsBlock(parent, 0, 0),
       use_(std::make_unique<ui::KeyboardLayoutUse>(set)),
       sheets_(set.layoutNames()) {
     setFlags(kFillWidth);
@@ -121,6 +121,10 @@ KeyboardBlock::KeyboardBlock(ui::Widget* parent, ui::KeyboardLayoutSet& set)
 }
 
 KeyboardBlock::~KeyboardBlock() = default;
+
+std::int32_t KeyboardBlock::orderFocus(ui::Widget& root, std::int32_t position) {
+    return ui::orderRowFocus(root, layoutRow_, position);
+}
 
 // --- The keyboard languages -------------------------------------------------------------------
 

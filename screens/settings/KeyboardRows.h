@@ -22,6 +22,7 @@
 #include "ui/layouts/GridLayout.h"
 #include "ui/settings/PageRows.h"
 #include "ui/settings/SettingBindings.h"
+#include "ui/settings/SettingsPageDlg.h"
 
 namespace ui {
 class KeyboardLayoutSet;
@@ -65,12 +66,15 @@ public:
 
 // "Keyboard layout" in its option frame.  The device cannot vibrate, so the
 // "Vibrate on key press" switch is never part of it.
-class KeyboardBlock final : public ui::GridLayout {
+class KeyboardBlock final : public ui::SettingsBlock {
 public:
     // Over the current layout set.
     explicit KeyboardBlock(ui::Widget* parent);
     KeyboardBlock(ui::Widget* parent, ui::KeyboardLayoutSet& set);
     ~KeyboardBlock() override;
+
+    // The layout row at position; the next place.
+    std::int32_t orderFocus(ui::Widget& root, std::int32_t position) override;
 
     KeyboardLayoutRow* layoutRow() const { return layoutRow_; }
     const std::vector<os::String>& sheets() const { return sheets_; }

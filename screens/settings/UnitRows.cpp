@@ -61,8 +61,7 @@ AreaUnitRow::AreaUnitRow()
                {u"Acres", 2}},
               unitSettings().OptionAreaUnit) {}
 
-UnitsBlock::UnitsBlock(ui::Widget* parent) : GridLayout(parent, 0, 0, 0) {
-    setFlags(kFillWidth);
+UnitsBlock::UnitsBlock(ui::Widget* parent) : SettingsBlock(parent, 0, 0) {
     addUnitsBlockRow(*this, new DistanceUnitRow());
     addUnitsBlockRow(*this, new CoordinateFormatRow());
     addUnitsBlockRow(*this, new AddressFormatRow());

@@ -12,6 +12,7 @@
 
 #include "ui/layouts/GridLayout.h"
 #include "ui/settings/PageRows.h"
+#include "ui/settings/SettingsPageDlg.h"
 
 namespace screens {
 
@@ -62,7 +63,7 @@ public:
 };
 
 // The six unit rows, one a grid row, in the order the page shows them.
-class UnitsBlock final : public ui::GridLayout {
+class UnitsBlock final : public ui::SettingsBlock {
 public:
     static constexpr std::int32_t kRowCount = 6;
 
