@@ -2,9 +2,12 @@
 
 #include <optional>
 
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/VoicePackServices.h"
 #include "program/root/Navigator.h"
+#include "screens/settings/LanguagePage.h"
+#include "screens/settings/RegionalPage.h"
 #include "screens/voice/SoundPage.h"
 #include "screens/voice/VoicePage.h"
 #include "screens/voice/VoiceSideServices.h"
@@ -22,6 +25,11 @@ std::optional<screens::VoiceSideServices> voiceSide(Navigator& navigator) {
                                                      setup->list());
 }
 
+std::optional<screens::VoiceSideServices> voiceSideOf(Navigator* navigator) {
+    if (navigator == nullptr) return std::nullopt;
+    return voiceSide(*navigator);
+}
+
 }  // namespace
 
 bool openSoundPage(Navigator& navigator) {
@@ -36,6 +44,24 @@ bool openVoicePage(Navigator& navigator) {
     if (!services) return false;
     screens::openVoicePage(*services);
     return true;
+}
+
+std::int32_t runLanguagePage(Navigator* navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSideOf(navigator);
+    screens::VoiceScreenServices* voices = services ? &*services : nullptr;
+    if (questionsUnseen()) {
+        // Building the page stores what it proposes.
+        { const screens::LanguagePageDlg page(voices); }
+        tellUnseen("the interface language stays as it is; " +
+                   settingLine("SystemLanguage", "<language id>") + " chooses another before the start");
+        return 1;
+    }
+    return screens::LanguagePageDlg::show(voices) ? 1 : 0;
+}
+
+bool runRegionalPage(Navigator* navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSideOf(navigator);
+    return screens::RegionalPageDlg::show(services ? &*services : nullptr);
 }
 
 }  // namespace program

@@ -240,6 +240,9 @@ void installProgramSeams() {
         Navigator* navigator = Navigator::instance();
         return navigator != nullptr && openSoundPage(*navigator);
     });
+    // The main menu's "Regional settings" chooses the voice among the
+    // navigator's voice packs.
+    pages.add(screens::MainMenu::kRegionalSettings, [] { return runRegionalPage(Navigator::instance()); });
     // The Settings menu's "User maps" opens the Atlases screen; the menu
     // offers it while the developer switch is on.
     pages.add(screens::MainMenu::kUserMaps, [] {

@@ -670,6 +670,7 @@ std::int32_t ProgramSubsystems::query(Query query) {
 
 std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return askAgreement();
+    if (dialog == Dialog::Language) return runLanguagePage(soundNavigator_);
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);

@@ -1,6 +1,9 @@
 #include "program/root/Subsystems.h"
+#include "program/dialogs/HeadlessQuestions.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <cstring>
 #include <set>
@@ -170,7 +173,16 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
 
     EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_).object, nullptr);
     EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
-    EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+    {
+        // Nobody sees this run's screen: the Language page stores what it
+        // proposes and answers at once.
+        std::istringstream in;
+        std::ostringstream out, err;
+        setUnseenQuestions({&in, &out, &err, false});
+        EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
+        setUnseenQuestions({});
+        EXPECT_NE(err.str().find("SystemLanguage"), std::string::npos) << err.str();
+    }
     EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
     EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
     EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);

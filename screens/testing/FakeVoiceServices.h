@@ -20,6 +20,8 @@ struct FakePack {
     bool installed = false;
     bool update = false;
     std::uint32_t size = 0;
+    std::uint16_t language = 0;
+    bool preferred = false;
 };
 
 // What the test's install task reports; shared with the task it makes.
@@ -65,6 +67,10 @@ public:
     }
     bool isInstalled(std::int32_t index) override { return valid(index) && pack(index).installed; }
     bool hasUpdate(std::int32_t index) override { return valid(index) && pack(index).update; }
+    std::uint16_t packLanguage(std::int32_t index) override {
+        return valid(index) ? pack(index).language : 0;
+    }
+    bool isPreferredPack(std::int32_t index) override { return valid(index) && pack(index).preferred; }
     std::int32_t currentPack() override { return current; }
     bool selectPack(std::int32_t index) override {
         selects.push_back(index);

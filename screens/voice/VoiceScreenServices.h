@@ -54,6 +54,10 @@ public:
     virtual os::String packName(std::int32_t index) = 0;
     virtual bool isInstalled(std::int32_t index) = 0;
     virtual bool hasUpdate(std::int32_t index) = 0;
+    // The language the pack speaks; 0 out of range.
+    virtual std::uint16_t packLanguage(std::int32_t index) = 0;
+    // The pack to take for its language among several that speak it.
+    virtual bool isPreferredPack(std::int32_t index) = 0;
     // -1 when no pack is current.
     virtual std::int32_t currentPack() = 0;
     // -1 for none; false when the pack cannot be made current.

@@ -41,6 +41,8 @@ std::int32_t VoiceSideServices::packCount() { return registry_.size(); }
 os::String VoiceSideServices::packName(std::int32_t index) { return registry_.name(index); }
 bool VoiceSideServices::isInstalled(std::int32_t index) { return registry_.isInstalled(index); }
 bool VoiceSideServices::hasUpdate(std::int32_t index) { return registry_.hasUpdate(index); }
+std::uint16_t VoiceSideServices::packLanguage(std::int32_t index) { return registry_.languageId(index); }
+bool VoiceSideServices::isPreferredPack(std::int32_t index) { return registry_.isPreferred(index); }
 std::int32_t VoiceSideServices::currentPack() { return registry_.currentIndex(); }
 bool VoiceSideServices::selectPack(std::int32_t index) { return registry_.select(index); }
 std::int32_t VoiceSideServices::indexOf(const os::String& name) { return registry_.indexOf(name); }

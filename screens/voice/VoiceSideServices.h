@@ -29,6 +29,8 @@ public:
     os::String packName(std::int32_t index) override;
     bool isInstalled(std::int32_t index) override;
     bool hasUpdate(std::int32_t index) override;
+    std::uint16_t packLanguage(std::int32_t index) override;
+    bool isPreferredPack(std::int32_t index) override;
     std::int32_t currentPack() override;
     bool selectPack(std::int32_t index) override;
     std::int32_t indexOf(const os::String& name) override;
