@@ -23,6 +23,7 @@ import re
 import shutil
 import struct
 import sys
+import time
 import typing
 import zlib
 
@@ -108,6 +109,18 @@ SETTINGS_NEXT = (600, 420)
 SETTINGS_PREVIOUS = (600, 310)
 
 
+# The first start's safety warning: its caption and its "Don't show" box.
+SAFETY_WARNING = "WARNING"
+SAFETY_DONT_SHOW = (400, 440)
+# What a first start asks, in this order.
+FIRST_START_WINDOWS = ("Language", "License agreement", SAFETY_WARNING)
+# The Settings menu's Profiles tile (on its second page); the Profiles screen's Reset; the reset question's
+# "Clear personal data" box.
+PROFILES_TILE = (200, 200)
+PROFILES_RESET = (535, 467)
+CLEAR_PERSONAL_DATA = (775, 262)
+
+
 class Page(typing.NamedTuple):
     """A settings page as the case plays it: its tile in the Settings menu (on its first or second page), its
     caption as logged, the taps that bring the row in view (reach) and those that change its value (change,
@@ -127,15 +140,11 @@ class Page(typing.NamedTuple):
 # In the order the case plays them: the night skin first, so that every page is drawn in the same skin the
 # first time and after the restart.
 PAGES = (
-    Page("Interface", 1, (200, 200), "Interface", reach=(), change=(), shows=(0, 0, 1, 1), key="NightMode",
-         value="2"),
+    # The scroll bar's down button brings the unit rows up; the length unit's choice list, Statute, Ok.
+    Page("Regional settings", 1, (200, 420), "Regional settings", reach=((783, 467),),
+         change=(((386, 112), "Length, speed"), ((300, 136), None), (TITLE_RIGHT, None)),
+         shows=(30, 102, 740, 122), key="OptionDistanceUnit", value="2"),
 )
-
-
-def settings_text(root):
-    path = e2e.settings_file(root)
-    return tracks.read_file(path).decode("utf-8", errors="replace") if os.path.exists(path) else ""
-
 
 def region(pixels, box):
     """The rows of box in an 8-bit RGB screen."""
@@ -151,11 +160,13 @@ class Player:
         self.log = e2e.Log(root)
         self.shots_taken = 0
         self.program = self.window = None
+        self.started = 0
         self.shown = None
         self.menu_page = 1
 
     def start(self, name):
         self.log.mark()
+        self.started = self.log.offset
         self.program = e2e.Program(self.executable, self.root, name)
         self.programs.append(self.program)
         self.window = e2e.find_window(self.program)
@@ -186,14 +197,19 @@ class Player:
         return self.shown
 
     def windows_shown(self):
-        """The captions of the windows logged since the mark."""
-        return [match.group(1) for match in map(WINDOW_SHOWN.search, self.log.text().splitlines()) if match]
+        """The captions of the windows logged since the start."""
+        run = e2e.Log(self.root)
+        run.offset = self.started
+        return [match.group(1) for match in map(WINDOW_SHOWN.search, run.text().splitlines()) if match]
 
     def wait_ready(self):
+        """Waits for the end of the start-up and the map drawn, not the splash, which changes as it goes and shows
+        no title bar."""
         print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
-        # The map: not the splash, which changes as it goes.
-        e2e.wait_until_drawn(before=(e2e.screen_pixels(),), looks_right=e2e.shows_title_bar)
+        print(self.log.wait_for(shown_line("Map"), self.program))
+        e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
         self.shown = e2e.screen_rgb()
+        self.screenshot("map")
         self.menu_page = 1
 
     def open_settings_menu(self):
@@ -212,8 +228,8 @@ class Player:
         return self.shown
 
     def back(self, what):
-        """The page's Back, to the Settings menu."""
-        self.tap(TITLE_LEFT, what, "Settings")
+        """The page's Back, to the Settings menu, which was open beneath it."""
+        self.tap(TITLE_LEFT, what)
 
 
 def change_every_page(player):
@@ -251,16 +267,89 @@ def check_pages_show(player, looks):
     player.tap(TITLE_RIGHT, "map-after-the-restart")
 
 
+def wait_for_empty_personal_data(player, root):
+    """Waits until the history holds no entry and the waypoint store no waypoint (or neither file is left)."""
+    history_path, waypoints_path = os.path.join(root, *HISTORY_FILE), os.path.join(root, *WAYPOINTS_FILE)
+    deadline = time.monotonic() + e2e.STAGE_TIMEOUT
+    while True:
+        history = history_counts(history_path)
+        waypoints = tracks.read_waypoints(waypoints_path)
+        if history in (None, (0, 0)) and not waypoints:
+            return
+        e2e.check(player.program.running(), f"the program ended before the personal data was cleared:\n"
+                                            f"{e2e.tail(player.program.stderr(), 40)}")
+        e2e.check(time.monotonic() < deadline, f"after the reset the history holds {history} entries and the "
+                                               f"waypoint store {waypoints}")
+        time.sleep(0.2)
+
+
+def reset_with_personal_data(player, root):
+    """The Profiles screen's Reset with "Clear personal data" ticked: the personal data is cleared and the Language
+    page comes as on a first start, whose Exit ends the program."""
+    player.open_settings_menu()
+    player.tap(SETTINGS_NEXT, "settings-menu-2")
+    player.tap(PROFILES_TILE, "profiles", "Profiles")
+    player.tap(PROFILES_RESET, "reset-question", "Reset settings")
+    player.tap(CLEAR_PERSONAL_DATA, "reset-clear-personal-data")
+    player.tap(TITLE_RIGHT, "reset-language-page", "Language")
+    wait_for_empty_personal_data(player, root)
+    for key, default in (("NightMode", "3"), ("OptionDistanceUnit", "0")):
+        stored = e2e.stored_value(root, key)
+        e2e.check(stored in (None, default), f"after the reset the settings file holds {key} = {stored!r}")
+    # A Language page left without a language ends the program, as on a first start.
+    e2e.click(player.window, TITLE_LEFT)
+    code = player.program.wait_exit(e2e.EXIT_TIMEOUT)
+    e2e.check(code == 0, f"the Language page's Exit ended the program with code {code}\n"
+                         f"{e2e.tail(player.program.stderr(), 40)}")
+    player.program.check_no_leak()
+
+
+def first_start(player):
+    """The Language page, the agreement and the safety warning, in that order, each answered; the map then."""
+    player.start("first")
+    player.wait_shown("Language", "language-page")
+    e2e.check(e2e.STAGE_READY not in player.log.stages(), "the start went on without waiting for the language")
+    player.tap(TITLE_RIGHT, "language-ok", "License agreement")
+    player.tap(e2e.ACCEPT_BUTTON_CENTRE, "agreement-accepted", SAFETY_WARNING)
+    player.tap(SAFETY_DONT_SHOW, "safety-warning-dont-show")
+    player.tap(TITLE_RIGHT, "safety-warning-ok")
+    player.wait_ready()
+    asked = [caption for caption in player.windows_shown() if caption in FIRST_START_WINDOWS]
+    e2e.check(asked == list(FIRST_START_WINDOWS), f"the first start showed {asked}, not {FIRST_START_WINDOWS}")
+
+
 def case_settings(executable, shots):
     # Only the GPS source chosen: the first start's search for receivers is no part of the settings pages.
     root = e2e.make_root({"GpsSource": 0})
     print(f"device root {root}")
     seed_personal_data(root)
+    # The shots are numbered as taken: none of an earlier run may stand among them.
+    if os.path.isdir(shots):
+        for name in os.listdir(shots):
+            if re.fullmatch(r"settings-\d+-.*\.png", name):
+                os.remove(os.path.join(shots, name))
     programs = []
     player = Player(executable, root, shots, programs)
     with e2e.running(shots, "settings", programs):
-        player.start("first")
-        raise e2e.Failure("the first start's dialogs are not played yet")
+        first_start(player)
+        looks = change_every_page(player)
+        e2e.stop_cleanly(player.program, "the first run")
+        check_stored(root)
+        for key, value in (("SystemLanguage", "1033"), ("ShowLicense", "0"), ("ShowSafetyWarning", "0")):
+            stored = e2e.stored_value(root, key)
+            e2e.check(stored == value, f"after the first start the settings file holds {key} = {stored!r}")
+
+        # A start as any later one: straight to the map, and every page as it was left.
+        player.start("restarted")
+        player.wait_ready()
+        asked = [caption for caption in player.windows_shown() if caption in ("Language", SAFETY_WARNING)]
+        e2e.check(not asked, f"the restart asked again: {asked}")
+        check_pages_show(player, looks)
+        e2e.check(history_counts(os.path.join(root, *HISTORY_FILE))[0] == len(HISTORY_STREETS),
+                  "the history lost its entries before the reset")
+        e2e.check(len(tracks.read_waypoints(os.path.join(root, *WAYPOINTS_FILE)) or []) == len(WAYPOINTS),
+                  "the waypoints were lost before the reset")
+        reset_with_personal_data(player, root)
     shutil.rmtree(root, ignore_errors=True)
 
 

@@ -22,6 +22,7 @@
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/search/PoiFilterGroupList.h"
+#include "screens/settings/RegionalPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/warnings/AlertsPage.h"
 
@@ -44,6 +45,8 @@ bool is(const app::Window* window) {
 
 const PageCase kPages[] = {
     {screens::MainMenu::kInterfaceSettings, "Interface", "InterfacePageDlg", &is<screens::InterfacePageDlg>},
+    {screens::MainMenu::kRegionalSettings, "Regional settings", "RegionalPageDlg",
+     &is<screens::RegionalPageDlg>},
     {screens::MainMenu::kPoiFilter, "POI filter", "PoiFilterGroupList", &is<screens::PoiFilterGroupList>},
     {screens::MainMenu::kAlertsSettings, "Alerts", "AlertsPageDlg", &is<screens::AlertsPageDlg>},
     {screens::MainMenu::kAbout, "About", "AboutDlg", &is<screens::AboutDlg>},
