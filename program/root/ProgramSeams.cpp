@@ -9,7 +9,6 @@
 #include "app/host/ApplicationHost.h"
 #include "app/modules/ComPorts.h"
 #include "app/modules/DevCommandModule.h"
-#include "app/profiles/Profiles.h"
 #include "app/window/NativeWindow.h"
 #include "base/streams/CrashReport.h"
 #include "base/system/WaveOut.h"
