@@ -103,5 +103,49 @@ TEST_F(ProfileHostTest, TheMapsAreReopenedByAPostedJob) {
     navigator.host().stop();
 }
 
+// The reset's first-start steps are the navigator's own dialogs: a Language
+// page that was cancelled (or cut short by a quit) answers no; the quit
+// begins the exit sequence once.
+TEST_F(ProfileHostTest, TheResetAsksTheNavigatorsFirstStartDialogs) {
+    NavigatorSettingsReset reset(navigator, host);
+    EXPECT_EQ(&reset.profileHost(), &host);
+    const struct Case {
+        std::int32_t answer;
+        bool chosen;
+    } cases[] = {{1, true}, {0, false}};
+    for (const Case& c : cases) {
+        subsystemsLog.clear();
+        subsystems.setAnswer(Dialog::Language, c.answer);
+        EXPECT_EQ(reset.chooseLanguage(), c.chosen);
+        EXPECT_EQ(subsystemsLog, testing::Log{"ask Language"});
+    }
+    subsystemsLog.clear();
+    reset.detectGps();
+    EXPECT_EQ(subsystemsLog, testing::Log{"ask GpsSource"});
+    EXPECT_FALSE(navigator.quitWasRequested());
+    reset.quit();
+    reset.quit();
+    EXPECT_TRUE(navigator.quitWasRequested());
+    EXPECT_EQ(std::count(subsystemsLog.begin(), subsystemsLog.end(), "run StopMusic"), 1)
+        << ::testing::PrintToString(subsystemsLog);
+    subsystems.setAnswer(Dialog::Language, 1);
+    EXPECT_FALSE(reset.chooseLanguage()) << "a quit under way ends the reset";
+}
+
+// The chats go through the hook the chat service fills; none filled, there
+// is nothing to drop.  Without loaded waypoints there are none to delete.
+TEST_F(ProfileHostTest, TheResetDropsTheChatsThroughTheInstalledHook) {
+    NavigatorSettingsReset reset(navigator, host);
+    EXPECT_EQ(reset.waypoints(), nullptr);
+    EXPECT_EQ(reset.gpsController(), nullptr);
+    reset.dropChats();
+    std::int32_t dropped = 0;
+    NavigatorSettingsReset::setChatDrop([&dropped] { ++dropped; });
+    reset.dropChats();
+    NavigatorSettingsReset::setChatDrop(nullptr);
+    reset.dropChats();
+    EXPECT_EQ(dropped, 1);
+}
+
 }  // namespace
 }  // namespace program

@@ -305,6 +305,8 @@ public:
     void createTalkConnection();
     // After a map opened: the first-use offers and the online services.
     void startOnlineServices();
+    // A reset of the settings: the next map opened starts them again.
+    void forgetOnlineServicesStart() { onlineServicesStarted_ = false; }
     // The point of the "here" actions without a cursor: 1 a position, 2 the
     // map centre.
     std::int32_t hereLocation(os::Point& point, bool useMatchedPosition);

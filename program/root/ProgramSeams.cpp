@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/fixdispatch/FixFacts.h"
 #include "app/host/ApplicationHost.h"
@@ -27,6 +28,7 @@
 #include "program/glue/NearestWiring.h"
 #include "program/glue/ObjectTypeTextsWiring.h"
 #include "program/glue/PoiServices.h"
+#include "program/glue/ProfileHost.h"
 #include "program/glue/SearchHistoryWiring.h"
 #include "program/glue/SearchIndexWiring.h"
 #include "program/glue/SoundService.h"
@@ -50,6 +52,7 @@
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/profiles/ProfilesDlg.h"
 #include "screens/search/PoiFilterGroupList.h"
 #include "screens/search/SearchSeams.h"
 #include "screens/settings/ProgramPages.h"
@@ -58,11 +61,13 @@
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
 #include "tracks/exchange/TrackFileFormats.h"
+#include "ui/controls/TextFields.h"
 #include "ui/core/Toolkit.h"
 #include "ui/daynight/SunTimes.h"
 #include "ui/dialogs/DialogHooks.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/lists/ListRowHelpers.h"
 #include "voice/sound/SoundModule.h"
 
@@ -163,6 +168,29 @@ std::uint8_t level(std::int64_t value) {
                                          : value);
 }
 
+// The main menu's Profiles: the profiles screen over the navigator, whose
+// Reset runs the reset of the settings and the first-start steps again.
+bool openProfiles() {
+    Navigator* navigator = Navigator::instance();
+    if (navigator == nullptr) return false;
+    settings::Settings& settings = settings::Settings::instance();
+    NavigatorProfileHost host(*navigator);
+    NavigatorSettingsReset reset(*navigator, host);
+    screens::ProfileDialogs dialogs;
+    dialogs.enterName = [](const os::String& caption, os::String& text, const char16_t* forbidden) {
+        ui::EntryDialogRequest request;
+        request.caption = caption;
+        request.text = text;
+        for (const char16_t* c = forbidden; c != nullptr && *c != 0; ++c) request.characters.pushBack(*c);
+        return ui::EntryDialogs::run(request, text) == 1;
+    };
+    dialogs.askYesNo = [](const os::String& question) { return ui::askYesNoText(question); };
+    dialogs.resetSettings = [&settings, &reset] {
+        return screens::resetSettingsCommand(settings, reset) == 1;
+    };
+    return screens::ProfilesDlg::run(settings, host, std::move(dialogs));
+}
+
 }  // namespace
 
 void installProgramSeams() {
@@ -243,6 +271,7 @@ void installProgramSeams() {
     // The main menu's "Regional settings" chooses the voice among the
     // navigator's voice packs.
     pages.add(screens::MainMenu::kRegionalSettings, [] { return runRegionalPage(Navigator::instance()); });
+    pages.add(screens::MainMenu::kProfiles, &openProfiles);
     // The Settings menu's "User maps" opens the Atlases screen; the menu
     // offers it while the developer switch is on.
     pages.add(screens::MainMenu::kUserMaps, [] {
