@@ -114,6 +114,9 @@ SAFETY_WARNING = "WARNING"
 SAFETY_DONT_SHOW = (400, 440)
 # What a first start asks, in this order.
 FIRST_START_WINDOWS = ("Language", "License agreement", SAFETY_WARNING)
+# The quit question, by its caption, and its Yes.
+QUIT_QUESTION = "Orvalis Navigator"
+QUIT_YES = (252, 266)
 # The Settings menu's Profiles tile (on its second page); the Profiles screen's Reset; the reset question's
 # "Clear personal data" box.
 PROFILES_TILE = (200, 200)
@@ -296,8 +299,10 @@ def reset_with_personal_data(player, root):
     for key, default in (("NightMode", "3"), ("OptionDistanceUnit", "0")):
         stored = e2e.stored_value(root, key)
         e2e.check(stored in (None, default), f"after the reset the settings file holds {key} = {stored!r}")
-    # A Language page left without a language ends the program, as on a first start.
-    e2e.click(player.window, TITLE_LEFT)
+    # A Language page left without a language ends the program, as on a first start, once the user says so:
+    # the reset brought the quit question back.
+    player.tap(TITLE_LEFT, "language-exit", QUIT_QUESTION)
+    e2e.click(player.window, QUIT_YES)
     code = player.program.wait_exit(e2e.EXIT_TIMEOUT)
     e2e.check(code == 0, f"the Language page's Exit ended the program with code {code}\n"
                          f"{e2e.tail(player.program.stderr(), 40)}")

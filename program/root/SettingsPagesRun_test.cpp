@@ -21,6 +21,7 @@
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/profiles/ProfilesDlg.h"
 #include "screens/search/PoiFilterGroupList.h"
 #include "screens/settings/RegionalPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
@@ -49,6 +50,7 @@ const PageCase kPages[] = {
      &is<screens::RegionalPageDlg>},
     {screens::MainMenu::kPoiFilter, "POI filter", "PoiFilterGroupList", &is<screens::PoiFilterGroupList>},
     {screens::MainMenu::kAlertsSettings, "Alerts", "AlertsPageDlg", &is<screens::AlertsPageDlg>},
+    {screens::MainMenu::kProfiles, "Profiles", "ProfilesDlg", &is<screens::ProfilesDlg>},
     {screens::MainMenu::kAbout, "About", "AboutDlg", &is<screens::AboutDlg>},
     {screens::MainMenu::kCopyrights, "Copyrights", "CopyrightsScreen", &is<screens::CopyrightsScreen>},
 };
