@@ -4,6 +4,7 @@
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/NavigationPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens {
@@ -11,6 +12,10 @@ namespace screens {
 void addProgramPages(SettingsPageRegistry& pages) {
     pages.add(MainMenu::kInterfaceSettings, [] {
         showInterfacePage();
+        return false;
+    });
+    pages.add(MainMenu::kNavigationSettings, [] {
+        runNavigationPage();
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {

@@ -65,7 +65,9 @@ public:
     virtual std::int32_t toSettingValue(std::int32_t itemValue);
     // Asks the binding first: a locked setting keeps its list shut.
     void openChoiceList() override;
-    void onSettingChanged();
+    // Rows that show a value none of their choices has, or that act on a
+    // change, override it.
+    virtual void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
     SettingBinding* binding() const { return binding_.get(); }
