@@ -1,5 +1,5 @@
 // The pages of the program itself that the menus open: the Settings menu's
-// Interface page (with its way to the "Map buttons" dialog) and the main
+// Map page and Interface page (with its way to the "Map buttons" dialog) and the main
 // menu's copyrights (the agreement and the licences of what the program
 // ships) and its About dialog.  None reports completion: the menus do not
 // read it for them.
