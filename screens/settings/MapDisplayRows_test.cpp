@@ -191,12 +191,24 @@ TEST_F(MapDisplayRowsTest, UsedScaleThumbsMoveThePreferredZoomsLabels) {
     EXPECT_EQ(caption(preferred), "Preferred zoom (" + label(6) + ")");
     EXPECT_EQ(s().AutoZoomAverage.get(), 50) << "the percentage stays";
 
-    // The thumbs stay a level apart.
+    // The thumbs stay a level apart; the thumb pushed along is stored with
+    // the one moved, in one save.
+    const std::uint32_t saves = settingsSaves();
     slide(used, 1, 1);
-    EXPECT_EQ(used.trackBar()->highValue() - used.trackBar()->lowValue(), 1);
+    EXPECT_EQ(used.trackBar()->lowValue(), 0);
+    EXPECT_EQ(used.trackBar()->highValue(), 1);
+    EXPECT_EQ(s().AutoZoomMin.get(), 0);
     EXPECT_EQ(s().AutoZoomMax.get(), 1);
+    EXPECT_EQ(settingsSaves(), saves + 1);
+    slide(used, 5, 1);
+    slide(used, 5, 0);
+    EXPECT_EQ(s().AutoZoomMin.get(), 5);
+    EXPECT_EQ(s().AutoZoomMax.get(), 6) << "pushed up by the low thumb";
 
-    writeElsewhere([] { s().AutoZoomMax.set(9); });
+    writeElsewhere([] {
+        s().AutoZoomMin.set(1);
+        s().AutoZoomMax.set(9);
+    });
     takeCommands();
     EXPECT_EQ(ends(preferred), label(1) + " .. " + label(9));
     slide(preferred, 100);
