@@ -126,7 +126,7 @@ public:
 // at least one level apart.
 class UsedScalesSlider final : public ui::SliderRow {
 public:
-    UsedScalesSlider(const std::vector<os::String>& labels);
+    explicit UsedScalesSlider(const std::vector<os::String>& labels);
     os::String valueText(std::int32_t lowValue, std::int32_t highValue) override;
 
 private:
@@ -137,7 +137,7 @@ private:
 // percentage of that range; its ends and caption name the scales.
 class PreferredZoomSlider final : public ui::SliderRow {
 public:
-    PreferredZoomSlider(const std::vector<os::String>& labels);
+    explicit PreferredZoomSlider(const std::vector<os::String>& labels);
     os::String valueText(std::int32_t lowValue, std::int32_t highValue) override;
     // The used scales' thumbs changed: the ends and the caption follow.
     void setUsedScales(std::int32_t low, std::int32_t high);

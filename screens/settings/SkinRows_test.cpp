@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/AppListener.h"
+#include "app/testing/QuietMapWindow.h"
 #include "base/testing/Printers.h"
 #include "graphics/skin/SkinProvider.h"
 #include "screens/testing/SettingsPageLook.h"
@@ -37,6 +38,12 @@ bool tell(const os::String&, const os::String& text) {
     gMessages.push_back(toUtf8(text));
     return true;
 }
+
+class RedrawnMap final : public app::testing::QuietMapWindow {
+public:
+    void markMapDirty() override { ++redraws; }
+    int redraws = 0;
+};
 
 class SkinChanges final : public app::AppListener {
 public:
@@ -70,8 +77,10 @@ protected:
         root_.writeFile("OrvalisContent/Skins/Empty.ys2", empty.bytes());
         root_.writeFile("OrvalisContent/Skins/notes.txt", "no package");
         s().Skin.set(u"\\Program\\Orvalis.ys2");
+        app_.setMapWindow(&map_);
     }
     void TearDown() override {
+        app_.setMapWindow(nullptr);
         ui::setUnseenMessages(nullptr);
         SettingsPageLook::TearDown();
     }
@@ -82,6 +91,8 @@ protected:
         return -1;
     }
     static std::string loaded() { return toUtf8(ui::Toolkit::skinProvider()->packagePath()); }
+
+    RedrawnMap map_;
 };
 
 TEST_F(SkinRowsTest, CandidatesComeFromTheProgramFolderThenTheSkinsFolders) {
@@ -122,6 +133,7 @@ TEST_F(SkinRowsTest, APackageThatOpensIsStoredAndAPackageThatFailsLeavesEverythi
     EXPECT_EQ(toUtf8(s().Skin.get()), "\\OrvalisContent\\Skins\\Orvalis.ys2");
     EXPECT_EQ(row.currentIndex(), good);
     EXPECT_GE(changes.count, 1) << "the skin listeners hear of the new skin";
+    EXPECT_EQ(map_.redraws, 1) << "and the map is drawn anew";
     EXPECT_EQ(testing::settingsSaves(), saves + 1);
     EXPECT_TRUE(gMessages.empty());
     ASSERT_NE(skin_->holder().skin(), nullptr);
@@ -140,6 +152,7 @@ TEST_F(SkinRowsTest, APackageThatOpensIsStoredAndAPackageThatFailsLeavesEverythi
         EXPECT_EQ(toUtf8(s().Skin.get()), "\\OrvalisContent\\Skins\\Orvalis.ys2");
         EXPECT_EQ(row.currentIndex(), good) << "the row shows the previous choice";
         EXPECT_GE(changes.count, 1) << "the screen is drawn again with the skin in force";
+        EXPECT_EQ(map_.redraws, 1) << "the map needs no redraw of its own";
         takeCommands();
         EXPECT_EQ(testing::settingsFileBytes(root_), file) << "nothing was stored";
     }
@@ -195,7 +208,10 @@ TEST_F(SkinRowsTest, TheSkinTypeRowDrivesTheDayNightSwitch) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         variants.nightFails = step.nightFails;
+        const int redraws = map_.redraws;
         row.setChecked(step.option, true);
+        EXPECT_EQ(map_.redraws, redraws + (step.mark == step.option ? 1 : 0))
+            << "a mode taken redraws the map";
         takeCommands();
         EXPECT_EQ(row.currentIndex(), step.mark);
         EXPECT_EQ(s().NightMode.get(), step.mode);
