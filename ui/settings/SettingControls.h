@@ -136,7 +136,8 @@ private:
 };
 
 // A number per thumb: the primary binding for thumb 0, the secondary one for
-// thumb 1 of a two-thumb bar.  A refused value is not caught here: the
+// thumb 1 of a two-thumb bar; a thumb the other pushed along to keep their
+// gap is written with it.  A refused value is not caught here: the
 // exception leaves valueChanged (the batch still closes) and the thumb keeps
 // the refused value.
 class SettingTrackBar : public TrackBar {
