@@ -320,17 +320,36 @@ os::Path ContentFolders::tripExportFolder() { return exchangeFolder(u"TripExport
 
 os::Path ContentFolders::routeExportFolder() { return exchangeFolder(u"RteExportFormat", u"Routes"); }
 
+namespace {
+
+void appendFilesIn(const os::Vector<os::Path>& folders, const os::String& pattern,
+                   os::Vector<os::Path>& files) {
+    for (const os::Path& folder : folders) {
+        os::RefPtr<os::DirectoryIterator> entries = os::DirectoryIterator::openIn(folder, pattern, false);
+        for (os::Path p = entries->next(); !p.isEmpty(); p = entries->next()) {
+            if (entries->isFile()) files.pushBack(p);
+        }
+    }
+}
+
+}  // namespace
+
 void ContentFolders::findSkinPackages(const os::String& pattern, os::Vector<os::Path>& packages) {
     packages.resize(0);
     os::Vector<os::Path> folders;
     skinFolders(folders);
     folders.pushBack(os::Path::applicationFolder());
-    for (const os::Path& folder : folders) {
-        os::RefPtr<os::DirectoryIterator> entries = os::DirectoryIterator::openIn(folder, pattern, false);
-        for (os::Path p = entries->next(); !p.isEmpty(); p = entries->next()) {
-            if (entries->isFile()) packages.pushBack(p);
-        }
-    }
+    appendFilesIn(folders, pattern, packages);
+}
+
+void ContentFolders::skinPackages(os::Vector<os::Path>& packages, const os::String& pattern) {
+    packages.resize(0);
+    os::Vector<os::Path> skins;
+    skinFolders(skins);
+    os::Vector<os::Path> folders;
+    folders.pushBack(os::Path::applicationFolder());
+    for (const os::Path& folder : skins) folders.pushBack(folder);
+    appendFilesIn(folders, pattern, packages);
 }
 
 }  // namespace app

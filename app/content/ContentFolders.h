@@ -102,6 +102,10 @@ public:
     // Every file matching pattern in the skin folders of the content roots,
     // then in the program folder.
     static void findSkinPackages(const os::String& pattern, os::Vector<os::Path>& packages);
+    // The skins a user may choose: every file matching pattern in the
+    // program folder, then in the skin folders of the content roots (made
+    // when missing), each folder's files in the order it lists them.
+    static void skinPackages(os::Vector<os::Path>& packages, const os::String& pattern);
     // Makes sure every storage card has its content root.
     static void createContentRoots();
 };

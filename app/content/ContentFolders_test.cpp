@@ -504,5 +504,29 @@ TEST_F(ContentFoldersTest, SkinPackagesComeFromTheCardsThenTheProgramFolder) {
                                         "\\Card\\OrvalisContent\\Skins\\orvalis.YS2", "\\Orvalis.ys2"}));
 }
 
+// The skins a user chooses among: the program folder's first, any name that
+// matches the pattern, and the skin folders made where they were missing.
+TEST_F(ContentFoldersTest, ChoosableSkinsComeFromTheProgramFolderThenTheCards) {
+    twoCards(1, 1);
+    ContentFolders::createContentRoots();
+    root_.makeFolder("OrvalisContent/Skins");
+    root_.writeFile("OrvalisContent/Skins/Night.ys2", "a");
+    root_.writeFile("OrvalisContent/Skins/notes.txt", "a");
+    root_.writeFile("Orvalis.ys2", "c");
+
+    os::Vector<os::Path> packages;
+    packages.pushBack(os::Path(u"\\stale"));
+    ContentFolders::skinPackages(packages, u"*.ys2");
+    EXPECT_EQ(texts(packages),
+              (std::vector<std::string>{"\\Orvalis.ys2", "\\OrvalisContent\\Skins\\Night.ys2"}));
+    EXPECT_TRUE(isFolder("Card/OrvalisContent/Skins")) << "a card's skin folder is made when missing";
+
+    root_.writeFile("Card/OrvalisContent/Skins/Orvalis.ys2", "b");
+    ContentFolders::skinPackages(packages, u"*.ys2");
+    EXPECT_EQ(texts(packages),
+              (std::vector<std::string>{"\\Orvalis.ys2", "\\OrvalisContent\\Skins\\Night.ys2",
+                                        "\\Card\\OrvalisContent\\Skins\\Orvalis.ys2"}));
+}
+
 }  // namespace
 }  // namespace app

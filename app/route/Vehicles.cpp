@@ -56,7 +56,38 @@ bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out) {
     return false;
 }
 
-os::String vehicleKindName(std::int32_t kind) {
+std::int32_t hundredthsOfFootToCentimetres(std::int32_t hundredths) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(hundredths) * 3048 / 10000);
+}
+
+bool vehicleLimits(std::int32_t kind, std::int32_t& totalWeight, std::int32_t& axleWeight,
+                   std::int32_t& length, std::int32_t& width, std::int32_t& height, bool* builtIn) {
+    settings::Settings& s = settings::Settings::instance();
+    if (kind >= 7 && kind <= 9) {
+        const FixedTruck& t = kFixedTrucks[kind - 7];
+        // Every unit but the metric one shows feet.
+        const bool metric = s.OptionDistanceUnit.get() == 0;
+        totalWeight = t.totalWeight;
+        axleWeight = t.axleWeight;
+        length = metric ? t.metricLength : hundredthsOfFootToCentimetres(t.imperialLength);
+        width = metric ? t.metricWidth : hundredthsOfFootToCentimetres(t.imperialWidth);
+        height = metric ? t.metricHeight : hundredthsOfFootToCentimetres(t.imperialHeight);
+        if (builtIn) *builtIn = true;
+        return true;
+    }
+    if (kind == 10) {
+        totalWeight = static_cast<std::int32_t>(s.VehicleTotalWeight.get());
+        axleWeight = static_cast<std::int32_t>(s.VehicleAxleWeight.get());
+        length = static_cast<std::int32_t>(s.VehicleLength.get());
+        width = static_cast<std::int32_t>(s.VehicleWidth.get());
+        height = static_cast<std::int32_t>(s.VehicleHeight.get());
+        if (builtIn) *builtIn = false;
+        return true;
+    }
+    return false;
+}
+
+os::String vehicleDisplayName(std::int32_t kind) {
     switch (kind) {
     case 0:
         return os::tr(u"Pedestrian");

@@ -28,8 +28,24 @@ struct VehicleDimensions {
 // alone, for the other kinds.
 bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out);
 
+// The limits routing is given for a vehicle kind, in kilograms and
+// centimetres: the fixed trucks 7, 8 and 9 from their table (with an
+// imperial distance unit their length, width and height from the imperial
+// column, turned into centimetres as the vehicle limit rows turn theirs, so
+// that the two match exactly), kind 10 from the "Vehicle..." settings.
+// False, and the outputs left alone, for the other kinds.  builtIn, when
+// given, tells a fixed truck from the user's own.
+bool vehicleLimits(std::int32_t kind, std::int32_t& totalWeight, std::int32_t& axleWeight,
+                   std::int32_t& length, std::int32_t& width, std::int32_t& height, bool* builtIn = nullptr);
+
+// Hundredths of a foot as whole centimetres, the fraction dropped (820 ->
+// 249).  Exact integer arithmetic, so that every caller drops the same.
+std::int32_t hundredthsOfFootToCentimetres(std::int32_t hundredths);
+
 // The translated name of a vehicle kind: 0 "Pedestrian", 1 "Bicycle",
 // 2 "Car/Motorcycle"; empty for any other kind.
-os::String vehicleKindName(std::int32_t kind);
+os::String vehicleDisplayName(std::int32_t kind);
+// The same; the route messages' name for it.
+inline os::String vehicleKindName(std::int32_t kind) { return vehicleDisplayName(kind); }
 
 }  // namespace app

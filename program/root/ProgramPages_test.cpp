@@ -1,7 +1,8 @@
 // The menu tiles the program's own pages answer, as the program registers
 // them: Copyrights shows the agreement and the licence notices the program
-// ships (the very files files/ holds), and Interface opens the page that
-// leads to the "Map buttons" dialog, and About shows the program's version;
+// ships (the very files files/ holds), Interface opens the page that leads
+// to the "Map buttons" dialog, Map the map's page, and About shows the
+// program's version;
 // each runs modally over the
 // application's window stack.  The copyrights are saved as
 // copyrights_screen.png in the look folder.
@@ -22,9 +23,10 @@
 #include "graphics/testing/LookPng.h"
 #include "render/testing/DefaultMapSkinLook.h"
 #include "screens/agreement/AgreementScreen.h"
-#include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/InterfacePage.h"
+#include "screens/settings/MapPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -64,7 +66,8 @@ protected:
                 copyrights->paint(picture);
                 graphics::testing::saveForLooking(picture, "copyrights_screen");
             }
-            if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) interfaceShown = true;
+            if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) shownPages.push_back("Interface");
+            if (dynamic_cast<screens::MapPageDlg*>(top) != nullptr) shownPages.push_back("Map");
             if (auto* about = dynamic_cast<screens::AboutDlg*>(top))
                 for (ui::TextLabel* value : about->valueLabels())
                     aboutValues.push_back(narrow(value->text()));
@@ -85,7 +88,7 @@ protected:
     app::testing::TestApplication app_;
     screens::SettingsPageRegistry pages_;
     std::string shownText;
-    bool interfaceShown = false;
+    std::vector<std::string> shownPages;
     std::vector<std::string> aboutValues;
 };
 
@@ -102,11 +105,20 @@ TEST_F(ProgramPagesRun, CopyrightsShowTheAgreementAndTheLicencesOfTheSkinsFonts)
     EXPECT_TRUE(app_.windowStack().isEmpty());
 }
 
-TEST_F(ProgramPagesRun, InterfaceOpensTheInterfacePage) {
-    app_.postMessage(kNoteAndClose, 0);
-    EXPECT_FALSE(pages_.open(screens::MainMenu::kInterfaceSettings));
-    EXPECT_TRUE(interfaceShown);
-    EXPECT_TRUE(app_.windowStack().isEmpty());
+TEST_F(ProgramPagesRun, TheSettingsCommandsOpenTheirPages) {
+    const struct Case {
+        std::int32_t command;
+        const char* page;
+    } cases[] = {{screens::MainMenu::kInterfaceSettings, "Interface"},
+                 {screens::MainMenu::kMapSettings, "Map"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        shownPages.clear();
+        app_.postMessage(kNoteAndClose, 0);
+        EXPECT_FALSE(pages_.open(c.command));
+        EXPECT_EQ(shownPages, std::vector<std::string>{c.page});
+        EXPECT_TRUE(app_.windowStack().isEmpty());
+    }
 }
 
 TEST_F(ProgramPagesRun, AboutShowsTheProductTheVersionAndNoSpeedcamDate) {

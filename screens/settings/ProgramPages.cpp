@@ -1,9 +1,11 @@
 #include "screens/settings/ProgramPages.h"
 
 #include "screens/agreement/AgreementScreen.h"
-#include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/InterfacePage.h"
+#include "screens/settings/MapPage.h"
+#include "screens/settings/NavigationPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens {
@@ -11,6 +13,14 @@ namespace screens {
 void addProgramPages(SettingsPageRegistry& pages) {
     pages.add(MainMenu::kInterfaceSettings, [] {
         showInterfacePage();
+        return false;
+    });
+    pages.add(MainMenu::kMapSettings, [] {
+        showMapPage();
+        return false;
+    });
+    pages.add(MainMenu::kNavigationSettings, [] {
+        runNavigationPage();
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {

@@ -1,6 +1,6 @@
 // The pages of the program itself that the menus open: the Settings menu's
-// Interface page (with its way to the "Map buttons" dialog) and the main
-// menu's copyrights (the agreement and the licences of what the program
+// Map, Navigation and Interface pages (the last with its way to the "Map
+// buttons" dialog) and the main menu's copyrights (the agreement and the licences of what the program
 // ships) and its About dialog.  None reports completion: the menus do not
 // read it for them.
 //

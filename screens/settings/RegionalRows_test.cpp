@@ -108,7 +108,8 @@ TEST_F(RegionalRowsTest, ALanguageIsOfferedByItsNamesOrItsId) {
     };
     for (const Case& c : cases) EXPECT_EQ(toUtf8(languageChoiceText(c.id)), c.text) << c.id;
 
-    ui::ChoiceRow row(nullptr, {u"Interface language", nullptr}, false);
+    // Bare: a framed row on the stack would leave its frame behind.
+    ui::ChoiceRow row(nullptr, {u"Interface language", nullptr}, true);
     for (std::uint16_t id : {1033, 1031, 1049}) addLanguageChoice(row, id, 1031);
     EXPECT_EQ(row.currentValue(), 1031);
     EXPECT_EQ(toUtf8(row.currentText()), "Deutsch (German)");
@@ -126,7 +127,8 @@ TEST_F(RegionalRowsTest, LanguagesAreMergedOnceAndOrderedByTheirEnglishNames) {
 
 TEST_F(RegionalRowsTest, ChoosingGermanWritesItAndTheKeyboardLanguagesInOneSave) {
     s().SystemLanguage.set(1033);
-    ui::ChoiceRow row(nullptr, {u"Interface language", nullptr}, false);
+    // Bare: a framed row on the stack would leave its frame behind.
+    ui::ChoiceRow row(nullptr, {u"Interface language", nullptr}, true);
     for (std::uint16_t id : {1033, 1031}) addLanguageChoice(row, id, 1033);
     row.bindSetting(new InterfaceLanguageBinding());
     const std::uint32_t before = saves();

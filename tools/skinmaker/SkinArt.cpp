@@ -8,6 +8,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tools/skinmaker/DetailsArt.h"
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
+#include "tools/skinmaker/SettingsArt.h"
 #include "tools/skinmaker/WarningArt.h"
 #include "tools/skinmaker/WaypointArt.h"
 
@@ -572,6 +574,11 @@ const IconGlyph* glyphEntryOf(const std::string& base) {
     // The search screens choose the glyphs of their own menu icons.
     static const IconGlyph kClearList{"delete_all_wp", "delete_sweep", 0};
     if (searchMenuGlyph(base) == kClearList.glyph) return &kClearList;
+    // The settings pages choose the glyphs of their own buttons.
+    if (const char* glyph = settingsPageGlyph(base)) {
+        static std::map<std::string, IconGlyph> own;
+        return &own.try_emplace(glyph, IconGlyph{glyph, glyph, 0}).first->second;
+    }
     const NameParts parts = namePartsOf(base);
     const std::string framed = "_" + parts.tail + "_";
     const std::string joined = withoutUnderscores(parts.tail);
@@ -687,6 +694,23 @@ std::unique_ptr<graphics::Bitmap> drawPositionMarker(const IconFont& font, int s
     return bmp;
 }
 
+void put(graphics::Bitmap& bmp, int x, int y, Argb c);
+
+// A small glyph in a disc of the face's colour over the icon's lower right
+// corner, the disc rimmed in the ink so that it stands off the main glyph.
+void drawBadge(graphics::Bitmap& bmp, const IconFont& font, const char* glyph, const IconLook& look) {
+    const int side = bmp.target->width;
+    const int disc = side * 9 / 20, at = side - disc - side / 16;
+    const double r = disc / 2.0, cx = at + r, cy = at + r;
+    for (int y = at; y < at + disc; ++y)
+        for (int x = at; x < at + disc; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d <= r) put(bmp, x, y, d > r - 1.5 ? look.ink : look.face);
+        }
+    const int g = disc * 3 / 4;
+    font.draw(bmp, at + (disc - g) / 2, at + (disc - g) / 2, g, glyph, look.ink);
+}
+
 std::unique_ptr<graphics::Bitmap> drawIcon(const IconFont& font, const std::string& name, int side) {
     if (stemOf(name).base == "arr") return drawPositionMarker(font, side, kMarkerBlue);
     const IconLook look = iconLook(name);
@@ -700,6 +724,7 @@ std::unique_ptr<graphics::Bitmap> drawIcon(const IconFont& font, const std::stri
     std::unique_ptr<graphics::Bitmap> bmp = renderSvg(svgDocument(body, "-4 -4 32 32"), side, side);
     const int g = glyphSide(side);
     font.draw(*bmp, (side - g) / 2, (side - g) / 2, g, glyphOf(name).glyph, look.ink, compassTurn(name));
+    if (const char* badge = settingsPageBadge(name)) drawBadge(*bmp, font, badge, look);
     return bmp;
 }
 
@@ -1330,6 +1355,7 @@ bool isStackedPopupFace(const std::string& base) {
 bool isFrame(const std::string& name) {
     const std::string base = stemOf(name).base;
     if (startsWith(base, "np_")) {
+        if (isSettingsPageIcon(base)) return false;
         for (const char* icon : kIconsAmongFrames)
             if (startsWith(base, icon)) return false;
         return true;

@@ -302,6 +302,12 @@ void SettingTrackBar::valueChanged(std::int32_t thumb, std::int32_t before) {
     registry.beginUpdate();
     os::SettingsUpdateGuard batch(registry);
     binding->set(value);
+    // The other thumb, pushed along to keep the gap, is stored in the same batch.
+    SettingBinding* other = thumb == 1 ? primary_.get() : secondary_.get();
+    if (other != nullptr && twoThumbs()) {
+        const std::int32_t pushed = thumb == 1 ? lowValue() : highValue();
+        if (other->get() != pushed) other->set(pushed);
+    }
 }
 
 void SettingTrackBar::onSettingChanged() {

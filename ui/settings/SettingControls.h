@@ -65,7 +65,9 @@ public:
     virtual std::int32_t toSettingValue(std::int32_t itemValue);
     // Asks the binding first: a locked setting keeps its list shut.
     void openChoiceList() override;
-    void onSettingChanged();
+    // Rows that show a value none of their choices has, or that act on a
+    // change, override it.
+    virtual void onSettingChanged();
 
     bool changedByUser() const { return changedByUser_ != 0; }
     SettingBinding* binding() const { return binding_.get(); }
@@ -134,7 +136,8 @@ private:
 };
 
 // A number per thumb: the primary binding for thumb 0, the secondary one for
-// thumb 1 of a two-thumb bar.  A refused value is not caught here: the
+// thumb 1 of a two-thumb bar; a thumb the other pushed along to keep their
+// gap is written with it.  A refused value is not caught here: the
 // exception leaves valueChanged (the batch still closes) and the thumb keeps
 // the refused value.
 class SettingTrackBar : public TrackBar {
