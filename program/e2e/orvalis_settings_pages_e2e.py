@@ -104,9 +104,10 @@ def seed_personal_data(root):
 # (Map, OK, the agreement's Accept).
 TITLE_LEFT = (30, 18)
 TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
-# The Settings menu: two columns of four tiles a page, its last tile leading to the next page and back.
+# The Settings menu: two columns of four tiles a page, the last tile of the first leading to the second.
 SETTINGS_NEXT = (600, 420)
-SETTINGS_PREVIOUS = (600, 310)
+# The moves of a drag.
+DRAG_STEPS = 8
 
 
 # The first start's safety warning: its caption and its "Don't show" box.
@@ -126,9 +127,9 @@ CLEAR_PERSONAL_DATA = (775, 262)
 
 class Page(typing.NamedTuple):
     """A settings page as the case plays it: its tile in the Settings menu (on its first or second page), its
-    caption as logged, the taps that bring the row in view (reach) and those that change its value (change,
-    each a point and the caption of the window it opens, or None), the box of the screen where the row shows the
-    value, and the setting that keeps it with the value it must hold."""
+    caption as logged, the taps that bring the row in view (reach) and the steps that change its value (change:
+    ("tap", point, the caption of the window it opens or None) or ("drag", from, to)), the box of the screen
+    where the row shows the value, and the setting that keeps it with the value it must hold."""
     tile: str
     menu_page: int
     point: tuple
@@ -140,14 +141,28 @@ class Page(typing.NamedTuple):
     value: str
 
 
+# The scroll bar's down button, which brings the second screen of a page's rows up.
+SCROLL_DOWN = (783, 467)
+
 # In the order the case plays them: the night skin first, so that every page is drawn in the same skin the
 # first time and after the restart.
 PAGES = (
-    # The scroll bar's down button brings the unit rows up; the length unit's choice list, Statute, Ok.
-    Page("Regional settings", 1, (200, 420), "Regional settings", reach=((783, 467),),
-         change=(((386, 112), "Length, speed"), ((300, 136), None), (TITLE_RIGHT, None)),
+    # The knob's column of the skin type's options: a tap on an option's text leaves the knob where it is.
+    Page("Interface", 1, (200, 200), "Interface", reach=(), change=(("tap", (36, 210), None),),
+         shows=(16, 174, 758, 246), key="NightMode", value="2"),
+    # The tilt's thumb dragged from the default (35, shown as 30 of 40) two fifths of the bar to the left.
+    Page("Map", 1, (200, 90), "Map", reach=(SCROLL_DOWN,), change=(("drag", (551, 220), (360, 220)),),
+         shows=(44, 208, 728, 232), key="MapTilt", value="47"),
+    # The vehicle's choice list: Bicycle, Ok.
+    Page("Navigation", 1, (600, 90), "Navigation", reach=(),
+         change=(("tap", (386, 92), "Vehicle"), ("tap", (300, 136), None), ("tap", TITLE_RIGHT, None)),
+         shows=(30, 82, 740, 102), key="RoutingVehicle", value="1"),
+    # The length unit's choice list: Statute, Ok.
+    Page("Regional settings", 1, (200, 420), "Regional settings", reach=(SCROLL_DOWN,),
+         change=(("tap", (386, 112), "Length, speed"), ("tap", (300, 136), None), ("tap", TITLE_RIGHT, None)),
          shows=(30, 102, 740, 122), key="OptionDistanceUnit", value="2"),
 )
+
 
 def region(pixels, box):
     """The rows of box in an 8-bit RGB screen."""
@@ -165,7 +180,6 @@ class Player:
         self.program = self.window = None
         self.started = 0
         self.shown = None
-        self.menu_page = 1
 
     def start(self, name):
         self.log.mark()
@@ -199,6 +213,20 @@ class Player:
         e2e.check(changed, f"the screen did not change after {what}")
         return self.shown
 
+    def drag(self, start, end, what):
+        """Presses at start, moves to end in steps as a finger does and lets go; waits for what it shows."""
+        before = self.shown
+        x0, y0 = e2e.window_origin(self.window)
+        e2e.run_tool(["xdotool", "mousemove", "--sync", str(x0 + start[0]), str(y0 + start[1]), "mousedown", "1"])
+        for step in range(1, DRAG_STEPS + 1):
+            x = start[0] + (end[0] - start[0]) * step // DRAG_STEPS
+            y = start[1] + (end[1] - start[1]) * step // DRAG_STEPS
+            e2e.run_tool(["xdotool", "mousemove", "--sync", str(x0 + x), str(y0 + y)])
+        e2e.run_tool(["xdotool", "mouseup", "1"])
+        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
+        self.screenshot(what)
+        e2e.check(changed, f"the screen did not change after {what}")
+
     def windows_shown(self):
         """The captions of the windows logged since the start."""
         run = e2e.Log(self.root)
@@ -213,43 +241,47 @@ class Player:
         e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
         self.shown = e2e.screen_rgb()
         self.screenshot("map")
-        self.menu_page = 1
 
-    def open_settings_menu(self):
+    def open_settings_menu(self, page=1):
+        """From the map: the main menu, its Settings and, for page 2, the Settings menu's Next."""
         self.tap(e2e.MENU_BUTTON, "main-menu", "Main menu")
         self.tap(e2e.MENU_SETTINGS_TILE, "settings-menu", "Settings")
-        self.menu_page = 1
+        if page == 2:
+            self.tap(SETTINGS_NEXT, "settings-menu-2")
 
     def open_page(self, page, what):
-        """From the Settings menu, the page opened and its row brought into view; the screen then."""
-        if self.menu_page != page.menu_page:
-            self.tap(SETTINGS_NEXT if page.menu_page == 2 else SETTINGS_PREVIOUS, f"settings-menu-{page.menu_page}")
-            self.menu_page = page.menu_page
-        self.tap(page.point, f"{page.tile.lower().replace(' ', '-')}-{what}", page.caption)
+        """From the map, the page opened and its row brought into view; the screen then."""
+        self.open_settings_menu(page.menu_page)
+        name = page.tile.lower().replace(" ", "-")
+        self.tap(page.point, f"{name}-{what}", page.caption)
         for number, point in enumerate(page.reach):
-            self.tap(point, f"{page.tile.lower().replace(' ', '-')}-{what}-reach-{number + 1}")
+            self.tap(point, f"{name}-{what}-reach-{number + 1}")
         return self.shown
 
-    def back(self, what):
-        """The page's Back, to the Settings menu, which was open beneath it."""
-        self.tap(TITLE_LEFT, what)
+    def to_map(self, what):
+        """The page's Map button, which closes the menus beneath it too: the map, whether or not the menus
+        waited beneath the page (they close by themselves after a while)."""
+        self.tap(TITLE_RIGHT, what)
 
 
 def change_every_page(player):
-    """Each page's value changed and the page then opened again: what each showed before and after."""
+    """Each page's value changed and the page then opened again: how each shows its row after the change."""
     looks = {}
-    player.open_settings_menu()
     for page in PAGES:
+        name = page.tile.lower().replace(" ", "-")
         before = player.open_page(page, "before")
-        for number, (point, opens) in enumerate(page.change):
-            player.tap(point, f"{page.tile.lower().replace(' ', '-')}-change-{number + 1}", opens)
-        player.back(f"{page.tile.lower().replace(' ', '-')}-back")
+        for number, step in enumerate(page.change):
+            what = f"{name}-change-{number + 1}"
+            if step[0] == "drag":
+                player.drag(step[1], step[2], what)
+            else:
+                player.tap(step[1], what, step[2])
+        player.to_map(f"{name}-map")
         after = player.open_page(page, "changed")
         e2e.check(region(before, page.shows) != region(after, page.shows),
                   f"the {page.caption} page shows its row as before the change")
         looks[page.tile] = region(after, page.shows)
-        player.back(f"{page.tile.lower().replace(' ', '-')}-back-again")
-    player.tap(TITLE_RIGHT, "map-after-the-pages")
+        player.to_map(f"{name}-map-again")
     return looks
 
 
@@ -261,13 +293,11 @@ def check_stored(root):
 
 
 def check_pages_show(player, looks):
-    player.open_settings_menu()
     for page in PAGES:
         shown = player.open_page(page, "restarted")
         e2e.check(region(shown, page.shows) == looks[page.tile],
                   f"after the restart the {page.caption} page shows its row other than after the change")
-        player.back(f"{page.tile.lower().replace(' ', '-')}-back-restarted")
-    player.tap(TITLE_RIGHT, "map-after-the-restart")
+        player.to_map(f"{page.tile.lower().replace(' ', '-')}-map-restarted")
 
 
 def wait_for_empty_personal_data(player, root):
@@ -289,8 +319,7 @@ def wait_for_empty_personal_data(player, root):
 def reset_with_personal_data(player, root):
     """The Profiles screen's Reset with "Clear personal data" ticked: the personal data is cleared and the Language
     page comes as on a first start, whose Exit ends the program."""
-    player.open_settings_menu()
-    player.tap(SETTINGS_NEXT, "settings-menu-2")
+    player.open_settings_menu(2)
     player.tap(PROFILES_TILE, "profiles", "Profiles")
     player.tap(PROFILES_RESET, "reset-question", "Reset settings")
     player.tap(CLEAR_PERSONAL_DATA, "reset-clear-personal-data")

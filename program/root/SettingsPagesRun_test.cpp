@@ -18,11 +18,13 @@
 #include "program/root/Navigator.h"
 #include "program/testing/DrivenRun.h"
 #include "screens/agreement/AgreementScreen.h"
-#include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/profiles/ProfilesDlg.h"
 #include "screens/search/PoiFilterGroupList.h"
+#include "screens/settings/InterfacePage.h"
+#include "screens/settings/MapPage.h"
+#include "screens/settings/NavigationPage.h"
 #include "screens/settings/RegionalPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/warnings/AlertsPage.h"
@@ -45,7 +47,10 @@ bool is(const app::Window* window) {
 }
 
 const PageCase kPages[] = {
+    {screens::MainMenu::kMapSettings, "Map", "MapPageDlg", &is<screens::MapPageDlg>},
     {screens::MainMenu::kInterfaceSettings, "Interface", "InterfacePageDlg", &is<screens::InterfacePageDlg>},
+    {screens::MainMenu::kNavigationSettings, "Navigation", "NavigationPageDlg",
+     &is<screens::NavigationPageDlg>},
     {screens::MainMenu::kRegionalSettings, "Regional settings", "RegionalPageDlg",
      &is<screens::RegionalPageDlg>},
     {screens::MainMenu::kPoiFilter, "POI filter", "PoiFilterGroupList", &is<screens::PoiFilterGroupList>},
