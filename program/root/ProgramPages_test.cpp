@@ -1,7 +1,8 @@
 // The menu tiles the program's own pages answer, as the program registers
 // them: Copyrights shows the agreement and the licence notices the program
 // ships (the very files files/ holds), and Interface opens the page that
-// leads to the "Map buttons" dialog, and About shows the program's version;
+// leads to the "Map buttons" dialog, Buttons the hardware keys' page, and
+// About shows the program's version;
 // each runs modally over the
 // application's window stack.  The copyrights are saved as
 // copyrights_screen.png in the look folder.
@@ -25,6 +26,7 @@
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "ui/layouts/TextLabel.h"
 
@@ -65,6 +67,7 @@ protected:
                 graphics::testing::saveForLooking(picture, "copyrights_screen");
             }
             if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) interfaceShown = true;
+            if (dynamic_cast<screens::KeyBindingsPage*>(top) != nullptr) buttonsShown = true;
             if (auto* about = dynamic_cast<screens::AboutDlg*>(top))
                 for (ui::TextLabel* value : about->valueLabels())
                     aboutValues.push_back(narrow(value->text()));
@@ -86,6 +89,7 @@ protected:
     screens::SettingsPageRegistry pages_;
     std::string shownText;
     bool interfaceShown = false;
+    bool buttonsShown = false;
     std::vector<std::string> aboutValues;
 };
 
@@ -106,6 +110,13 @@ TEST_F(ProgramPagesRun, InterfaceOpensTheInterfacePage) {
     app_.postMessage(kNoteAndClose, 0);
     EXPECT_FALSE(pages_.open(screens::MainMenu::kInterfaceSettings));
     EXPECT_TRUE(interfaceShown);
+    EXPECT_TRUE(app_.windowStack().isEmpty());
+}
+
+TEST_F(ProgramPagesRun, ButtonsOpensTheKeyBindingsPageWhichReportsBackWasNoCompletion) {
+    app_.postMessage(kNoteAndClose, 0);
+    EXPECT_FALSE(pages_.open(screens::MainMenu::kButtonsSettings));
+    EXPECT_TRUE(buttonsShown);
     EXPECT_TRUE(app_.windowStack().isEmpty());
 }
 

@@ -171,7 +171,7 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
     EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_).object, nullptr);
     EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
     EXPECT_EQ(subsystems.ask(Dialog::Language), 1);
-    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
+    // (The safety warning is built: ProgramSubsystemsSafetyWarning asks it.)
     EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
     EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
     std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);

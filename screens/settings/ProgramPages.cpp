@@ -4,6 +4,8 @@
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/KeyBindingsPage.h"
+#include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens {
@@ -13,6 +15,12 @@ void addProgramPages(SettingsPageRegistry& pages) {
         showInterfacePage();
         return false;
     });
+    pages.add(MainMenu::kButtonsSettings, [] {
+        bool leftToMap = false;
+        KeyBindingsPage::run(&leftToMap);
+        return leftToMap;
+    });
+    pages.add(MainMenu::kRoutePlan, [] { return RoutePageDlg::run(); });
     pages.add(MainMenu::kCopyrights, [] {
         showCopyrights();
         return false;
