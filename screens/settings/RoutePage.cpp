@@ -24,6 +24,8 @@ RoutePageDlg::RoutePageDlg(app::RouteManagerSeam& routes, app::GpsControllerSeam
     list_ = new ui::ListView(nullptr, pointList_.get(), true, false);
     list_->setFlags(ui::Widget::kFillBoth);
     list_->setHighlight(false);
+    panelClicks_ = std::make_unique<PanelClicks>(*pointList_);
+    list_->setRowListener(panelClicks_.get());
     grid->addWidget(list_, 0, 0);
 
     setButtonBar(false, false);
@@ -69,6 +71,19 @@ void RoutePageDlg::updateTitle() {
 }
 
 ui::ListView* RoutePageDlg::listView() { return list_; }
+
+bool RoutePageDlg::PanelClicks::onClick(std::int32_t row, ui::UIEvent& event) {
+    if (row != 0) return false;
+    auto* panel = dynamic_cast<RouteStatusPanel*>(list_.statusWidget());
+    if (panel == nullptr || !panel->showsRoute()) return false;
+    ui::Widget* stop = panel->stopButton();
+    if (stop == nullptr || stop->isHidden() || !stop->hitTest(event.position())) return false;
+    // The page answers the stop button itself, as if the button had been
+    // clicked inside the dialog.
+    event.postCommand(new ui::Command(ui::ClickableImage::kClickCommand, stop));
+    event.handled = 1;
+    return true;
+}
 
 ui::Widget* RoutePageDlg::stopButton() const {
     auto* panel = dynamic_cast<RouteStatusPanel*>(pointList_->statusWidget());

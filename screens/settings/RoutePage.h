@@ -12,6 +12,7 @@
 #include "app/route/RouteManagerSeam.h"
 #include "base/text/Units.h"
 #include "ui/lists/ListPageDlg.h"
+#include "ui/lists/ListViewListener.h"
 
 namespace app {
 class GpsControllerSeam;
@@ -60,6 +61,18 @@ public:
     ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
+    // Takes a click on the stop button of the route status panel in the
+    // list's first row: the panel is drawn into the row but is no part of
+    // the dialog's tree, so its button would never hear of the click.
+    class PanelClicks final : public ui::ListViewListener {
+    public:
+        explicit PanelClicks(RoutePointList& list) : list_(list) {}
+        bool onClick(std::int32_t row, ui::UIEvent& event) override;
+
+    private:
+        RoutePointList& list_;
+    };
+
     // The stop button of the route status panel in the list's first row;
     // null while the list shows none.
     ui::Widget* stopButton() const;
@@ -69,6 +82,7 @@ private:
     app::GpsControllerSeam* gps_;
     os::SettingsUnitPreferences units_;
     std::unique_ptr<RoutePointList> pointList_;
+    std::unique_ptr<PanelClicks> panelClicks_;
     ui::ListView* list_ = nullptr;
     ui::ImageButton* leftButton_ = nullptr;
     ui::ImageButton* rightButton_ = nullptr;

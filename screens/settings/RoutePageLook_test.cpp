@@ -78,5 +78,41 @@ TEST_F(RoutePageLook, TheRoutePageShowsItsTitleAndTheStatusPanel) {
     RoutePointList::setStatusPanelFactory(nullptr);
 }
 
+// The stop button lives in the list's first row, outside the dialog's own
+// tree: a tap on it still reaches the page, which ends the route and closes.
+TEST_F(RoutePageLook, ATapOnThePanelsStopButtonEndsTheRouteAndClosesThePage) {
+    class CountingRoutes final : public app::testing::QuietRouteManager {
+    public:
+        bool hasRoute() override { return true; }
+        float getRouteLength() override { return 5000; }
+        void clearRoute() override { ++clears; }
+        std::int32_t clears = 0;
+    } routes;
+    testing::FakeActiveRoute activeRoute;
+    activeRoute.hasRoute = true;
+    activeRoute.length = 5000;
+    activeRoute.remaining = 4000;
+    RoutePointList::setStatusPanelFactory(
+        [&activeRoute] { return new RouteStatusPanel(nullptr, activeRoute); });
+    {
+        RoutePageDlg page(routes, nullptr);
+        drawn(page, "route_page_with_route", false);
+        EXPECT_EQ(page.caption(), os::String(u"Route - 5.00 km"));
+        auto* panel = dynamic_cast<RouteStatusPanel*>(page.pointList().statusWidget());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->showsRoute());
+        const graphics::Rect stop = panel->stopButton()->bounds();
+        ASSERT_LT(stop.x0, stop.x1) << "the stop button is laid out";
+        const std::int32_t x = (stop.x0 + stop.x1) / 2, y = (stop.y0 + stop.y1) / 2;
+        page.pointerDown(x, y);
+        page.pointerUp(x, y);
+        EXPECT_EQ(routes.clears, 1);
+        EXPECT_TRUE(page.closed);
+        EXPECT_EQ(page.answer, ui::StdDlg::kRejected);
+        EXPECT_EQ(activeRoute.clears, 0) << "the page ends the route itself, not the panel";
+    }
+    RoutePointList::setStatusPanelFactory(nullptr);
+}
+
 }  // namespace
 }  // namespace screens
