@@ -410,6 +410,9 @@ void checkEverySeam(Verdict& verdict) {
                           "the Settings menu's POI filter tile opens the filter's group list");
             verdict.check(pages.has(screens::MainMenu::kProfiles),
                           "the main menu's Profiles opens the profiles screen with its reset");
+            verdict.check(pages.has(screens::MainMenu::kButtonsSettings) &&
+                              pages.has(screens::MainMenu::kRoutePlan),
+                          "the Buttons tile opens the key bindings page and the route plan the Route page");
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,
                           "a found place's card opens the map point dialog");

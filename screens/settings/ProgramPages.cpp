@@ -4,8 +4,10 @@
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/InterfacePage.h"
+#include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/MapPage.h"
 #include "screens/settings/NavigationPage.h"
+#include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 
 namespace screens {
@@ -23,6 +25,12 @@ void addProgramPages(SettingsPageRegistry& pages) {
         runNavigationPage();
         return false;
     });
+    pages.add(MainMenu::kButtonsSettings, [] {
+        bool leftToMap = false;
+        KeyBindingsPage::run(&leftToMap);
+        return leftToMap;
+    });
+    pages.add(MainMenu::kRoutePlan, [] { return RoutePageDlg::run(); });
     pages.add(MainMenu::kCopyrights, [] {
         showCopyrights();
         return false;
