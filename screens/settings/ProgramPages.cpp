@@ -4,13 +4,23 @@
 #include "screens/dialogs/InterfacePage.h"
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SystemPage.h"
 
 namespace screens {
 
 void addProgramPages(SettingsPageRegistry& pages) {
     pages.add(MainMenu::kInterfaceSettings, [] {
         showInterfacePage();
+        return false;
+    });
+    pages.add(MainMenu::kSystemSettings, [] {
+        showSystemPage();
+        return false;
+    });
+    pages.add(MainMenu::kOnlineServices, [] {
+        runOnlineServicesDlg();
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {
