@@ -1,6 +1,8 @@
 #include "program/glue/VoiceScreensWiring.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "program/glue/SoundService.h"
 #include "program/glue/VoicePackServices.h"
@@ -36,6 +38,12 @@ bool openVoicePage(Navigator& navigator) {
     if (!services) return false;
     screens::openVoicePage(*services);
     return true;
+}
+
+std::unique_ptr<screens::VoiceScreenServices> voiceScreenServices(Navigator& navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSide(navigator);
+    if (!services) return nullptr;
+    return std::make_unique<screens::VoiceSideServices>(std::move(*services));
 }
 
 }  // namespace program

@@ -3,6 +3,12 @@
 // of an outdated pack the second.
 #pragma once
 
+#include <memory>
+
+namespace screens {
+class VoiceScreenServices;
+}  // namespace screens
+
 namespace program {
 
 class Navigator;
@@ -11,5 +17,8 @@ class Navigator;
 // output or voice packs are not built.
 bool openSoundPage(Navigator& navigator);
 bool openVoicePage(Navigator& navigator);
+// The same services for a block that another page shows (the System page's
+// audio block); null while they are not built.
+std::unique_ptr<screens::VoiceScreenServices> voiceScreenServices(Navigator& navigator);
 
 }  // namespace program
