@@ -7,8 +7,10 @@
 #include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/MapPage.h"
 #include "screens/settings/NavigationPage.h"
+#include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SystemPage.h"
 
 namespace screens {
 
@@ -31,6 +33,14 @@ void addProgramPages(SettingsPageRegistry& pages) {
         return leftToMap;
     });
     pages.add(MainMenu::kRoutePlan, [] { return RoutePageDlg::run(); });
+    pages.add(MainMenu::kSystemSettings, [] {
+        showSystemPage();
+        return false;
+    });
+    pages.add(MainMenu::kOnlineServices, [] {
+        runOnlineServicesDlg();
+        return false;
+    });
     pages.add(MainMenu::kCopyrights, [] {
         showCopyrights();
         return false;
