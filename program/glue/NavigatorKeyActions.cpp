@@ -38,6 +38,10 @@ void NavigatorKeyActions::openRoutePlanning() {
     screens::SettingsPageRegistry::instance().open(screens::MainMenu::kRoutePlan);
 }
 
+void NavigatorKeyActions::openButtonsSettings() {
+    screens::SettingsPageRegistry::instance().open(screens::MainMenu::kButtonsSettings);
+}
+
 bool NavigatorKeyActions::createWaypoint(const os::Point& point, const os::DateTime& time,
                                          std::optional<float> altitude, std::int32_t flags) {
     return waypoint_commands::create(point, time, altitude, (flags & 1) != 0);

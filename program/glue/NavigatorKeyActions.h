@@ -19,8 +19,9 @@ public:
     void openSearchHistory() override;
     void openSearchArea() override;
     void openWaypointList() override;
-    // The Route page, as the main menu opens it.
+    // The Route page and the Buttons page, as the main menu opens them.
     void openRoutePlanning() override;
+    void openButtonsSettings() override;
     // Flag 1 asks the waypoint dialog first.
     bool createWaypoint(const os::Point& point, const os::DateTime& time, std::optional<float> altitude,
                         std::int32_t flags) override;

@@ -1,8 +1,11 @@
-// The map pages' "Route properties" key opens the Route page the way the
-// main menu opens it: through the program's page registry.
+// The map pages' "Route properties" and "Information on buttons" keys open
+// the Route page and the Buttons page the way the main menu opens them:
+// through the program's page registry.
 #include "program/glue/NavigatorKeyActions.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/SettingsPageRegistry.h"
@@ -10,18 +13,30 @@
 namespace program {
 namespace {
 
-TEST(NavigatorKeyActions, TheRoutePropertiesKeyOpensTheMenusRoutePage) {
+TEST(NavigatorKeyActions, ThePageKeysOpenTheMenusPages) {
+    const struct Case {
+        const char* key;
+        std::uint16_t command;
+        void (NavigatorKeyActions::*open)();
+    } cases[] = {
+        {"Route properties", screens::MainMenu::kRoutePlan, &NavigatorKeyActions::openRoutePlanning},
+        {"Information on buttons", screens::MainMenu::kButtonsSettings,
+         &NavigatorKeyActions::openButtonsSettings},
+    };
     screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
-    int opened = 0;
-    pages.add(screens::MainMenu::kRoutePlan, [&opened] {
-        ++opened;
-        return true;
-    });
-    NavigatorKeyActions::instance().openRoutePlanning();
-    EXPECT_EQ(opened, 1);
-    pages.add(screens::MainMenu::kRoutePlan, {});
-    NavigatorKeyActions::instance().openRoutePlanning();
-    EXPECT_EQ(opened, 1) << "without the page nothing opens";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int opened = 0;
+        pages.add(c.command, [&opened] {
+            ++opened;
+            return true;
+        });
+        (NavigatorKeyActions::instance().*c.open)();
+        EXPECT_EQ(opened, 1);
+        pages.add(c.command, {});
+        (NavigatorKeyActions::instance().*c.open)();
+        EXPECT_EQ(opened, 1) << "without the page nothing opens";
+    }
 }
 
 }  // namespace
