@@ -4,8 +4,10 @@
 #include "program/glue/TrackScreensWiring.h"
 #include "program/root/Navigator.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
+#include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/services/SearchScreens.h"
 #include "screens/mapscreen/services/TrackScreens.h"
+#include "screens/settings/SettingsPageRegistry.h"
 #include "voice/sound/SoundModule.h"
 #include "voice/sound/SoundOutput.h"
 
@@ -31,6 +33,14 @@ void NavigatorKeyActions::openSearchArea() {
 }
 
 void NavigatorKeyActions::openWaypointList() { screens::TrackScreens::current().openWaypoints(); }
+
+void NavigatorKeyActions::openRoutePlanning() {
+    screens::SettingsPageRegistry::instance().open(screens::MainMenu::kRoutePlan);
+}
+
+void NavigatorKeyActions::openButtonsSettings() {
+    screens::SettingsPageRegistry::instance().open(screens::MainMenu::kButtonsSettings);
+}
 
 bool NavigatorKeyActions::createWaypoint(const os::Point& point, const os::DateTime& time,
                                          std::optional<float> altitude, std::int32_t flags) {

@@ -1,6 +1,8 @@
 #include "program/glue/VoiceScreensWiring.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/SoundService.h"
@@ -62,6 +64,12 @@ std::int32_t runLanguagePage(Navigator* navigator) {
 bool runRegionalPage(Navigator* navigator) {
     std::optional<screens::VoiceSideServices> services = voiceSideOf(navigator);
     return screens::RegionalPageDlg::show(services ? &*services : nullptr);
+}
+
+std::unique_ptr<screens::VoiceScreenServices> voiceScreenServices(Navigator& navigator) {
+    std::optional<screens::VoiceSideServices> services = voiceSide(navigator);
+    if (!services) return nullptr;
+    return std::make_unique<screens::VoiceSideServices>(std::move(*services));
 }
 
 }  // namespace program

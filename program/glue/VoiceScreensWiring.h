@@ -5,6 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+namespace screens {
+class VoiceScreenServices;
+}  // namespace screens
 
 namespace program {
 
@@ -14,6 +19,9 @@ class Navigator;
 // output or voice packs are not built.
 bool openSoundPage(Navigator& navigator);
 bool openVoicePage(Navigator& navigator);
+// The same services for a block that another page shows (the System page's
+// audio block); null while they are not built.
+std::unique_ptr<screens::VoiceScreenServices> voiceScreenServices(Navigator& navigator);
 
 // The Language page of the first start: 1 when it ended with "Ok", 0 when
 // the user quit.  Without a display nobody can answer it: the languages it

@@ -1,8 +1,8 @@
 // The menu tiles the program's own pages answer, as the program registers
 // them: Copyrights shows the agreement and the licence notices the program
 // ships (the very files files/ holds), Interface opens the page that leads
-// to the "Map buttons" dialog, Map the map's page, and About shows the
-// program's version;
+// to the "Map buttons" dialog, Map the map's page, Buttons the hardware
+// keys' page, and About shows the program's version;
 // each runs modally over the
 // application's window stack.  The copyrights are saved as
 // copyrights_screen.png in the look folder.
@@ -26,6 +26,7 @@
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/InterfacePage.h"
+#include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/MapPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "ui/layouts/TextLabel.h"
@@ -68,6 +69,7 @@ protected:
             }
             if (dynamic_cast<screens::InterfacePageDlg*>(top) != nullptr) shownPages.push_back("Interface");
             if (dynamic_cast<screens::MapPageDlg*>(top) != nullptr) shownPages.push_back("Map");
+            if (dynamic_cast<screens::KeyBindingsPage*>(top) != nullptr) shownPages.push_back("Buttons");
             if (auto* about = dynamic_cast<screens::AboutDlg*>(top))
                 for (ui::TextLabel* value : about->valueLabels())
                     aboutValues.push_back(narrow(value->text()));
@@ -119,6 +121,13 @@ TEST_F(ProgramPagesRun, TheSettingsCommandsOpenTheirPages) {
         EXPECT_EQ(shownPages, std::vector<std::string>{c.page});
         EXPECT_TRUE(app_.windowStack().isEmpty());
     }
+}
+
+TEST_F(ProgramPagesRun, ButtonsOpensTheKeyBindingsPageWhichReportsBackWasNoCompletion) {
+    app_.postMessage(kNoteAndClose, 0);
+    EXPECT_FALSE(pages_.open(screens::MainMenu::kButtonsSettings));
+    EXPECT_EQ(shownPages, std::vector<std::string>{"Buttons"});
+    EXPECT_TRUE(app_.windowStack().isEmpty());
 }
 
 TEST_F(ProgramPagesRun, AboutShowsTheProductTheVersionAndNoSpeedcamDate) {

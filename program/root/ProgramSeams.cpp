@@ -57,6 +57,10 @@
 #include "screens/search/SearchSeams.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SettingsRowRegistry.h"
+#include "screens/settings/TrafficOptionsRow.h"
+#include "screens/voice/SoundPage.h"
+#include "screens/voice/VoiceScreenServices.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "settings/Settings.h"
 #include "skin/skinfile/SkinNames.h"
@@ -68,7 +72,9 @@
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
+#include "ui/layouts/BoxLayout.h"
 #include "ui/lists/ListRowHelpers.h"
+#include "ui/settings/PageRows.h"
 #include "voice/sound/SoundModule.h"
 
 namespace program {
@@ -108,6 +114,59 @@ bool lookUpSkinColour(const os::String& name, graphics::Color& colour) {
         }
     }
     return false;
+}
+
+// A block another page lends a settings page, with the services it reads
+// for as long as it is shown: the block goes before its services.
+template <class Services>
+class LentBlock final : public ui::VBox {
+public:
+    LentBlock(ui::Widget* parent, std::unique_ptr<Services> services)
+        : VBox(parent, 0, kFillWidth), services_(std::move(services)) {}
+    ~LentBlock() override {
+        while (childCount() > 0) {
+            ui::Widget* child = childAt(childCount() - 1);
+            removeChild(child);
+            delete child;
+        }
+    }
+    Services& services() { return *services_; }
+    // Shows block, which was made with no parent, as the holder's content.
+    template <class Block>
+    Block* hold(Block* block) {
+        addWidget(block, 0);
+        return block;
+    }
+
+private:
+    std::unique_ptr<Services> services_;
+};
+
+// The System page's GPS receiver block and audio block, and the online
+// services page's traffic row, which their screens' subsystems lend it.
+void addSettingsRows(screens::SettingsRowRegistry& rows) {
+    rows.add(screens::SettingsRowPage::kSystem, 1, [](ui::Widget& column) -> ui::Widget* {
+        std::unique_ptr<screens::GpsSettingsServices> services = liveGpsSettings();
+        if (!services) return nullptr;
+        // In a section frame, as the page's own rows.
+        auto* holder = new LentBlock<screens::GpsSettingsServices>(nullptr, std::move(services));
+        ui::Widget* block = holder->hold(new screens::GpsSettingsPage(nullptr, holder->services()));
+        ui::makeSectionFrame(&column, holder);
+        return block;
+    });
+    rows.add(screens::SettingsRowPage::kSystem, 4, [](ui::Widget& column) -> ui::Widget* {
+        Navigator* navigator = Navigator::instance();
+        std::unique_ptr<screens::VoiceScreenServices> services =
+            navigator != nullptr ? voiceScreenServices(*navigator) : nullptr;
+        if (!services) return nullptr;
+        auto* holder = new LentBlock<screens::VoiceScreenServices>(&column, std::move(services));
+        return holder->hold(new screens::AudioBlock(nullptr, holder->services()));
+    });
+    rows.add(screens::SettingsRowPage::kOnlineServices, 2, [](ui::Widget& column) -> ui::Widget* {
+        auto* row = new screens::TrafficOptionsRow();
+        ui::makeSectionFrame(&column, row);
+        return row;
+    });
 }
 
 // The application's window as the GL scene sees it.
@@ -260,6 +319,9 @@ void installProgramSeams() {
     screens::SettingsPageRegistry& pages = screens::SettingsPageRegistry::instance();
     screens::addProgramPages(pages);
     screens::addGpsPages(pages, &liveGpsSettings);
+    // The System page's GPS and audio blocks and the online services page's
+    // traffic row come from the GPS, sound and traffic sides.
+    addSettingsRows(screens::SettingsRowRegistry::instance());
     // The main menu's "POI filter" opens the filter's group list.
     screens::addPoiFilterPage(pages);
     // The sound menu's "Settings" opens the Sound page over the navigator's
@@ -328,6 +390,7 @@ void uninstallProgramSeams() {
     screens::uninstallSearchSeams();
     screens::uninstallWarningsSeams();
     screens::SettingsPageRegistry::instance().clear();
+    screens::SettingsRowRegistry::instance().clear();
     screens::MapServices::install(nullptr);
     screens::ObjectTypeTexts::install(nullptr);
     screens::TrackScreens::install(nullptr);

@@ -107,6 +107,9 @@
 #include "screens/search/SearchHistoryDlg.h"
 #include "screens/search/SearchSeams.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SettingsRowRegistry.h"
+#include "screens/settings/TrafficOptionsRow.h"
+#include "screens/voice/SoundPage.h"
 #include "settings/Settings.h"
 #include "skin/package/SkinResources.h"
 #include "ui/controls/ImageButtons.h"
@@ -117,6 +120,7 @@
 #include "ui/dialogs/KeyBindings.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/dialogs/msgbox/MsgBox.h"
+#include "ui/layouts/BoxLayout.h"
 #include "ui/lists/ListRowHelpers.h"
 #include "ui/settings/PageRows.h"
 
@@ -410,6 +414,30 @@ void checkEverySeam(Verdict& verdict) {
                           "the Settings menu's POI filter tile opens the filter's group list");
             verdict.check(pages.has(screens::MainMenu::kProfiles),
                           "the main menu's Profiles opens the profiles screen with its reset");
+            verdict.check(pages.has(screens::MainMenu::kButtonsSettings) &&
+                              pages.has(screens::MainMenu::kRoutePlan),
+                          "the Buttons tile opens the key bindings page and the route plan the Route page");
+            verdict.check(pages.has(screens::MainMenu::kSystemSettings) &&
+                              pages.has(screens::MainMenu::kOnlineServices),
+                          "the main menu's System and Online services tiles open their pages");
+            const screens::SettingsRowRegistry& rows = screens::SettingsRowRegistry::instance();
+            verdict.check(rows.has(screens::SettingsRowPage::kSystem, 1) &&
+                              rows.has(screens::SettingsRowPage::kSystem, 4),
+                          "the System page shows the GPS receiver block and the audio block");
+            verdict.check(rows.has(screens::SettingsRowPage::kOnlineServices, 2),
+                          "the online services page shows the traffic row");
+            {
+                // The audio block over the running program's sound output,
+                // and the traffic row.  (The GPS block would run the
+                // autodetection first while no source is known.)
+                ui::VBox column(nullptr, 0, 0);
+                verdict.check(dynamic_cast<screens::AudioBlock*>(
+                                  rows.make(screens::SettingsRowPage::kSystem, 4, column)) != nullptr,
+                              "the System page's audio block is built over the sound output");
+                verdict.check(dynamic_cast<screens::TrafficOptionsRow*>(
+                                  rows.make(screens::SettingsRowPage::kOnlineServices, 2, column)) != nullptr,
+                              "the online services page's traffic row is built");
+            }
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,
                           "a found place's card opens the map point dialog");

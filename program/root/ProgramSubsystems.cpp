@@ -60,6 +60,7 @@
 #include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
 #include "screens/guidance/RouteAnswers.h"
 #include "screens/mapscreen/mapcontrol/MapPointDlg.h"
+#include "screens/settings/SafetyWarningDlg.h"
 #include "screens/tracks/PositionSource.h"
 #include "screens/tracks/WaypointListDlg.h"
 #include "settings/Settings.h"
@@ -95,6 +96,20 @@ private:
 screens::LongRouteQuestion& longRouteQuestion() {
     static screens::LongRouteQuestion question;
     return question;
+}
+
+// The start-up's safety warning.  A run nobody sees says it on standard
+// error instead: its Ok would wait for a tap nobody can give.  The start
+// goes on however the warning ends.
+std::int32_t showSafetyWarning() {
+    if (questionsUnseen()) {
+        tellUnseen(
+            "WARNING: When used in a vehicle, it is the sole responsibility of the driver to operate "
+            "the vehicle in a safe manner. It is unsafe to operate the controls of the application "
+            "while you are driving.");
+        return 1;
+    }
+    return screens::SafetyWarningDlg::run() ? 1 : 0;
 }
 
 }  // namespace
@@ -672,6 +687,7 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Agreement) return askAgreement();
     if (dialog == Dialog::Language) return runLanguagePage(soundNavigator_);
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
+    if (dialog == Dialog::SafetyWarning) return showSafetyWarning();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }

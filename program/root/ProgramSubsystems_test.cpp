@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "guidance/planning/RouteCalcModule.h"
 #include "guidance/route/CompositeRoute.h"
 #include "guidance/route/RouteJamRuns.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasMapOpener.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
@@ -580,6 +582,25 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     routes->dispatcher().dispatch(moved);
     subsystems.releasing(ServiceId::RouteManager, navigator);
     NavigatorServicesAccess::setRouteManager(navigator, nullptr);
+}
+
+// In a run nobody sees, the safety warning is said on standard error and
+// the start goes on: an Ok on the screen would never come.
+TEST(ProgramSubsystemsSafetyWarning, ARunWithoutADisplaySaysItAndGoesOn) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    std::istringstream in;
+    std::ostringstream out, err;
+    setUnseenQuestions({&in, &out, &err, false});
+    ProgramSubsystems subsystems;
+    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
+    setUnseenQuestions({});
+    EXPECT_NE(err.str().find("orvalis: WARNING: When used in a vehicle, it is the sole responsibility of the "
+                             "driver"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(out.str().empty());
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {

@@ -183,7 +183,7 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
         setUnseenQuestions({});
         EXPECT_NE(err.str().find("SystemLanguage"), std::string::npos) << err.str();
     }
-    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
+    // (The safety warning is built: ProgramSubsystemsSafetyWarning asks it.)
     EXPECT_EQ(subsystems.ask(Dialog::GpsSource), 1);
     EXPECT_EQ(subsystems.ask(Dialog::AtlasBuilding), 0);
     std::unique_ptr<app::Window> window = subsystems.mapWindow(navigator_);

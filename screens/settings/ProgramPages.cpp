@@ -4,9 +4,13 @@
 #include "screens/dialogs/about/AboutDlg.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/InterfacePage.h"
+#include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/MapPage.h"
 #include "screens/settings/NavigationPage.h"
+#include "screens/settings/OnlineServicesPage.h"
+#include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SystemPage.h"
 
 namespace screens {
 
@@ -21,6 +25,20 @@ void addProgramPages(SettingsPageRegistry& pages) {
     });
     pages.add(MainMenu::kNavigationSettings, [] {
         runNavigationPage();
+        return false;
+    });
+    pages.add(MainMenu::kButtonsSettings, [] {
+        bool leftToMap = false;
+        KeyBindingsPage::run(&leftToMap);
+        return leftToMap;
+    });
+    pages.add(MainMenu::kRoutePlan, [] { return RoutePageDlg::run(); });
+    pages.add(MainMenu::kSystemSettings, [] {
+        showSystemPage();
+        return false;
+    });
+    pages.add(MainMenu::kOnlineServices, [] {
+        runOnlineServicesDlg();
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {

@@ -16,7 +16,7 @@ void DefaultSkinLook::SetUp() {
     ASSERT_TRUE(writeDefaultPackage(packagePath_, screen)) << "no package at " << packagePath_;
     try {
         skin_ = os::RefPtr<DefaultSkinServices>::adopt(
-            new DefaultSkinServices(kDefaultPackageDevicePath, screen));
+            new DefaultSkinServices(kDefaultPackageDevicePath, screen, night_));
     } catch (const os::Exception& e) {
         const std::u16string message(e.message());
         FAIL() << "the default skin did not load: " << std::string(message.begin(), message.end());

@@ -41,6 +41,8 @@ protected:
     }
 
     os::testing::TempDeviceRoot root_;
+    // Set before SetUp: the night skin in place of the day one.
+    bool night_ = false;
     os::RefPtr<DefaultSkinServices> skin_;
     std::unique_ptr<ui::WidgetFrames> frames_;
 

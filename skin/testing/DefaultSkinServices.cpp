@@ -1,6 +1,7 @@
 #include "skin/testing/DefaultSkinServices.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "base/streams/MemoryStreams.h"
@@ -40,8 +41,8 @@ os::InputStream* memoryStream(const std::string& bytes) {
 // switched.
 class ParsingHolder final : public graphics::SkinHolderSeam {
 public:
-    explicit ParsingHolder(graphics::SkinData& out)
-        : out_(out), previous_(graphics::SkinHolderSeam::current()) {
+    ParsingHolder(graphics::SkinData& out, bool night)
+        : out_(out), previous_(graphics::SkinHolderSeam::current()), night_(night) {
         graphics::SkinHolderSeam::setCurrent(this);
     }
     ~ParsingHolder() override { graphics::SkinHolderSeam::setCurrent(previous_); }
@@ -50,7 +51,7 @@ public:
 
     bool reload(graphics::SkinProvider& provider) override {
         try {
-            const std::unique_ptr<os::InputStream> file(provider.openSkinFile(true));
+            const std::unique_ptr<os::InputStream> file(provider.openSkinFile(!night_));
             if (!file || file->size() == 0) return false;
             graphics::SkinData data;
             SkinFileParser(*file, provider.poiNumbers()).parseInto(data);
@@ -62,7 +63,7 @@ public:
         }
     }
     void release() override {}
-    bool isNight() const override { return false; }
+    bool isNight() const override { return night_; }
     void rethrow() const {
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -70,7 +71,26 @@ public:
 private:
     graphics::SkinData& out_;
     graphics::SkinHolderSeam* previous_;
+    bool night_;
     std::exception_ptr failure_;
+};
+
+// Keeps the night variants of the images chosen after the load.
+class NightHolder final : public graphics::SkinHolderSeam {
+public:
+    NightHolder() : previous_(graphics::SkinHolderSeam::current()) {
+        graphics::SkinHolderSeam::setCurrent(this);
+    }
+    ~NightHolder() override { graphics::SkinHolderSeam::setCurrent(previous_); }
+    NightHolder(const NightHolder&) = delete;
+    NightHolder& operator=(const NightHolder&) = delete;
+
+    bool reload(graphics::SkinProvider&) override { return true; }
+    void release() override {}
+    bool isNight() const override { return true; }
+
+private:
+    graphics::SkinHolderSeam* previous_;
 };
 
 // "DlgBgColor1" in the colour list.
@@ -98,19 +118,21 @@ bool generalFlag(const graphics::SkinData& data, std::uint32_t index) {
 
 }  // namespace
 
-DefaultSkinServices::DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen)
+DefaultSkinServices::DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen,
+                                         bool night)
     : package_(os::RefPtr<PackageSkinServices>::adopt(new PackageSkinServices())) {
     const int slash = packagePath.findLast(u'\\');
     resources().setCacheFolder(slash > 0 ? packagePath.substr(0, static_cast<std::uint32_t>(slash))
                                          : os::String(u"\\"));
     int result;
     {
-        ParsingHolder holder(data_);
+        ParsingHolder holder(data_, night);
         result = package_->switchSkin(packagePath, screen, false);
         holder.rethrow();
     }
     if (result != 2 || !package_->isFullyLoaded())
         throw os::IOException(os::String::format(u"The skin package %ls did not load", packagePath));
+    if (night) nightHolder_ = std::make_unique<NightHolder>();
     regularBytes_ = readWhole(resources().openRootFile(u"Font.ttf"));
     boldBytes_ = readWhole(resources().openRootFile(u"FontBD.ttf"));
     fontCache_ = std::make_unique<graphics::FontCache>(memoryStream(regularBytes_), memoryStream(boldBytes_));

@@ -34,7 +34,10 @@ public:
     // index cache file.  Throws os::IOException when the package does not
     // load for the screen or has no day skin file, the parser's exception
     // when that file is bad, the font reader's when the fonts are.
-    DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen);
+    // night: the night skin file's colours and fonts, and the night
+    // variants of the images while the object lives.
+    DefaultSkinServices(const os::String& packagePath, const graphics::ScreenTriple& screen,
+                        bool night = false);
     ~DefaultSkinServices() override;
 
     PackageSkinServices& package() { return *package_; }
@@ -95,6 +98,8 @@ private:
     graphics::SkinData data_;
     std::unique_ptr<graphics::FontCache> fontCache_;
     std::vector<graphics::Font*> fonts_;  // by record index; owned by the font cache
+    // Installed as the skin holder for the night skin's lifetime.
+    std::unique_ptr<graphics::SkinHolderSeam> nightHolder_;
 };
 
 }  // namespace skin::testing
