@@ -3,7 +3,7 @@
 // script runs each command's opener on the application thread with a probe
 // posted beside it, which waits for the page to come on top, notes its
 // class and closes it at once; a command whose page is missing, or that
-// opens another dialog, is reported by the class that came on top.
+// opens another dialog, is reported by the classes that came on top.
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/window/Window.h"
 #include "program/root/Navigator.h"
@@ -23,10 +24,14 @@
 #include "screens/profiles/ProfilesDlg.h"
 #include "screens/search/PoiFilterGroupList.h"
 #include "screens/settings/InterfacePage.h"
+#include "screens/settings/KeyBindingsPage.h"
 #include "screens/settings/MapPage.h"
 #include "screens/settings/NavigationPage.h"
+#include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/RegionalPage.h"
+#include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
+#include "screens/settings/SystemPage.h"
 #include "screens/warnings/AlertsPage.h"
 
 namespace program {
@@ -53,6 +58,11 @@ const PageCase kPages[] = {
      &is<screens::NavigationPageDlg>},
     {screens::MainMenu::kRegionalSettings, "Regional settings", "RegionalPageDlg",
      &is<screens::RegionalPageDlg>},
+    {screens::MainMenu::kOnlineServices, "Online services", "OnlineServicesDlg",
+     &is<screens::OnlineServicesDlg>},
+    {screens::MainMenu::kSystemSettings, "System", "SystemPageDlg", &is<screens::SystemPageDlg>},
+    {screens::MainMenu::kButtonsSettings, "Buttons", "KeyBindingsPage", &is<screens::KeyBindingsPage>},
+    {screens::MainMenu::kRoutePlan, "Route plan", "RoutePageDlg", &is<screens::RoutePageDlg>},
     {screens::MainMenu::kPoiFilter, "POI filter", "PoiFilterGroupList", &is<screens::PoiFilterGroupList>},
     {screens::MainMenu::kAlertsSettings, "Alerts", "AlertsPageDlg", &is<screens::AlertsPageDlg>},
     {screens::MainMenu::kProfiles, "Profiles", "ProfilesDlg", &is<screens::ProfilesDlg>},
@@ -69,29 +79,38 @@ std::string className(const app::Window& window) {
     return name;
 }
 
-// What the probe saw while one command's opener ran.
+// What the probe saw while one command's opener ran: the classes that came
+// on top, the page's last.
 struct Seen {
     const app::Window* map = nullptr;
     bool opening = true;
-    std::string shown;
+    std::vector<std::string> shown;
     bool matched = false;
 };
 
 // Posted before the opener runs, it comes round on the application thread
-// inside the page's modal run (posting itself again until something other
-// than the map is on top): notes the top window and closes it.
+// inside the modal runs the opener starts (posting itself again while the
+// map is on top): notes each window on top and closes it, until the page
+// itself has come and gone.  A page may ask something first (the System
+// page has the GPS receivers searched for while none is known): that
+// dialog is closed as a user would cancel it, and the probe waits on.
 void probe(const std::shared_ptr<Seen>& seen, const PageCase& page) {
     Navigator::instance()->postToHandler(new testing::Work([seen, &page] {
-        if (!seen->opening) return;
+        if (!seen->opening || seen->matched) return;
         app::Window* top = Navigator::instance()->topWindow();
-        if (top == nullptr || top == seen->map) {
-            probe(seen, page);
-            return;
+        if (top != nullptr && top != seen->map && !top->closed) {
+            seen->shown.push_back(className(*top));
+            seen->matched = page.isPage(top);
+            top->closed = true;
         }
-        seen->shown = className(*top);
-        seen->matched = page.isPage(top);
-        top->closed = true;
+        probe(seen, page);
     }));
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 void openEveryPage(Verdict& verdict) {
@@ -119,7 +138,7 @@ void openEveryPage(Verdict& verdict) {
         }
         verdict.check(!seen->shown.empty(), what + " opened nothing");
         verdict.check(seen->shown.empty() || seen->matched,
-                      what + " opened " + seen->shown + ", not " + page.page);
+                      what + " opened " + joined(seen->shown) + ", not " + page.page);
         testing::onApplication(
             [&] {
                 verdict.check(Navigator::instance()->topWindow() == seen->map,
