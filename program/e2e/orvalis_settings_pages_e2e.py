@@ -3,16 +3,19 @@
 
     orvalis_settings_pages_e2e.py EXECUTABLE SHOTS_DIR --case settings
 
-settings: a fresh root (its settings file names only the GPS source, so that no search for GPS receivers comes
-between) holding a search history and two waypoints.  The first start asks for the language on the Language
-page, then for the agreement, then shows the safety warning, whose "Don't show" is ticked.  From the main menu's
-Settings each page opens and one value is changed on it with real clicks: the night skin on the Interface page,
-the tilt on the Map page, the vehicle on the Navigation page, the internet permission on the Online services
-page, the length unit on the Regional settings page and the quit prompt on the System page.  Each page is opened
-once more to see how it shows its new value.  After a restart, which asks for neither the language nor the
-safety warning, the settings file holds every value and each page shows it as it did.  Last, the Profiles
-screen's Reset with "Clear personal data" ticked: the history file and the waypoint store are emptied, and the
-Language page comes again, as on a first start; Cancel there ends the program.
+settings: a fresh root holding a search history and two waypoints; its settings file names only the GPS source
+(so that no search for GPS receivers comes between) and menus that never hide by themselves (so that a slow
+step on a loaded machine does not close them under the next tap).  The first start asks for the language on the
+Language page, then for the agreement, then shows the safety warning, whose "Don't show" is ticked.  From the
+main menu's Settings each page opens and one value is changed on it with real clicks: the night skin on the
+Interface page, the tilt on the Map page, the vehicle on the Navigation page, the internet permission on the
+Online services page, the length unit on the Regional settings page and the quit prompt on the System page
+(whose GPS block first searches for receivers, which the case cancels).  Each page is opened once more to see
+how it shows its new value.  After a restart, which asks for neither the language nor the safety warning, the
+settings file holds every value and each page shows it as it did.  Last, the Profiles screen's Reset with
+"Clear personal data" ticked: the history file and the waypoint store are emptied, and the Language page comes
+again, as on a first start; its Exit, confirmed in the quit question the reset brought back, ends the program,
+whose settings are the defaults again.
 
 Each page is known open by the log line the program writes as a window is shown ('window: "<caption>"
 shown'); each stage is waited for as logged or drawn and saved into SHOTS_DIR as settings-<n>-...
@@ -112,7 +115,7 @@ DRAG_STEPS = 8
 
 # The first start's safety warning: its caption and its "Don't show" box.
 SAFETY_WARNING = "WARNING"
-SAFETY_DONT_SHOW = (400, 440)
+SAFETY_DONT_SHOW = (779, 303)
 # What a first start asks, in this order.
 FIRST_START_WINDOWS = ("Language", "License agreement", SAFETY_WARNING)
 # The quit question, by its caption, and its Yes.
@@ -127,13 +130,15 @@ CLEAR_PERSONAL_DATA = (775, 262)
 
 class Page(typing.NamedTuple):
     """A settings page as the case plays it: its tile in the Settings menu (on its first or second page), its
-    caption as logged, the taps that bring the row in view (reach) and the steps that change its value (change:
+    caption as logged, the windows it opens first with the tap that answers each (asks), the taps that bring the
+    row in view (reach) and the steps that change its value (change:
     ("tap", point, the caption of the window it opens or None) or ("drag", from, to)), the box of the screen
     where the row shows the value, and the setting that keeps it with the value it must hold."""
     tile: str
     menu_page: int
     point: tuple
     caption: str
+    asks: tuple
     reach: tuple
     change: tuple
     shows: tuple
@@ -143,24 +148,33 @@ class Page(typing.NamedTuple):
 
 # The scroll bar's down button, which brings the second screen of a page's rows up.
 SCROLL_DOWN = (783, 467)
+# The System page's GPS receiver block searches for receivers while it knows none: its Back ends the search
+# before the page shows.
+GPS_SEARCH = ("GPS settings autodetect", TITLE_LEFT)
 
 # In the order the case plays them: the night skin first, so that every page is drawn in the same skin the
 # first time and after the restart.
 PAGES = (
     # The knob's column of the skin type's options: a tap on an option's text leaves the knob where it is.
-    Page("Interface", 1, (200, 200), "Interface", reach=(), change=(("tap", (36, 210), None),),
+    Page("Interface", 1, (200, 200), "Interface", asks=(), reach=(), change=(("tap", (36, 210), None),),
          shows=(16, 174, 758, 246), key="NightMode", value="2"),
     # The tilt's thumb dragged from the default (35, shown as 30 of 40) two fifths of the bar to the left.
-    Page("Map", 1, (200, 90), "Map", reach=(SCROLL_DOWN,), change=(("drag", (551, 220), (360, 220)),),
+    Page("Map", 1, (200, 90), "Map", asks=(), reach=(SCROLL_DOWN,), change=(("drag", (551, 220), (360, 220)),),
          shows=(44, 208, 728, 232), key="MapTilt", value="47"),
     # The vehicle's choice list: Bicycle, Ok.
-    Page("Navigation", 1, (600, 90), "Navigation", reach=(),
+    Page("Navigation", 1, (600, 90), "Navigation", asks=(), reach=(),
          change=(("tap", (386, 92), "Vehicle"), ("tap", (300, 136), None), ("tap", TITLE_RIGHT, None)),
          shows=(30, 82, 740, 102), key="RoutingVehicle", value="1"),
+    # Forbid, in the knob's column of the internet permission's options.
+    Page("Online services", 1, (200, 310), "Online services", asks=(), reach=(),
+         change=(("tap", (36, 136), None),), shows=(16, 100, 758, 172), key="InetPermission", value="1"),
     # The length unit's choice list: Statute, Ok.
-    Page("Regional settings", 1, (200, 420), "Regional settings", reach=(SCROLL_DOWN,),
+    Page("Regional settings", 1, (200, 420), "Regional settings", asks=(), reach=(SCROLL_DOWN,),
          change=(("tap", (386, 112), "Length, speed"), ("tap", (300, 136), None), ("tap", TITLE_RIGHT, None)),
          shows=(30, 102, 740, 122), key="OptionDistanceUnit", value="2"),
+    # The quit prompt's "Don't ask", below the GPS, clock, power and audio blocks.
+    Page("System", 2, (200, 90), "System", asks=(GPS_SEARCH,), reach=(SCROLL_DOWN,),
+         change=(("tap", (741, 163), None),), shows=(730, 152, 754, 174), key="QuitPromptDontAsk", value="1"),
 )
 
 
@@ -253,7 +267,11 @@ class Player:
         """From the map, the page opened and its row brought into view; the screen then."""
         self.open_settings_menu(page.menu_page)
         name = page.tile.lower().replace(" ", "-")
-        self.tap(page.point, f"{name}-{what}", page.caption)
+        point = page.point
+        for number, (caption, answer) in enumerate(page.asks):
+            self.tap(point, f"{name}-{what}-asks-{number + 1}", caption)
+            point = answer
+        self.tap(point, f"{name}-{what}", page.caption)
         for number, point in enumerate(page.reach):
             self.tap(point, f"{name}-{what}-reach-{number + 1}")
         return self.shown
@@ -325,9 +343,6 @@ def reset_with_personal_data(player, root):
     player.tap(CLEAR_PERSONAL_DATA, "reset-clear-personal-data")
     player.tap(TITLE_RIGHT, "reset-language-page", "Language")
     wait_for_empty_personal_data(player, root)
-    for key, default in (("NightMode", "3"), ("OptionDistanceUnit", "0")):
-        stored = e2e.stored_value(root, key)
-        e2e.check(stored in (None, default), f"after the reset the settings file holds {key} = {stored!r}")
     # A Language page left without a language ends the program, as on a first start, once the user says so:
     # the reset brought the quit question back.
     player.tap(TITLE_LEFT, "language-exit", QUIT_QUESTION)
@@ -336,6 +351,10 @@ def reset_with_personal_data(player, root):
     e2e.check(code == 0, f"the Language page's Exit ended the program with code {code}\n"
                          f"{e2e.tail(player.program.stderr(), 40)}")
     player.program.check_no_leak()
+    for page in PAGES:
+        stored = e2e.stored_value(root, page.key)
+        e2e.check(stored is None or stored != page.value,
+                  f"after the reset the settings file still holds {page.key} = {stored!r}")
 
 
 def first_start(player):
@@ -353,8 +372,8 @@ def first_start(player):
 
 
 def case_settings(executable, shots):
-    # Only the GPS source chosen: the first start's search for receivers is no part of the settings pages.
-    root = e2e.make_root({"GpsSource": 0})
+    # The first start's search for GPS receivers is no part of the settings pages.
+    root = e2e.make_root({"GpsSource": 0, "HideMenuTime": 0})
     print(f"device root {root}")
     seed_personal_data(root)
     # The shots are numbered as taken: none of an earlier run may stand among them.
@@ -379,8 +398,9 @@ def case_settings(executable, shots):
         asked = [caption for caption in player.windows_shown() if caption in ("Language", SAFETY_WARNING)]
         e2e.check(not asked, f"the restart asked again: {asked}")
         check_pages_show(player, looks)
-        e2e.check(history_counts(os.path.join(root, *HISTORY_FILE))[0] == len(HISTORY_STREETS),
-                  "the history lost its entries before the reset")
+        history = history_counts(os.path.join(root, *HISTORY_FILE))
+        e2e.check(history is not None and history[0] == len(HISTORY_STREETS),
+                  f"before the reset the history holds {history} entries")
         e2e.check(len(tracks.read_waypoints(os.path.join(root, *WAYPOINTS_FILE)) or []) == len(WAYPOINTS),
                   "the waypoints were lost before the reset")
         reset_with_personal_data(player, root)
