@@ -167,9 +167,10 @@ TEST_F(NavigationPageLook, TheVehicleLimitsPageShowsTheFiveLimits) {
         for (std::int32_t p = 0; p < VehicleParameterRow::kParameters; ++p) {
             SCOPED_TRACE(p);
             EXPECT_GT(drawnIn(picture, page.parameterList()->row(p)), 0);
-            if (p > 0)
+            if (p > 0) {
                 EXPECT_LT(page.parameterList()->row(p - 1)->bounds().y1,
                           page.parameterList()->row(p)->bounds().y0);
+            }
         }
         EXPECT_EQ(os::testing::toUtf8(page.parameterList()->row(VehicleParameterRow::kWidth)->currentText()),
                   "8.20 ft");
