@@ -81,8 +81,12 @@ TEST_F(InterfacePageLook, TheRowsGoDownThePageByDayAndByNight) {
         for (std::size_t i = 0; i < std::size(rows); ++i) {
             SCOPED_TRACE(i);
             // The scroll bar switch lies below the screen's edge.
-            if (i + 1 < std::size(rows)) EXPECT_GT(drawnIn(picture, rows[i]), 0);
-            if (i > 0) EXPECT_LT(rows[i - 1]->bounds().y1, rows[i]->bounds().y0 + 1);
+            if (i + 1 < std::size(rows)) {
+                EXPECT_GT(drawnIn(picture, rows[i]), 0);
+            }
+            if (i > 0) {
+                EXPECT_LT(rows[i - 1]->bounds().y1, rows[i]->bounds().y0 + 1);
+            }
         }
         auto* button = dynamic_cast<ui::OverlayButton*>(page.mapButtonsButton());
         ASSERT_NE(button, nullptr) << "the icon is drawn on the dialog button's face";

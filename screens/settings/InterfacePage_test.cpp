@@ -14,19 +14,16 @@
 
 #include "app/events/WindowEvents.h"
 #include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/settings/MapButtonsDlg.h"
 #include "screens/settings/SkinRows.h"
 #include "screens/settings/SwitchRows.h"
 #include "screens/testing/PageFixture.h"
 #include "screens/testing/SavedSettings.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "settings/Settings.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TrackBar.h"
 #include "ui/controls/ValueSelector.h"
@@ -34,10 +31,6 @@
 
 namespace screens {
 namespace {
-
-constexpr std::int32_t kWidth = 800;
-constexpr std::int32_t kHeight = 480;
-constexpr graphics::Color kBlank = 0xFF00FF00u;
 
 // Messages the test posts to be handled inside the modal runs.
 constexpr std::int32_t kTapMapButtons = 1;
@@ -49,43 +42,13 @@ constexpr std::int32_t kDraw = 5;
 // a run that went right it finds nothing to close.
 constexpr std::int32_t kCloseLeft = 6;
 
-class InterfacePageRun : public skin::testing::DefaultSkinLook {
+class InterfacePageRun : public testing::SettingsPageRun {
 protected:
-    InterfacePageRun() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
-        app_.host().start();
+    InterfacePageRun() {
         app_.onCommand = [this](std::int32_t id, std::intptr_t) { onCommand(id); };
     }
 
-    void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(window_, app_.host().pump(), kWidth, kHeight);
-    }
-    void TearDown() override {
-        app::testing::freshSettings();
-        DefaultSkinLook::TearDown();
-    }
-
     void post(std::int32_t id) { app_.postMessage(id, 0); }
-
-    // A finger down and up in the middle of the widget.
-    void tap(ui::Widget* widget) {
-        ASSERT_NE(widget, nullptr);
-        const ui::Rect r = widget->bounds();
-        ASSERT_LT(r.x0, r.x1) << "the button is laid out";
-        const std::int32_t x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
-        app::Window* top = app_.topWindow();
-        top->pointerDown(x, y);
-        top->pointerUp(x, y);
-    }
-
-    std::string topCaption() {
-        const auto* top = dynamic_cast<const ui::StdDlg*>(app_.topWindow());
-        if (top == nullptr) return app_.topWindow() == nullptr ? "none" : "other";
-        std::string caption;
-        for (char16_t c : std::u16string(top->caption().c_str())) caption += static_cast<char>(c);
-        return caption;
-    }
 
     void onCommand(std::int32_t id) {
         auto* page = dynamic_cast<InterfacePageDlg*>(app_.topWindow());
@@ -108,29 +71,17 @@ protected:
             break;
         case kDraw: {
             ASSERT_NE(page, nullptr);
-            graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
-            picture.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
-            page->paint(picture);
-            const ui::Rect r = page->mapButtonsButton()->bounds();
-            buttonDrawn = pixelsOtherThan(picture, graphics::Rect(r.x0, r.y0, r.x1, r.y1), kBlank);
+            const graphics::Painter picture = drawAsLaidOut(*page, "");
+            buttonDrawn = drawnIn(picture, page->mapButtonsButton());
             break;
         }
         case kCloseLeft:
-            while (app::Window* top = app_.topWindow()) {
-                if (top->closed) break;
-                left.push_back(topCaption());
-                top->closed = true;
-            }
+            closeLeftOpen(left);
             break;
         default:
             break;
         }
     }
-
-    app::testing::FakeNativeWindow window_{kWidth, kHeight};
-    app::testing::FakeDisplay display_{window_, {kWidth, kHeight, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    app::testing::TestApplication app_;
 
     std::vector<std::string> probes;
     std::vector<std::string> left;

@@ -1,5 +1,6 @@
 #include "screens/settings/InternetPermission.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "device/radio/RadioInterface.h"
 #include "settings/Settings.h"

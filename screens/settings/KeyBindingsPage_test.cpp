@@ -200,7 +200,9 @@ TEST_F(KeyBindingsPageTest, AssigningAKeyAsksOnlyWhenAnotherEditableActionHasIt)
         EXPECT_EQ(keyOf(kTabAction), c.tabKey);
         EXPECT_EQ(keyOf(kUpAction), kUp) << "a fixed action keeps its key";
         ASSERT_EQ(stored(), c.saved);
-        if (c.saved) EXPECT_EQ(reloaded()[static_cast<std::size_t>(c.action)].keyIndex, c.actionKey);
+        if (c.saved) {
+            EXPECT_EQ(reloaded()[static_cast<std::size_t>(c.action)].keyIndex, c.actionKey);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/base/ApplicationBase.h"
 #include "app/core/Application.h"
 #include "app/online/ConnectionPermission.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Locale.h"
 #include "base/text/Translate.h"
 #include "map/formats/Map.h"

@@ -170,7 +170,9 @@ TEST_F(LanguagePagesTest, AVoiceIsOfferedForDownloadOnlyWhileTheConnectionIsAllo
         RegionalPageDlg page(&voices_, sources_);
         chooseInterfaceLanguage(page, *page.languageBlock(), 1031);
         ASSERT_EQ(gQuestions.size(), c.asked ? 1u : 0u);
-        if (c.asked) EXPECT_NE(gQuestions[0].find("Deutsch (Ben)"), std::string::npos) << gQuestions[0];
+        if (c.asked) {
+            EXPECT_NE(gQuestions[0].find("Deutsch (Ben)"), std::string::npos) << gQuestions[0];
+        }
         // Declined or not offered: finished with the voice it had.
         EXPECT_TRUE(page.closed);
         EXPECT_EQ(page.answer, ui::StdDlg::kToMap);
@@ -207,7 +209,9 @@ TEST_F(LanguagePagesTest, ExitAsksWhetherToQuitAndOkAccepts) {
         clickOn(page, c.exit ? page.exitButton() : page.okButton());
         EXPECT_EQ(gQuestions.size(), c.exit ? 1u : 0u);
         EXPECT_EQ(page.closed, c.closed);
-        if (c.closed) EXPECT_EQ(page.answer, c.answer);
+        if (c.closed) {
+            EXPECT_EQ(page.answer, c.answer);
+        }
     }
 }
 

@@ -36,7 +36,9 @@ TEST_F(MapPageLook, TheRowsGoDownThePageByDayAndByNight) {
         for (std::size_t i = 0; i < std::size(rows); ++i) {
             SCOPED_TRACE(i);
             EXPECT_GT(drawnIn(picture, rows[i]), 0);
-            if (i > 0) EXPECT_LT(rows[i - 1]->bounds().y1, rows[i]->bounds().y0 + 1);
+            if (i > 0) {
+                EXPECT_LT(rows[i - 1]->bounds().y1, rows[i]->bounds().y0 + 1);
+            }
         }
         EXPECT_LT(page.smoothingRow()->bounds().y1, page.modelDistanceSlider()->bounds().y0);
         EXPECT_LT(page.modelDistanceSlider()->bounds().y1, page.tiltSlider()->bounds().y0);

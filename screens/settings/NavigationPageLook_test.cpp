@@ -14,23 +14,17 @@
 #include <vector>
 
 #include "app/map/CurrentMapModule.h"
-#include "app/testing/HostFakes.h"
 #include "app/window/Window.h"
 #include "base/testing/Printers.h"
-#include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
-#include "render/draw/SkinHolder.h"
 #include "screens/dialogs/route/AvoidedCountries.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/NavigationPage.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/settings/VehicleParameters.h"
-#include "screens/testing/PageFixture.h"
 #include "screens/testing/RoutePageFixture.h"
-#include "screens/testing/SettingsSkinLook.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "settings/Settings.h"
 #include "tracks/trips/TripManager.h"
 #include "tracks/trips/TripRecord.h"
@@ -38,24 +32,14 @@
 #include "ui/controls/TrackBar.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ScrollView.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
 
-constexpr std::int32_t kWidth = 800;
-constexpr std::int32_t kHeight = 480;
-constexpr graphics::Color kBlank = 0xFF00FF00u;
-
-class NavigationPageLook : public testing::SettingsSkinLook {
+class NavigationPageLook : public testing::SettingsPageLook {
 protected:
-    NavigationPageLook() : SettingsSkinLook(kWidth, kHeight) {
-        os::Thread::isMainThread();
-        app_.host().start();
-    }
     void SetUp() override {
-        SettingsSkinLook::SetUp();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kWidth, kHeight);
+        SettingsPageLook::SetUp();
         // A truck on maps that know every routing feature the page asks about.
         opener_.features = 0xC5;
         maps_ = std::make_unique<app::CurrentMapModule>(opener_, nullptr);
@@ -64,38 +48,16 @@ protected:
     }
     void TearDown() override {
         maps_.reset();
-        SettingsSkinLook::TearDown();
+        SettingsPageLook::TearDown();
     }
 
     settings::Settings& s() { return settings::Settings::instance(); }
-    void useSkin(bool night) {
-        ASSERT_TRUE(skin_->holder().select(skin_->package().resources(),
-                                           night ? render::SkinHolder::kNight : render::SkinHolder::kDay));
-    }
-    graphics::Painter draw(ui::BaseDlg& dialog, const std::string& name) {
-        graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
-        picture.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
-        dialog.paint(picture);
-        graphics::testing::saveForLooking(picture, name);
-        return picture;
-    }
-    static std::int32_t drawnIn(const graphics::Painter& picture, const ui::Widget* widget) {
-        const graphics::Rect b = widget->bounds();
-        const graphics::Rect r(std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, kWidth),
-                               std::min(b.y1, kHeight));
-        return r.x0 < r.x1 && r.y0 < r.y1 ? pixelsOtherThan(picture, r, kBlank) : 0;
-    }
     // The colour most of the picture has (the page's background).
     static graphics::Color middleColour(const graphics::Painter& picture, const ui::Widget* widget) {
         const graphics::Rect b = widget->bounds();
-        return *picture.target->pixel32((b.x0 + b.x1) / 2, std::min(b.y1 - 2, kHeight - 1));
+        return pixelAt(picture, (b.x0 + b.x1) / 2, std::min(b.y1 - 2, kHeight - 1));
     }
 
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kWidth, kHeight};
-    app::testing::FakeDisplay display_{nativeWindow_, {kWidth, kHeight, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::PageTestApplication app_;
     testing::FeatureMapOpener opener_;
     std::unique_ptr<app::CurrentMapModule> maps_;
 };
@@ -104,9 +66,8 @@ TEST_F(NavigationPageLook, ThePageShowsTheVehicleItsLimitsAndTheRouteOptionsInOr
     std::vector<std::uint32_t> backgrounds;
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "night" : "day");
-        useSkin(night);
+        showNight(night);
         NavigationPageDlg page(nullptr);
-        page.setScreenSize(kWidth, kHeight);
         const graphics::Painter picture = draw(page, night ? "navigation_page_night" : "navigation_page_day");
         VehicleParameterList& limits = *page.parameterList();
         ASSERT_FALSE(limits.isHidden());
@@ -128,7 +89,7 @@ TEST_F(NavigationPageLook, ThePageShowsTheVehicleItsLimitsAndTheRouteOptionsInOr
         // Further down: how routes are built and what they avoid.
         page.scrollView()->makeVisible(page.guidancePromptSlider());
         const graphics::Painter options =
-            draw(page, night ? "navigation_page_options_night" : "navigation_page_options_day");
+            drawAsLaidOut(page, night ? "navigation_page_options_night" : "navigation_page_options_day");
         for (const ui::Widget* row : {static_cast<const ui::Widget*>(page.routingStyleRow()),
                                       static_cast<const ui::Widget*>(page.optimizationRow()),
                                       static_cast<const ui::Widget*>(page.avoidTollRoadsRow()),
@@ -167,9 +128,9 @@ TEST_F(NavigationPageLook, ScrolledDownThePageShowsTheTripsWarning) {
     tracks::TripManager trips(services);
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "night" : "day");
-        useSkin(night);
+        showNight(night);
         s().RecordTrip.set(false);
-        app::testing::pumpAll(app_.host().pump());
+        takeCommands();
         const StillMissing stillMissing(trips);
         NavigationPageDlg page(&trips);
         page.setScreenSize(kWidth, kHeight);
@@ -183,7 +144,7 @@ TEST_F(NavigationPageLook, ScrolledDownThePageShowsTheTripsWarning) {
         ASSERT_FALSE(page.tripsWarning()->isHidden());
         page.resume();
         const graphics::Painter picture =
-            draw(page, night ? "navigation_page_trips_night" : "navigation_page_trips_day");
+            drawAsLaidOut(page, night ? "navigation_page_trips_night" : "navigation_page_trips_day");
         EXPECT_GT(drawnIn(picture, page.tripsWarning()), 0);
         EXPECT_GT(page.scrollView()->scrollPosition(), 0);
         EXPECT_LE(page.tripsWarning()->bounds().y1, kHeight) << "scrolled into view";
@@ -198,18 +159,18 @@ TEST_F(NavigationPageLook, TheVehicleLimitsPageShowsTheFiveLimits) {
     s().VehicleTotalWeight.set(12000);
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "night" : "day");
-        useSkin(night);
+        showNight(night);
         VehicleLimitsPageDlg page;
-        page.setScreenSize(kWidth, kHeight);
         const graphics::Painter picture =
             draw(page, night ? "vehicle_limits_page_night" : "vehicle_limits_page_day");
         ASSERT_NE(page.parameterList(), nullptr);
         for (std::int32_t p = 0; p < VehicleParameterRow::kParameters; ++p) {
             SCOPED_TRACE(p);
             EXPECT_GT(drawnIn(picture, page.parameterList()->row(p)), 0);
-            if (p > 0)
+            if (p > 0) {
                 EXPECT_LT(page.parameterList()->row(p - 1)->bounds().y1,
                           page.parameterList()->row(p)->bounds().y0);
+            }
         }
         EXPECT_EQ(os::testing::toUtf8(page.parameterList()->row(VehicleParameterRow::kWidth)->currentText()),
                   "8.20 ft");
@@ -218,25 +179,15 @@ TEST_F(NavigationPageLook, TheVehicleLimitsPageShowsTheFiveLimits) {
 
 // The page as the settings menu runs it: the avoided countries open over
 // it, and Back there comes back to the page unchanged.
-class NavigationPageRun : public testing::SettingsSkinLook {
+class NavigationPageRun : public testing::SettingsPageRun {
 protected:
     enum Step : std::int32_t { kProbe = 1, kOpenAvoided, kBack, kCloseAll };
 
-    NavigationPageRun() : SettingsSkinLook(kWidth, kHeight) {
+    NavigationPageRun() {
         addProgramPages(pages_);
-        app_.host().start();
         app_.onCommand = [this](std::int32_t id, std::intptr_t) { onStep(id); };
     }
-    void SetUp() override {
-        SettingsSkinLook::SetUp();
-        app::testing::bringUp(window_, app_.host().pump(), kWidth, kHeight);
-    }
 
-    std::string topCaption() {
-        const auto* top = dynamic_cast<const ui::StdDlg*>(app_.topWindow());
-        if (top == nullptr) return app_.topWindow() == nullptr ? "none" : "other";
-        return os::testing::toUtf8(top->caption());
-    }
     static void click(ui::BaseDlg& dialog, ui::Widget* widget) {
         ui::Command command(ui::ClickableImage::kClickCommand, widget);
         dialog.onWidgetCommand(widget, command);
@@ -259,21 +210,13 @@ protected:
             if (page) click(*page, page->leftButton);
             break;
         case kCloseAll:
-            while (app::Window* open = app_.topWindow()) {
-                if (open->closed) break;
-                left.push_back(topCaption());
-                open->closed = true;
-            }
+            closeLeftOpen(left);
             break;
         default:
             break;
         }
     }
 
-    app::testing::FakeNativeWindow window_{kWidth, kHeight};
-    app::testing::FakeDisplay display_{window_, {kWidth, kHeight, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    app::testing::TestApplication app_;
     SettingsPageRegistry pages_;
     std::vector<std::string> probes;
     std::vector<std::int32_t> offRoute;

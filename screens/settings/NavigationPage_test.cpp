@@ -69,9 +69,13 @@ TEST_F(NavigationPageTest, TheRowsFollowWhatTheMapsCanRouteAndTheVehicle) {
         if (c.map) useMap(c.features);
         NavigationPageDlg page(nullptr);
         ASSERT_EQ(page.parameterList() != nullptr, c.limits);
-        if (c.limits) EXPECT_EQ(!page.parameterList()->isHidden(), c.limitsShown);
+        if (c.limits) {
+            EXPECT_EQ(!page.parameterList()->isHidden(), c.limitsShown);
+        }
         ASSERT_EQ(page.avoidHighwaysRow() != nullptr, c.highways);
-        if (c.highways) EXPECT_EQ(!page.avoidHighwaysRow()->isHidden(), c.highwaysShown);
+        if (c.highways) {
+            EXPECT_EQ(!page.avoidHighwaysRow()->isHidden(), c.highwaysShown);
+        }
         EXPECT_EQ(!page.avoidTollRoadsRow()->isHidden(), c.tollsShown);
         EXPECT_EQ(!page.optimizationRow()->isHidden(), c.optimizationShown);
         EXPECT_EQ(page.avoidRoadsRow()->optionCount(), 2u) << "no vignette data";
@@ -266,7 +270,9 @@ TEST_F(NavigationTripsTest, TheWarningShowsWhileTripsAreRecordedAndTheStoreStill
         NavigationPageDlg page(trips_.get());
         EXPECT_EQ(!page.tripsWarning()->isHidden(), c.shown);
         EXPECT_EQ(trips_->state(), c.stateAfter);
-        if (c.storageLost) EXPECT_EQ(storage_->retries, 1) << "the store was asked to try again once";
+        if (c.storageLost) {
+            EXPECT_EQ(storage_->retries, 1) << "the store was asked to try again once";
+        }
         storage_.reset();
         trips_->resume();
     }

@@ -16,6 +16,7 @@
 
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/WaypointListener.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/testing/Printers.h"
 #include "screens/testing/RoutePageFixture.h"
 #include "settings/SettingsExceptions.h"

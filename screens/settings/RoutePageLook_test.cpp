@@ -4,58 +4,22 @@
 // folder).  The test checks what was drawn where, not the pixels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "app/testing/QuietRouteManager.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
-#include "render/draw/SkinHolder.h"
 #include "screens/mapscreen/route/RoutePointList.h"
 #include "screens/mapscreen/route/RouteStatusPanel.h"
 #include "screens/settings/RoutePage.h"
 #include "screens/testing/RouteLineFakes.h"
-#include "screens/testing/SettingsSkinLook.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/lists/ListView.h"
 
 namespace screens {
 namespace {
 
-class RoutePageLook : public testing::SettingsSkinLook {
-protected:
-    static constexpr std::int32_t kLookWidth = 800;
-    static constexpr std::int32_t kLookHeight = 480;
-    static constexpr graphics::Color kLookBlank = 0xFF00FF00u;
-
-    RoutePageLook() : SettingsSkinLook(kLookWidth, kLookHeight) {}
-
-    // By night the holder shows the skin's night variant.
-    void chooseVariant(bool night) {
-        ASSERT_TRUE(skin_.has_value());
-        if (night) {
-            ASSERT_NE(skin_->holder().showVariant(false), ui::SkinVariants::kFailed);
-        }
-        ASSERT_EQ(skin_->holder().isNight(), night);
-    }
-    static graphics::Painter drawn(ui::BaseDlg& dialog, const std::string& name, bool night) {
-        dialog.setScreenSize(kLookWidth, kLookHeight);
-        dialog.show();
-        graphics::Painter picture(graphics::Argb32, kLookWidth, kLookHeight);
-        picture.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
-        dialog.paint(picture);
-        graphics::testing::saveForLooking(picture, night ? name + "_night" : name);
-        return picture;
-    }
-    static std::int32_t drawnIn(const graphics::Painter& picture, const ui::Widget* widget) {
-        const graphics::Rect b = widget->bounds();
-        const graphics::Rect r(std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, kLookWidth),
-                               std::min(b.y1, kLookHeight));
-        return r.x0 < r.x1 && r.y0 < r.y1 ? pixelsOtherThan(picture, r, kLookBlank) : 0;
-    }
-};
+class RoutePageLook : public testing::SettingsPageLook {};
 
 TEST_F(RoutePageLook, TheRoutePageShowsItsTitleAndTheStatusPanel) {
     testing::FakeActiveRoute activeRoute;
@@ -64,9 +28,9 @@ TEST_F(RoutePageLook, TheRoutePageShowsItsTitleAndTheStatusPanel) {
     app::testing::QuietRouteManager routes;
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "night" : "day");
-        chooseVariant(night);
+        showNight(night);
         RoutePageDlg page(routes, nullptr);
-        const graphics::Painter picture = drawn(page, "route_page", night);
+        const graphics::Painter picture = draw(page, night ? "route_page_night" : "route_page");
         EXPECT_EQ(page.caption(), os::String(u"Route - 0 m"));
         ui::ListView* list = page.listView();
         ASSERT_GT(list->height(), 0);
@@ -96,7 +60,7 @@ TEST_F(RoutePageLook, ATapOnThePanelsStopButtonEndsTheRouteAndClosesThePage) {
         [&activeRoute] { return new RouteStatusPanel(nullptr, activeRoute); });
     {
         RoutePageDlg page(routes, nullptr);
-        drawn(page, "route_page_with_route", false);
+        draw(page, "route_page_with_route");
         EXPECT_EQ(page.caption(), os::String(u"Route - 5.00 km"));
         auto* panel = dynamic_cast<RouteStatusPanel*>(page.pointList().statusWidget());
         ASSERT_NE(panel, nullptr);

@@ -7,33 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
 #include "graphics/skin/SkinServices.h"
-#include "graphics/testing/LookPng.h"
-#include "render/draw/SkinHolder.h"
 #include "screens/settings/SettingsReset.h"
-#include "screens/testing/SettingsSkinLook.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/layouts/TextLabel.h"
 
 namespace screens {
 namespace {
 
-constexpr std::int32_t kWidth = 800;
-constexpr std::int32_t kHeight = 480;
-constexpr graphics::Color kBlank = 0xFF00FF00u;
-
-class ResetSettingsLook : public testing::SettingsSkinLook {
+class ResetSettingsLook : public testing::SettingsPageLook {
 protected:
-    ResetSettingsLook() : SettingsSkinLook(kWidth, kHeight) {}
-
-    void useNight(bool night) {
-        ASSERT_TRUE(skin_->holder().select(skin_->package().resources(),
-                                           night ? render::SkinHolder::kNight : render::SkinHolder::kDay));
-    }
     static graphics::Color skinColour(std::int32_t index) {
         return graphics::SkinServices::current()->colour(index);
     }
@@ -42,16 +28,10 @@ protected:
 TEST_F(ResetSettingsLook, TheWarningTheBoxAndTheQuestionUnderTheTitleBarDayAndNight) {
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "night" : "day");
-        useNight(night);
+        showNight(night);
         ResetSettingsDlg dlg;
         dlg.clearBox()->setChecked(1);
-        dlg.setScreenSize(kWidth, kHeight);
-        dlg.show();
-
-        graphics::Painter page(graphics::Argb32, kWidth, kHeight);
-        page.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
-        dlg.paint(page);
-        graphics::testing::saveForLooking(page, night ? "reset_settings_night" : "reset_settings_day");
+        const graphics::Painter page = draw(dlg, night ? "reset_settings_night" : "reset_settings_day");
 
         const ui::Widget* rows[] = {dlg.warningLabel(), dlg.clearBox(), dlg.questionLabel()};
         for (const ui::Widget* row : rows) {
@@ -75,10 +55,10 @@ TEST_F(ResetSettingsLook, TheWarningTheBoxAndTheQuestionUnderTheTitleBarDayAndNi
 // Night falls while the dialog is under another window: back on top, its
 // texts take the night skin's colours.
 TEST_F(ResetSettingsLook, BackOnTopTheTextsTakeTheNightColours) {
-    useNight(false);
+    showNight(false);
     const graphics::Color dayText = skinColour(ResetSettingsDlg::kTextColour);
     ResetSettingsDlg dlg;
-    useNight(true);
+    showNight(true);
     const graphics::Color nightText = skinColour(ResetSettingsDlg::kTextColour);
     ASSERT_NE(dayText, nightText) << "the default skin's night text colour is its own";
     EXPECT_EQ(dlg.questionLabel()->colour(), dayText);

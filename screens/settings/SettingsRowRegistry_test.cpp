@@ -52,7 +52,9 @@ TEST(SettingsRowRegistry, EachPlaceBuildsItsOwnRowOnTheColumn) {
         EXPECT_EQ(row != nullptr, c.row);
         EXPECT_EQ(built, c.built);
         EXPECT_EQ(column.childCount(), before + (c.row ? 1u : 0u));
-        if (row != nullptr) EXPECT_EQ(row->parent(), &column);
+        if (row != nullptr) {
+            EXPECT_EQ(row->parent(), &column);
+        }
     }
     rows.add(SettingsRowPage::kSystem, 1, {});
     EXPECT_FALSE(rows.has(SettingsRowPage::kSystem, 1)) << "an empty factory empties the place";

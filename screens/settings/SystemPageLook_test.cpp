@@ -9,34 +9,23 @@
 #include <string>
 
 #include "app/content/ContentFolders.h"
-#include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
 #include "app/testing/TwoCards.h"
 #include "base/collections/Vector.h"
 #include "base/files/Path.h"
-#include "base/threads/Thread.h"
 #include "gps/source/GpsSourceHub.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/gps/GpsSettingsPage.h"
 #include "screens/settings/SettingsRowRegistry.h"
 #include "screens/settings/SystemPage.h"
 #include "screens/testing/FakeVoiceServices.h"
-#include "screens/testing/PageFixture.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "screens/voice/SoundPage.h"
 #include "settings/Settings.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/controls/TrackBar.h"
 #include "ui/lists/ScrollView.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
-
-constexpr std::int32_t kWidth = 800;
-constexpr std::int32_t kHeight = 480;
-constexpr graphics::Color kBlank = 0xFF00FF00u;
 
 // The GPS side with no source found yet.
 class IdleGps final : public GpsSettingsServices {
@@ -52,17 +41,11 @@ private:
     gps::GpsSourceHub& hub_;
 };
 
-class SystemPageLook : public skin::testing::DefaultSkinLook, public ::testing::WithParamInterface<bool> {
+class SystemPageLook : public testing::SettingsPageLook, public ::testing::WithParamInterface<bool> {
 protected:
-    SystemPageLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kWidth, kHeight) {
-        os::Thread::isMainThread();
-        night_ = GetParam();
-        app_.host().start();
-    }
     void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kWidth, kHeight);
+        SettingsPageLook::SetUp();
+        showNight(GetParam());
         root_.makeFolder("Card");
         app::ContentFolders::setStorage(&cards_);
         SettingsRowRegistry& rows = SettingsRowRegistry::instance();
@@ -77,29 +60,9 @@ protected:
     void TearDown() override {
         SettingsRowRegistry::instance().clear();
         app::ContentFolders::setStorage(nullptr);
-        app::testing::dropSettings();
-        DefaultSkinLook::TearDown();
+        SettingsPageLook::TearDown();
     }
 
-    graphics::Painter draw(ui::BaseDlg& dialog, const std::string& name) {
-        graphics::Painter picture(graphics::Argb32, kWidth, kHeight);
-        picture.fillRect(graphics::Rect(0, 0, kWidth, kHeight), kBlank);
-        dialog.paint(picture);
-        graphics::testing::saveForLooking(picture, name);
-        return picture;
-    }
-    static std::int32_t drawnIn(const graphics::Painter& picture, const ui::Widget* widget) {
-        const graphics::Rect b = widget->bounds();
-        const graphics::Rect r(std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, kWidth),
-                               std::min(b.y1, kHeight));
-        return r.x0 < r.x1 && r.y0 < r.y1 ? pixelsOtherThan(picture, r, kBlank) : 0;
-    }
-
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kWidth, kHeight};
-    app::testing::FakeDisplay display_{nativeWindow_, {kWidth, kHeight, 160}, app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::PageTestApplication app_;
     app::testing::TwoCards cards_;
     gps::GpsSourceHub hub_{app_};
     IdleGps gps_{hub_};
@@ -116,7 +79,6 @@ TEST_P(SystemPageLook, TheRowsGoDownThePageInTheirOrder) {
     ASSERT_EQ(folders.size(), 2u);
     s.DownloadFolder.set(folders[1]);
     SystemPageDlg page(false);
-    page.setScreenSize(kWidth, kHeight);
     const graphics::Painter top = draw(page, name);
     ASSERT_NE(page.gpsBlock(), nullptr);
     ASSERT_NE(page.audioBlock(), nullptr);
@@ -132,7 +94,7 @@ TEST_P(SystemPageLook, TheRowsGoDownThePageInTheirOrder) {
 
     // Scrolled to the end: the display sliders are on the screen.
     page.scrollView()->scrollTo(page.scrollView()->contentHeight() - page.scrollView()->viewportHeight());
-    const graphics::Painter end = draw(page, name + "_end");
+    const graphics::Painter end = drawAsLaidOut(page, name + "_end");
     EXPECT_GT(drawnIn(end, page.displayBlock()->brightnessRow()->trackBar()), 0);
     EXPECT_GT(drawnIn(end, page.displayBlock()->contrastRow()->trackBar()), 0);
     EXPECT_GT(drawnIn(end, page.downloadFolderRow()), 0);

@@ -1,5 +1,6 @@
 #include "screens/settings/UnitRows.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "settings/Settings.h"
 

@@ -160,7 +160,9 @@ TEST_F(VehicleParametersTest, TheBuiltInTrucksLimitsMatchTheRowsInEveryUnit) {
         EXPECT_EQ(app::vehicleLimits(c.vehicle, total, axle, length, width, height, &builtIn), c.has);
         EXPECT_EQ((std::vector<std::int32_t>{total, axle, length, width, height}),
                   (std::vector<std::int32_t>{c.total, c.axle, c.length, c.width, c.height}));
-        if (c.has) EXPECT_EQ(builtIn, c.builtIn);
+        if (c.has) {
+            EXPECT_EQ(builtIn, c.builtIn);
+        }
     }
 }
 

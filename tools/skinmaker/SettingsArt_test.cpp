@@ -74,7 +74,9 @@ TEST(SettingsArt, TheSettingsIconsAreKnownByNameWithTheirStates) {
         const char* badge = settingsPageBadge(c.name);
         EXPECT_EQ(badge == nullptr ? std::string("-") : badge,
                   c.badge == nullptr ? std::string("-") : c.badge);
-        if (glyph) EXPECT_TRUE(settingsIcons().has(glyph)) << "the font draws " << glyph;
+        if (glyph) {
+            EXPECT_TRUE(settingsIcons().has(glyph)) << "the font draws " << glyph;
+        }
     }
     EXPECT_FALSE(isFrame("np_map_buttons.png")) << "an icon laid on the dialog button's face";
     EXPECT_TRUE(isFrame("sm_dialog_button.png"));
