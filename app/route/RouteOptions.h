@@ -94,7 +94,7 @@ public:
     bool headingKnown = false;
     // Degrees; valid when headingKnown.
     float heading = 0.0f;
-    // In the units vehicleDimensions gives.
+    // Kilograms and centimetres, as vehicleDimensions gives them.
     std::int32_t totalWeight = 0;
     std::int32_t axleWeight = 0;
     std::int32_t length = 0;

@@ -446,15 +446,16 @@ TEST_F(RouteOptionsSettingsTest, ATruckKindTakesItsDimensionsLoadAndPermits) {
     EXPECT_EQ(options.permits, os::String(u"ABX"));
     EXPECT_EQ(options.avoidCountries, os::String(u"FR"));
 
-    // Imperial units measure the truck in other numbers; the weights stay.
+    // Imperial units measure the truck in feet, which routing is given in
+    // centimetres (the fraction dropped); the weights stay.
     s().OptionDistanceUnit.set(2);
     s().HazardousMaterials.set(false);
     s().NotLaden.set(false);
     options = RouteOptions::fromSettings();
     EXPECT_EQ(options.totalWeight, 3500);
-    EXPECT_EQ(options.length, 1805);
-    EXPECT_EQ(options.width, 755);
-    EXPECT_EQ(options.height, 720);
+    EXPECT_EQ(options.length, 550);
+    EXPECT_EQ(options.width, 230);
+    EXPECT_EQ(options.height, 219);
     EXPECT_EQ(options.loadFlags, RouteOptions::kExplosiveMaterials | RouteOptions::kHarmfulToWater);
 
     // The custom truck measures with the settings.
@@ -580,15 +581,16 @@ TEST(VehiclesTest, OnlyTruckKindsHaveDimensions) {
     EXPECT_EQ(d.length, 1875);
     EXPECT_EQ(d.width, 255);
     EXPECT_EQ(d.height, 400);
+    // The imperial column (hundredths of a foot) in centimetres.
     settings::Settings::instance().OptionDistanceUnit.set(2);
     ASSERT_TRUE(vehicleDimensions(7, d));
-    EXPECT_EQ(d.length, 2460);
-    EXPECT_EQ(d.width, 820);
-    EXPECT_EQ(d.height, 1150);
+    EXPECT_EQ(d.length, 749);
+    EXPECT_EQ(d.width, 249);
+    EXPECT_EQ(d.height, 350);
     ASSERT_TRUE(vehicleDimensions(9, d));
-    EXPECT_EQ(d.length, 6150);
-    EXPECT_EQ(d.width, 835);
-    EXPECT_EQ(d.height, 1310);
+    EXPECT_EQ(d.length, 1874);
+    EXPECT_EQ(d.width, 254);
+    EXPECT_EQ(d.height, 399);
     // Kind 10 takes the settings in any unit.
     ASSERT_TRUE(vehicleDimensions(10, d));
     EXPECT_EQ(d.totalWeight, 0);

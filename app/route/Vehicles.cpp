@@ -7,9 +7,6 @@ namespace app {
 
 namespace {
 
-// The distance unit setting's value for imperial units.
-constexpr std::int32_t kImperialUnits = 2;
-
 struct FixedTruck {
     std::int32_t totalWeight, axleWeight;
     std::int32_t metricLength, metricWidth, metricHeight;
@@ -32,28 +29,14 @@ std::int32_t routingClassOfVehicle(std::int32_t kind) {
 }
 
 bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out) {
-    settings::Settings& s = settings::Settings::instance();
-    if (kind >= 7 && kind <= 9) {
-        const FixedTruck& t = kFixedTrucks[kind - 7];
-        const bool imperial = s.OptionDistanceUnit.get() == kImperialUnits;
-        out.totalWeight = t.totalWeight;
-        out.axleWeight = t.axleWeight;
-        out.length = imperial ? t.imperialLength : t.metricLength;
-        out.width = imperial ? t.imperialWidth : t.metricWidth;
-        out.height = imperial ? t.imperialHeight : t.metricHeight;
-        out.custom = false;
-        return true;
-    }
-    if (kind == 10) {
-        out.totalWeight = static_cast<std::int32_t>(s.VehicleTotalWeight.get());
-        out.axleWeight = static_cast<std::int32_t>(s.VehicleAxleWeight.get());
-        out.length = static_cast<std::int32_t>(s.VehicleLength.get());
-        out.width = static_cast<std::int32_t>(s.VehicleWidth.get());
-        out.height = static_cast<std::int32_t>(s.VehicleHeight.get());
-        out.custom = true;
-        return true;
-    }
-    return false;
+    // Routing compares these with the maps' limits in centimetres, so it
+    // takes the limits the vehicle rows show and store, never the raw
+    // imperial column.
+    bool builtIn = false;
+    if (!vehicleLimits(kind, out.totalWeight, out.axleWeight, out.length, out.width, out.height, &builtIn))
+        return false;
+    out.custom = !builtIn;
+    return true;
 }
 
 std::int32_t hundredthsOfFootToCentimetres(std::int32_t hundredths) {

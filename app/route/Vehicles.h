@@ -22,10 +22,9 @@ struct VehicleDimensions {
     bool custom = false;
 };
 
-// The dimensions of a truck kind: fixed ones for kinds 7, 8 and 9 (length,
-// width and height in imperial units when the distance unit setting is
-// imperial), the "Vehicle..." settings for kind 10.  False, and out left
-// alone, for the other kinds.
+// The dimensions of a truck kind as vehicleLimits gives them (kilograms and
+// centimetres in every unit system), with the custom flag set for kind 10.
+// False, and out left alone, for the other kinds.
 bool vehicleDimensions(std::int32_t kind, VehicleDimensions& out);
 
 // The limits routing is given for a vehicle kind, in kilograms and
