@@ -7,6 +7,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/window/PlatformWindow.h"
 #include "app/window/Window.h"
+#include "base/log/Log.h"
 #include "base/memory/Memory.h"
 #include "base/streams/BlockCache.h"
 #include "base/system/Clock.h"
@@ -117,6 +118,10 @@ void ApplicationBase::runModal(Window* window) {
         window->create();
         window->setScreenSize(size.width, size.height);
         window->show();
+        // What the user is looking at, for whoever reads the log after the
+        // fact: each captioned screen, page, menu and box as it opens.
+        if (!window->sourceCaption().isEmpty())
+            os::Log::printf(u"window: \"%ls\" shown", window->sourceCaption());
         windows_.activateTop();
         host_->setTopWindow(window);
         adjustOverlayDepth(true);

@@ -97,6 +97,11 @@ ACCEPT_BUTTON_CENTRE = (759, 18)
 QUIT_NO_BUTTON = (548, 265)
 # A band inside the agreement's title bar that holds that button.
 AGREEMENT_TITLE_ROWS = (4, 2 * ACCEPT_BUTTON_CENTRE[1] - 4)
+# Every start that asks for the agreement asks for the language first, on the
+# Language page, whose Ok keeps the language the settings name; the program
+# logs each captioned window as it shows it.
+LANGUAGE_PAGE_SHOWN = r'window: "Language" shown$'
+LANGUAGE_OK = (772, 18)
 
 # The start-up stages the program logs as "startup: <stage> at <n> ms", n
 # counted from process start: the main window presented, the splash shown,
@@ -605,6 +610,13 @@ def start_on_map(executable, root, name, log, programs, environment=None, atlas=
     return program, window
 
 
+def answer_language_page(log, program, window):
+    """Waits for the Language page of a start that asks for the agreement and takes its Ok."""
+    print(log.wait_for(LANGUAGE_PAGE_SHOWN, program))
+    wait_until_drawn(looks_right=shows_title_bar)
+    click(window, LANGUAGE_OK)
+
+
 def tap_and_settle(window, point, before, shots, name, what):
     """Clicks at point and waits for the picture that follows before; screenshots it."""
     click(window, point)
@@ -627,6 +639,7 @@ def case_first_start(executable, shots):
         print(log.wait_for_stage(STAGE_SPLASH, program))
         wait_until_painted()
         screenshot(shots, "1-splash")
+        answer_language_page(log, program, window)
         print(log.wait_for_stage(STAGE_AGREEMENT, program))
         agreement = wait_until_drawn(looks_right=shows_title_bar)
         screenshot(shots, "2-agreement")
@@ -865,12 +878,14 @@ def case_failed_start(executable, shots):
     # text there.
     os.makedirs(agreement)
     programs = []
+    log = Log(root)
     with running(shots, "failed-start", programs):
         program = Program(executable, root, "failed")
         programs.append(program)
         # The user is told first, in the error box; its OK lets the start end.
         window = find_window(program)
-        wait_until_drawn()
+        answer_language_page(log, program, window)
+        wait_until_drawn(before=(screen_pixels(),))
         screenshot(shots, "failed-start-1-error-box")
         click(window, FAILED_START_OK)
         said = expect_refused_start(program, "the failed start", f"the end-user agreement {agreement} is",
@@ -1163,6 +1178,7 @@ def case_map(executable, shots):
         first = Program(executable, root, "first", environment=environment)
         programs.append(first)
         window = find_window(first)
+        answer_language_page(log, first, window)
         print(log.wait_for_stage(STAGE_AGREEMENT, first))
         agreement = wait_until_drawn(looks_right=shows_title_bar)
         screenshot(shots, "map-1-agreement")
