@@ -136,10 +136,17 @@ void ValueSelector::handleEvent(UIEvent& event) {
     Widget::handleEvent(event);
     if (!event.handled || event.commands.size() == 0) return;
     if (event.commands[event.commands.size() - 1]->id != ClickableImage::kClickCommand) return;
+    std::int32_t step = 0;
     if (event.path.indexOf(minusButton_) >= 0)
-        trackBar_->setValue(trackBar_->lowValue() - 1, 0);
+        step = -1;
     else if (event.path.indexOf(plusButton_) >= 0)
-        trackBar_->setValue(trackBar_->lowValue() + 1, 0);
+        step = 1;
+    if (step == 0) return;
+    const std::int32_t before = trackBar_->lowValue();
+    trackBar_->setValue(before + step, 0);
+    // A step is the user's change as much as a key's: a bar bound to a
+    // setting writes it, or the thumb would move and the setting stay.
+    if (trackBar_->lowValue() != before) trackBar_->valueChanged(0, before);
 }
 
 std::int32_t ValueSelector::partCount() const { return 5; }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
@@ -50,6 +53,20 @@ public:
     using ValueSelector::ValueSelector;
     void onValueChanged() override { ++changes; }
     std::int32_t changes = 0;
+};
+
+// Records the write hook a setting-bound bar writes its setting through.
+class WritingBar : public TrackBar {
+public:
+    using TrackBar::TrackBar;
+    void valueChanged(std::int32_t thumb, std::int32_t before) override {
+        writes.push_back({thumb, before, lowValue()});
+    }
+    struct Write {
+        std::int32_t thumb, before, after;
+        bool operator==(const Write&) const = default;
+    };
+    std::vector<Write> writes;
 };
 
 // Shows the values as "low-high".
@@ -182,6 +199,23 @@ TEST_F(ValueSelectorTest, MinusAndPlusStepTheValueInsideTheRange) {
     testing::tap(selector, {bar->valueToPixel(1) + 10 + 48, kY + 2});
     EXPECT_EQ(bar->lowValue(), 2);
     EXPECT_EQ(selector.changes, 1);
+}
+
+TEST_F(ValueSelectorTest, MinusAndPlusWriteThroughTheBarsHookOnlyWhenTheValueMoves) {
+    useTrack(true);
+    auto* bar = new WritingBar(nullptr, 0, 10, false);
+    std::unique_ptr<ValueSelector> selector(ValueSelector::ValueSelectorWithBar(nullptr, bar, u"", u""));
+    place(*selector, 300);
+    bar->setValue(9, 0);
+    const Point plus = middleOf(selector->plusButton());
+    const Point minus = middleOf(selector->minusButton());
+    testing::tap(*selector, plus);
+    testing::tap(*selector, plus);  // at the maximum: nothing moves, nothing is written
+    testing::tap(*selector, minus);
+    bar->setValue(0, 0);
+    testing::tap(*selector, minus);  // at the minimum
+    using W = WritingBar::Write;
+    EXPECT_EQ(bar->writes, (std::vector<W>{W{0, 9, 10}, W{0, 10, 9}}));
 }
 
 TEST_F(ValueSelectorTest, DisablingReachesEveryPartButNotTheSelector) {
