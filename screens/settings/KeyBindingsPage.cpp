@@ -34,9 +34,9 @@ ui::ActionBinding* bindingOf(std::int32_t action) {
     return &ui::actionBindings[static_cast<std::size_t>(action)];
 }
 
-os::RefPtr<graphics::SharedImage> imageOf(const graphics::ImageSpec& spec) {
+os::RefPtr<graphics::SharedImage> imageOf(const graphics::ImageSpec& picture) {
     graphics::ImageCache* cache = ui::Toolkit::imageCache();
-    return cache != nullptr ? cache->get(spec, 1) : os::RefPtr<graphics::SharedImage>();
+    return cache != nullptr ? cache->get(picture, 1) : os::RefPtr<graphics::SharedImage>();
 }
 
 std::int32_t textWidth(graphics::Font& font, const os::String& text) {
