@@ -333,6 +333,35 @@ TEST_F(MemoryPeerTest, ScriptedAnswersReplaceTheNextAnswerOnce) {
     EXPECT_EQ(client.bad(), "a header without message_id");
 }
 
+TEST_F(MemoryPeerTest, HandlersServeTheServicesTheyAreRegisteredFor) {
+    std::vector<std::string> links;
+    peer.handle(9, [&](TransportPeer& p, const TransportPeer::Link& link, const ReceivedFrame& frame) {
+        links.push_back(std::to_string(link.connection) + " " + link.account + " " + frame.body);
+        p.send(link.connection, Frame{9, frame.messageId + 1, frame.transaction, "answer"});
+    });
+    // A handler in place of the cloud's.
+    peer.handle(7, [](TransportPeer& p, const TransportPeer::Link& link, const ReceivedFrame& frame) {
+        p.send(link.connection, Frame{7, 42, frame.transaction, {}});
+    });
+    ASSERT_NE(openSession(), 0u);
+    ASSERT_EQ(request(8, 0, loginRequest("alice", "right"))->messageId, 1);
+    const std::optional<Frame> online = request(9, 4, "query");
+    ASSERT_TRUE(online);
+    EXPECT_EQ(online->messageId, 5);
+    EXPECT_EQ(online->transaction, transaction);
+    EXPECT_EQ(online->body, "answer");
+    EXPECT_EQ(links, std::vector<std::string>{"1 alice query"});
+    EXPECT_EQ(request(7, 0, std::string())->messageId, 42);
+    // What the peer sends on its own reaches every open connection.
+    peer.sendToAll(Frame{10, 7, std::nullopt, "news"});
+    const std::optional<Frame> pushed = client.receive();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->service, 10);
+    EXPECT_EQ(pushed->body, "news");
+    EXPECT_EQ(peer.received(9, 4).size(), 1u);
+    EXPECT_EQ(peer.received().size(), 4u);
+}
+
 // Clients over real TLS to a listening peer.  The CA file the setting
 // names lies in a device root of the test's own.
 class TlsPeerTest : public ::testing::Test {
