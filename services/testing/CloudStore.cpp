@@ -107,6 +107,29 @@ std::vector<CloudStore::Setting> CloudStore::settings() const {
     return out;
 }
 
+namespace {
+
+// One dump line per setting whatever its text holds.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string CloudStore::dump() const {
     std::string out;
     for (CloudKind kind : kCloudKinds) {
@@ -115,9 +138,9 @@ std::string CloudStore::dump() const {
     }
     for (const Setting& s : settings()) {
         if (s.hasProfile) {
-            out += "setting " + s.profile + "\t" + s.key + "\t" + s.value + "\n";
+            out += "setting " + escaped(s.profile) + "\t" + escaped(s.key) + "\t" + escaped(s.value) + "\n";
         } else {
-            out += "entry " + s.key + "\t" + s.value + "\n";
+            out += "entry " + escaped(s.key) + "\t" + escaped(s.value) + "\n";
         }
     }
     return out;

@@ -59,7 +59,8 @@ public:
     std::vector<Setting> settings() const;
 
     // A text of the store for people and end-to-end checks: the commit
-    // numbers, the data sizes and every setting, one a line.
+    // numbers, the data sizes and every setting, one a line (backslash,
+    // tab, CR and LF in the texts written as \\, \t, \r and \n).
     std::string dump() const;
 
 private:

@@ -200,12 +200,12 @@ void PeerListener::stop() {
         stopping_.store(true);
     }
     if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> connections;
+    std::vector<Served> connections;
     {
         std::lock_guard<std::mutex> guard(lock_);
         connections.swap(connections_);
     }
-    for (std::thread& thread : connections) thread.join();
+    for (Served& served : connections) served.thread.join();
     ::close(listener_);
     listener_ = -1;
 }
@@ -216,7 +216,13 @@ void PeerListener::acceptLoop() {
         const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) continue;
         std::lock_guard<std::mutex> guard(lock_);
-        connections_.emplace_back([this, socket] {
+        std::erase_if(connections_, [](Served& served) {
+            if (!served.ended->load()) return false;
+            served.thread.join();
+            return true;
+        });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, socket, ended] {
             {
                 TlsPeerConnection connection(socket, stopping_);
                 if (connection.handshake(tls_->config)) {
@@ -227,7 +233,9 @@ void PeerListener::acceptLoop() {
                 }
             }
             ::close(socket);
+            ended->store(true);
         });
+        connections_.push_back(Served{std::move(thread), std::move(ended)});
     }
 }
 

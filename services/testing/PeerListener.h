@@ -72,7 +72,14 @@ private:
     std::atomic<int> handshakes_{0};
     std::atomic<int> failed_{0};
     std::mutex lock_;
-    std::vector<std::thread> connections_;
+    // Each connection's thread and whether it has ended; ended ones are
+    // joined at the next accept, so that a long run of reconnections does
+    // not pile up threads.
+    struct Served {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Served> connections_;
     std::thread acceptThread_;
     bool stopped_ = false;
 };

@@ -208,6 +208,7 @@ TEST(CloudStore, StoresOnlyNewDataOnTheServersCommitAndAnswersWithTheServersStat
 TEST(CloudStore, DumpListsCommitsAndEverySetting) {
     WireWriter settings;
     settings.message(1, WireWriter().bytes(1, "Units").bytes(2, "1").bytes(3, "Car"));
+    settings.message(1, WireWriter().bytes(1, "HomeName").bytes(2, "a\tb\\c\nd").bytes(3, "Car"));
     settings.message(1, WireWriter().bytes(1, "_ActualProfile").bytes(2, "Car"));
     CloudStore store;
     store.put(CloudKind::kSettings, settings.data(), 3);
@@ -218,6 +219,7 @@ TEST(CloudStore, DumpListsCommitsAndEverySetting) {
                   "\n"
                   "commit find_history 0\nbytes find_history 0\n"
                   "setting Car\tUnits\t1\n"
+                  "setting Car\tHomeName\ta\\tb\\\\c\\nd\n"
                   "entry _ActualProfile\tCar\n");
 }
 
