@@ -1,0 +1,264 @@
+// orvalis_services_peer started as a person or an end-to-end run starts
+// it: the files it writes, a login and a settings sync through them, the
+// dump of its store, and its end on a signal or when its input closes.
+// The child is bounded and ended by its process id.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/testing/TempDeviceRoot.h"
+#include "base/text/Encoding.h"
+#include "net/requests/EndpointTable.h"
+#include "net/socket/TcpEndpoint.h"
+#include "net/testing/FakeLookup.h"
+#include "net/tls/TlsConnection.h"
+#include "services/testing/PeerWire.h"
+#include "settings/Settings.h"
+
+extern char** environ;
+
+namespace services::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program with a pipe on its input and one on its output.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& arguments) {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        std::vector<std::string> all{ORVALIS_SERVICES_PEER};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+    ~PeerProcess() {
+        closeInput();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) ::close(output_);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // True once a whole output line equals line, within milliseconds.
+    bool waitForLine(const std::string& line, int milliseconds) {
+        const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (("\n" + seen_).find("\n" + line + "\n") == std::string::npos) {
+            if (Clock::now() >= until || !readFor(50)) return false;
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(pid_, number); }
+    void closeInput() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+    // The exit status once the program ended within milliseconds, else -1.
+    int waitForExit(int milliseconds) {
+        const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (Clock::now() >= until) break;
+            if (!readFor(10)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    const std::string& output() const { return seen_; }
+
+private:
+    // False once the output has ended.
+    bool readFor(int milliseconds) {
+        pollfd p{output_, POLLIN, 0};
+        if (::poll(&p, 1, milliseconds) <= 0) return true;
+        char buffer[4096];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string seen_;
+};
+
+// Generous: the machine may be loaded.
+constexpr int kStartMs = 60000;
+constexpr int kStopMs = 20000;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ServicesPeerProgram : public ::testing::Test {
+protected:
+    ServicesPeerProgram() { lookup.answer("localhost", {{127, 0, 0, 1}}); }
+    ~ServicesPeerProgram() override { settings::Settings::instance().TrustedCAFile.set(os::Path(u"")); }
+
+    std::vector<std::string> arguments() const {
+        return {"--folder", root.hostOf("peer"),    "--account", "alice:s3cret",
+                "--dump",   root.hostOf("dump.txt")};
+    }
+
+    net::testing::FakeLookup lookup;
+    net::testing::ScopedResolver scoped{lookup};
+    os::testing::TempDeviceRoot root;
+};
+
+// Writes a frame and reads the answer, every wait bounded.
+std::optional<Frame> exchange(net::NetConnection& connection, const Frame& frame) {
+    const std::string bytes = encodeFrame(frame);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::int32_t n =
+            connection.write(bytes.data() + at, static_cast<std::uint32_t>(bytes.size() - at));
+        if (n <= 0) return std::nullopt;
+        at += static_cast<std::size_t>(n);
+    }
+    connection.flush();
+    FrameReader reader;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+        Frame reply;
+        std::string why;
+        if (reader.next(reply, why) == FrameReader::Result::kFrame) return reply;
+        if (!connection.waitReadable(50)) continue;
+        char buffer[4096];
+        const std::int32_t n = connection.read(buffer, sizeof buffer);
+        if (n <= 0) return std::nullopt;
+        reader.feed(buffer, static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+}
+
+TEST_F(ServicesPeerProgram, ServesThroughTheFilesItWritesAndDumpsItsStore) {
+    PeerProcess peer(arguments());
+    ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+
+    // The endpoints file is the program's own format.
+    net::EndpointTable table;
+    std::vector<std::string> problems;
+    table.read(readFile(root.hostOf("peer/endpoints.txt")), problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    const net::Endpoint& endpoint = table.endpoint(net::Service::Transport);
+    EXPECT_EQ(os::toUtf8String(endpoint.scheme), "tls");
+    EXPECT_EQ(os::toUtf8String(endpoint.host), "localhost");
+    ASSERT_NE(endpoint.port, 0);
+    EXPECT_EQ(readFile(root.hostOf("peer/ca.pem")).rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+
+    // A client that trusts only that CA file gets through.
+    settings::Settings::instance().TrustedCAFile.set(os::Path(u"\\peer\\ca.pem"));
+    net::TlsConnection connection(std::make_unique<net::TCPSocket>(endpoint.host, endpoint.port), nullptr);
+    ASSERT_TRUE(connection.open(nullptr, nullptr)) << os::toUtf8String(connection.errorText());
+    WireWriter info;
+    info.bytes(1, std::string(32, 'c')).bytes(3, "1.0").bytes(4, "Linux").bytes(5, "e2e").bytes(7, "Linux");
+    ASSERT_TRUE(exchange(connection, Frame{0, 0, 1, WireWriter().message(1, info).data()}));
+    const struct {
+        const char* password;
+        std::int32_t answer;
+    } logins[] = {{"wrong", 2}, {"s3cret", 1}};
+    std::int32_t transaction = 1;
+    for (const auto& login : logins) {
+        const auto reply =
+            exchange(connection,
+                     Frame{8, 0, ++transaction,
+                           WireWriter().varint(1, 0).bytes(2, "alice").bytes(3, login.password).data()});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->messageId, login.answer) << login.password;
+    }
+
+    // A profile's settings reach the store, and the dump shows them.
+    WireWriter settings;
+    settings.message(1, WireWriter().bytes(1, "DistanceUnits").bytes(2, "1").bytes(3, "Lorry"));
+    settings.message(1, WireWriter().bytes(1, "_ActualProfile").bytes(2, "Lorry"));
+    const std::string post = WireWriter()
+                                 .message(1, WireWriter().message(2, settings))
+                                 .message(3, WireWriter().varint(1, 0))
+                                 .data();
+    const auto pushed = exchange(connection, Frame{7, 0, ++transaction, post});
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->messageId, 1);
+    const std::string dump = readFile(root.hostOf("dump.txt"));
+    EXPECT_NE(dump.find("commit settings 1\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("setting Lorry\tDistanceUnits\t1\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("entry _ActualProfile\tLorry\n"), std::string::npos) << dump;
+    // No password goes to what it writes.
+    EXPECT_EQ((peer.output() + dump).find("s3cret"), std::string::npos);
+
+    connection.close();
+    peer.signal(SIGTERM);
+    EXPECT_EQ(peer.waitForExit(kStopMs), 0);
+    EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
+}
+
+TEST_F(ServicesPeerProgram, EndsOnASignalOrWhenItsInputCloses) {
+    const struct {
+        const char* what;
+        int signal;  // 0: close the input
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"input closed", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerProcess peer(arguments());
+        ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+        if (c.signal != 0) {
+            peer.signal(c.signal);
+        } else {
+            peer.closeInput();
+        }
+        EXPECT_EQ(peer.waitForExit(kStopMs), 0);
+        EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
+    }
+}
+
+TEST_F(ServicesPeerProgram, RefusesToStartWithoutAnAccountOrAFolder) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--folder", root.hostOf("peer")},
+        {"--folder", root.hostOf("peer"), "--account", "alice"},
+        {"--folder", root.hostOf("peer"), "--account", "alice:"},
+        {"--account", "alice:pw"},
+    };
+    for (const auto& arguments : cases) {
+        PeerProcess peer(arguments);
+        EXPECT_EQ(peer.waitForExit(kStopMs), 2) << arguments.back();
+        EXPECT_FALSE(root.existsOnHost("peer/endpoints.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace services::testing

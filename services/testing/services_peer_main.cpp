@@ -1,0 +1,159 @@
+// orvalis_services_peer: the local services host.  It serves the test
+// peers on 127.0.0.1 over TLS with a CA made at start, and writes into the
+// folder named on its command line the files a program needs to use it:
+// "endpoints.txt" (for ORVALIS_ENDPOINTS) and "ca.pem" (for the setting
+// TrustedCAFile).  It prints "ready" once it listens and ends cleanly on
+// SIGTERM or SIGINT, or when its standard input (a pipe or a terminal)
+// closes.
+//
+//   orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]
+//                         [--registered-only] [--dump FILE]
+//
+// There is no built-in account: logins succeed only for the accounts given.
+// --registered-only makes them accept only devices registered in them.
+// --dump keeps FILE holding the cloud store's text (CloudStore::dump),
+// rewritten whole under a temporary name after every stored change and at
+// the end.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/testing/TestCertificates.h"
+#include "services/testing/TransportPeer.h"
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+}
+
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "orvalis_services_peer: %s\n"
+                 "usage: orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]\n"
+                 "                             [--registered-only] [--dump FILE]\n",
+                 why);
+    return 2;
+}
+
+// Standard input counts only when something can close it: a pipe, a
+// socket or a terminal (not /dev/null, which reads as closed at once).
+bool watchInput() {
+    struct stat info {};
+    if (::fstat(0, &info) != 0) return false;
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder;
+    std::string dump;
+    bool registeredOnly = false;
+    std::vector<std::pair<std::string, std::string>> accounts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--folder" && hasValue) {
+            folder = argv[++i];
+        } else if (arg == "--dump" && hasValue) {
+            dump = argv[++i];
+        } else if (arg == "--account" && hasValue) {
+            const std::string value = argv[++i];
+            const std::size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) {
+                return usage("an account is LOGIN:PASSWORD, both not empty");
+            }
+            accounts.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+        } else if (arg == "--registered-only") {
+            registeredOnly = true;
+        } else {
+            return usage(("unknown argument " + arg).c_str());
+        }
+    }
+    if (folder.empty()) return usage("--folder is needed");
+    if (accounts.empty()) return usage("at least one --account is needed");
+
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return usage(("cannot make the folder " + folder).c_str());
+
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    // The certificates are made here, before anything listens.
+    if (!net::testing::writeCaFile(folder + "/ca.pem")) return usage("cannot write ca.pem");
+
+    services::testing::TransportPeer transport;
+    for (const auto& [login, password] : accounts) {
+        services::testing::PeerAccount account;
+        account.login = login;
+        account.password = password;
+        account.anyDevice = !registeredOnly;
+        transport.addAccount(account);
+    }
+    if (!dump.empty()) {
+        transport.onCloudChanged([&transport, &dump] { writeWhole(dump, transport.cloud().dump()); });
+    }
+
+    // One line per served protocol.  The talk peer's listener goes beside
+    // the transport's here, with its line "talk tls localhost <port>".
+    std::string endpoints = "# written by orvalis_services_peer\n";
+    endpoints += "transport tls localhost " + std::to_string(transport.listen()) + "\n";
+    if (!writeWhole(folder + "/endpoints.txt", endpoints)) return usage("cannot write endpoints.txt");
+    if (!dump.empty()) writeWhole(dump, transport.cloud().dump());
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::vector<pollfd> watched{{stopPipe[0], POLLIN, 0}};
+    if (watchInput()) watched.push_back({0, POLLIN, 0});
+    for (;;) {
+        for (pollfd& p : watched) p.revents = 0;
+        const int ready = ::poll(watched.data(), watched.size(), -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || watched[0].revents != 0) break;
+        if (watched.size() > 1 && watched[1].revents != 0) {
+            char buffer[256];
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n <= 0) break;
+        }
+    }
+
+    transport.stop();
+    if (!dump.empty()) writeWhole(dump, transport.cloud().dump());
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
