@@ -15,6 +15,7 @@
 #include "base/testing/Printers.h"
 #include "screens/account/AccountRegistration.h"
 #include "screens/testing/PageFixture.h"
+#include "screens/testing/SettingsPageLook.h"
 #include "settings/Settings.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/ImageListItems.h"
@@ -212,6 +213,79 @@ TEST_F(AccountLoginDlgTest, AnUnregisteredDeviceStartsTheRegistrationOfANewDevic
         clickOn(dialog, dialog.registerButton());
         EXPECT_EQ(journal, std::vector<std::string>{reason == 1 ? "register anna/tok/1 new device"
                                                                 : "register anna/tok/1"});
+    }
+}
+
+// Steps posted into the modal run.
+constexpr std::int32_t kLoginType = 1;
+constexpr std::int32_t kLoginUntick = 2;
+constexpr std::int32_t kLoginTapOk = 3;
+constexpr std::int32_t kLoginTapCancel = 4;
+constexpr std::int32_t kLoginCloseLeft = 5;
+
+class LoginDialogRun : public testing::SettingsPageRun {
+protected:
+    LoginDialogRun() {
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) { onCommand(id); };
+    }
+    void post(std::int32_t id) { app_.postMessage(id, 0); }
+    void onCommand(std::int32_t id) {
+        auto* dialog = dynamic_cast<AccountLoginDlg*>(app_.topWindow());
+        if (id == kLoginCloseLeft) {
+            closeLeftOpen(left_);
+            return;
+        }
+        ASSERT_NE(dialog, nullptr);
+        switch (id) {
+        case kLoginType:
+            dialog->loginBar()->field()->setText(os::String(u"bert"));
+            dialog->passwordBar()->field()->setText(os::String(u"typed"));
+            break;
+        case kLoginUntick: {
+            // On the check mark, at the right end of the row.
+            const ui::Rect r = dialog->rememberCheck()->bounds();
+            dialog->pointerDown(r.x1 - 8, (r.y0 + r.y1) / 2);
+            dialog->pointerUp(r.x1 - 8, (r.y0 + r.y1) / 2);
+            break;
+        }
+        case kLoginTapOk:
+            tap(dialog->okButton());
+            break;
+        case kLoginTapCancel:
+            tap(dialog->cancelButton());
+            break;
+        default:
+            break;
+        }
+    }
+
+    RecordingSession session_;
+    std::vector<std::string> left_;
+};
+
+TEST_F(LoginDialogRun, TheScreensHandTheTypedLoginBackToTheSession) {
+    const struct Case {
+        const char* what;
+        std::vector<std::int32_t> steps;
+        bool confirmed;
+        const char* typed;
+    } cases[] = {
+        {"Ok", {kLoginType, kLoginUntick, kLoginTapOk}, true, "bert/typed remember 0"},
+        {"Cancel", {kLoginType, kLoginTapCancel}, false, "/ remember 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        left_.clear();
+        for (std::int32_t step : c.steps) post(step);
+        post(kLoginCloseLeft);
+        services::AccountLoginForm form;
+        form.credentials = {os::String(u"anna"), os::String(u"tok"), 1};
+        EXPECT_EQ(AccountSessionScreens::instance().runLoginDialog(session_, form), c.confirmed);
+        app::testing::pumpAll(app_.host().pump());
+        EXPECT_EQ(toUtf8(form.login) + "/" + toUtf8(form.password) + " remember " +
+                      std::to_string(form.remember),
+                  c.typed);
+        EXPECT_TRUE(left_.empty());
     }
 }
 
