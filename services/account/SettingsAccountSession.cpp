@@ -194,15 +194,25 @@ void SettingsAccountSession::ask() {
 }
 
 void SettingsAccountSession::answer(bool success) {
-    // Clients are called under the lock, which is re-entrant: a client that
-    // asks again from its call starts a new cycle.
-    os::MutexLock lock(lock_);
-    answering_.insert(answering_.end(), waiting_.begin(), waiting_.end());
-    waiting_.clear();
-    const AccountCredentials credentials = current_;
-    while (!answering_.empty()) {
-        AccountSessionClient* client = answering_.front();
-        answering_.erase(answering_.begin());
+    AccountCredentials credentials;
+    {
+        os::MutexLock lock(lock_);
+        answering_.insert(answering_.end(), waiting_.begin(), waiting_.end());
+        waiting_.clear();
+        credentials = current_;
+    }
+    // Each client is called without the lock: a service thread that holds
+    // its client's lock while it asks again must not wait on a call that
+    // waits on that client.  One that leaves meanwhile is not called, and
+    // one that asks again from its call starts a new cycle.
+    for (;;) {
+        AccountSessionClient* client = nullptr;
+        {
+            os::MutexLock lock(lock_);
+            if (answering_.empty()) break;
+            client = answering_.front();
+            answering_.erase(answering_.begin());
+        }
         if (success)
             client->login(credentials);
         else

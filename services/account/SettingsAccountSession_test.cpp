@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -309,6 +311,31 @@ TEST_F(AccountSessionTest, ClientsThatLeaveAreNotCalledAndACancelledDialogCancel
     application_.deliver();
     EXPECT_EQ(log_, (std::vector<std::string>{"dialog reason 0 remember 1 //-1",
                                               "first login anna/pa55word/0", "first login anna/pa55word/0"}));
+}
+
+TEST_F(AccountSessionTest, AClientCalledBackMayWaitForAServiceThreadThatUsesTheSession) {
+    // The cloud client's login hands the token work to its transport thread
+    // and waits for it, as a client holding its own lock would.
+    RecordingClient cloud(log_, "cloud");
+    remember(u"anna", u"tok-1");
+    bool finished = false;
+    cloud.onCall = [&] {
+        std::promise<void> done;
+        std::future<void> result = done.get_future();
+        std::thread transport([&, promise = std::move(done)]() mutable {
+            session().storeSecret(os::String(u"tok-2"), 1);
+            promise.set_value();
+        });
+        finished = result.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        if (finished)
+            transport.join();
+        else
+            transport.detach();  // the test has failed; the thread stays blocked
+    };
+    session().requestCredentials(&cloud, AccountSession::kPlainRequest);
+    application_.deliver();
+    EXPECT_TRUE(finished) << "the session's lock was held while the client was called";
+    EXPECT_EQ(describe(session().credentials()), "anna/tok-2/1");
 }
 
 TEST_F(AccountSessionTest, NoTokenOrPasswordReachesTheSettingsFileOrAProfile) {
