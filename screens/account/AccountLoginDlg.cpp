@@ -15,6 +15,7 @@
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 
 namespace screens {
 
@@ -88,12 +89,22 @@ AccountLoginDlg::AccountLoginDlg(const services::AccountLoginForm& form, service
           static_cast<ui::Widget*>(ok_), static_cast<ui::Widget*>(cancel_)})
         setFocusOrder(widget, position++);
     setFocus(login_->field());
+    recolourCaptions();
 }
 
 AccountLoginDlg::~AccountLoginDlg() { ui::Toolkit::killTimer(registrationTimer_); }
 
+void AccountLoginDlg::recolourCaptions() {
+    // The bars' own black would not read on the night skin's caption boxes.
+    ui::TextColors colours;
+    colours.text = ui::skinColour(kCaptionColour);
+    login_->caption()->setColors(colours);
+    password_->caption()->setColors(colours);
+}
+
 void AccountLoginDlg::resume() {
     MessageBoxDlg::resume();
+    recolourCaptions();
     relayoutPending_ = true;
     // Opened because the device is not registered: registration comes up at
     // once, over the dialog.

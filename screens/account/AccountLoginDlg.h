@@ -29,6 +29,7 @@ public:
     static constexpr std::int32_t kKind = 5;
     static constexpr std::int32_t kButtonFont = 53;  // "PopupMenuButtonFont"
     static constexpr std::int32_t kCheckFont = 2;
+    static constexpr std::int32_t kCaptionColour = 2;  // "TextColor"
     // The text entry kind of both fields.
     static constexpr std::int32_t kEntryKind = 4;
 
@@ -66,6 +67,7 @@ public:
 private:
     // Lays the content out again for the skin and screen of now.
     void relayout();
+    void recolourCaptions();
 
     services::AccountCredentials credentials_;
     services::AccountSession* session_;
