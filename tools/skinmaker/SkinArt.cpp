@@ -434,6 +434,8 @@ const IconGlyph kIconGlyphs[] = {
     {"calendar", "calendar_today", 0},
     {"rating", "star", 0},
     {"privacy", "lock", 0},
+    // The login dialog's field icons: one user, not the friends' group.
+    {"friends_user", "person", 0},
     {"password", "password", 0},
     {"block", "block", 0},
     {"blocked", "block", 0},
@@ -1244,9 +1246,10 @@ void drawSeparator(graphics::Bitmap& bmp, bool vertical, Argb ink) {
 }
 
 // The news balloon's button icons are icons too.
-const char* const kIconsAmongFrames[] = {"np_download",  "np_pause",           "np_delete",     "np_refresh",
-                                         "np_waiting",   "np_satelities",      "np_gps_detect", "np_switch",
-                                         "np_news_read", "np_news_do_not_show"};
+const char* const kIconsAmongFrames[] = {"np_download",         "np_pause",        "np_delete",
+                                         "np_refresh",          "np_waiting",      "np_satelities",
+                                         "np_gps_detect",       "np_switch",       "np_news_read",
+                                         "np_news_do_not_show", "np_friends_user", "np_friends_password"};
 
 }  // namespace
 
