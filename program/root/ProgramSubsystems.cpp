@@ -54,7 +54,9 @@
 #include "program/root/ProgramSeams.h"
 #include "render/draw/SkinHolder.h"
 #include "render/frame/FrameSeams.h"
+#include "screens/account/AccountLoginDlg.h"
 #include "screens/agreement/AgreementScreen.h"
+#include "screens/cloud/EnableCloudDlg.h"
 #include "screens/device/ShutdownCountdownDlg.h"
 #include "screens/dialogs/atlasscreens/AtlasCreationDlg.h"
 #include "screens/dialogs/atlasscreens/MapNotOpenedDlg.h"
@@ -63,6 +65,7 @@
 #include "screens/settings/SafetyWarningDlg.h"
 #include "screens/tracks/PositionSource.h"
 #include "screens/tracks/WaypointListDlg.h"
+#include "services/account/SettingsAccountSession.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
@@ -110,6 +113,16 @@ std::int32_t showSafetyWarning() {
         return 1;
     }
     return screens::SafetyWarningDlg::run() ? 1 : 0;
+}
+
+// The first start's offer of the cloud synchronisation.  A run nobody sees
+// leaves it off: synchronising would need a login that nobody can type.
+std::int32_t offerCloud() {
+    if (questionsUnseen()) {
+        tellUnseen("Orvalis.Cloud: not synchronizing (nobody can answer the offer in this run).");
+        return 0;
+    }
+    return screens::EnableCloudDlg::ask() ? 1 : 0;
 }
 
 }  // namespace
@@ -269,6 +282,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                                                      });
     case ServiceId::MessageStore:
         return std::make_unique<ReceivedMessagesService>();
+    case ServiceId::AccountSession:
+        // The friends service and the cloud transport log in through it; it
+        // asks the user through the account screens.
+        return std::make_unique<services::SettingsAccountSession>(
+            settings::Settings::instance(), &screens::AccountSessionScreens::instance());
     default:
         return nullptr;
     }
@@ -688,6 +706,7 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::Language) return runLanguagePage(soundNavigator_);
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::SafetyWarning) return showSafetyWarning();
+    if (dialog == Dialog::CloudOffer) return offerCloud();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }

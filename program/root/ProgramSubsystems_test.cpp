@@ -603,6 +603,21 @@ TEST(ProgramSubsystemsSafetyWarning, ARunWithoutADisplaySaysItAndGoesOn) {
     EXPECT_TRUE(out.str().empty());
 }
 
+// Nor is the cloud offered there: synchronising would need a login nobody
+// can type, so the offer is declined and the start goes on.
+TEST(ProgramSubsystemsCloudOffer, ARunWithoutADisplayDeclinesIt) {
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    std::istringstream in;
+    std::ostringstream out, err;
+    setUnseenQuestions({&in, &out, &err, false});
+    ProgramSubsystems subsystems;
+    EXPECT_EQ(subsystems.ask(Dialog::CloudOffer), 0);
+    setUnseenQuestions({});
+    EXPECT_NE(err.str().find("orvalis: Orvalis.Cloud: not synchronizing"), std::string::npos) << err.str();
+}
+
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};

@@ -30,6 +30,7 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "services/account/SettingsAccountSession.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -155,6 +156,8 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
          [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
         {ServiceId::BatteryMonitor,
          [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
+        {ServiceId::AccountSession,
+         [](app::Service* s) { return dynamic_cast<services::SettingsAccountSession*>(s) != nullptr; }},
     };
     for (const Case& c : built) {
         std::unique_ptr<app::Service> service = subsystems.service(c.id, navigator_);
