@@ -196,10 +196,11 @@ def settings_file(root):
 
 
 def first_start_settings():
-    # English without asking for a language, no safety warning, and a GPS
-    # source already chosen; ShowLicense keeps its default, so the agreement
+    # English without asking for a language, no safety warning, a GPS source
+    # already chosen and the cloud synchronisation offered before (the cloud
+    # case meets the offer); ShowLicense keeps its default, so the agreement
     # shows.
-    return {"SystemLanguage": 1033, "ShowSafetyWarning": 0, "GpsSource": 0}
+    return {"SystemLanguage": 1033, "ShowSafetyWarning": 0, "GpsSource": 0, "EnableOrvalisCloud": 1}
 
 
 def accepted_settings():
