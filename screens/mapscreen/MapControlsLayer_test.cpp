@@ -196,6 +196,11 @@ public:
     bool hasWaypointAt(const os::Point& point) const override {
         return std::find(waypoints.begin(), waypoints.end(), point) != waypoints.end();
     }
+    std::int32_t cloudState() const override { return cloud; }
+    os::String cloudStatusText() const override { return os::String(u"Synchronization error"); }
+    void syncCloudNow() override { ++syncs; }
+    std::int32_t cloud = kCloudOff;
+    std::int32_t syncs = 0;
     bool traffic = true;
     bool chat = true;
     bool weather = true;
@@ -860,6 +865,36 @@ TEST_F(MapControlsLayerTest, ANewChatMessageRaisesItsBalloonOnlyWhileTheSettingI
         EXPECT_TRUE(window_->onCommand(UiCommand::kChatMessage, 0));
         EXPECT_EQ(chat->serviceBalloons - before, on ? 1 : 0);
         EXPECT_EQ(chat->offered.size() - offered, on ? 1u : 0u) << "offered to the button first";
+    }
+}
+
+// The cloud button's balloon tells the synchronisation's status when the
+// user asks (49 with 0), and on a status change (48) or a login that timed
+// out (49 with 1) only while the synchronisation has a problem.
+TEST_F(MapControlsLayerTest, TheCloudBalloonTellsTheStatusWhenAskedOrWhenSomethingIsWrong) {
+    window_->refreshControls();
+    auto* cloud = dynamic_cast<LayerFakeControl*>(window_->controls()->control(K::kCloud));
+    ASSERT_NE(cloud, nullptr);
+    struct Case {
+        std::int32_t command;
+        std::intptr_t value;
+        std::int32_t state;
+        bool shown;
+    };
+    const Case cases[] = {
+        {UiCommand::kCloudBalloon, 0, MapServices::kCloudSynchronised, true},
+        {UiCommand::kCloudBalloon, 1, MapServices::kCloudSynchronised, false},
+        {UiCommand::kCloudBalloon, 1, MapServices::kCloudProblems, true},
+        {UiCommand::kCloudRefresh, 0, MapServices::kCloudSyncing, false},
+        {UiCommand::kCloudRefresh, 0, MapServices::kCloudProblems, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.command << " " << c.value << " state " << c.state);
+        services_.cloud = c.state;
+        cloud->balloons.clear();
+        EXPECT_TRUE(window_->onCommand(c.command, c.value));
+        const std::vector<LayerBalloon> shown = {{u"Synchronization error", u"", 0}};
+        EXPECT_EQ(cloud->balloons, c.shown ? shown : std::vector<LayerBalloon>());
     }
 }
 

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "base/text/String.h"
+
 namespace app {
 class VehiclePosition;
 }
@@ -65,6 +67,11 @@ public:
     virtual std::int32_t pendingGroupCount() const { return 0; }
     // kCloud...; off while there is no cloud synchronisation.
     virtual std::int32_t cloudState() const { return kCloudOff; }
+    // The synchronisation's status as its balloon tells it; empty while
+    // there is none.
+    virtual os::String cloudStatusText() const { return os::String(); }
+    // Synchronises at once; nothing while there is no cloud synchronisation.
+    virtual void syncCloudNow() {}
     // The news service's unread messages; 0 while there is no news service.
     virtual std::int32_t unreadNewsCount() const { return 0; }
     virtual bool hasChatService() const { return false; }

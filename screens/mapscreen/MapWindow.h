@@ -313,6 +313,7 @@ public:
     // or 2 among those offered for the map screen; the gauge and its item
     // of MapGauges take it in one settings batch.
     void chooseRouteGauge(std::int32_t index);
+    void showCloudBalloon(std::int32_t command, std::intptr_t value);
     // What chooseRouteGauge runs: GaugeChooser::run while empty.
     void setGaugePicker(std::function<bool(GaugeKind*&, bool&, std::uint32_t)> picker) {
         gaugePicker_ = std::move(picker);

@@ -54,6 +54,11 @@ app::GpsControllerSeam* gpsController() {
 
 void invert(os::BoolSetting& setting) { setting.set(!setting.get()); }
 
+void postApplicationMessage(std::int32_t id, std::intptr_t parameter) {
+    if (app::ApplicationBase* application = app::ApplicationBase::instance())
+        application->postMessage(id, parameter);
+}
+
 // Whether the GPS gives a position now: the latest fix, matched to the road.
 bool hasGpsPosition(app::VehiclePosition* history) {
     if (history == nullptr) return false;
@@ -377,8 +382,16 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     case MenuCommand::kToggleCloud:
         invert(s.CloudServiceEnabled);
         break;
+    case MenuCommand::kSynchronizeNow:
+        MapServices::current().syncCloudNow();
+        postApplicationMessage(UiCommand::kCloudBalloon, 1);
+        break;
+    case MenuCommand::kCloudInformation:
+        postApplicationMessage(UiCommand::kCloudBalloon, 0);
+        break;
     case MenuCommand::kGpsSettings:
     case MenuCommand::kSoundSettings:
+    case MenuCommand::kCloudSettings:
         SettingsPageRegistry::instance().open(id);
         break;
     case MenuCommand::kToggleGps:
@@ -393,6 +406,14 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         break;
     }
     refreshControls();
+}
+
+// The cloud button's balloon tells the synchronisation's status: when asked
+// (parameter 0), else only when the synchronisation has a problem.
+void MapWindow::showCloudBalloon(std::int32_t command, std::intptr_t value) {
+    const MapServices& services = MapServices::current();
+    if (value == 0 || services.cloudState() == MapServices::kCloudProblems)
+        controls_->cloudBalloon(command, value, services.cloudStatusText());
 }
 
 void MapWindow::chooseRouteGauge(std::int32_t index) {
@@ -458,12 +479,10 @@ bool MapWindow::onCommand(std::int32_t id, std::intptr_t value) {
         return true;
     case UiCommand::kCloudRefresh:
         refreshControls();
-        // The cloud module is not there yet: no status text to show.
-        controls_->cloudBalloon(UiCommand::kCloudBalloon, 1, os::String());
+        showCloudBalloon(UiCommand::kCloudBalloon, 1);
         return true;
     case UiCommand::kCloudBalloon:
-        if (value == 0 || MapServices::current().cloudState() == 3)
-            controls_->cloudBalloon(id, value, os::String());
+        showCloudBalloon(id, value);
         return true;
     case UiCommand::kChatMessage:
         refreshControls();
