@@ -181,6 +181,13 @@ function(orvalis_fuzz_executable)
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzLinks.cmake
     BYPRODUCTS ${links}
     VERBATIM)
+  if(ORVALIS_TESTS)
+    list(GET entries 0 first)
+    list(GET entries -1 last)
+    add_test(NAME fuzz_dispatch
+             COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DFIRST=${first} -DLAST=${last}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzDispatchCheck.cmake)
+  endif()
 endfunction()
 
 # orvalis_test_executable(<exe> <files> <libs>...)
