@@ -46,9 +46,10 @@ set(ORVALIS_TOOL_CXX_OPTIONS ${ORVALIS_GCC12_FALSE_POSITIVES} ${ORVALIS_NO_FUZZ_
 # the area's other tests leave entries in.
 #
 # With ORVALIS_FUZZ, every <name>_fuzz.cpp beside the reader it fuzzes becomes
-# the libFuzzer target <name>_fuzz in <build>/fuzz, linked with <lib> and
-# FUZZ_LINKS only; its seed corpus is the folder testdata/<name>_fuzz/ beside
-# it.
+# the libFuzzer target <name>_fuzz, an entry of the one fuzz executable
+# (orvalis_fuzz_executable) that needs <lib> and FUZZ_LINKS; it runs as
+# <build>/fuzz/<name>_fuzz, and its seed corpus is the folder
+# testdata/<name>_fuzz/ beside it.
 #
 # WHOLE_ARCHIVE: every program that links <lib> gets all of its units, even
 # those nothing refers to.  Areas whose units register themselves through
@@ -87,14 +88,11 @@ function(orvalis_area)
     file(GLOB_RECURSE fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
     foreach(src ${fuzzers})
       get_filename_component(target ${src} NAME_WE)
-      add_executable(${target} ${src})
-      target_link_libraries(${target} PRIVATE ${A_NAME} ${A_FUZZ_LINKS})
-      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      orvalis_fuzz_entry(${target} ${src})
+      target_link_libraries(${target} PUBLIC ${A_NAME} ${A_FUZZ_LINKS})
       # Compiled as the libraries are, the target shares their parsed
       # standard headers.
       target_precompile_headers(${target} REUSE_FROM orvalis_lib_pch)
-      set_target_properties(${target} PROPERTIES
-                            RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     endforeach()
   endif()
 
@@ -125,6 +123,70 @@ function(orvalis_area)
   endforeach()
   if(tests)
     orvalis_test_executable(${A_NAME}_tests "${tests}" ${A_NAME} ${support} ${A_TEST_LINKS})
+  endif()
+endfunction()
+
+# orvalis_fuzz_entry(<target> <sources>...)
+# A fuzz target is not an executable of its own: each would link most of the
+# libraries (the whole-archive areas pull in much of the program), and the
+# test tree's hundred and more of them took gigabytes and minutes to link.
+# The target is an object library of its units instead, in which
+# LLVMFuzzerTestOneInput is renamed orvalisFuzzEntry_<target>; what it links
+# (PUBLIC), the one executable links.  The target's folder may add sources,
+# definitions and dependencies to it as to any target.
+function(orvalis_fuzz_entry target)
+  add_library(${target} OBJECT ${ARGN})
+  target_compile_definitions(${target} PRIVATE LLVMFuzzerTestOneInput=orvalisFuzzEntry_${target})
+  set_property(GLOBAL APPEND PROPERTY ORVALIS_FUZZ_ENTRIES ${target})
+endfunction()
+
+# orvalis_fuzz_executable(): once all areas are read, links every fuzz
+# target's entry into <build>/fuzz/orvalis_fuzzers, beside a unit written
+# here that defines libFuzzer's hooks and runs the entry the executable was
+# started as, and makes <build>/fuzz/<target> a link to it for each target.
+# The links keep the targets' names for everything that starts them: the
+# test command, scripts/fuzz.sh, and libFuzzer itself, whose -jobs and -fork
+# start argv[0] again.
+function(orvalis_fuzz_executable)
+  get_property(entries GLOBAL PROPERTY ORVALIS_FUZZ_ENTRIES)
+  if(NOT entries)
+    return()
+  endif()
+  list(SORT entries)
+  set(declarations "")
+  set(table "")
+  foreach(entry ${entries})
+    string(APPEND declarations "int orvalisFuzzEntry_${entry}(const std::uint8_t* data, std::size_t size);\n")
+    string(APPEND table "    {\"${entry}\", orvalisFuzzEntry_${entry}},\n")
+  endforeach()
+  set(dispatcher ${PROJECT_BINARY_DIR}/generated/fuzz/FuzzDispatch.cpp)
+  # Written only when the list of targets changes, so that a new cmake run
+  # compiles and links nothing again.
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzDispatch.cpp.in ${dispatcher} @ONLY)
+  add_executable(orvalis_fuzzers ${dispatcher})
+  # The dispatcher is no reader: a run never steers by it.
+  set_source_files_properties(${dispatcher} PROPERTIES COMPILE_OPTIONS "${ORVALIS_NO_FUZZ_COVERAGE}")
+  target_link_libraries(orvalis_fuzzers PRIVATE ${entries})
+  target_link_options(orvalis_fuzzers PRIVATE -fsanitize=fuzzer)
+  set(folder ${PROJECT_BINARY_DIR}/fuzz)
+  set_target_properties(orvalis_fuzzers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+  set(links "")
+  foreach(entry ${entries})
+    list(APPEND links ${folder}/${entry})
+  endforeach()
+  string(REPLACE ";" "," names "${entries}")
+  # The links are the link step's by-products: a missing one is made again.
+  add_custom_command(TARGET orvalis_fuzzers POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DEXECUTABLE=orvalis_fuzzers -DNAMES=${names}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzLinks.cmake
+    BYPRODUCTS ${links}
+    VERBATIM)
+  if(ORVALIS_TESTS)
+    list(GET entries 0 first)
+    list(GET entries -1 last)
+    add_test(NAME fuzz_dispatch
+             COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DFIRST=${first} -DLAST=${last}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzDispatchCheck.cmake)
   endif()
 endfunction()
 
