@@ -65,7 +65,7 @@ TalkConnection::TalkConnection(net::NetConnection& connection, std::uint32_t ses
 
 TalkConnection::~TalkConnection() {
     os::SettingsRegistry::instance().removeListener(&permissionListener_, *permissionSetting_);
-    os::Thread::stop();
+    TalkConnection::stop();
     sendQueue_.clear();
     resend_.clear();
 }
@@ -124,7 +124,15 @@ void TalkConnection::removeStatusListener(TalkStatusListener* listener) {
     auto at = std::find(listeners_.begin(), listeners_.end(), listener);
     if (at == listeners_.end()) return;
     listeners_.erase(at);
-    if (listeners_.empty()) stopEvent().set();
+    if (listeners_.empty()) {
+        cancel_.set();
+        stopEvent().set();
+    }
+}
+
+void TalkConnection::stop() {
+    cancel_.set();
+    os::Thread::stop();
 }
 
 std::vector<TalkStatusListener*> TalkConnection::listeners() {
@@ -142,7 +150,7 @@ void TalkConnection::disable() {
         os::MutexLock lock(runLock_);
         enabled_ = false;
     }
-    os::Thread::stop();
+    stop();
 }
 
 void TalkConnection::setServiceHandler(TalkPacketHandler* handler, std::uint32_t service) {
@@ -196,6 +204,8 @@ void TalkConnection::notifySessionReset() {
 // --- The loop --------------------------------------------------------------------------------
 
 void TalkConnection::run() {
+    // A stop that came meanwhile has set the stop event too.
+    cancel_.reset();
     goodbyeDone_.reset();
     goodbyeAllowed_ = true;
     networkStatus_ = kStatusUnknown;
@@ -225,7 +235,7 @@ void TalkConnection::run() {
 void TalkConnection::connectLoop() {
     while (!isStopRequested()) {
         std::int32_t code = 0;
-        const bool connected = connection_.open(&stopEvent(), &code);
+        const bool connected = connection_.open(&cancel_, &code);
         const bool refused = !connected && code >= 1 && code <= 3;
         const std::int32_t status = refused ? kStatusForbidden : kStatusAllowed;
         networkStatus_ = status;

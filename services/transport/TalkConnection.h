@@ -10,8 +10,8 @@
 // the services' handlers and sources run on it under the service lock.
 //
 // The program derives its own class, which writes the hello's identity,
-// version and kind blocks.  A derived class stops the thread in its own
-// destructor (the thread calls its hooks).
+// version and kind blocks.  A derived class stops the thread (stop()) in
+// its own destructor: the thread calls its hooks.
 #pragma once
 
 #include <atomic>
@@ -112,6 +112,9 @@ public:
     // waits up to kGoodbyeWaitMs until the final packets are queued.
     void stopGracefully();
     bool isEnabled() const { return enabled_.load(); }
+    // Also cancels a connection attempt and the connection's input and
+    // output, which a graceful stop leaves running for the final packets.
+    void stop() override;
 
 protected:
     virtual void readHeader(os::InputStream& input, TalkHeader& header);
@@ -193,6 +196,8 @@ private:
     // Written by the thread and by the permission listener.
     std::atomic<std::int32_t> networkStatus_{kStatusUnknown};
     os::Event wake_{true, false};
+    // Handed to the connection: set by every stop but the graceful one.
+    os::Event cancel_{true, false};
     std::atomic<bool> goodbyeRequested_{false};
     os::Event goodbyeDone_{true, false};
     std::atomic<bool> enabled_{false};

@@ -75,7 +75,7 @@ public:
 class TestTalk final : public TalkConnection {
 public:
     using TalkConnection::TalkConnection;
-    ~TestTalk() override { os::Thread::stop(); }
+    ~TestTalk() override { stop(); }
 
     void writeClientIdentity(os::OutputStream& output) override {
         for (std::uint8_t i = 0; i < 32; ++i) output.writeByte(i);
