@@ -399,22 +399,27 @@ TEST_F(TalkConnectionTest, TheResendStoreKeepsTheNewestThatFit) {
     EXPECT_EQ(talk->resendBytes(), 16u * 2011u);
 
     // The ones kept are the newest: a resume at the oldest of them finds it
-    // and the fifteen after it go again.  Then, a second later, the first
-    // thirty are 301 seconds old and leave the store.
+    // and the fifteen after it go again.  300 seconds old is not too old;
+    // a second later the first thirty leave the store at the next flush.
+    const std::uint32_t session = talk->sessionId();
     clock.seconds += 300;
     source.add("fresh");
-    peer->answerNextHello(2, talk->sessionId(), 14);
+    peer->answerNextHello(2, session, 14);
     talk->enable();
     ASSERT_TRUE(peer->waitForPackets(30 + 15 + 1));
+    talk->disable();
     EXPECT_EQ(peer->sequences()[30], 15);
     EXPECT_EQ(peer->sequences().back(), 30);
+    EXPECT_EQ(talk->resendCount(), 17u);
+
     clock.seconds += 1;
-    source.add("newest");
-    talk->wake();
-    ASSERT_TRUE(peer->waitForPackets(30 + 15 + 1 + 1));
+    peer->answerNextHello(2, session, 14);
+    talk->enable();
+    ASSERT_TRUE(peer->waitForPackets(30 + 16 + 16));
     talk->disable();
-    EXPECT_EQ(talk->resendCount(), 2u) << "the fresh one and the newest";
-    EXPECT_EQ(talk->resendBytes(), 11u + 5u + 11u + 6u);
+    EXPECT_EQ(peer->packets().back().body, "fresh");
+    EXPECT_EQ(talk->resendCount(), 1u) << "only the fresh one is younger than 301 s";
+    EXPECT_EQ(talk->resendBytes(), 11u + 5u);
 }
 
 // Until the server's reply, packets of the services are dropped; after it,
