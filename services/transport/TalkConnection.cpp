@@ -186,19 +186,24 @@ void TalkConnection::stopGracefully() {
 
 // --- Notices --------------------------------------------------------------------------------
 
-void TalkConnection::notifyStatus(bool allowed, const os::String& text) {
+void TalkConnection::tellListeners(const std::function<void(TalkStatusListener&)>& tell) {
     os::MutexLock lock(listenerLock_);
-    for (TalkStatusListener* listener : listeners_) listener->onStatus(allowed, text);
+    const std::vector<TalkStatusListener*> snapshot = listeners_;
+    for (TalkStatusListener* listener : snapshot) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) tell(*listener);
+    }
+}
+
+void TalkConnection::notifyStatus(bool allowed, const os::String& text) {
+    tellListeners([&](TalkStatusListener& listener) { listener.onStatus(allowed, text); });
 }
 
 void TalkConnection::notifySessionStarted() {
-    os::MutexLock lock(listenerLock_);
-    for (TalkStatusListener* listener : listeners_) listener->onSessionStarted();
+    tellListeners([](TalkStatusListener& listener) { listener.onSessionStarted(); });
 }
 
 void TalkConnection::notifySessionReset() {
-    os::MutexLock lock(listenerLock_);
-    for (TalkStatusListener* listener : listeners_) listener->onSessionReset();
+    tellListeners([](TalkStatusListener& listener) { listener.onSessionReset(); });
 }
 
 // --- The loop --------------------------------------------------------------------------------

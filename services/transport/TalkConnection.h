@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -153,6 +154,9 @@ private:
         TalkConnection& owner_;
     };
 
+    // Under the listener lock, each listener that is still registered when
+    // its turn comes (one may remove another, or itself, when told).
+    void tellListeners(const std::function<void(TalkStatusListener&)>& tell);
     void connectLoop();
     void exchange();
     void finish();

@@ -129,16 +129,17 @@ TEST_F(TalkConnectionTlsTest, TalksWithThePeerOverVerifiedTls) {
     peer.setNextSessionId(500);
     net::TlsConnection tls(std::make_unique<net::TalkEndpoint>(os::String(u"localhost"), peer.port()),
                            nullptr);
-    TlsTalk talk(tls, 0);
     BigSource source;
     TextHandler handler;
+    Notices notices;
+    TlsTalk talk(tls, 0);
     talk.setServiceListener(&source, 1);
     talk.setServiceHandler(&handler, 4);
-    Notices notices;
     talk.addStatusListener(&notices);
     talk.enable();
     ASSERT_TRUE(notices.waitStarted());
     EXPECT_EQ(talk.sessionId(), 500u);
+    ASSERT_TRUE(peer.waitForHellos(1));
     const std::vector<services::testing::TalkPeerHello> hellos = peer.hellos();
     ASSERT_EQ(hellos.size(), 1u);
     EXPECT_TRUE(hellos[0].wellFormed);
@@ -172,8 +173,8 @@ TEST_F(TalkConnectionTlsTest, APeerWhoseCaIsNotTrustedHearsNoHello) {
     TalkPeer peer;
     net::TlsConnection tls(std::make_unique<net::TalkEndpoint>(os::String(u"localhost"), peer.port()),
                            nullptr);
-    TlsTalk talk(tls, 0);
     Notices notices;
+    TlsTalk talk(tls, 0);
     talk.addStatusListener(&notices);
     talk.enable();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -240,6 +240,13 @@ std::string helloBytes(const std::string& resume) {
     return header + body;
 }
 
+// Declared after the sources, handlers and listeners of a test: the
+// thread stops before they go, even when an assertion ends the test early.
+struct StopOnExit {
+    TalkConnection& talk;
+    ~StopOnExit() { talk.disable(); }
+};
+
 class TalkConnectionTest : public ::testing::Test {
 protected:
     TalkConnectionTest() {
@@ -331,6 +338,7 @@ TEST_F(TalkConnectionTest, AStoredSessionIsAskedForWithModeOne) {
 TEST_F(TalkConnectionTest, AResumedSessionSendsWhatTheServerMissedFirst) {
     build(0);
     QueueSource source;
+    StopOnExit stopFirst{*talk};
     talk->setServiceListener(&source, 4);
     run();
     ASSERT_TRUE(journal.waitFor("started"));
@@ -362,6 +370,7 @@ TEST_F(TalkConnectionTest, AResumedSessionSendsWhatTheServerMissedFirst) {
 TEST_F(TalkConnectionTest, AnUnknownResumePointResetsTheSession) {
     build(0);
     QueueSource source;
+    StopOnExit stopFirst{*talk};
     talk->setServiceListener(&source, 1);
     run();
     ASSERT_TRUE(journal.waitFor("started"));
@@ -388,6 +397,7 @@ TEST_F(TalkConnectionTest, AnUnknownResumePointResetsTheSession) {
 TEST_F(TalkConnectionTest, TheResendStoreKeepsTheNewestThatFit) {
     build(0);
     QueueSource source;
+    StopOnExit stopFirst{*talk};
     talk->setServiceListener(&source, 2);
     run();
     ASSERT_TRUE(journal.waitFor("started"));
@@ -428,6 +438,7 @@ TEST_F(TalkConnectionTest, TheResendStoreKeepsTheNewestThatFit) {
 TEST_F(TalkConnectionTest, PacketsBeforeTheReplyAndWithoutAHandlerAreDropped) {
     build(0);
     NumberHandler handler(1);
+    StopOnExit stopFirst{*talk};
     talk->setServiceHandler(&handler, 1);
     peer->setAnswering(false);
     run();
@@ -456,6 +467,7 @@ TEST_F(TalkConnectionTest, PacketsBeforeTheReplyAndWithoutAHandlerAreDropped) {
 TEST_F(TalkConnectionTest, AnUnparsablePacketIsDroppedAndAFailingHandlerEndsTheThread) {
     build(0);
     NumberHandler handler(4);
+    StopOnExit stopFirst{*talk};
     talk->setServiceHandler(&handler, 4);
     run();
     ASSERT_TRUE(journal.waitFor("started"));
@@ -470,6 +482,7 @@ TEST_F(TalkConnectionTest, AnUnparsablePacketIsDroppedAndAFailingHandlerEndsTheT
     EXPECT_EQ(peer->hellos().size(), 1u);
     // A new listener of the enabled connection starts it again.
     Journal second;
+    StopOnExit stopSecond{*talk};
     talk->removeStatusListener(&journal);
     talk->addStatusListener(&second);
     ASSERT_TRUE(peer->waitForHellos(2));
@@ -497,6 +510,35 @@ TEST_F(TalkConnectionTest, TheThreadRunsWhileEnabledWithAListener) {
     talk->disable();
     EXPECT_EQ(journal.lines(), (std::vector<std::string>{"allowed", "reset", "started", "allowed", "reset"}))
         << "a listener added twice hears each notice once";
+}
+
+// A listener that leaves while it is told: the others still hear the
+// notice, and it hears nothing more.
+TEST_F(TalkConnectionTest, AListenerMayLeaveWhileItIsTold) {
+    build(0);
+    class Leaving final : public TalkStatusListener {
+    public:
+        explicit Leaving(TalkConnection& talk) : talk_(talk) {}
+        void onSessionReset() override { ++calls; }
+        void onSessionStarted() override { ++calls; }
+        void onStatus(bool, const os::String&) override {
+            ++calls;
+            talk_.removeStatusListener(this);
+        }
+        std::atomic<int> calls{0};
+
+    private:
+        TalkConnection& talk_;
+    };
+    Leaving leaving(*talk);
+    StopOnExit stopFirst{*talk};
+    talk->addStatusListener(&leaving);
+    talk->addStatusListener(&journal);
+    talk->enable();
+    ASSERT_TRUE(journal.waitFor("started"));
+    talk->disable();
+    EXPECT_EQ(leaving.calls.load(), 1);
+    EXPECT_EQ(journal.lines(), (std::vector<std::string>{"allowed", "reset", "started"}));
 }
 
 // Internet use refused: the listeners hear it with its reason, attempts go
@@ -564,6 +606,7 @@ TEST_F(TalkConnectionTest, AGracefulStopSendsTheFinalPacketsWhenItCan) {
         connection.setServiceListener(&second, 5);
         connection.setServiceListener(&silent, 3);
         Journal heard;
+        StopOnExit stopFirst{connection};
         duplex.refuse(c.refusal);
         if (c.running) {
             connection.addStatusListener(&heard);
@@ -596,6 +639,7 @@ TEST_F(TalkConnectionTest, AGracefulStopSendsTheFinalPacketsWhenItCan) {
 TEST_F(TalkConnectionTest, APacketThatCannotBeEncodedIsSkipped) {
     build(0);
     QueueSource source;
+    StopOnExit stopFirst{*talk};
     talk->setServiceListener(&source, 6);
     run();
     ASSERT_TRUE(journal.waitFor("started"));
