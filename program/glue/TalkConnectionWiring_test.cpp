@@ -15,6 +15,8 @@
 #include "app/servertalk/ClientIdentity.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
+#include "base/settingsfile/SettingsRegistry.h"
+#include "base/settingsfile/SettingsStorage.h"
 #include "base/system/VersionInfo.h"
 #include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -55,7 +57,10 @@ public:
 class ProgramTalkConnectionTest : public ::testing::Test {
 protected:
     ProgramTalkConnectionTest() : previousIdentity_(app::deviceIdentifier()) {
-        app::testing::freshSettings();
+        // Settings with files, so that the test sees where the session id goes.
+        app::testing::dropSettings();
+        os::SettingsRegistry::instance().open(os::Path(u"\\Settings"), 8);
+        settings::Settings::instance();
         app::DeviceIdentifier identity{};
         for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint8_t>(0xC0 + i);
         app::setDeviceIdentifier(identity);
@@ -65,6 +70,7 @@ protected:
         app::testing::dropSettings();
     }
 
+    os::testing::TempDeviceRoot root;
     os::testing::FakeApplication application;
     app::DeviceIdentifier previousIdentity_;
 };
@@ -99,6 +105,10 @@ TEST_F(ProgramTalkConnectionTest, TheHelloNamesTheInstallationAndTheSessionIsKep
         return journal.lines.size() >= 3;
     }));
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"allowed", "reset", "started"}));
+    // A session token: in the owner's credentials file, never in the settings.
+    ASSERT_TRUE(os::SettingsRegistry::instance().storage()->save());
+    EXPECT_EQ(root.readFile("Settings/settings.008.ini").find("TCPSessionID"), std::string::npos);
+    EXPECT_NE(root.readFile("Settings/credentials.ini").find("TCPSessionID = "), std::string::npos);
 
     // A break drops the session, and the stored id with it.
     peer.setAnswering(false);
@@ -114,6 +124,11 @@ TEST_F(ProgramTalkConnectionTest, TheHelloNamesTheInstallationAndTheSessionIsKep
 
 TEST_F(ProgramTalkConnectionTest, TheNextStartResumesTheStoredSession) {
     settings::Settings::instance().TCPSessionID.set(3000000000u);
+    ASSERT_TRUE(os::SettingsRegistry::instance().storage()->save());
+    // The next start reads it back from the files.
+    app::testing::dropSettings();
+    os::SettingsRegistry::instance().open(os::Path(u"\\Settings"), 8);
+    ASSERT_EQ(settings::Settings::instance().TCPSessionID.get(), 3000000000u);
     net::testing::MemoryConnectionPair pair;
     TalkPeer peer(pair.second());
     ProgramTalkConnection talk(pair.takeFirst(), nullptr);
