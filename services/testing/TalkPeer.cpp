@@ -366,8 +366,9 @@ void TalkPeer::serve(Channel& channel) {
 }
 
 bool TalkPeer::consume(std::string& buffer) {
-    while (buffer.size() >= 9) {
+    while (!buffer.empty()) {
         if (static_cast<std::uint8_t>(buffer[0]) != 1) return false;
+        if (buffer.size() < 9) return true;
         const std::uint8_t flags = static_cast<std::uint8_t>(buffer[4]);
         const std::uint32_t length = le32(buffer, 5);
         const bool sequenced = flags == 4;
