@@ -140,9 +140,10 @@ void Navigator::createTalkConnection() {
     TalkConnectionGround ground = holder->ground();
     holder->setConnection(subsystems_.serviceWith(ServiceId::TalkConnectionClient, *this,
                                                   reinterpret_cast<std::intptr_t>(&ground)));
-    if (holder->connection() != nullptr) subsystems_.run(Step::StartTalkConnection);
     talkHolder_ = holder.get();
     talkConnection_ = std::move(holder);
+    // Held first: the step reaches the connection through talkConnection().
+    if (talkHolder_->connection() != nullptr) subsystems_.run(Step::StartTalkConnection);
 }
 
 app::Service* Navigator::talkConnection() const {

@@ -43,6 +43,7 @@
 #include "program/glue/PoiServices.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/TalkConnectionWiring.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/glue/VoicePackServices.h"
@@ -292,6 +293,30 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
     }
 }
 
+Member ProgramSubsystems::serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument) {
+    if (id != ServiceId::TalkConnectionClient) return Subsystems::serviceWith(id, navigator, argument);
+    const auto* ground = reinterpret_cast<const TalkConnectionGround*>(argument);
+    if (ground == nullptr) return nullptr;
+    talkNavigator_ = &navigator;
+    return makeTalkConnection(*ground, navigator.trafficStats());
+}
+
+bool ProgramSubsystems::runTalkStep(Step step) {
+    if (step != Step::StartTalkConnection && step != Step::StopTalkConnection) return false;
+    auto* talk = talkNavigator_ != nullptr
+                     ? dynamic_cast<services::TalkConnection*>(talkNavigator_->talkConnection())
+                     : nullptr;
+    if (talk == nullptr) return true;
+    if (step == Step::StartTalkConnection) {
+        talk->enable();
+    } else if (!talk->waitFor(0)) {
+        // Each service's last packet, when a thread runs that can send it;
+        // without one there is nothing to wait for.
+        talk->stopGracefully();
+    }
+    return true;
+}
+
 std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& navigator) {
     switch (id) {
     case ModuleId::MemoryMonitor:
@@ -485,7 +510,9 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
 }
 
 void ProgramSubsystems::run(Step step) {
-    if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step) || runWaypointStep(step)) return;
+    if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step) || runWaypointStep(step) ||
+        runTalkStep(step))
+        return;
     if (runPoiStep(step)) {
         // The warning types are read once the point-of-interest filters are,
         // and the speed-camera files then look for updates.

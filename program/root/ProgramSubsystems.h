@@ -42,6 +42,9 @@ public:
     // The GPS controller of the GPS subsystem.
     ApplicationFactories applicationFactories() override;
     Member service(ServiceId id, Navigator& navigator) override;
+    // TalkConnectionClient: the program's talk connection over the holder's
+    // ground.
+    Member serviceWith(ServiceId id, Navigator& navigator, std::intptr_t argument) override;
     std::unique_ptr<app::Module> module(ModuleId id, Navigator& navigator) override;
     // Takes the member back from those it was handed to here.
     void releasing(ServiceId id, Navigator& navigator) override;
@@ -72,6 +75,8 @@ private:
     bool runTripStep(Step step);
     // The steps of the waypoint store; false for any other step.
     bool runWaypointStep(Step step);
+    // The steps of the talk connection; false for any other step.
+    bool runTalkStep(Step step);
     ProgramSpeedcams* speedcamData() const;
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
@@ -120,6 +125,8 @@ private:
     // The navigator whose members the dashboard's fields read: the one the
     // traffic counters were built for, just before the fields.
     Navigator* gaugeNavigator_ = nullptr;
+    // The navigator whose holder keeps the talk connection built here.
+    Navigator* talkNavigator_ = nullptr;
     // The navigator that holds the speed-camera data built here.
     Navigator* speedcamNavigator_ = nullptr;
     // The dashboard's fields from Step RegisterGauges to Step SaveGauges.

@@ -1,0 +1,525 @@
+#include "services/testing/TalkPeer.h"
+
+#include <fcntl.h>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/pk.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "net/testing/TestCertificates.h"
+#include "net/tls/NetConnection.h"
+
+namespace services::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kMaxLength = 16 * 1024 * 1024;
+constexpr int kSliceMs = 50;
+constexpr int kHandshakeLimitMs = 10000;
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+std::uint16_t le16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+}
+
+void put32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void put16(std::string& out, std::uint16_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>(value >> 8));
+}
+
+TalkPeerPacket controlPacket(std::uint8_t kind, std::uint32_t session, std::int16_t sequence,
+                             std::uint8_t version) {
+    TalkPeerPacket packet;
+    packet.service = 0;
+    packet.type = 1;
+    packet.version = version;
+    put32(packet.body, 0);
+    packet.body.push_back(static_cast<char>(kind));
+    put32(packet.body, session);
+    if (kind == 2) put16(packet.body, static_cast<std::uint16_t>(sequence));
+    return packet;
+}
+
+TalkPeerHello parseHello(const TalkPeerPacket& packet, const std::string& raw) {
+    TalkPeerHello hello;
+    hello.bytes = raw;
+    hello.version = packet.version;
+    const std::string& body = packet.body;
+    std::size_t at = 0;
+    const auto has = [&](std::size_t n) { return at + n <= body.size(); };
+    if (!has(5 + TalkPeer::kIdentitySize)) return hello;
+    hello.reserved = le32(body, 0);
+    hello.marker = static_cast<std::uint8_t>(body[4]);
+    hello.identity = body.substr(5, TalkPeer::kIdentitySize);
+    at = 5 + TalkPeer::kIdentitySize;
+    for (std::string* text : {&hello.clientVersion, &hello.kind}) {
+        if (!has(1)) return hello;
+        const std::size_t length = static_cast<std::uint8_t>(body[at++]);
+        if (!has(length)) return hello;
+        *text = body.substr(at, length);
+        at += length;
+    }
+    if (!has(1)) return hello;
+    hello.mode = static_cast<std::uint8_t>(body[at++]);
+    if (hello.mode >= 1) {
+        if (!has(4)) return hello;
+        hello.session = le32(body, at);
+        at += 4;
+    }
+    if (hello.mode == 2) {
+        if (!has(2)) return hello;
+        hello.lastSequence = static_cast<std::int16_t>(le16(body, at));
+        at += 2;
+    }
+    hello.wellFormed = at == body.size() && hello.mode <= 2;
+    return hello;
+}
+
+int socketSend(void* context, const unsigned char* data, std::size_t size) {
+    const int socket = *static_cast<int*>(context);
+    for (;;) {
+        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_WRITE;
+        return MBEDTLS_ERR_NET_SEND_FAILED;
+    }
+}
+
+int socketReceive(void* context, unsigned char* data, std::size_t size) {
+    const int socket = *static_cast<int*>(context);
+    for (;;) {
+        const ssize_t n = ::recv(socket, data, size, 0);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_READ;
+        return MBEDTLS_ERR_NET_RECV_FAILED;
+    }
+}
+
+bool pollSocket(int socket, short events, int milliseconds) {
+    pollfd entry{socket, events, 0};
+    for (;;) {
+        const int result = ::poll(&entry, 1, milliseconds);
+        if (result >= 0) return result > 0;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+std::string encodeTalkPacket(const TalkPeerPacket& packet) {
+    std::string out;
+    out.push_back(1);
+    out.push_back(static_cast<char>(packet.service));
+    out.push_back(static_cast<char>(packet.type));
+    out.push_back(static_cast<char>(packet.version));
+    out.push_back(static_cast<char>(packet.sequence ? 4 : packet.flags));
+    put32(out, static_cast<std::uint32_t>(packet.body.size() + (packet.sequence ? 2 : 0)));
+    if (packet.sequence) put16(out, static_cast<std::uint16_t>(*packet.sequence));
+    out += packet.body;
+    return out;
+}
+
+// --- Channels ------------------------------------------------------------------------------
+
+class TalkPeer::Channel {
+public:
+    virtual ~Channel() = default;
+    // Bytes read, 0 when none came within the time, -1 when the client is
+    // gone.
+    virtual int read(char* buffer, std::size_t size, int milliseconds) = 0;
+    virtual bool write(const char* data, std::size_t size) = 0;
+    virtual void close() {}
+};
+
+class TalkPeer::MemoryChannel final : public Channel {
+public:
+    explicit MemoryChannel(net::NetConnection& end) : end_(end) {}
+
+    int read(char* buffer, std::size_t size, int milliseconds) override {
+        if (!end_.waitReadable(static_cast<std::uint32_t>(milliseconds))) return 0;
+        const std::int32_t n = end_.read(buffer, static_cast<std::uint32_t>(size));
+        return n > 0 ? n : -1;
+    }
+
+    bool write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const std::int32_t n = end_.write(data, static_cast<std::uint32_t>(size));
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    net::NetConnection& end_;
+};
+
+struct TalkPeer::Tls {
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context drbg;
+    mbedtls_x509_crt certificate;
+    mbedtls_pk_context key;
+    mbedtls_ssl_config config;
+
+    Tls() {
+        mbedtls_entropy_init(&entropy);
+        mbedtls_ctr_drbg_init(&drbg);
+        mbedtls_x509_crt_init(&certificate);
+        mbedtls_pk_init(&key);
+        mbedtls_ssl_config_init(&config);
+        const net::testing::CertificateSet& certificates = net::testing::testCertificates();
+        static const unsigned char kPersonal[] = "orvalis talk peer";
+        const std::string& pem = certificates.trustedServerCertificate;
+        if (mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, kPersonal, sizeof kPersonal - 1) !=
+                0 ||
+            mbedtls_x509_crt_parse(&certificate, reinterpret_cast<const unsigned char*>(pem.c_str()),
+                                   pem.size() + 1) != 0 ||
+            mbedtls_pk_parse_key(&key, reinterpret_cast<const unsigned char*>(certificates.serverKey.c_str()),
+                                 certificates.serverKey.size() + 1, nullptr, 0) != 0 ||
+            mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
+                                        MBEDTLS_SSL_PRESET_DEFAULT) != 0)
+            throw std::runtime_error("talk peer: the TLS set-up failed");
+        mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &drbg);
+        if (mbedtls_ssl_conf_own_cert(&config, &certificate, &key) != 0)
+            throw std::runtime_error("talk peer: the certificate was refused");
+    }
+    ~Tls() {
+        mbedtls_ssl_config_free(&config);
+        mbedtls_pk_free(&key);
+        mbedtls_x509_crt_free(&certificate);
+        mbedtls_ctr_drbg_free(&drbg);
+        mbedtls_entropy_free(&entropy);
+    }
+    Tls(const Tls&) = delete;
+    Tls& operator=(const Tls&) = delete;
+};
+
+// The socket is non-blocking; reads and writes share the library's state
+// under one lock, and waits happen outside it.
+class TalkPeer::TlsChannel final : public Channel {
+public:
+    explicit TlsChannel(int socket) : socket_(socket) { mbedtls_ssl_init(&ssl_); }
+    ~TlsChannel() override {
+        if (established_) mbedtls_ssl_close_notify(&ssl_);
+        mbedtls_ssl_free(&ssl_);
+    }
+    TlsChannel(const TlsChannel&) = delete;
+    TlsChannel& operator=(const TlsChannel&) = delete;
+
+    bool handshake(const mbedtls_ssl_config& config, const std::atomic<bool>& stopping) {
+        if (mbedtls_ssl_setup(&ssl_, &config) != 0) return false;
+        mbedtls_ssl_set_bio(&ssl_, &socket_, socketSend, socketReceive, nullptr);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kHandshakeLimitMs);
+        for (;;) {
+            const int result = mbedtls_ssl_handshake(&ssl_);
+            if (result == 0) break;
+            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
+            if (stopping.load() || Clock::now() > end) return false;
+            pollSocket(socket_, result == MBEDTLS_ERR_SSL_WANT_READ ? POLLIN : POLLOUT, kSliceMs);
+        }
+        established_ = true;
+        return true;
+    }
+
+    int read(char* buffer, std::size_t size, int milliseconds) override {
+        {
+            std::lock_guard<std::mutex> guard(io_);
+            const int result = mbedtls_ssl_read(&ssl_, reinterpret_cast<unsigned char*>(buffer), size);
+            if (result > 0) return result;
+            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return -1;
+        }
+        pollSocket(socket_, POLLIN, milliseconds);
+        return 0;
+    }
+
+    bool write(const char* data, std::size_t size) override {
+        std::lock_guard<std::mutex> guard(io_);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kHandshakeLimitMs);
+        while (size > 0) {
+            const int result = mbedtls_ssl_write(&ssl_, reinterpret_cast<const unsigned char*>(data), size);
+            if (result > 0) {
+                data += result;
+                size -= static_cast<std::size_t>(result);
+                continue;
+            }
+            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
+            if (Clock::now() > end) return false;
+            pollSocket(socket_, POLLOUT, kSliceMs);
+        }
+        return true;
+    }
+
+    void close() override { ::shutdown(socket_, SHUT_RDWR); }
+
+private:
+    int socket_;
+    mbedtls_ssl_context ssl_;
+    std::mutex io_;
+    bool established_ = false;
+};
+
+// --- The peer ------------------------------------------------------------------------------
+
+TalkPeer::TalkPeer(net::NetConnection& end) : end_(&end) {
+    end_->open(nullptr, nullptr);
+    thread_ = std::thread([this] { serveMemory(); });
+}
+
+TalkPeer::TalkPeer() : tls_(std::make_unique<Tls>()) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener_ >= 0) ::close(listener_);
+        throw std::runtime_error("talk peer: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { acceptLoop(); });
+}
+
+TalkPeer::~TalkPeer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+}
+
+void TalkPeer::serveMemory() {
+    MemoryChannel channel(*end_);
+    while (!stopping_.load()) {
+        serve(channel);
+        // The client closed its end; it opens it again for its next
+        // connection.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void TalkPeer::acceptLoop() {
+    while (!stopping_.load()) {
+        if (!pollSocket(listener_, POLLIN, kSliceMs)) continue;
+        const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0) continue;
+        {
+            TlsChannel channel(socket);
+            if (channel.handshake(tls_->config, stopping_)) {
+                ++handshakes_;
+                serve(channel);
+            } else {
+                ++failedHandshakes_;
+            }
+        }
+        ::close(socket);
+    }
+}
+
+void TalkPeer::serve(Channel& channel) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        current_ = &channel;
+    }
+    std::string buffer;
+    std::vector<char> chunk(16384);
+    while (!stopping_.load()) {
+        const int n = channel.read(chunk.data(), chunk.size(), kSliceMs);
+        if (n == 0) continue;
+        if (n < 0) break;
+        buffer.append(chunk.data(), static_cast<std::size_t>(n));
+        if (!consume(buffer)) {
+            ++malformed_;
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> sending(sendLock_);
+    std::lock_guard<std::mutex> guard(lock_);
+    current_ = nullptr;
+}
+
+bool TalkPeer::consume(std::string& buffer) {
+    while (!buffer.empty()) {
+        if (static_cast<std::uint8_t>(buffer[0]) != 1) return false;
+        if (buffer.size() < 9) return true;
+        const std::uint8_t flags = static_cast<std::uint8_t>(buffer[4]);
+        const std::uint32_t length = le32(buffer, 5);
+        const bool sequenced = flags == 4;
+        if (length > kMaxLength || (sequenced && length < 2)) return false;
+        const std::size_t total = 9 + static_cast<std::size_t>(length);
+        if (buffer.size() < total) return true;
+        TalkPeerPacket packet;
+        packet.service = static_cast<std::uint8_t>(buffer[1]);
+        packet.type = static_cast<std::uint8_t>(buffer[2]);
+        packet.version = static_cast<std::uint8_t>(buffer[3]);
+        packet.flags = flags;
+        if (sequenced) packet.sequence = static_cast<std::int16_t>(le16(buffer, 9));
+        packet.body = buffer.substr(sequenced ? 11 : 9, sequenced ? length - 2 : length);
+        const std::string raw = buffer.substr(0, total);
+        buffer.erase(0, total);
+        onPacket(packet, raw);
+    }
+    return true;
+}
+
+void TalkPeer::onPacket(const TalkPeerPacket& packet, const std::string& raw) {
+    if (packet.service == 0) {
+        if (packet.type != 0) return;
+        const TalkPeerHello hello = parseHello(packet, raw);
+        // Answered before it is counted: a test that waited for the hello
+        // sends what follows the answer.
+        answerHello(hello);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            hellos_.push_back(hello);
+        }
+        changed_.notify_all();
+        return;
+    }
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        packets_.push_back(packet);
+        if (packet.sequence) lastClientSequence_ = packet.sequence;
+        if (packet.service < 7) handler = handlers_[packet.service];
+    }
+    changed_.notify_all();
+    if (handler) handler(*this, packet);
+}
+
+void TalkPeer::answerHello(const TalkPeerHello& hello) {
+    std::optional<TalkPeerPacket> reply;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!scriptedAnswers_.empty()) {
+            reply = scriptedAnswers_.front();
+            scriptedAnswers_.pop_front();
+        } else if (answering_ && hello.wellFormed) {
+            if (hello.mode == 0)
+                reply = controlPacket(0, nextSession_++, -1, 1);
+            else if (hello.mode == 1)
+                reply = controlPacket(1, hello.session, -1, 1);
+            else
+                reply = controlPacket(2, hello.session, lastClientSequence_.value_or(-1), 1);
+        }
+        // A new session forgets what the client sent in the old one.
+        if (reply && reply->body.size() > 4 && reply->body[4] != 2) lastClientSequence_.reset();
+    }
+    if (reply) send(encodeTalkPacket(*reply));
+}
+
+bool TalkPeer::send(const std::string& bytes) {
+    std::lock_guard<std::mutex> sending(sendLock_);
+    Channel* channel = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        channel = current_;
+    }
+    return channel != nullptr && channel->write(bytes.data(), bytes.size());
+}
+
+void TalkPeer::setAnswering(bool answering) {
+    std::lock_guard<std::mutex> guard(lock_);
+    answering_ = answering;
+}
+
+void TalkPeer::answerNextHello(std::uint8_t kind, std::uint32_t session, std::int16_t sequence) {
+    std::lock_guard<std::mutex> guard(lock_);
+    scriptedAnswers_.push_back(controlPacket(kind, session, sequence, 1));
+}
+
+void TalkPeer::setNextSessionId(std::uint32_t session) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nextSession_ = session;
+}
+
+void TalkPeer::setHandler(std::uint8_t service, Handler handler) {
+    if (service == 0 || service >= 7) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    handlers_[service] = std::move(handler);
+}
+
+bool TalkPeer::sendControl(std::uint8_t kind, std::uint32_t session, std::int16_t sequence,
+                           std::uint8_t version) {
+    return send(encodeTalkPacket(controlPacket(kind, session, sequence, version)));
+}
+
+bool TalkPeer::sendBreak() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        lastClientSequence_.reset();
+    }
+    TalkPeerPacket packet;
+    packet.type = 2;
+    packet.version = 1;
+    return send(encodeTalkPacket(packet));
+}
+
+bool TalkPeer::sendPacket(const TalkPeerPacket& packet) { return send(encodeTalkPacket(packet)); }
+
+bool TalkPeer::sendRaw(const std::string& bytes) { return send(bytes); }
+
+void TalkPeer::dropConnection() {
+    std::lock_guard<std::mutex> sending(sendLock_);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (current_ != nullptr) current_->close();
+}
+
+bool TalkPeer::waitFor(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(kWaitMs), done);
+}
+
+bool TalkPeer::waitForHellos(std::size_t count) {
+    return waitFor([&] { return hellos_.size() >= count; });
+}
+
+bool TalkPeer::waitForPackets(std::size_t count) {
+    return waitFor([&] { return packets_.size() >= count; });
+}
+
+std::vector<TalkPeerHello> TalkPeer::hellos() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return hellos_;
+}
+
+std::vector<TalkPeerPacket> TalkPeer::packets() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return packets_;
+}
+
+std::vector<std::int16_t> TalkPeer::sequences() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::int16_t> out;
+    for (const TalkPeerPacket& packet : packets_) out.push_back(packet.sequence.value_or(-1));
+    return out;
+}
+
+}  // namespace services::testing
