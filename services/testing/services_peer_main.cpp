@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "net/testing/TestCertificates.h"
+#include "services/testing/TalkPeer.h"
 #include "services/testing/TransportPeer.h"
 
 namespace {
@@ -127,10 +128,14 @@ int main(int argc, char** argv) {
         transport.onCloudChanged([&transport, &dump] { writeWhole(dump, transport.cloud().dump()); });
     }
 
-    // One line per served protocol.  The talk peer's listener goes beside
-    // the transport's here, with its line "talk tls localhost <port>".
+    // The talk peer answers hellos as a server would; the services that run
+    // on it register their handlers as they come.
+    services::testing::TalkPeer talk;
+
+    // One line per served protocol.
     std::string endpoints = "# written by orvalis_services_peer\n";
     endpoints += "transport tls localhost " + std::to_string(transport.listen()) + "\n";
+    endpoints += "talk tls localhost " + std::to_string(talk.port()) + "\n";
     if (!writeWhole(folder + "/endpoints.txt", endpoints)) return usage("cannot write endpoints.txt");
     if (!dump.empty()) writeWhole(dump, transport.cloud().dump());
 
