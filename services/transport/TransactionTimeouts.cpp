@@ -105,10 +105,12 @@ void TransactionTimeouts::onTimer() {
     if (stillPending) startTimer();
 }
 
-std::uint32_t TransactionTimeouts::pendingCount() {
+std::uint32_t TransactionTimeouts::pendingCount(std::int32_t serviceId) {
     os::MutexLock lock(lock_);
     std::uint32_t count = 0;
-    for (const std::vector<Entry>& list : pending_) count += static_cast<std::uint32_t>(list.size());
+    for (std::int32_t service = 0; service < NetService::kServiceCount; ++service)
+        if (serviceId < 0 || serviceId == service)
+            count += static_cast<std::uint32_t>(pending_[service].size());
     return count;
 }
 

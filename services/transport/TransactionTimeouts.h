@@ -48,7 +48,8 @@ public:
     void onTimer();
     void startTimer();
 
-    std::uint32_t pendingCount();
+    // Of one service, or of all with -1.
+    std::uint32_t pendingCount(std::int32_t serviceId = -1);
     bool timerRuns() const { return timerId_ != -1; }
 
 private:

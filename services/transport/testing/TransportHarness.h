@@ -50,6 +50,18 @@ inline bool pumpUntil(os::testing::FakeApplication& application, const std::func
     }
 }
 
+// The same within the given time: for a condition that may fairly not come.
+inline bool pumpFor(os::testing::FakeApplication& application, int milliseconds,
+                    const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        application.deliver();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // One frame as the host builds it: the header has exactly the fields given.
 struct HostFrame {
     std::optional<std::int32_t> serviceId;
@@ -98,6 +110,9 @@ public:
     // Bytes read (> 0), or 0 when none came within the time.
     virtual int readSome(std::uint8_t* buffer, std::size_t size, int milliseconds) = 0;
     virtual bool writeAll(const std::string& bytes) = 0;
+    // Whether bytes wait to be read.
+    virtual bool readable() = 0;
+    bool dataWaiting() { return !pending_.empty() || readable(); }
 
     // The next whole frame, or false after the patience.
     bool nextFrame(NetFrame& frame) {
@@ -105,8 +120,9 @@ public:
         for (;;) {
             if (takeFrame(frame)) return true;
             if (std::chrono::steady_clock::now() > end) return false;
+            if (whileWaiting) whileWaiting();
             std::uint8_t chunk[4096];
-            const int n = readSome(chunk, sizeof chunk, 50);
+            const int n = readSome(chunk, sizeof chunk, 5);
             if (n > 0) pending_.insert(pending_.end(), chunk, chunk + n);
         }
     }
@@ -139,6 +155,9 @@ public:
     }
 
     std::vector<std::pair<std::int32_t, std::int32_t>> skipped;
+    // Run while a frame is awaited (the application's deliveries: a status
+    // may be what lets the client send).
+    std::function<void()> whileWaiting;
 
 private:
     bool takeFrame(NetFrame& frame) {
@@ -176,6 +195,7 @@ public:
         }
         return n;
     }
+    bool readable() override { return end_.waitReadable(0); }
     bool writeAll(const std::string& bytes) override {
         const auto end = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < end) {
