@@ -52,6 +52,9 @@ NetMessageTransport::NetMessageTransport(NetTransportSetup setup)
 
 NetMessageTransport::~NetMessageTransport() {
     if (identity_ != nullptr) identity_->removeListener(this);
+    // The internal clients' detach comes back to clientsChanged, which must
+    // not make them again for clients still attached.
+    destroying_ = true;
     authRequested_ = false;
     {
         std::unique_ptr<AuthClient> auth;
@@ -66,6 +69,13 @@ NetMessageTransport::~NetMessageTransport() {
     }
     os::Thread::stop();
     started_ = false;
+    {
+        os::MutexLock lock(clientLock_);
+        for (NetServiceClient*& client : clients_) {
+            if (client != nullptr) client->forgetService();
+            client = nullptr;
+        }
+    }
     // Status reports still queued refer to this transport.
     statusQueue_.reset();
 }
@@ -92,6 +102,7 @@ void NetMessageTransport::unregisterClient(NetServiceClient& client) {
 }
 
 void NetMessageTransport::clientsChanged() {
+    if (destroying_) return;
     std::unique_ptr<AuthClient> goneAuth;
     std::unique_ptr<TransportClient> goneTransport;
     bool makeAuth = false;

@@ -102,6 +102,7 @@ private:
     std::unique_ptr<TransportClient> transportClient_;
     std::unique_ptr<AuthClient> authClient_;
     bool authRequested_ = false;
+    bool destroying_ = false;
     // Application thread only.
     bool started_ = false;
     std::unique_ptr<os::MainThreadQueue> statusQueue_;

@@ -305,6 +305,12 @@ TEST_F(NetMessageTransportTest, ClientsStartAndStopTheThreadAndMakeTheInternalCl
     EXPECT_FALSE(transport->isRunning());
     EXPECT_EQ(transport->transportClient(), nullptr);
     EXPECT_EQ(transport->state(), ConnectionWorker::STATE_IDLE);
+
+    // Shut down with a client still attached: it is let go, nothing is
+    // made again on the way out.
+    RecordingClient& late = attach(kCloud);
+    transport.reset();
+    EXPECT_EQ(late.netService(), nullptr);
 }
 
 }  // namespace
