@@ -214,10 +214,11 @@ TEST_F(NetMessageTransportTest, TheTransportsErrorReportsFailRequestsOrTheSessio
         std::optional<std::int32_t> commonError;
         std::optional<std::int32_t> service;
         bool withTransaction;
-        bool newsFailed;
+        bool requestFailed;
         bool sessionKept;
     };
     const Case cases[] = {
+        {"common error 1 for service 7: that request failed", std::nullopt, 1, kCloud, true, true, true},
         {"common error 4 wins over code 3: nothing", 3, 4, std::nullopt, true, false, true},
         {"common error 1 for service 10: that request failed", std::nullopt, 1, 10, true, true, true},
         {"code 4 for service 10: that request failed", 4, std::nullopt, 10, true, true, true},
@@ -228,37 +229,44 @@ TEST_F(NetMessageTransportTest, TheTransportsErrorReportsFailRequestsOrTheSessio
         {"code 5: nothing", 5, std::nullopt, 10, true, false, true},
     };
     RecordingClient& news = attach(10);
+    RecordingClient& cloud = attach(kCloud);
     ASSERT_TRUE(pump([&] { return news.sawStatus(3); }));
     std::int32_t transaction = 11;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (transport->connectionLevel() < 2) establish(99);
+        // The cloud's request needs no sending: a report for its service
+        // and transaction is enough.
+        RecordingClient& target = c.service == kCloud ? cloud : news;
         ++transaction;
-        news.queue({1, transaction, ""});
-        NetFrame frame;
-        ASSERT_TRUE(host->nextFrameOf(10, 1, frame));
+        if (&target == &news) {
+            news.queue({1, transaction, ""});
+            NetFrame frame;
+            ASSERT_TRUE(host->nextFrameOf(10, 1, frame));
+        }
         proto::transport::Error error;
         if (c.code) error.set_code(static_cast<proto::transport::TransportErrorCode>(*c.code));
         if (c.commonError) error.set_common_error(static_cast<proto::CommonError>(*c.commonError));
         if (c.service) error.set_service_id(static_cast<proto::ServiceIds>(*c.service));
-        const std::size_t failuresBefore = news.failureList().size();
+        const std::size_t failuresBefore = target.failureList().size();
         host->send(0, 400, c.withTransaction ? std::optional<std::int32_t>(transaction) : std::nullopt,
                    testing::bodyOf(error));
         // A message after it shows that the report was handled.
         host->send(10, 77, std::nullopt);
         const std::size_t messagesBefore = news.messageList().size();
         ASSERT_TRUE(pump([&] { return news.messageList().size() > messagesBefore; }));
-        if (c.newsFailed) {
-            ASSERT_EQ(news.failureList().size(), failuresBefore + 1);
-            EXPECT_EQ(news.failureList().back(), std::make_pair(transaction, 0));
+        if (c.requestFailed) {
+            ASSERT_EQ(target.failureList().size(), failuresBefore + 1);
+            EXPECT_EQ(target.failureList().back(), std::make_pair(transaction, 0));
             EXPECT_EQ(transport->timeouts().pendingCount(10), 0u) << "its deadline is gone";
         } else {
-            EXPECT_EQ(news.failureList().size(), failuresBefore);
+            EXPECT_EQ(target.failureList().size(), failuresBefore);
         }
         EXPECT_EQ(transport->transportClient()->hasSession(), c.sessionKept);
         // Deadlines of the requests that were not failed go.
         transport->timeouts().clear(10);
     }
+    EXPECT_EQ(cloud.failureList(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{12, 0}}));
 }
 
 TEST_F(NetMessageTransportTest, ForbiddingInternetUseWhileConnectedClosesWithTheRefusalText) {
@@ -276,6 +284,18 @@ TEST_F(NetMessageTransportTest, ForbiddingInternetUseWhileConnectedClosesWithThe
 
     pair.refuse(0);
     ASSERT_TRUE(pump([&] { return news.lastStatus() == 3; })) << "the next attempt connects";
+}
+
+TEST_F(NetMessageTransportTest, WithoutAConnectionTheStatusTellsWhyAndTheLastDetachEndsTheAttempts) {
+    pair.refuse(4);
+    RecordingClient& news = attach(10);
+    ASSERT_TRUE(pump([&] { return news.lastStatus() == 2; }));
+    EXPECT_EQ(news.statusList().back().second, "Connection refused by the test");
+    EXPECT_EQ(transport->connectionLevel(), 0);
+    // The pause between two attempts ends with the stop.
+    news.detach();
+    EXPECT_FALSE(transport->isRunning());
+    EXPECT_EQ(transport->state(), ConnectionWorker::STATE_IDLE);
 }
 
 TEST_F(NetMessageTransportTest, ClientsStartAndStopTheThreadAndMakeTheInternalClients) {
