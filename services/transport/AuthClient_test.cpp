@@ -28,23 +28,13 @@ namespace {
 using testing::FakeAccountSession;
 using testing::RecordingClient;
 
-std::vector<std::string>& shownBoxes() {
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-bool recordBox(const os::String&, const os::String& text) {
-    shownBoxes().push_back(testing::utf8(text));
-    return true;
-}
-
 class AuthFlowTest : public ::testing::Test {
 protected:
     AuthFlowTest() {
         app::testing::freshSettings();
         AuthenticationCounter::resetForTests();
-        shownBoxes().clear();
-        ui::setUnseenMessages(recordBox);
+        testing::shownBoxes().clear();
+        ui::setUnseenMessages(testing::recordBox);
         account.credentials = testing::passwordCredentials(u"anna", u"s3cret");
     }
     ~AuthFlowTest() override {
@@ -131,7 +121,7 @@ TEST_F(AuthFlowTest, LoginErrorsDecideTheStateTheRetryDelayAndTheCredentials) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        shownBoxes().clear();
+        testing::shownBoxes().clear();
         account.rejected.clear();
         owner.adjustRetryDelay(RetryDelay::kReset);
         owner.endRetryWait();
@@ -149,8 +139,8 @@ TEST_F(AuthFlowTest, LoginErrorsDecideTheStateTheRetryDelayAndTheCredentials) {
         EXPECT_EQ(owner.retryDelay().delayMs(), c.backsOff ? 10000 : 5000);
         ASSERT_EQ(account.rejected.size(), c.rejected);
         if (c.rejected > 0) EXPECT_EQ(testing::utf8(account.rejected[0].secret), "s3cret");
-        ASSERT_EQ(shownBoxes().size(), c.boxes);
-        if (c.boxes > 0) EXPECT_EQ(shownBoxes()[0], "Authentication failed: wrong login/password");
+        ASSERT_EQ(testing::shownBoxes().size(), c.boxes);
+        if (c.boxes > 0) EXPECT_EQ(testing::shownBoxes()[0], "Authentication failed: wrong login/password");
         if (c.askedWith) {
             ASSERT_EQ(account.requestCount(), asked + 1);
             EXPECT_EQ(account.requests.back(), *c.askedWith);

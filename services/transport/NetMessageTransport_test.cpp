@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "services/transport/TransportClient.h"
 #include "services/transport/testing/TransportHarness.h"
 #include "settings/Settings.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace services {
 namespace {
@@ -157,6 +159,35 @@ TEST_F(NetMessageTransportTest, EachServiceWaitsForItsLevel) {
     ASSERT_EQ(account.secrets.size(), 1u);
     EXPECT_EQ(account.secrets[0], std::make_pair(std::string("token-1"), 1)) << "the server's token is kept";
     EXPECT_FALSE(settings::Settings::instance().FriendsShowRegisterButton.get());
+}
+
+TEST_F(NetMessageTransportTest, AWrongPasswordIsShownOnceAndTheNextCredentialsGoOut) {
+    testing::shownBoxes().clear();
+    ui::setUnseenMessages(testing::recordBox);
+    RecordingClient& cloud = attach(kCloud);
+    ASSERT_TRUE(pump([&] { return cloud.sawStatus(3); }));
+    establish(3);
+    NetFrame frame;
+    ASSERT_TRUE(host->nextFrameOf(kAuth, 0, frame));
+    // The login may have been made stale by the status: refuse the latest.
+    while (!host->quietFor(200, frame)) ASSERT_EQ(frame.serviceId, kAuth);
+    {
+        std::lock_guard<std::mutex> guard(account.lock);
+        account.credentials = testing::passwordCredentials(u"anna", u"right");
+    }
+    proto::auth::LoginError error;
+    error.set_code(proto::auth::LoginErrorCode(11));
+    host->send(kAuth, 2, frame.transactionId, testing::bodyOf(error));
+
+    ASSERT_TRUE(host->nextFrameOf(kAuth, 0, frame));
+    const auto login = testing::parsed<proto::auth::LoginRequest>(frame.body);
+    EXPECT_EQ(testing::utf8(login.password()), "right");
+    ASSERT_EQ(testing::shownBoxes().size(), 1u);
+    EXPECT_EQ(testing::shownBoxes()[0], "Authentication failed: wrong login/password");
+    ASSERT_EQ(account.rejected.size(), 1u);
+    EXPECT_EQ(testing::utf8(account.rejected[0].secret), "s3cret");
+    EXPECT_EQ(transport->connectionLevel(), 2);
+    ui::setUnseenMessages(nullptr);
 }
 
 TEST_F(NetMessageTransportTest, ARequestWithoutReplyFailsBetween30And35Seconds) {

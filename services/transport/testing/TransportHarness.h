@@ -38,6 +38,16 @@ inline constexpr std::chrono::milliseconds kPatience{10000};
 
 inline std::string utf8(const os::String& text) { return os::toUtf8String(text); }
 
+// The texts of the boxes that only tell, for ui::setUnseenMessages.
+inline std::vector<std::string>& shownBoxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+inline bool recordBox(const os::String&, const os::String& text) {
+    shownBoxes().push_back(utf8(text));
+    return true;
+}
+
 // Delivers the application's messages until the condition holds; false when
 // it did not within the patience (a hung test, not a measurement).
 inline bool pumpUntil(os::testing::FakeApplication& application, const std::function<bool()>& condition) {
