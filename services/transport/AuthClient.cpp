@@ -38,12 +38,6 @@ void setLoginType(proto::auth::LoginRequest& request, std::int32_t kind) {
     if (kind >= 0 && kind <= 4) request.set_login_type(static_cast<proto::auth::LoginType>(kind));
 }
 
-void clearPassword(os::String* password) {
-    // The message's copy of the password goes with the message; this only
-    // makes sure nothing keeps pointing at it.
-    *password = os::String();
-}
-
 }  // namespace
 
 std::int32_t AuthenticationCounter::current() {
@@ -110,7 +104,6 @@ void LoginFlow::poll(MessageBatch& batch) {
             request.set_password(credentials_.secret);
             const std::int32_t id = AuthenticationCounter::next();
             NetService::serializeMessage(batch, {kLoginRequest, id, true}, request);
-            clearPassword(request.mutable_password());
             state_ = LS_LOGIN_SENT;
         }
     }
@@ -282,7 +275,6 @@ void RegistrationFlow::prepare(const RegistrationDetails& details, RegistrationR
                 request.set_is_male(details.isMale);
                 request.set_email(details.email);
                 serialised = os::protobuf::serializeToBuffer(request, body);
-                clearPassword(request.mutable_password());
                 messageId_ = kCreateAccountRequest;
             } else {
                 proto::auth::DeviceRegistrationRequest request;
@@ -292,7 +284,6 @@ void RegistrationFlow::prepare(const RegistrationDetails& details, RegistrationR
                 login->set_login(details.credentials.login);
                 login->set_password(details.credentials.secret);
                 serialised = os::protobuf::serializeToBuffer(request, body);
-                clearPassword(login->mutable_password());
                 messageId_ = kDeviceRegistrationRequest;
             }
             if (!serialised) {
