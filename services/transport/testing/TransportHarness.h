@@ -5,6 +5,8 @@
 // thread; every wait is bounded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
