@@ -65,6 +65,9 @@ public:
     // Registers with the transport, which reports its status at once.
     void attach(NetService& service);
     void detach();
+    // The transport is going away with the client still attached: the
+    // client forgets it without unregistering.
+    void forgetService() { service_ = nullptr; }
     NetService* netService() const { return service_; }
     std::int32_t serviceId() const { return serviceId_; }
 
