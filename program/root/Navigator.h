@@ -334,6 +334,8 @@ public:
     // The connection inside the holder (Monitors.cpp).
     app::Service* talkConnection() const;
     app::Service* netMessageService() const { return netService_.get(); }
+    app::Service* accountSession() const { return accountSession_.get(); }
+    app::Service* cloudSync() const { return cloudSync_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();

@@ -39,6 +39,7 @@
 #include "program/glue/IndexFiles.h"
 #include "program/glue/LinkServices.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/OnlineServices.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/PositionTracker.h"
@@ -283,6 +284,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                                                      });
     case ServiceId::MessageStore:
         return std::make_unique<ReceivedMessagesService>();
+    case ServiceId::NetService:
+        // Its connection asks the same internet policy as every online
+        // service's.
+        return std::make_unique<NetServiceHolder>(navigator,
+                                                  std::make_unique<net::ServicesPermission>(&connection_));
     case ServiceId::AccountSession:
         // The friends service and the cloud transport log in through it; it
         // asks the user through the account screens.

@@ -26,6 +26,7 @@
 #include "net/socket/NetworkServices.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/MapPositionSettings.h"
+#include "program/glue/OnlineServices.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/RecordingSubsystems.h"
@@ -156,6 +157,8 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
          [](app::Service* s) { return dynamic_cast<app::GpsTimeListener*>(s) != nullptr; }},
         {ServiceId::BatteryMonitor,
          [](app::Service* s) { return dynamic_cast<app::BatteryMonitor*>(s) != nullptr; }},
+        {ServiceId::NetService,
+         [](app::Service* s) { return dynamic_cast<NetServiceHolder*>(s) != nullptr; }},
         {ServiceId::AccountSession,
          [](app::Service* s) { return dynamic_cast<services::SettingsAccountSession*>(s) != nullptr; }},
     };
@@ -174,7 +177,6 @@ TEST_F(SubsystemsTest, TheProgramsSubsystemsBuildWhatTheProgramHolds) {
     // The navigator built its own battery monitor through its subsystems.
     EXPECT_NE(dynamic_cast<app::BatteryMonitor*>(navigator_.batteryMonitor()), nullptr);
 
-    EXPECT_EQ(subsystems.service(ServiceId::NetService, navigator_).object, nullptr);
     EXPECT_EQ(subsystems.module(ModuleId::Route, navigator_), nullptr);
     {
         // Nobody sees this run's screen: the Language page stores what it
