@@ -294,9 +294,13 @@ TEST_F(SettingsSyncSourceTest, ValuesEqualToTheCacheAreNotApplied) {
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_TRUE(engine_.requests.empty());
 
-    // A value that differs from the cache does apply there.
+    // A value that differs from the cache does apply there, and the cache
+    // takes it: the next upload must not carry the old value back.
     EXPECT_TRUE(apply(withValue(same, "Walking", "HideButtonsTime", "6")));
     EXPECT_EQ(valueIn(u"Walking", u"HideButtonsTime"), "6");
+    const std::vector<Entry> next = payload();
+    EXPECT_EQ(next[122 + 2].profile, "Walking");
+    EXPECT_EQ(next[122 + 2].value, "6");
     registry_.removeListenerFromAll(&listener);
 }
 
