@@ -4,8 +4,10 @@
 #include "program/glue/TrackScreensWiring.h"
 
 #include "app/monitors/BatteryMonitor.h"
+#include "program/glue/OnlineServices.h"
 #include "program/glue/SoundService.h"
 #include "program/root/Navigator.h"
+#include "services/cloud/CloudSyncControl.h"
 
 namespace program {
 
@@ -32,6 +34,23 @@ void NavigatorMapServices::playSpeedWarning(bool plainTone, std::int32_t limit) 
     Navigator* navigator = Navigator::instance();
     if (SoundService* sound = navigator != nullptr ? navigator->sound() : nullptr)
         sound->playSpeedWarning(plainTone, limit);
+}
+
+std::int32_t NavigatorMapServices::cloudState() const {
+    services::CloudSyncControl* cloud = currentCloudSync();
+    if (cloud == nullptr) return kCloudOff;
+    os::String text;
+    return cloud->statusText(text);
+}
+
+os::String NavigatorMapServices::cloudStatusText() const {
+    os::String text;
+    if (services::CloudSyncControl* cloud = currentCloudSync()) cloud->statusText(text);
+    return text;
+}
+
+void NavigatorMapServices::syncCloudNow() {
+    if (services::CloudSyncControl* cloud = currentCloudSync()) cloud->syncNow();
 }
 
 NavigatorMapServices& NavigatorMapServices::instance() {

@@ -1,7 +1,7 @@
 // What the map screen reads of the navigator's own services beyond the plain
 // answers of screens::MapServices: the battery the navigator's monitor
 // watches, the sound output for the speed gauge's warning, and the
-// waypoints of the cursor card.
+// waypoints of the cursor card, and the cloud synchronisation's status.
 #pragma once
 
 #include "screens/mapscreen/MapServices.h"
@@ -16,6 +16,11 @@ public:
     // On external power counts as charging.
     bool batteryCharging() const override;
     void playSpeedWarning(bool plainTone, std::int32_t limit) override;
+
+    // The cloud synchronisation's status code and text.
+    std::int32_t cloudState() const override;
+    os::String cloudStatusText() const override;
+    void syncCloudNow() override;
 
     // The loaded waypoint store's.
     bool hasWaypointStore() const override;

@@ -9,7 +9,11 @@
 #include "net/socket/TcpEndpoint.h"
 #include "net/tls/TlsConnection.h"
 #include "program/root/Navigator.h"
+#include "search/history/SearchHistory.h"
+#include "services/cloud/CloudSync.h"
+#include "services/cloud/StandardSyncSources.h"
 #include "services/transport/NetMessageTransport.h"
+#include "settings/Settings.h"
 
 namespace program {
 
@@ -86,6 +90,30 @@ NetServiceHolder::~NetServiceHolder() { transport_.reset(); }
 services::NetService* netServiceOf(const Navigator& navigator) {
     auto* holder = dynamic_cast<NetServiceHolder*>(navigator.netMessageService());
     return holder != nullptr ? &holder->transport() : nullptr;
+}
+
+CloudSyncHolder::CloudSyncHolder(services::NetService& transport, tracks::WaypointStore& waypoints,
+                                 const os::Path& contentRoot) {
+    settings::Settings& settings = settings::Settings::instance();
+    sync_ = std::make_unique<services::CloudSync>(transport, settings, contentRoot,
+                                                  services::standardSyncSources(settings, waypoints));
+    search::SearchHistory::setCloudNotice(&tellCloudOfChange);
+}
+
+CloudSyncHolder::~CloudSyncHolder() {
+    search::SearchHistory::setCloudNotice(nullptr);
+    sync_->turnOff();
+    sync_.reset();
+}
+
+services::CloudSyncControl* currentCloudSync() {
+    Navigator* navigator = Navigator::instance();
+    auto* holder = navigator != nullptr ? dynamic_cast<CloudSyncHolder*>(navigator->cloudSync()) : nullptr;
+    return holder != nullptr ? &holder->sync() : nullptr;
+}
+
+void tellCloudOfChange(std::int32_t kind) {
+    if (services::CloudSyncControl* cloud = currentCloudSync()) cloud->requestSync(kind);
 }
 
 }  // namespace program

@@ -11,8 +11,16 @@
 #include "services/account/AccountSession.h"
 #include "services/transport/TransportIdentity.h"
 
+namespace os {
+class Path;
+}
+namespace tracks {
+class WaypointStore;
+}
+
 namespace services {
 class CloudSync;
+class CloudSyncControl;
 class NetMessageTransport;
 class NetService;
 }  // namespace services
@@ -70,5 +78,27 @@ private:
 
 // The navigator's transport as its clients see it; null while there is none.
 services::NetService* netServiceOf(const Navigator& navigator);
+
+// The cloud synchronisation over the transport, with the program's data
+// sources: the waypoint store, the search history and the settings.  While
+// it lives, the search history tells it of each change.  It is turned off
+// before it goes.
+class CloudSyncHolder final : public app::Service {
+public:
+    CloudSyncHolder(services::NetService& transport, tracks::WaypointStore& waypoints,
+                    const os::Path& contentRoot);
+    ~CloudSyncHolder() override;
+
+    services::CloudSync& sync() { return *sync_; }
+
+private:
+    std::unique_ptr<services::CloudSync> sync_;
+};
+
+// The running navigator's cloud synchronisation; null while there is none.
+services::CloudSyncControl* currentCloudSync();
+// The data owners' notice of a change of their kind (0 waypoints, 1 search
+// history); nothing while there is no cloud synchronisation.
+void tellCloudOfChange(std::int32_t kind);
 
 }  // namespace program

@@ -5,6 +5,7 @@
 #include "app/map/MapWindowSeam.h"
 #include "app/modules/WaypointListener.h"
 #include "base/text/String.h"
+#include "program/glue/OnlineServices.h"
 #include "screens/mapscreen/cards/CardServices.h"
 #include "tracks/waypoints/Waypoint.h"
 
@@ -25,6 +26,7 @@ tracks::WaypointStoreEnvironment environmentFor(const os::Path& folder,
     environment.folder = folder;
     environment.position = position;
     environment.redraw = redraw ? std::move(redraw) : redrawRunningMap;
+    environment.changed = [] { tellCloudOfChange(0); };
     return environment;
 }
 

@@ -27,6 +27,7 @@
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/NearestWiring.h"
 #include "program/glue/ObjectTypeTextsWiring.h"
+#include "program/glue/OnlineServices.h"
 #include "program/glue/PoiServices.h"
 #include "program/glue/ProfileHost.h"
 #include "program/glue/SearchHistoryWiring.h"
@@ -41,6 +42,7 @@
 #include "routing/graph/RoutingJams.h"
 #include "routing/graph/TileGridIndex.h"
 #include "routing/multimap/adapters/AtlasRouteHookImpl.h"
+#include "screens/cloud/CloudSettingsPage.h"
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
 #include "screens/dialogs/route/AtlasCountries.h"
@@ -166,6 +168,9 @@ void addSettingsRows(screens::SettingsRowRegistry& rows) {
         auto* row = new screens::TrafficOptionsRow();
         ui::makeSectionFrame(&column, row);
         return row;
+    });
+    rows.add(screens::SettingsRowPage::kOnlineServices, 12, [](ui::Widget& column) -> ui::Widget* {
+        return screens::makeCloudSettingsButton(column, &currentCloudSync);
     });
 }
 
@@ -333,6 +338,12 @@ void installProgramSeams() {
     // The main menu's "Regional settings" chooses the voice among the
     // navigator's voice packs.
     pages.add(screens::MainMenu::kRegionalSettings, [] { return runRegionalPage(Navigator::instance()); });
+    // The cloud menu's "Settings" opens the cloud page over the running
+    // synchronisation.
+    pages.add(screens::MenuCommand::kCloudSettings, [] {
+        screens::CloudSettingsPage::show(currentCloudSync());
+        return true;
+    });
     pages.add(screens::MainMenu::kProfiles, &openProfiles);
     // The Settings menu's "User maps" opens the Atlases screen; the menu
     // offers it while the developer switch is on.

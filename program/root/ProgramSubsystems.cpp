@@ -68,6 +68,7 @@
 #include "screens/tracks/PositionSource.h"
 #include "screens/tracks/WaypointListDlg.h"
 #include "services/account/SettingsAccountSession.h"
+#include "services/cloud/CloudSyncControl.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
@@ -289,6 +290,15 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // service's.
         return std::make_unique<NetServiceHolder>(navigator,
                                                   std::make_unique<net::ServicesPermission>(&connection_));
+    case ServiceId::CloudSync: {
+        // Built before the maps open: the waypoint store it synchronises is
+        // made now and read when they do.
+        services::NetService* transport = netServiceOf(navigator);
+        if (transport == nullptr) return nullptr;
+        if (!waypoints_) waypoints_ = std::make_unique<ProgramWaypoints>();
+        return std::make_unique<CloudSyncHolder>(*transport, waypoints_->store(),
+                                                 app::ContentFolders::root());
+    }
     case ServiceId::AccountSession:
         // The friends service and the cloud transport log in through it; it
         // asks the user through the account screens.
@@ -305,6 +315,17 @@ Member ProgramSubsystems::serviceWith(ServiceId id, Navigator& navigator, std::i
     if (ground == nullptr) return nullptr;
     talkNavigator_ = &navigator;
     return makeTalkConnection(*ground, navigator.trafficStats());
+}
+
+bool ProgramSubsystems::runOnlineStep(Step step) {
+    if (step != Step::StartCloudSync && step != Step::StopOnlineServices) return false;
+    services::CloudSyncControl* cloud = currentCloudSync();
+    if (cloud == nullptr) return true;
+    if (step == Step::StartCloudSync)
+        cloud->turnOn();
+    else
+        cloud->turnOff();
+    return true;
 }
 
 bool ProgramSubsystems::runTalkStep(Step step) {
@@ -517,7 +538,7 @@ bool ProgramSubsystems::runWaypointStep(Step step) {
 
 void ProgramSubsystems::run(Step step) {
     if (runSoundStep(step) || runSpeedcamStep(step) || runTripStep(step) || runWaypointStep(step) ||
-        runTalkStep(step))
+        runTalkStep(step) || runOnlineStep(step))
         return;
     if (runPoiStep(step)) {
         // The warning types are read once the point-of-interest filters are,

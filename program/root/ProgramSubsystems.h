@@ -77,6 +77,8 @@ private:
     bool runWaypointStep(Step step);
     // The steps of the talk connection; false for any other step.
     bool runTalkStep(Step step);
+    // The cloud synchronisation's start and the online services' stop.
+    bool runOnlineStep(Step step);
     ProgramSpeedcams* speedcamData() const;
     // The GPS time listener is built before the navigator's gpsTime member:
     // it writes through this to whichever holder the navigator has.
