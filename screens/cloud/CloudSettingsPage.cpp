@@ -1,6 +1,7 @@
 #include "screens/cloud/CloudSettingsPage.h"
 
 #include "app/base/ApplicationBase.h"
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Functor.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"

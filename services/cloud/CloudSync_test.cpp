@@ -20,6 +20,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "proto/CommonHeader.pb.h"
 #include "proto/cloud/Cloud.pb.h"
+#include "services/transport/AuthClient.h"
 #include "services/transport/MessageBatch.h"
 #include "services/transport/NetService.h"
 #include "settings/Settings.h"

@@ -64,9 +64,10 @@ std::vector<Sent> pollOnce(CloudSync& sync) {
         proto::common::MessageHeader header;
         EXPECT_TRUE(os::protobuf::parseFromData(header, bytes + 4, headerSize));
         Sent sent{header.message_id(), header.transaction_id(), {}};
-        if (header.message_id() == CloudSync::kPostClientState)
+        if (header.message_id() == CloudSync::kPostClientState) {
             EXPECT_TRUE(os::protobuf::parseFromData(sent.state, bytes + 4 + headerSize,
                                                     frame->size() - 4 - headerSize));
+        }
         out.push_back(std::move(sent));
     }
     return out;

@@ -266,8 +266,12 @@ TEST_F(MemoryPeerTest, RegistrationAndAccountCreationAnswerWithTheirErrors) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->messageId, c.answer);
         EXPECT_EQ(reply->transaction, transaction);
-        if (c.code >= 0) EXPECT_EQ(errorField(*reply, 1), c.code);
-        if (c.code < 0) EXPECT_EQ(reply->body, "");
+        if (c.code >= 0) {
+            EXPECT_EQ(errorField(*reply, 1), c.code);
+        }
+        if (c.code < 0) {
+            EXPECT_EQ(reply->body, "");
+        }
     }
     // The new account logs in from its device only.
     ASSERT_NE(openSession('y'), 0u);

@@ -86,7 +86,9 @@ TEST_F(AuthFlowTest, TheLoginGoesOutOnceWithTheKindOnlyWhenTheServerKnowsIt) {
         EXPECT_EQ(frames[0].transactionId, AuthenticationCounter::current());
         const auto request = testing::parsed<proto::auth::LoginRequest>(frames[0].body);
         EXPECT_EQ(request.has_login_type(), c.loginType.has_value());
-        if (c.loginType) EXPECT_EQ(request.login_type(), *c.loginType);
+        if (c.loginType) {
+            EXPECT_EQ(request.login_type(), *c.loginType);
+        }
         EXPECT_EQ(testing::utf8(request.login()), "anna");
         EXPECT_EQ(testing::utf8(request.password()), "s3cret");
         EXPECT_EQ(flow.state(), LoginFlow::LS_LOGIN_SENT);
@@ -138,16 +140,22 @@ TEST_F(AuthFlowTest, LoginErrorsDecideTheStateTheRetryDelayAndTheCredentials) {
         EXPECT_EQ(owner.isBackingOff(), c.backsOff);
         EXPECT_EQ(owner.retryDelay().delayMs(), c.backsOff ? 10000 : 5000);
         ASSERT_EQ(account.rejected.size(), c.rejected);
-        if (c.rejected > 0) EXPECT_EQ(testing::utf8(account.rejected[0].secret), "s3cret");
+        if (c.rejected > 0) {
+            EXPECT_EQ(testing::utf8(account.rejected[0].secret), "s3cret");
+        }
         ASSERT_EQ(testing::shownBoxes().size(), c.boxes);
-        if (c.boxes > 0) EXPECT_EQ(testing::shownBoxes()[0], "Authentication failed: wrong login/password");
+        if (c.boxes > 0) {
+            EXPECT_EQ(testing::shownBoxes()[0], "Authentication failed: wrong login/password");
+        }
         if (c.askedWith) {
             ASSERT_EQ(account.requestCount(), asked + 1);
             EXPECT_EQ(account.requests.back(), *c.askedWith);
         } else {
             EXPECT_EQ(account.requestCount(), asked);
         }
-        if (c.state == LoginFlow::LS_LOGIN_FAILED) EXPECT_TRUE(polled(flow).empty()) << "no retry of its own";
+        if (c.state == LoginFlow::LS_LOGIN_FAILED) {
+            EXPECT_TRUE(polled(flow).empty()) << "no retry of its own";
+        }
     }
 }
 

@@ -614,13 +614,17 @@ TEST_F(TalkConnectionTest, AGracefulStopSendsTheFinalPacketsWhenItCan) {
             ASSERT_TRUE(heard.waitFor(c.refusal >= 1 && c.refusal <= 3
                                           ? "forbidden: Connection forbidden by settings."
                                           : "allowed"));
-            if (c.refusal == 0) ASSERT_TRUE(heard.waitFor("started"));
+            if (c.refusal == 0) {
+                ASSERT_TRUE(heard.waitFor("started"));
+            }
         }
         connection.stopGracefully();
         const std::vector<FakeTalkClock::Wait> waits = ticks.waitsOf(TalkConnection::kGoodbyeWaitMs);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_EQ(waits[0].result, c.done);
-        if (c.finals > 0) ASSERT_TRUE(server.waitForPackets(c.finals));
+        if (c.finals > 0) {
+            ASSERT_TRUE(server.waitForPackets(c.finals));
+        }
         ASSERT_TRUE(connection.waitFor(10000));
         std::vector<std::string> bodies;
         for (const TalkPeerPacket& packet : server.packets()) bodies.push_back(packet.body);
