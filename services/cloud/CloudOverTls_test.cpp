@@ -100,11 +100,13 @@ void tellSync(std::int32_t kind) {
     if (liveSync != nullptr) liveSync->requestSync(kind);
 }
 
+// Sorted, as the places compared are a set.
 std::vector<std::string> historyNames() {
     search::HistoryList history;
     search::SearchHistory::load(&history, nullptr);
     std::vector<std::string> out;
     for (const auto& item : history) out.push_back(utf8(item->name.text()));
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -273,6 +275,7 @@ std::vector<std::string> storedHistory(const testing::CloudStore& cloud) {
     std::vector<std::string> out;
     for (const proto::cloud::HistoryItem& item : history.history().items())
         out.push_back(utf8(item.single().name()));
+    std::sort(out.begin(), out.end());
     return out;
 }
 
