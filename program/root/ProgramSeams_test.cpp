@@ -426,6 +426,10 @@ void checkEverySeam(Verdict& verdict) {
                           "the System page shows the GPS receiver block and the audio block");
             verdict.check(rows.has(screens::SettingsRowPage::kOnlineServices, 2),
                           "the online services page shows the traffic row");
+            verdict.check(pages.has(screens::MenuCommand::kCloudSettings) &&
+                              rows.has(screens::SettingsRowPage::kOnlineServices, 12),
+                          "the cloud menu's Settings and the online services page's cloud row open the "
+                          "cloud page");
             {
                 // The audio block over the running program's sound output,
                 // and the traffic row.  (The GPS block would run the
@@ -437,6 +441,10 @@ void checkEverySeam(Verdict& verdict) {
                 verdict.check(dynamic_cast<screens::TrafficOptionsRow*>(
                                   rows.make(screens::SettingsRowPage::kOnlineServices, 2, column)) != nullptr,
                               "the online services page's traffic row is built");
+                verdict.check(dynamic_cast<ui::ImageButton*>(
+                                  rows.make(screens::SettingsRowPage::kOnlineServices, 12, column)) !=
+                                  nullptr,
+                              "the online services page's cloud row is built");
             }
             verdict.check(dynamic_cast<screens::mapcontrol::MapPointDialogs*>(
                               &screens::PointDialogs::current()) != nullptr,

@@ -46,6 +46,8 @@ struct NavigatorServicesAccess {
         member = std::move(service);
     }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
+    static std::unique_ptr<app::Service>& accountSession(Navigator& n) { return n.accountSession_; }
+    static std::unique_ptr<app::Service>& cloudSync(Navigator& n) { return n.cloudSync_; }
     static void setGpsTime(Navigator& n, Member holder) {
         n.memberSeams_.gpsTime = std::move(holder).into(n.gpsTime_);
     }
