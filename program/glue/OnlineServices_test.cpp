@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "net/testing/FakeLookup.h"
+#include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
@@ -125,6 +127,23 @@ TEST_F(OnlineServicesWiring, TheStepsTurnTheSyncOnAndOffAndTheMapReadsItsStatus)
     EXPECT_EQ(mapState(), screens::MapServices::kCloudOff);
     EXPECT_EQ(mapText(), "Turned off");
     EXPECT_TRUE(pumpUntil([&] { return !transport.isRunning(); })) << "the last client gone, the thread ends";
+}
+
+// In a run nobody sees, turning on would ask for a login on the screen and
+// wait for ever: without remembered credentials the start says so and
+// leaves the synchronisation off.
+TEST_F(OnlineServicesWiring, ARunNobodySeesDoesNotTurnOnWithoutARememberedLogin) {
+    navigator->createNetService();
+    Access::accountSession(*navigator) = subsystems.service(ServiceId::AccountSession, *navigator);
+    Access::cloudSync(*navigator) = subsystems.service(ServiceId::CloudSync, *navigator);
+    std::istringstream in;
+    std::ostringstream out, err;
+    setUnseenQuestions({&in, &out, &err, false});
+    subsystems.run(Step::StartCloudSync);
+    setUnseenQuestions({});
+    EXPECT_EQ(mapState(), screens::MapServices::kCloudOff);
+    EXPECT_FALSE(dynamic_cast<NetServiceHolder*>(navigator->netMessageService())->transport().isRunning());
+    EXPECT_NE(err.str().find("orvalis: Orvalis.Cloud: not synchronizing"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -321,10 +321,22 @@ bool ProgramSubsystems::runOnlineStep(Step step) {
     if (step != Step::StartCloudSync && step != Step::StopOnlineServices) return false;
     services::CloudSyncControl* cloud = currentCloudSync();
     if (cloud == nullptr) return true;
-    if (step == Step::StartCloudSync)
-        cloud->turnOn();
-    else
+    if (step == Step::StopOnlineServices) {
         cloud->turnOff();
+        return true;
+    }
+    // Turning on asks for the login at once, on the screen, unless one is
+    // remembered: a run nobody sees would wait for it for ever.
+    Navigator* navigator = Navigator::instance();
+    auto* session =
+        navigator != nullptr ? dynamic_cast<services::AccountSession*>(navigator->accountSession()) : nullptr;
+    if (questionsUnseen() && (session == nullptr || !session->hasRememberedCredentials())) {
+        tellUnseen(
+            "Orvalis.Cloud: not synchronizing (the login is asked on the screen, which nobody sees in "
+            "this run).");
+        return true;
+    }
+    cloud->turnOn();
     return true;
 }
 
