@@ -36,8 +36,6 @@ import orvalis_e2e as e2e  # noqa: E402
 
 # --- What the program and the peer log, write and store ------------------------------------------------------
 
-# The line the program logs as it shows a window with a caption.
-WINDOW_SHOWN = re.compile(r'window: "(.*)" shown$')
 # The line it logs on each change of the synchronisation's status as the map's cloud button tells it.
 STATUS_LINE = re.compile(r'cloud: status "(.*)"$')
 SYNCHRONIZED = "Synchronized"
@@ -141,6 +139,10 @@ class Peer:
             raise e2e.Failure("the services peer did not end when its input closed")
 
 
+def shown_line(caption):
+    return r'window: "' + re.escape(caption) + r'" shown$'
+
+
 def stored_settings(store):
     """The settings lines of a store dump: [(profile, key, value)]."""
     found = []
@@ -175,8 +177,9 @@ class Player:
         e2e.screenshot(self.shots, f"cloud-{self.count}-{what}")
 
     def wait_shown(self, caption, what):
-        """Waits for the window of the caption to be logged and drawn."""
-        print(self.log.wait_for(r'window: "' + re.escape(caption) + r'" shown$', self.program))
+        """Waits for the window of the caption to be logged (as the program logs each captioned window it shows)
+        and drawn."""
+        print(self.log.wait_for(shown_line(caption), self.program))
         self.shown, changed = e2e.settled_rgb(self.shown, e2e.STAGE_TIMEOUT)
         e2e.check(changed, f"the screen did not change for {what}")
         self.screenshot(what)
@@ -187,7 +190,7 @@ class Player:
         before = self.shown if self.shown is not None else e2e.screen_rgb()
         e2e.click(self.window, point)
         if opens is not None:
-            print(self.log.wait_for(r'window: "' + re.escape(opens) + r'" shown$', self.program))
+            print(self.log.wait_for(shown_line(opens), self.program))
         self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
         self.screenshot(what)
         e2e.check(changed, f"the screen did not change after {what}")
@@ -220,7 +223,7 @@ class Player:
 
     def wait_map(self):
         print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
-        print(self.log.wait_for(r'window: "Map" shown$', self.program))
+        print(self.log.wait_for(shown_line("Map"), self.program))
         e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
         self.shown = e2e.screen_rgb()
 
@@ -258,27 +261,40 @@ def holds_text(data, text):
     return text.encode("utf-8") in data or text.encode("utf-16-le") in data
 
 
+def decoded(data):
+    """The text of a settings file, UTF-16 with its byte order mark or UTF-8."""
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16", errors="replace")
+    return data.decode("utf-8", errors="replace")
+
+
 def check_no_secret(root, store):
-    """Neither the password nor a token in the settings file, its profiles and copies, the log or the
+    """Neither the password nor the login token in the settings file, its profiles and copies, the log or the
     synchronised settings; a remembered login's token only in the credentials file, for the owner alone."""
+    settings_folder = os.path.join(root, "Settings")
+    credentials = os.path.join(settings_folder, "credentials.ini")
+    e2e.check(os.path.isfile(credentials), "the remembered login left no credentials file")
+    e2e.check(os.stat(credentials).st_mode & 0o077 == 0, "the credentials file is readable by others")
+    remembered = re.search(r"^FriendsToken\s*=\s*(\S.*?)\s*$", decoded(e2e.read_bytes(credentials)), re.MULTILINE)
+    e2e.check(remembered is not None and len(remembered.group(1)) >= 8,
+              "the credentials file holds no login token after a remembered login")
+    # The services host answers a login with the account's id, which is the login name unless it is given
+    # another: then the name is all the token is, and no secret.
+    token = remembered.group(1)
+    secrets = (PASSWORD,) if token == LOGIN else (PASSWORD, token)
+
     travelled = {key for _, key, _ in stored_settings(store)}
     for key in (*LOCAL_KEYS, *SECRET_KEYS):
         e2e.check(key not in travelled, f"the peer's store holds {key}")
-    e2e.check(PASSWORD not in store, "the peer's store holds the password")
-    settings_folder = os.path.join(root, "Settings")
-    credentials = os.path.join(settings_folder, "credentials.ini")
     files = [os.path.join(root, "Program", "log.txt")]
     for folder, _, names in os.walk(settings_folder):
-        files.extend(os.path.join(folder, name) for name in names)
-    for path in files:
-        data = e2e.read_bytes(path)
-        e2e.check(not holds_text(data, PASSWORD), f"{path} holds the password")
-        if path != credentials:
-            for key in SECRET_KEYS:
-                e2e.check(not holds_text(data, key + " ="), f"{path} holds {key}")
-    e2e.check(os.path.isfile(credentials), "the remembered login left no credentials file")
-    e2e.check(os.stat(credentials).st_mode & 0o077 == 0, "the credentials file is readable by others")
-    e2e.check(holds_text(e2e.read_bytes(credentials), "FriendsToken"), "the credentials file holds no login token")
+        files.extend(os.path.join(folder, name) for name in names if os.path.join(folder, name) != credentials)
+    for what, data in [("the peer's store", store.encode("utf-8")), *((p, e2e.read_bytes(p)) for p in files)]:
+        for key in SECRET_KEYS:
+            e2e.check(re.search(r"^\s*" + key + r"\s*=", decoded(data), re.MULTILINE) is None, f"{what} holds {key}")
+        for secret in secrets:
+            e2e.check(not holds_text(data, secret), f"{what} holds the {'password' if secret == PASSWORD else 'token'}")
+    e2e.check(not holds_text(e2e.read_bytes(credentials), PASSWORD), "the credentials file holds the password")
 
 
 def endpoint_table(root, name, port):
