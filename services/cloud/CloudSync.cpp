@@ -47,6 +47,10 @@ void CloudSync::storeHighestState() { status_.setSyncState(channels_.highestStat
 
 bool CloudSync::requestSync(std::int32_t kind) {
     if (status_.code() == kStatusOff) return false;
+    return markChannels(kind);
+}
+
+bool CloudSync::markChannels(std::int32_t kind) {
     bool marked = false;
     {
         os::MutexLock hold(channels_.lock());
@@ -103,8 +107,12 @@ std::int32_t CloudSync::turnOn() {
     const std::int32_t code = status_.code();
     if (code != kStatusOff) return code;
     attach(transport_);
+    // The channels are marked before the switch shows, so that the status
+    // goes from off to in progress and never shows a "Synchronized" that
+    // nothing has earned yet.
+    const bool marked = markChannels(kAllKinds);
     status_.setTurnedOn(true);
-    return requestSync(kAllKinds) ? 1 : 0;
+    return marked ? 1 : 0;
 }
 
 bool CloudSync::turnOff() {

@@ -99,6 +99,9 @@ private:
     // failed, unless it was already let go.
     void abandonReply(const MessageDescriptor& descriptor);
     void storeHighestState();
+    // Marks the channels of the kind (all above kSettings) as changed;
+    // whether any was.
+    bool markChannels(std::int32_t kind);
     void setResyncPending(bool pending);
 
     NetService& transport_;

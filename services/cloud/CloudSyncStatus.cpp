@@ -1,5 +1,6 @@
 #include "services/cloud/CloudSyncStatus.h"
 
+#include "base/log/Log.h"
 #include "base/system/ApplicationBaseSeam.h"
 #include "base/text/Translate.h"
 #include "services/cloud/CloudSyncControl.h"
@@ -50,6 +51,10 @@ std::int32_t CloudSyncStatus::code() {
 
 std::int32_t CloudSyncStatus::codeAndText(os::String& text) {
     os::MutexLock hold(lock_);
+    return codeAndTextLocked(text);
+}
+
+std::int32_t CloudSyncStatus::codeAndTextLocked(os::String& text) const {
     const std::int32_t code = codeLocked();
     switch (code) {
     case CloudSyncControl::kStatusOff:
@@ -83,6 +88,15 @@ std::int32_t CloudSyncStatus::codeLocked() const {
 }
 
 void CloudSyncStatus::announce() {
+    // The log tells each status as the user would read it, once per change
+    // of what is shown; the texts carry no account data.
+    os::String text;
+    const std::int32_t code = codeAndTextLocked(text);
+    if (code != loggedCode_ || !text.equals(loggedText_)) {
+        loggedCode_ = code;
+        loggedText_ = text;
+        os::Log::printf(u"cloud: status \"%ls\"", text);
+    }
     if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
         application->postMessage(kChangedMessage, 0);
 }

@@ -35,6 +35,7 @@ public:
 
 private:
     std::int32_t codeLocked() const;
+    std::int32_t codeAndTextLocked(os::String& text) const;
     // Under the lock, after a change.
     void announce();
 
@@ -43,6 +44,9 @@ private:
     std::int32_t connectionState_ = 0;
     os::String errorText_;
     std::int32_t syncState_ = 0;
+    // What the log told last.
+    std::int32_t loggedCode_ = -1;
+    os::String loggedText_;
 };
 
 }  // namespace services

@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/collections/ByteBuffer.h"
 #include "base/files/File.h"
+#include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/streams/MemoryStreams.h"
 #include "base/streams/ProtobufStreams.h"
@@ -639,6 +641,21 @@ TEST_F(CloudSyncTest, EveryStatusChangeAndOnlyAChangeIsAnnounced) {
     EXPECT_EQ(countPosts(48) - before, 4);
     sync_->onConnectionStatus(2, os::String(u"Connection failed: -2"));
     EXPECT_EQ(countPosts(48) - before, 5);
+}
+
+// The status shown goes from off straight to in progress: a
+// "Synchronized" before anything was sent would be false.
+TEST_F(CloudSyncTest, TurningOnShowsInProgressWithoutASynchronizedBefore) {
+    os::Log::resetForTests();
+    sync_->turnOn();
+    std::vector<std::string> told;
+    std::istringstream lines(root_.readFile("log.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("cloud: status ");
+        if (at != std::string::npos) told.push_back(line.substr(at + 14));
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"\"Turned off\"", "\"Synchronization in progress\""}));
+    os::Log::resetForTests();
 }
 
 TEST_F(CloudSyncTest, SyncNowEndsTheBackOffAndMarksEveryKind) {
