@@ -304,11 +304,13 @@ public:
     explicit UnknownTransactionIdException(std::int32_t transactionId)
         : NetServiceException(
               os::String::format(u"UnknownTransactionIdException(transaction_id %d)", transactionId)) {}
+    explicit UnknownTransactionIdException(const char16_t* message) : NetServiceException(message) {}
 };
 
 class NoCommitIdException : public NetServiceException {
 public:
     using NetServiceException::NetServiceException;
+    NoCommitIdException() : NetServiceException(u"NoCommitIdException") {}
 };
 
 class IONetServiceException : public NetServiceException {
@@ -319,11 +321,13 @@ public:
 class SerializeNetMessageException : public IONetServiceException {
 public:
     using IONetServiceException::IONetServiceException;
+    SerializeNetMessageException() : IONetServiceException(u"SerializeNetMessageException") {}
 };
 
 class ParseNetMessageException : public IONetServiceException {
 public:
     using IONetServiceException::IONetServiceException;
+    ParseNetMessageException() : IONetServiceException(u"ParseNetMessageException") {}
 };
 
 class TalkBrokenException : public os::Exception {

@@ -32,11 +32,6 @@ class Settings;
 
 namespace services {
 
-class NoCommitIdException : public NetServiceException {
-public:
-    NoCommitIdException() : NetServiceException(u"NoCommitIdException") {}
-};
-
 class CloudSync final : public CloudSyncControl, public NetServiceClient {
 public:
     static constexpr std::int32_t kServiceId = 7;

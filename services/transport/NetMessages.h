@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "base/system/Exception.h"
-#include "base/text/String.h"
 
 namespace services {
 
@@ -18,42 +17,17 @@ struct MessageDescriptor {
     bool hasTransaction = false;
 };
 
-// The family the transport's catch clauses treat alike; the texts are not
+// The family the transport's catch clauses treat alike, with the
+// message readers of the data owners (the search history's cloud import
+// throws ProtoDataException): one family, net's.  The texts are not
 // translated.
-class NetServiceException : public os::Exception {
-public:
-    using os::Exception::Exception;
-};
-
-class IONetServiceException : public NetServiceException {
-public:
-    using NetServiceException::NetServiceException;
-};
-
-class SerializeNetMessageException : public IONetServiceException {
-public:
-    SerializeNetMessageException() : IONetServiceException(u"SerializeNetMessageException") {}
-    explicit SerializeNetMessageException(const os::String& text) : IONetServiceException(text) {}
-};
-
-class ParseNetMessageException : public IONetServiceException {
-public:
-    ParseNetMessageException() : IONetServiceException(u"ParseNetMessageException") {}
-};
-
-class UnknownMessageIdException : public NetServiceException {
-public:
-    UnknownMessageIdException(std::int32_t serviceId, std::int32_t messageId)
-        : NetServiceException(os::String::format(u"UnknownMessageIdException(service %d message_id %d)",
-                                                 serviceId, messageId)) {}
-};
-
-class UnknownTransactionIdException : public NetServiceException {
-public:
-    explicit UnknownTransactionIdException(std::int32_t transactionId)
-        : NetServiceException(
-              os::String::format(u"UnknownTransactionIdException(transaction_id %d)", transactionId)) {}
-    explicit UnknownTransactionIdException(const char16_t* text) : NetServiceException(text) {}
-};
+using NetServiceException = net::NetServiceException;
+using IONetServiceException = net::IONetServiceException;
+using SerializeNetMessageException = net::SerializeNetMessageException;
+using ParseNetMessageException = net::ParseNetMessageException;
+using UnknownMessageIdException = net::UnknownMessageIdException;
+using UnknownTransactionIdException = net::UnknownTransactionIdException;
+using NoCommitIdException = net::NoCommitIdException;
+using ProtoDataException = net::ProtoDataException;
 
 }  // namespace services
