@@ -21,6 +21,7 @@
 #include "proto/cloud/Cloud.pb.h"
 #include "search/history/SearchHistory.h"
 #include "services/cloud/WaypointsSyncSource.h"
+#include "services/transport/AuthClient.h"
 #include "services/transport/MessageBatch.h"
 #include "services/transport/NetService.h"
 #include "settings/Settings.h"
