@@ -10,12 +10,13 @@
 
 #include "net/testing/ScriptedHttpServer.h"
 #include "net/testing/TestCertificates.h"
+#include "net/testing/TlsServerStream.h"
 
 namespace net::testing {
 
 class ScriptedTlsServer final : public ScriptedHttpServer {
 public:
-    static constexpr int kHandshakeLimitMs = 10000;
+    static constexpr int kHandshakeLimitMs = TlsServerStream::kHandshakeLimitMs;
 
     explicit ScriptedTlsServer(ServerIdentity identity = ServerIdentity::kTrusted);
     ~ScriptedTlsServer() override;
@@ -33,8 +34,7 @@ protected:
     std::unique_ptr<PeerStream> open(int socket) override;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    TlsServerConfig config_;
 };
 
 }  // namespace net::testing

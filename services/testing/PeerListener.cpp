@@ -1,177 +1,47 @@
 #include "services/testing/PeerListener.h"
 
 #include <arpa/inet.h>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-#include <mbedtls/net_sockets.h>
-#include <mbedtls/pk.h>
-#include <mbedtls/ssl.h>
-#include <mbedtls/x509_crt.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <stdexcept>
 #include <string>
 
 #include "base/system/Exception.h"
+#include "net/testing/TlsServerStream.h"
 #include "net/tls/NetConnection.h"
 
 namespace services::testing {
 
-using net::testing::PeerStream;
 using net::testing::waitForSocket;
 
-struct PeerListener::Tls {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_x509_crt certificate;
-    mbedtls_pk_context key;
-    mbedtls_ssl_config config;
-
-    Tls() {
-        mbedtls_entropy_init(&entropy);
-        mbedtls_ctr_drbg_init(&drbg);
-        mbedtls_x509_crt_init(&certificate);
-        mbedtls_pk_init(&key);
-        mbedtls_ssl_config_init(&config);
-    }
-    ~Tls() {
-        mbedtls_ssl_config_free(&config);
-        mbedtls_pk_free(&key);
-        mbedtls_x509_crt_free(&certificate);
-        mbedtls_ctr_drbg_free(&drbg);
-        mbedtls_entropy_free(&entropy);
-    }
-    Tls(const Tls&) = delete;
-    Tls& operator=(const Tls&) = delete;
-};
-
 namespace {
-
-void check(int result, const char* what) {
-    if (result != 0) throw std::runtime_error(std::string("service peer: ") + what + " failed");
-}
-
-int sendBytes(void* context, const unsigned char* data, std::size_t size) {
-    const int socket = *static_cast<int*>(context);
-    for (;;) {
-        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_WRITE;
-        return MBEDTLS_ERR_NET_SEND_FAILED;
-    }
-}
-
-int receiveBytes(void* context, unsigned char* data, std::size_t size) {
-    const int socket = *static_cast<int*>(context);
-    for (;;) {
-        const ssize_t n = ::recv(socket, data, size, 0);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_READ;
-        return MBEDTLS_ERR_NET_RECV_FAILED;
-    }
-}
 
 // One accepted socket under TLS.  Used by one thread at a time: the peers
 // write from the thread that reads.
 class TlsPeerConnection final : public PeerConnection {
 public:
-    TlsPeerConnection(int socket, const std::atomic<bool>& stopping) : socket_(socket), stopping_(stopping) {
-        mbedtls_ssl_init(&ssl_);
-    }
-    ~TlsPeerConnection() override {
-        if (established_) mbedtls_ssl_close_notify(&ssl_);
-        mbedtls_ssl_free(&ssl_);
-    }
-    TlsPeerConnection(const TlsPeerConnection&) = delete;
-    TlsPeerConnection& operator=(const TlsPeerConnection&) = delete;
+    TlsPeerConnection(const net::testing::TlsServerConfig& config, int socket,
+                      const std::atomic<bool>& stopping)
+        : stream_(config, socket, stopping) {}
 
-    bool handshake(const mbedtls_ssl_config& config) {
-        if (mbedtls_ssl_setup(&ssl_, &config) != 0) return false;
-        mbedtls_ssl_set_bio(&ssl_, &socket_, sendBytes, receiveBytes, nullptr);
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(PeerListener::kHandshakeLimitMs);
-        for (;;) {
-            const int result = mbedtls_ssl_handshake(&ssl_);
-            if (result == 0) break;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0 || !wait(result, static_cast<int>(left))) return false;
-        }
-        established_ = true;
-        return true;
-    }
-
+    bool handshake() { return stream_.handshake(); }
     int read(char* buffer, std::size_t size, int milliseconds) override {
-        for (;;) {
-            const int result = mbedtls_ssl_read(&ssl_, reinterpret_cast<unsigned char*>(buffer), size);
-            if (result > 0) return result;
-            if (result == 0 || result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) return kClosed;
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return kFailed;
-            if (!wait(result, milliseconds)) return kTimedOut;
-        }
+        return stream_.read(buffer, size, milliseconds);
     }
-
-    bool write(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const int result = mbedtls_ssl_write(&ssl_, reinterpret_cast<const unsigned char*>(data), size);
-            if (result > 0) {
-                data += result;
-                size -= static_cast<std::size_t>(result);
-                continue;
-            }
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
-            if (!wait(result, 5000)) return false;
-        }
-        return true;
-    }
+    bool write(const char* data, std::size_t size) override { return stream_.write(data, size); }
 
 private:
-    bool wait(int want, int milliseconds) {
-        if (want != MBEDTLS_ERR_SSL_WANT_READ && want != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
-        if (want == MBEDTLS_ERR_SSL_WANT_READ && mbedtls_ssl_get_bytes_avail(&ssl_) > 0) return true;
-        return waitForSocket(socket_, want == MBEDTLS_ERR_SSL_WANT_READ ? POLLIN : POLLOUT, milliseconds,
-                             stopping_);
-    }
-
-    int socket_;
-    const std::atomic<bool>& stopping_;
-    mbedtls_ssl_context ssl_;
-    bool established_ = false;
+    net::testing::TlsServerStream stream_;
 };
-
-int parsePem(const std::string& pem, mbedtls_x509_crt& into) {
-    return mbedtls_x509_crt_parse(&into, reinterpret_cast<const unsigned char*>(pem.c_str()), pem.size() + 1);
-}
 
 }  // namespace
 
 PeerListener::PeerListener(Serve serve, net::testing::ServerIdentity identity)
-    : serve_(std::move(serve)), tls_(std::make_unique<Tls>()) {
-    const net::testing::CertificateSet& certificates = net::testing::testCertificates();
-    static const unsigned char kPersonal[] = "orvalis service peer";
-    check(mbedtls_ctr_drbg_seed(&tls_->drbg, mbedtls_entropy_func, &tls_->entropy, kPersonal,
-                                sizeof kPersonal - 1),
-          "seeding");
-    check(parsePem(certificates.serverCertificate(identity), tls_->certificate), "the certificate");
-    check(mbedtls_pk_parse_key(&tls_->key,
-                               reinterpret_cast<const unsigned char*>(certificates.serverKey.c_str()),
-                               certificates.serverKey.size() + 1, nullptr, 0),
-          "the key");
-    check(mbedtls_ssl_config_defaults(&tls_->config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
-                                      MBEDTLS_SSL_PRESET_DEFAULT),
-          "the defaults");
-    mbedtls_ssl_conf_rng(&tls_->config, mbedtls_ctr_drbg_random, &tls_->drbg);
-    check(mbedtls_ssl_conf_own_cert(&tls_->config, &tls_->certificate, &tls_->key), "the own certificate");
-
+    : serve_(std::move(serve)), tls_(identity, "service peer") {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("service peer: no socket");
     const int yes = 1;
@@ -224,13 +94,8 @@ void PeerListener::acceptLoop() {
         auto ended = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, socket, ended] {
             {
-                TlsPeerConnection connection(socket, stopping_);
-                if (connection.handshake(tls_->config)) {
-                    ++handshakes_;
-                    serve_(connection);
-                } else {
-                    ++failed_;
-                }
+                TlsPeerConnection connection(tls_, socket, stopping_);
+                if (connection.handshake()) serve_(connection);
             }
             ::close(socket);
             ended->store(true);

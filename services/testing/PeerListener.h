@@ -20,6 +20,7 @@
 
 #include "net/testing/ScriptedHttpServer.h"
 #include "net/testing/TestCertificates.h"
+#include "net/testing/TlsServerStream.h"
 
 namespace net {
 class NetConnection;
@@ -37,7 +38,7 @@ public:
 
 class PeerListener {
 public:
-    static constexpr int kHandshakeLimitMs = 10000;
+    static constexpr int kHandshakeLimitMs = net::testing::TlsServerStream::kHandshakeLimitMs;
 
     using Serve = std::function<void(PeerConnection& connection)>;
 
@@ -49,8 +50,8 @@ public:
     PeerListener& operator=(const PeerListener&) = delete;
 
     std::uint16_t port() const { return port_; }
-    int handshakes() const { return handshakes_.load(); }
-    int failedHandshakes() const { return failed_.load(); }
+    int handshakes() const { return tls_.handshakes(); }
+    int failedHandshakes() const { return tls_.failedHandshakes(); }
     // Set once stop() begins: serve functions end their loops on it.
     const std::atomic<bool>& stopping() const { return stopping_; }
 
@@ -60,17 +61,13 @@ public:
     void stop();
 
 private:
-    struct Tls;
-
     void acceptLoop();
 
     Serve serve_;
-    std::unique_ptr<Tls> tls_;
+    net::testing::TlsServerConfig tls_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> handshakes_{0};
-    std::atomic<int> failed_{0};
     std::mutex lock_;
     // Each connection's thread and whether it has ended; ended ones are
     // joined at the next accept, so that a long run of reconnections does

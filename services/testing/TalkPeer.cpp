@@ -1,12 +1,5 @@
 #include "services/testing/TalkPeer.h"
 
-#include <fcntl.h>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-#include <mbedtls/net_sockets.h>
-#include <mbedtls/pk.h>
-#include <mbedtls/ssl.h>
-#include <mbedtls/x509_crt.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,21 +7,18 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 
-#include "net/testing/TestCertificates.h"
+#include "net/testing/ScriptedHttpServer.h"
+#include "net/testing/TlsServerStream.h"
 #include "net/tls/NetConnection.h"
 
 namespace services::testing {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint32_t kMaxLength = 16 * 1024 * 1024;
 constexpr int kSliceMs = 50;
-constexpr int kHandshakeLimitMs = 10000;
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -98,28 +88,6 @@ TalkPeerHello parseHello(const TalkPeerPacket& packet, const std::string& raw) {
     return hello;
 }
 
-int socketSend(void* context, const unsigned char* data, std::size_t size) {
-    const int socket = *static_cast<int*>(context);
-    for (;;) {
-        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_WRITE;
-        return MBEDTLS_ERR_NET_SEND_FAILED;
-    }
-}
-
-int socketReceive(void* context, unsigned char* data, std::size_t size) {
-    const int socket = *static_cast<int*>(context);
-    for (;;) {
-        const ssize_t n = ::recv(socket, data, size, 0);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return MBEDTLS_ERR_SSL_WANT_READ;
-        return MBEDTLS_ERR_NET_RECV_FAILED;
-    }
-}
-
 bool pollSocket(int socket, short events, int milliseconds) {
     pollfd entry{socket, events, 0};
     for (;;) {
@@ -180,108 +148,27 @@ private:
     net::NetConnection& end_;
 };
 
-struct TalkPeer::Tls {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_x509_crt certificate;
-    mbedtls_pk_context key;
-    mbedtls_ssl_config config;
-
-    Tls() {
-        mbedtls_entropy_init(&entropy);
-        mbedtls_ctr_drbg_init(&drbg);
-        mbedtls_x509_crt_init(&certificate);
-        mbedtls_pk_init(&key);
-        mbedtls_ssl_config_init(&config);
-        const net::testing::CertificateSet& certificates = net::testing::testCertificates();
-        static const unsigned char kPersonal[] = "orvalis talk peer";
-        const std::string& pem = certificates.trustedServerCertificate;
-        if (mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, kPersonal, sizeof kPersonal - 1) !=
-                0 ||
-            mbedtls_x509_crt_parse(&certificate, reinterpret_cast<const unsigned char*>(pem.c_str()),
-                                   pem.size() + 1) != 0 ||
-            mbedtls_pk_parse_key(&key, reinterpret_cast<const unsigned char*>(certificates.serverKey.c_str()),
-                                 certificates.serverKey.size() + 1, nullptr, 0) != 0 ||
-            mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
-                                        MBEDTLS_SSL_PRESET_DEFAULT) != 0)
-            throw std::runtime_error("talk peer: the TLS set-up failed");
-        mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &drbg);
-        if (mbedtls_ssl_conf_own_cert(&config, &certificate, &key) != 0)
-            throw std::runtime_error("talk peer: the certificate was refused");
-    }
-    ~Tls() {
-        mbedtls_ssl_config_free(&config);
-        mbedtls_pk_free(&key);
-        mbedtls_x509_crt_free(&certificate);
-        mbedtls_ctr_drbg_free(&drbg);
-        mbedtls_entropy_free(&entropy);
-    }
-    Tls(const Tls&) = delete;
-    Tls& operator=(const Tls&) = delete;
-};
-
-// The socket is non-blocking; reads and writes share the library's state
-// under one lock, and waits happen outside it.
+// Reads wait outside the stream's lock, so that a test's send goes out
+// while the peer's thread reads.
 class TalkPeer::TlsChannel final : public Channel {
 public:
-    explicit TlsChannel(int socket) : socket_(socket) { mbedtls_ssl_init(&ssl_); }
-    ~TlsChannel() override {
-        if (established_) mbedtls_ssl_close_notify(&ssl_);
-        mbedtls_ssl_free(&ssl_);
-    }
-    TlsChannel(const TlsChannel&) = delete;
-    TlsChannel& operator=(const TlsChannel&) = delete;
+    TlsChannel(const net::testing::TlsServerConfig& config, int socket, const std::atomic<bool>& stopping)
+        : stream_(config, socket, stopping) {}
 
-    bool handshake(const mbedtls_ssl_config& config, const std::atomic<bool>& stopping) {
-        if (mbedtls_ssl_setup(&ssl_, &config) != 0) return false;
-        mbedtls_ssl_set_bio(&ssl_, &socket_, socketSend, socketReceive, nullptr);
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kHandshakeLimitMs);
-        for (;;) {
-            const int result = mbedtls_ssl_handshake(&ssl_);
-            if (result == 0) break;
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
-            if (stopping.load() || Clock::now() > end) return false;
-            pollSocket(socket_, result == MBEDTLS_ERR_SSL_WANT_READ ? POLLIN : POLLOUT, kSliceMs);
-        }
-        established_ = true;
-        return true;
-    }
+    bool handshake() { return stream_.handshake(); }
 
     int read(char* buffer, std::size_t size, int milliseconds) override {
-        {
-            std::lock_guard<std::mutex> guard(io_);
-            const int result = mbedtls_ssl_read(&ssl_, reinterpret_cast<unsigned char*>(buffer), size);
-            if (result > 0) return result;
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return -1;
-        }
-        pollSocket(socket_, POLLIN, milliseconds);
-        return 0;
+        const int n = stream_.read(buffer, size, milliseconds);
+        if (n > 0) return n;
+        return n == net::testing::PeerStream::kTimedOut ? 0 : -1;
     }
 
-    bool write(const char* data, std::size_t size) override {
-        std::lock_guard<std::mutex> guard(io_);
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kHandshakeLimitMs);
-        while (size > 0) {
-            const int result = mbedtls_ssl_write(&ssl_, reinterpret_cast<const unsigned char*>(data), size);
-            if (result > 0) {
-                data += result;
-                size -= static_cast<std::size_t>(result);
-                continue;
-            }
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) return false;
-            if (Clock::now() > end) return false;
-            pollSocket(socket_, POLLOUT, kSliceMs);
-        }
-        return true;
-    }
+    bool write(const char* data, std::size_t size) override { return stream_.write(data, size); }
 
-    void close() override { ::shutdown(socket_, SHUT_RDWR); }
+    void close() override { stream_.shutdown(); }
 
 private:
-    int socket_;
-    mbedtls_ssl_context ssl_;
-    std::mutex io_;
-    bool established_ = false;
+    net::testing::TlsServerStream stream_;
 };
 
 // --- The peer ------------------------------------------------------------------------------
@@ -291,7 +178,9 @@ TalkPeer::TalkPeer(net::NetConnection& end) : end_(&end) {
     thread_ = std::thread([this] { serveMemory(); });
 }
 
-TalkPeer::TalkPeer() : tls_(std::make_unique<Tls>()) {
+TalkPeer::TalkPeer()
+    : tls_(std::make_unique<net::testing::TlsServerConfig>(net::testing::ServerIdentity::kTrusted,
+                                                           "talk peer")) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -315,6 +204,10 @@ TalkPeer::~TalkPeer() {
     if (listener_ >= 0) ::close(listener_);
 }
 
+int TalkPeer::handshakes() const { return tls_ ? tls_->handshakes() : 0; }
+
+int TalkPeer::failedHandshakes() const { return tls_ ? tls_->failedHandshakes() : 0; }
+
 void TalkPeer::serveMemory() {
     MemoryChannel channel(*end_);
     while (!stopping_.load()) {
@@ -331,13 +224,8 @@ void TalkPeer::acceptLoop() {
         const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) continue;
         {
-            TlsChannel channel(socket);
-            if (channel.handshake(tls_->config, stopping_)) {
-                ++handshakes_;
-                serve(channel);
-            } else {
-                ++failedHandshakes_;
-            }
+            TlsChannel channel(*tls_, socket, stopping_);
+            if (channel.handshake()) serve(channel);
         }
         ::close(socket);
     }

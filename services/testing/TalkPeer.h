@@ -26,6 +26,9 @@
 namespace net {
 class NetConnection;
 }
+namespace net::testing {
+class TlsServerConfig;
+}
 
 namespace services::testing {
 
@@ -78,8 +81,8 @@ public:
     // The TLS form's port; 0 over a memory end.
     std::uint16_t port() const { return port_; }
     // Handshakes that succeeded and failed (TLS form).
-    int handshakes() const { return handshakes_.load(); }
-    int failedHandshakes() const { return failedHandshakes_.load(); }
+    int handshakes() const;
+    int failedHandshakes() const;
 
     // Hellos are answered as a server would (the default) or not at all.
     void setAnswering(bool answering);
@@ -115,7 +118,6 @@ private:
     class Channel;
     class MemoryChannel;
     class TlsChannel;
-    struct Tls;
 
     void serveMemory();
     void acceptLoop();
@@ -129,12 +131,10 @@ private:
     bool waitFor(const std::function<bool()>& done);
 
     net::NetConnection* end_ = nullptr;
-    std::unique_ptr<Tls> tls_;
+    std::unique_ptr<net::testing::TlsServerConfig> tls_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> handshakes_{0};
-    std::atomic<int> failedHandshakes_{0};
     std::atomic<int> malformed_{0};
 
     mutable std::mutex lock_;

@@ -78,6 +78,8 @@ TEST_F(TalkPeerTest, AnswersEachHelloAsAServerWould) {
               "\x01\x00\x01\x01\x00\x09\x00\x00\x00"
               "\x00\x00\x00\x00\x01\x4d\x00\x00\x00"s);
 
+    // The peer answers a hello before it records it.
+    ASSERT_TRUE(peer.waitForHellos(3));
     const std::vector<TalkPeerHello> hellos = peer.hellos();
     ASSERT_EQ(hellos.size(), 3u);
     EXPECT_EQ(hellos[1].mode, 2);

@@ -3,12 +3,6 @@
 // server only inside a verified channel, and a server whose CA nobody
 // trusts is refused with the connection's text before any frame is sent.
 #include <arpa/inet.h>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-#include <mbedtls/net_sockets.h>
-#include <mbedtls/pk.h>
-#include <mbedtls/ssl.h>
-#include <mbedtls/x509_crt.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +23,7 @@
 #include "net/socket/TcpEndpoint.h"
 #include "net/testing/FakeLookup.h"
 #include "net/testing/TestCertificates.h"
+#include "net/testing/TlsServerStream.h"
 #include "net/tls/TlsConnection.h"
 #include "proto/TransportService.pb.h"
 #include "proto/auth/Auth.pb.h"
@@ -48,38 +42,13 @@ using net::testing::ServerIdentity;
 // so that a test can look for a password sent in the clear.
 class TlsFrameServer final : public testing::HostPipe {
 public:
-    explicit TlsFrameServer(ServerIdentity identity) {
-        mbedtls_entropy_init(&entropy_);
-        mbedtls_ctr_drbg_init(&drbg_);
-        mbedtls_x509_crt_init(&certificate_);
-        mbedtls_pk_init(&key_);
-        mbedtls_ssl_config_init(&config_);
-        mbedtls_ssl_init(&ssl_);
-        const net::testing::CertificateSet& certificates = net::testing::testCertificates();
-        static const unsigned char kPersonal[] = "transport test server";
-        ok_ = mbedtls_ctr_drbg_seed(&drbg_, mbedtls_entropy_func, &entropy_, kPersonal,
-                                    sizeof kPersonal - 1) == 0;
-        const std::string& pem = certificates.serverCertificate(identity);
-        ok_ =
-            ok_ && mbedtls_x509_crt_parse(&certificate_, reinterpret_cast<const unsigned char*>(pem.c_str()),
-                                          pem.size() + 1) == 0;
-        ok_ = ok_ &&
-              mbedtls_pk_parse_key(&key_,
-                                   reinterpret_cast<const unsigned char*>(certificates.serverKey.c_str()),
-                                   certificates.serverKey.size() + 1, nullptr, 0) == 0;
-        ok_ =
-            ok_ && mbedtls_ssl_config_defaults(&config_, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
-                                               MBEDTLS_SSL_PRESET_DEFAULT) == 0;
-        mbedtls_ssl_conf_rng(&config_, mbedtls_ctr_drbg_random, &drbg_);
-        ok_ = ok_ && mbedtls_ssl_conf_own_cert(&config_, &certificate_, &key_) == 0;
-        ok_ = ok_ && mbedtls_ssl_setup(&ssl_, &config_) == 0;
-
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    explicit TlsFrameServer(ServerIdentity identity) : config_(identity, "transport test server") {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        ok_ = ok_ && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
               ::listen(listener_, 4) == 0 &&
               ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
         port_ = ntohs(address.sin_port);
@@ -88,14 +57,9 @@ public:
     ~TlsFrameServer() override {
         stopping_ = true;
         accepter_.join();
-        mbedtls_ssl_free(&ssl_);
+        stream_.reset();
         if (socket_ >= 0) ::close(socket_);
         ::close(listener_);
-        mbedtls_ssl_config_free(&config_);
-        mbedtls_pk_free(&key_);
-        mbedtls_x509_crt_free(&certificate_);
-        mbedtls_ctr_drbg_free(&drbg_);
-        mbedtls_entropy_free(&entropy_);
     }
 
     bool ok() const { return ok_; }
@@ -108,52 +72,16 @@ public:
 
     int readSome(std::uint8_t* buffer, std::size_t size, int milliseconds) override {
         if (!established_ && !waitEstablished(milliseconds)) return 0;
-        const int result = mbedtls_ssl_read(&ssl_, buffer, size);
-        if (result > 0) return result;
-        if (result == MBEDTLS_ERR_SSL_WANT_READ) waitSocket(POLLIN, milliseconds);
-        return 0;
+        const int result = stream_->read(reinterpret_cast<char*>(buffer), size, milliseconds);
+        return result > 0 ? result : 0;
     }
     bool writeAll(const std::string& bytes) override {
         if (!established_ && !waitEstablished(10000)) return false;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const int result =
-                mbedtls_ssl_write(&ssl_, reinterpret_cast<const unsigned char*>(bytes.data()) + done,
-                                  bytes.size() - done);
-            if (result > 0) {
-                done += static_cast<std::size_t>(result);
-            } else if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) {
-                return false;
-            }
-        }
-        return true;
+        return stream_->write(bytes.data(), bytes.size());
     }
-    bool readable() override { return established_ && mbedtls_ssl_get_bytes_avail(&ssl_) > 0; }
+    bool readable() override { return established_ && stream_->buffered(); }
 
 private:
-    static int sendBytes(void* context, const unsigned char* data, std::size_t size) {
-        auto* self = static_cast<TlsFrameServer*>(context);
-        const ssize_t n = ::send(self->socket_, data, size, MSG_NOSIGNAL);
-        if (n >= 0) return static_cast<int>(n);
-        return errno == EAGAIN || errno == EWOULDBLOCK ? MBEDTLS_ERR_SSL_WANT_WRITE
-                                                       : MBEDTLS_ERR_NET_SEND_FAILED;
-    }
-    static int receiveBytes(void* context, unsigned char* data, std::size_t size) {
-        auto* self = static_cast<TlsFrameServer*>(context);
-        const ssize_t n = ::recv(self->socket_, data, size, MSG_DONTWAIT);
-        if (n > 0) {
-            std::lock_guard<std::mutex> guard(self->rawLock_);
-            self->raw_.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
-        }
-        if (n >= 0) return static_cast<int>(n);
-        return errno == EAGAIN || errno == EWOULDBLOCK ? MBEDTLS_ERR_SSL_WANT_READ
-                                                       : MBEDTLS_ERR_NET_RECV_FAILED;
-    }
-
-    bool waitSocket(short events, int milliseconds) {
-        pollfd entry{socket_, events, 0};
-        return ::poll(&entry, 1, milliseconds) > 0;
-    }
     bool waitEstablished(int milliseconds) {
         for (int waited = 0; waited < milliseconds && !established_; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -165,27 +93,22 @@ private:
         for (int waited = 0; waited < 10000 && !stopping_; waited += 50)
             if (::poll(&entry, 1, 50) > 0) break;
         if (stopping_ || (entry.revents & POLLIN) == 0) return;
-        socket_ = ::accept(listener_, nullptr, nullptr);
+        socket_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket_ < 0) return;
-        mbedtls_ssl_set_bio(&ssl_, this, sendBytes, receiveBytes, nullptr);
-        for (int waited = 0; waited < 10000 && !stopping_;) {
-            const int result = mbedtls_ssl_handshake(&ssl_);
-            if (result == 0) {
-                established_ = true;
-                return;
-            }
-            if (result != MBEDTLS_ERR_SSL_WANT_READ && result != MBEDTLS_ERR_SSL_WANT_WRITE) break;
-            waitSocket(result == MBEDTLS_ERR_SSL_WANT_READ ? POLLIN : POLLOUT, 50);
-            waited += 50;
-        }
+        auto stream =
+            std::make_unique<net::testing::TlsServerStream>(config_, socket_, stopping_,
+                                                            [this](const char* data, std::size_t size) {
+                                                                std::lock_guard<std::mutex> guard(rawLock_);
+                                                                raw_.append(data, size);
+                                                            });
+        if (!stream->handshake()) return;
+        // Published before the flag: the test thread uses the stream once it
+        // sees the handshake made.
+        stream_ = std::move(stream);
+        established_ = true;
     }
 
-    mbedtls_entropy_context entropy_;
-    mbedtls_ctr_drbg_context drbg_;
-    mbedtls_x509_crt certificate_;
-    mbedtls_pk_context key_;
-    mbedtls_ssl_config config_;
-    mbedtls_ssl_context ssl_;
+    net::testing::TlsServerConfig config_;
     bool ok_ = false;
     int listener_ = -1;
     int socket_ = -1;
@@ -194,6 +117,7 @@ private:
     std::atomic<bool> established_{false};
     std::mutex rawLock_;
     std::string raw_;
+    std::unique_ptr<net::testing::TlsServerStream> stream_;
     std::thread accepter_;
 };
 
