@@ -584,38 +584,35 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
     NavigatorServicesAccess::setRouteManager(navigator, nullptr);
 }
 
-// In a run nobody sees, the safety warning is said on standard error and
-// the start goes on: an Ok on the screen would never come.
-TEST(ProgramSubsystemsSafetyWarning, ARunWithoutADisplaySaysItAndGoesOn) {
+// In a run nobody sees, the first start's questions are said on standard
+// error and the start goes on, since an answer on the screen would never
+// come: the safety warning counts as read; the cloud offer is declined, as
+// synchronising would need a login nobody can type.
+TEST(ProgramSubsystemsUnseenQuestions, ARunWithoutADisplaySaysThemAndGoesOn) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform{&display};
-    std::istringstream in;
-    std::ostringstream out, err;
-    setUnseenQuestions({&in, &out, &err, false});
-    ProgramSubsystems subsystems;
-    EXPECT_EQ(subsystems.ask(Dialog::SafetyWarning), 1);
-    setUnseenQuestions({});
-    EXPECT_NE(err.str().find("orvalis: WARNING: When used in a vehicle, it is the sole responsibility of the "
-                             "driver"),
-              std::string::npos)
-        << err.str();
-    EXPECT_TRUE(out.str().empty());
-}
-
-// Nor is the cloud offered there: synchronising would need a login nobody
-// can type, so the offer is declined and the start goes on.
-TEST(ProgramSubsystemsCloudOffer, ARunWithoutADisplayDeclinesIt) {
-    app::testing::FakeNativeWindow nativeWindow{800, 480};
-    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
-    app::testing::FakePlatformWindow platform{&display};
-    std::istringstream in;
-    std::ostringstream out, err;
-    setUnseenQuestions({&in, &out, &err, false});
-    ProgramSubsystems subsystems;
-    EXPECT_EQ(subsystems.ask(Dialog::CloudOffer), 0);
-    setUnseenQuestions({});
-    EXPECT_NE(err.str().find("orvalis: Orvalis.Cloud: not synchronizing"), std::string::npos) << err.str();
+    struct Case {
+        Dialog dialog;
+        std::int32_t answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Dialog::SafetyWarning, 1,
+         "orvalis: WARNING: When used in a vehicle, it is the sole responsibility of the driver"},
+        {Dialog::CloudOffer, 0, "orvalis: Orvalis.Cloud: not synchronizing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::istringstream in;
+        std::ostringstream out, err;
+        setUnseenQuestions({&in, &out, &err, false});
+        ProgramSubsystems subsystems;
+        EXPECT_EQ(subsystems.ask(c.dialog), c.answer);
+        setUnseenQuestions({});
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        EXPECT_TRUE(out.str().empty());
+    }
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {

@@ -474,31 +474,27 @@ void AuthClient::handleTransactionFailure(std::int32_t transactionId, std::int32
     activeFlow()->handleTransactionFailure(reason);
 }
 
-void AuthClient::switchToLogin() {
+void AuthClient::activate(AuthFlow& flow) {
     AuthenticationCounter::raise();
     std::int32_t code;
     os::String text;
     {
         os::MutexLock lock(lock_);
-        active_ = &login_;
+        active_ = &flow;
         code = statusCode_;
         text = statusText_;
     }
-    login_.onConnectionStatus(code, text);
+    // The flow that takes over hears the last status, outside the lock.
+    flow.onConnectionStatus(code, text);
+}
+
+void AuthClient::switchToLogin() {
+    activate(login_);
     registration_.stop();
 }
 
 void AuthClient::startRegistration(const RegistrationDetails& details, RegistrationResultListener* listener) {
-    AuthenticationCounter::raise();
-    std::int32_t code;
-    os::String text;
-    {
-        os::MutexLock lock(lock_);
-        active_ = &registration_;
-        code = statusCode_;
-        text = statusText_;
-    }
-    registration_.onConnectionStatus(code, text);
+    activate(registration_);
     registration_.prepare(details, listener);
 }
 

@@ -173,6 +173,9 @@ protected:
 
 private:
     AuthFlow* activeFlow();
+    // Makes the flow the active one: outstanding requests become stale and
+    // the flow is told the last status.
+    void activate(AuthFlow& flow);
 
     LoginFlow login_;
     RegistrationFlow registration_;
