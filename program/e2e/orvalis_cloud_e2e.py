@@ -139,10 +139,6 @@ class Peer:
             raise e2e.Failure("the services peer did not end when its input closed")
 
 
-def shown_line(caption):
-    return r'window: "' + re.escape(caption) + r'" shown$'
-
-
 def stored_settings(store):
     """The settings lines of a store dump: [(profile, key, value)]."""
     found = []
@@ -154,46 +150,16 @@ def stored_settings(store):
     return found
 
 
-class Player:
-    """One run of the program, played with real clicks; each step's screen is saved as cloud-<n>-<what>."""
+class Player(e2e.Player):
+    """The cloud case's run; it also reads the statuses the whole run's log told."""
 
     def __init__(self, executable, root, shots, programs):
-        self.executable, self.root, self.shots, self.programs = executable, root, shots, programs
-        self.log = e2e.Log(root)
-        self.count = 0
-        self.program = self.window = self.shown = None
-        # The whole run's log, for the statuses it told.
+        super().__init__(executable, root, shots, programs, "cloud")
         self.run_log = None
 
-    def start(self, name, environment):
-        self.log.mark()
+    def start(self, name, environment=None):
         self.run_log = e2e.Log(self.root)
-        self.program = e2e.Program(self.executable, self.root, name, environment=environment)
-        self.programs.append(self.program)
-        self.window = e2e.find_window(self.program)
-
-    def screenshot(self, what):
-        self.count += 1
-        e2e.screenshot(self.shots, f"cloud-{self.count}-{what}")
-
-    def wait_shown(self, caption, what):
-        """Waits for the window of the caption to be logged (as the program logs each captioned window it shows)
-        and drawn."""
-        print(self.log.wait_for(shown_line(caption), self.program))
-        self.shown, changed = e2e.settled_rgb(self.shown, e2e.STAGE_TIMEOUT)
-        e2e.check(changed, f"the screen did not change for {what}")
-        self.screenshot(what)
-
-    def tap(self, point, what, opens=None):
-        """Clicks at point and waits for what it shows: the window of the caption, or any change."""
-        self.log.mark()
-        before = self.shown if self.shown is not None else e2e.screen_rgb()
-        e2e.click(self.window, point)
-        if opens is not None:
-            print(self.log.wait_for(shown_line(opens), self.program))
-        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
-        self.screenshot(what)
-        e2e.check(changed, f"the screen did not change after {what}")
+        super().start(name, environment)
 
     def type_into(self, field, caption, text, what):
         """Clicks the field, which opens its entry dialog of the caption, types text on the X keyboard and takes
@@ -223,7 +189,7 @@ class Player:
 
     def wait_map(self):
         print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
-        print(self.log.wait_for(shown_line("Map"), self.program))
+        print(self.log.wait_for(e2e.shown_line("Map"), self.program))
         e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
         self.shown = e2e.screen_rgb()
 

@@ -1093,6 +1093,57 @@ def settled_rgb(previous, timeout=MAP_STEP_TIMEOUT):
         last = current
 
 
+def shown_line(caption):
+    """The log line of a window the program shows with that caption."""
+    return r'window: "' + re.escape(caption) + r'" shown$'
+
+
+class Player:
+    """One run of the program on the root, played with real clicks: each step's screen is saved as
+    <prefix>-<n>-<what> in the shots folder."""
+
+    def __init__(self, executable, root, shots, programs, prefix):
+        self.executable, self.root, self.shots, self.programs = executable, root, shots, programs
+        self.prefix = prefix
+        self.log = Log(root)
+        self.shots_taken = 0
+        self.program = self.window = self.shown = None
+        # Where the current run's lines start in the log.
+        self.started = 0
+
+    def start(self, name, environment=None):
+        self.log.mark()
+        self.started = self.log.offset
+        self.program = Program(self.executable, self.root, name, environment=environment)
+        self.programs.append(self.program)
+        self.window = find_window(self.program)
+
+    def screenshot(self, what):
+        self.shots_taken += 1
+        screenshot(self.shots, f"{self.prefix}-{self.shots_taken}-{what}")
+
+    def wait_shown(self, caption, what):
+        """Waits for the window of the caption to be logged and drawn; the screen then."""
+        print(self.log.wait_for(shown_line(caption), self.program))
+        self.shown, changed = settled_rgb(self.shown, STAGE_TIMEOUT)
+        check(changed, f"the screen did not change for {what}")
+        self.screenshot(what)
+        return self.shown
+
+    def tap(self, point, what, opens=None):
+        """Clicks at point and waits for what it shows: the window of the caption opens, or the screen
+        changes."""
+        self.log.mark()
+        before = self.shown if self.shown is not None else screen_rgb()
+        click(self.window, point)
+        if opens is not None:
+            print(self.log.wait_for(shown_line(opens), self.program))
+        self.shown, changed = settled_rgb(before, STAGE_TIMEOUT)
+        self.screenshot(what)
+        check(changed, f"the screen did not change after {what}")
+        return self.shown
+
+
 def map_area_changed(before, after, share=0.02):
     """Whether more than share of a sparse grid of the free map area (MAP_FREE) differs between two screens:
     the map moved or was drawn anew, not a clock or a button in the bars."""

@@ -52,10 +52,6 @@ WAYPOINTS = (("Bakery corner", e2e.DEMO_ROUTE_FROM[0] + 3000, e2e.DEMO_ROUTE_FRO
              ("Old mill", e2e.DEMO_ROUTE_FROM[0] - 4000, e2e.DEMO_ROUTE_FROM[1] + 2500))
 
 
-def shown_line(caption):
-    return r'window: "' + re.escape(caption) + r'" shown$'
-
-
 def counted_text(text):
     data = text.encode("utf-16-le")
     return struct.pack("<I", len(data) // 2) + data
@@ -184,48 +180,11 @@ def region(pixels, box):
     return [pixels[(y * e2e.SCREEN_WIDTH + x0) * 3:(y * e2e.SCREEN_WIDTH + x1) * 3] for y in range(y0, y1)]
 
 
-class Player:
-    """One run of the program on the root, played with real clicks: each tap is followed by what it shows."""
+class Player(e2e.Player):
+    """The settings case's run: each tap is followed by what it shows."""
 
     def __init__(self, executable, root, shots, programs):
-        self.executable, self.root, self.shots, self.programs = executable, root, shots, programs
-        self.log = e2e.Log(root)
-        self.shots_taken = 0
-        self.program = self.window = None
-        self.started = 0
-        self.shown = None
-
-    def start(self, name):
-        self.log.mark()
-        self.started = self.log.offset
-        self.program = e2e.Program(self.executable, self.root, name)
-        self.programs.append(self.program)
-        self.window = e2e.find_window(self.program)
-
-    def screenshot(self, what):
-        self.shots_taken += 1
-        e2e.screenshot(self.shots, f"settings-{self.shots_taken}-{what}")
-
-    def wait_shown(self, caption, what):
-        """Waits for the window of the caption to be logged and drawn; the screen then."""
-        print(self.log.wait_for(shown_line(caption), self.program))
-        self.shown, changed = e2e.settled_rgb(self.shown, e2e.STAGE_TIMEOUT)
-        e2e.check(changed, f"the screen did not change for {what}")
-        self.screenshot(what)
-        return self.shown
-
-    def tap(self, point, what, opens=None):
-        """Clicks at point and waits for what it shows: the window of the caption opens, or the screen
-        changes."""
-        self.log.mark()
-        before = self.shown if self.shown is not None else e2e.screen_rgb()
-        e2e.click(self.window, point)
-        if opens is not None:
-            print(self.log.wait_for(shown_line(opens), self.program))
-        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
-        self.screenshot(what)
-        e2e.check(changed, f"the screen did not change after {what}")
-        return self.shown
+        super().__init__(executable, root, shots, programs, "settings")
 
     def drag(self, start, end, what):
         """Presses at start, moves to end in steps as a finger does and lets go; waits for what it shows."""
@@ -251,7 +210,7 @@ class Player:
         """Waits for the end of the start-up and the map drawn, not the splash, which changes as it goes and shows
         no title bar."""
         print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
-        print(self.log.wait_for(shown_line("Map"), self.program))
+        print(self.log.wait_for(e2e.shown_line("Map"), self.program))
         e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
         self.shown = e2e.screen_rgb()
         self.screenshot("map")
