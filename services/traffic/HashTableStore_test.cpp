@@ -290,6 +290,19 @@ TEST_F(HashTableStoreTest, AFailedFlushDeletesBothTemporaryPairs) {
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_EQ(store.bucketCount(), 1u);
     EXPECT_EQ(store.entryCount(), 0u);
+
+    // A saved pair is no temporary one: it stays, and stays open.
+    store.add(5, 50);
+    store.saveTo(base(u"kept"));
+    ASSERT_TRUE(store.open(base(u"kept")));
+    fs::remove_all(root_.hostOf("cache/store_wts_0/temp"));
+    put(root_, "cache/store_wts_0/temp", "not a folder");
+    store.add(6, 60);
+    EXPECT_THROW(store.flush(), os::IOException);
+    std::uint32_t value = 0;
+    EXPECT_TRUE(store.lookup(5, value));
+    EXPECT_EQ(value, 50u);
+    EXPECT_EQ(store.pendingAdditions().size(), 1u);
 }
 
 TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
