@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/ModuleTable.h"
 #include "app/testing/MonitorTimers.h"
 #include "base/files/Path.h"
 #include "base/system/Clock.h"
@@ -185,6 +186,21 @@ TEST_F(RdsGroupReplayTest, AfterAStallItGoesOnAtItsRate) {
     EXPECT_EQ(received.size(), 11u + RdsGroupReplay::kMaxBurst + 11u);
     // Nothing was skipped.
     for (std::size_t i = 0; i < received.size(); ++i) ASSERT_EQ(received[i].c, i + 1) << i;
+}
+
+TEST_F(RdsGroupReplayTest, TheApplicationFindsItAsItsTmcReceiver) {
+    auto owned = std::make_unique<RdsGroupReplay>(numbered(2), timers_);
+    RdsGroupReplay* replay = owned.get();
+    app::ModuleTable modules;
+    ASSERT_EQ(modules.find<TmcReceiver>(), nullptr);
+    modules.enter(std::move(owned));
+    TmcReceiver* receiver = modules.find<TmcReceiver>();
+    ASSERT_EQ(receiver, replay);
+    GroupLog log(*replay);
+    ASSERT_TRUE(receiver->switchOn(0));
+    timers_.advance(200);
+    EXPECT_EQ(log.groups.size(), 2u);
+    receiver->switchOff();
 }
 
 TEST_F(RdsGroupReplayTest, AReceiverWithoutATimerStaysOff) {
