@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "app/modules/RoadEventSink.h"
-#include "base/datetime/DateTime.h"
+#include "app/modules/StatusText.h"
 #include "base/text/Locale.h"
 #include "services/traffic/tmc/TmcEventTable.h"
 #include "services/traffic/tmc/TmcMessage.h"
@@ -175,12 +174,12 @@ os::String tmcEventText(const TmcMessage& m) {
 
 app::StatusText tmcMapItem(const TmcMessage& m) {
     const TmcEventEntry& event = TmcEventTable::at(m.eventCode());
+    // Made now, so it carries the current time.
     app::StatusText item;
-    item.type = std::int32_t(event.pictogram());
+    item.kind = std::int32_t(event.pictogram());
     item.lanes = event.laneMask();
     item.readOnly = 1;
-    item.description = tmcEventText(m);
-    item.timeAdded = os::DateTime(true).toUnixSeconds();
+    item.text = tmcEventText(m);
     return item;
 }
 

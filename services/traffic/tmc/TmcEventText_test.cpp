@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
 #include "base/datetime/DateTime.h"
 #include "base/testing/MOWriter.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -187,16 +187,16 @@ TEST(TmcEventTextTest, TheMapItemIsReadOnlyWithThePictogramAndTheSentence) {
     const app::StatusText accident = tmcMapItem(message(204, 3));
     const app::StatusText unknown = tmcMapItem(message(3));
     const std::uint32_t after = os::DateTime(true).toUnixSeconds();
-    EXPECT_EQ(closure.type, 24);
+    EXPECT_EQ(closure.kind, 24);
     EXPECT_EQ(closure.readOnly, 1);
     EXPECT_EQ(closure.lanes, 0);
-    EXPECT_EQ(os::toUtf8String(closure.description), "Bridge closed, affected length is 20 km");
-    EXPECT_GE(closure.timeAdded, before);
-    EXPECT_LE(closure.timeAdded, after);
-    EXPECT_EQ(accident.type, 1);
-    EXPECT_EQ(os::toUtf8String(accident.description), "Accident involving 3 heavy lorries");
-    EXPECT_EQ(unknown.type, 0);
-    EXPECT_TRUE(unknown.description.isEmpty());
+    EXPECT_EQ(os::toUtf8String(closure.text), "Bridge closed, affected length is 20 km");
+    EXPECT_GE(closure.time, before);
+    EXPECT_LE(closure.time, after);
+    EXPECT_EQ(accident.kind, 1);
+    EXPECT_EQ(os::toUtf8String(accident.text), "Accident involving 3 heavy lorries");
+    EXPECT_EQ(unknown.kind, 0);
+    EXPECT_TRUE(unknown.text.isEmpty());
     EXPECT_EQ(unknown.readOnly, 1);
 }
 
