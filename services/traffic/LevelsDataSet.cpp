@@ -7,24 +7,25 @@
 #include "base/streams/CachedFileStreams.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Exception.h"
+#include "services/traffic/StoreFile.h"
 
 namespace services::traffic {
 
 namespace {
 
-[[noreturn]] void fail() { throw os::IOException(u"IO Exception"); }
+[[noreturn]] void throwBadLevelsFile() { throw os::IOException(u"IO Exception"); }
 
-void readExactly(os::InputStream& in, void* to, std::uint32_t n) {
+void readLevelsBytes(os::InputStream& in, void* to, std::uint32_t n) {
     auto* at = static_cast<std::uint8_t*>(to);
     while (n > 0) {
         const std::uint32_t got = in.read(at, n);
-        if (got == 0) fail();
+        if (got == 0) throwBadLevelsFile();
         at += got;
         n -= got;
     }
 }
 
-void putU32(std::uint8_t* at, std::uint32_t v) {
+void putLevelsCount(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
@@ -146,17 +147,17 @@ bool LevelsDataSet::load() {
         {
             os::BufferedInputStream in(new os::FileSourceInputStream(path.text()), 4096);
             std::uint8_t head[9];
-            readExactly(in, head, sizeof head);
-            if (std::memcmp(head, kMagic, 4) != 0 || head[4] != kVersion) fail();
+            readLevelsBytes(in, head, sizeof head);
+            if (std::memcmp(head, kMagic, 4) != 0 || head[4] != kVersion) throwBadLevelsFile();
             const std::uint32_t count = std::uint32_t{head[5]} | std::uint32_t{head[6]} << 8 |
                                         std::uint32_t{head[7]} << 16 | std::uint32_t{head[8]} << 24;
             // One present byte per map at least.
-            if (count > in.size() - static_cast<std::uint64_t>(in.tell())) fail();
+            if (count > in.size() - static_cast<std::uint64_t>(in.tell())) throwBadLevelsFile();
             loaded.reserve(count);
             for (std::uint32_t i = 0; i < count; ++i) {
                 std::uint8_t present = 0;
-                readExactly(in, &present, 1);
-                if (present > 1) fail();
+                readLevelsBytes(in, &present, 1);
+                if (present > 1) throwBadLevelsFile();
                 if (present == 0) {
                     loaded.push_back(nullptr);
                     continue;
@@ -177,31 +178,18 @@ bool LevelsDataSet::load() {
 
 void LevelsDataSet::save() const {
     if (!persistent_) return;
-    const os::Path target = filePath();
-    const os::Path temporary = os::File::tempFileName(folder_, kFileName);
-    if (temporary.isEmpty()) throw os::IOException(u"IO Exception");
-    try {
-        auto* file = new os::FileOutputStream(temporary.text(), true);
-        os::BufferedOutputStream out(file, 4096);
-        std::uint8_t head[9];
-        std::memcpy(head, kMagic, 4);
-        head[4] = kVersion;
-        putU32(head + 5, mapCount());
-        os::OutputStream::writeAll(out, head, sizeof head);
-        for (const auto& map : maps_) {
-            out.writeByte(map != nullptr ? 1 : 0);
-            if (map != nullptr) map->writeBody(out);
-        }
-        out.flush();
-        file->close();
-    } catch (...) {
-        os::File::remove(temporary, false);
-        throw;
+    SafeFileWriter file(filePath(), nullptr, u"IO Exception");
+    os::OutputStream& out = file.stream();
+    std::uint8_t head[9];
+    std::memcpy(head, kMagic, 4);
+    head[4] = kVersion;
+    putLevelsCount(head + 5, mapCount());
+    os::OutputStream::writeAll(out, head, sizeof head);
+    for (const auto& map : maps_) {
+        out.writeByte(map != nullptr ? 1 : 0);
+        if (map != nullptr) map->writeBody(out);
     }
-    if (!os::File::replace(temporary, target)) {
-        os::File::remove(temporary, false);
-        throw os::IOException(u"IO Exception");
-    }
+    file.commit();
 }
 
 }  // namespace services::traffic

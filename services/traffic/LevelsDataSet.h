@@ -36,8 +36,9 @@ public:
                          std::vector<PathRecord>& out) const;
     virtual bool elementIds(std::uint32_t map, std::uint32_t record, std::vector<std::uint32_t>& out) const;
     virtual bool parameter(std::uint32_t map, std::uint8_t& out) const;
-    // True while the state flag byte is clear.
-    virtual bool stateClear() const { return state_ == 0; }
+    // True while the set is not marked as being updated (a cleared store's
+    // empty set answers true).
+    virtual bool stateClear() const { return !updating_; }
 
     // Edits, in the order of the set's edit table; each makes the map's
     // state when it has none.
@@ -52,9 +53,9 @@ public:
     virtual void clearRecords(std::uint32_t map);
     virtual void setParameter(std::uint32_t map, std::uint8_t value);
 
-    // The state flag byte that the jam store keeps with the set.
-    std::uint8_t stateFlag() const { return state_; }
-    void setStateFlag(std::uint8_t flag) { state_ = flag; }
+    // Set by the jam store while the set is the pending one of an update.
+    void setUpdating(bool updating) { updating_ = updating; }
+    bool isUpdating() const { return updating_; }
 
     // Reads the file of a persistent set; a damaged file is deleted and the
     // set starts empty (false).  A missing file gives false too.
@@ -75,7 +76,7 @@ public:
 private:
     os::Path folder_;
     bool persistent_;
-    std::uint8_t state_ = 0;
+    bool updating_ = false;
     std::vector<std::unique_ptr<MapLevels>> maps_;
 };
 

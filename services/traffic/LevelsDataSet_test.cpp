@@ -335,7 +335,7 @@ TEST_F(LevelsDataSetTest, QueriesOfAMapWithoutStateFindNothingAndEditsMakeIt) {
     set.removeByteValue(1, 4);
     EXPECT_FALSE(set.byteValue(1, 4, byte));
     EXPECT_TRUE(set.stateClear());
-    set.setStateFlag(1);
+    set.setUpdating(true);
     EXPECT_FALSE(set.stateClear());
 }
 

@@ -10,16 +10,16 @@ namespace services::traffic {
 
 namespace {
 
-[[noreturn]] void fail() { throw os::IOException(u"IO Exception"); }
+[[noreturn]] void throwBadBody() { throw os::IOException(u"IO Exception"); }
 
-void putU32(std::uint8_t* at, std::uint32_t v) {
+void storeLe32(std::uint8_t* at, std::uint32_t v) {
     at[0] = static_cast<std::uint8_t>(v);
     at[1] = static_cast<std::uint8_t>(v >> 8);
     at[2] = static_cast<std::uint8_t>(v >> 16);
     at[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-std::uint32_t getU32(const std::uint8_t* at) {
+std::uint32_t loadLe32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
            std::uint32_t{at[3]} << 24;
 }
@@ -34,18 +34,18 @@ void encodeRecord(const PathRecord& r, std::uint8_t* out) {
     out[6] = r.present[0];
     out[7] = r.present[1];
     std::memcpy(out + 8, r.reserved1, 4);
-    putU32(out + 12, r.flagsWord);
-    putU32(out + 16, r.node[0]);
-    putU32(out + 20, r.node[1]);
-    putU32(out + 24, r.value[0]);
-    putU32(out + 28, r.value[1]);
+    storeLe32(out + 12, r.flagsWord);
+    storeLe32(out + 16, r.node[0]);
+    storeLe32(out + 20, r.node[1]);
+    storeLe32(out + 24, r.value[0]);
+    storeLe32(out + 28, r.value[1]);
     std::memcpy(out + 32, r.reserved2, 8);
-    putU32(out + 40, r.idStart);
-    putU32(out + 44, r.idCount);
-    putU32(out + 48, r.next[0]);
-    putU32(out + 52, r.next[1]);
-    putU32(out + 56, r.valueKey);
-    putU32(out + 60, r.firstLink);
+    storeLe32(out + 40, r.idStart);
+    storeLe32(out + 44, r.idCount);
+    storeLe32(out + 48, r.next[0]);
+    storeLe32(out + 52, r.next[1]);
+    storeLe32(out + 56, r.valueKey);
+    storeLe32(out + 60, r.firstLink);
 }
 
 PathRecord decodeRecord(const std::uint8_t* in) {
@@ -57,22 +57,22 @@ PathRecord decodeRecord(const std::uint8_t* in) {
     r.present[0] = in[6];
     r.present[1] = in[7];
     std::memcpy(r.reserved1, in + 8, 4);
-    r.flagsWord = getU32(in + 12);
-    r.node[0] = getU32(in + 16);
-    r.node[1] = getU32(in + 20);
-    r.value[0] = getU32(in + 24);
-    r.value[1] = getU32(in + 28);
+    r.flagsWord = loadLe32(in + 12);
+    r.node[0] = loadLe32(in + 16);
+    r.node[1] = loadLe32(in + 20);
+    r.value[0] = loadLe32(in + 24);
+    r.value[1] = loadLe32(in + 28);
     std::memcpy(r.reserved2, in + 32, 8);
-    r.idStart = getU32(in + 40);
-    r.idCount = getU32(in + 44);
-    r.next[0] = getU32(in + 48);
-    r.next[1] = getU32(in + 52);
-    r.valueKey = getU32(in + 56);
-    r.firstLink = getU32(in + 60);
+    r.idStart = loadLe32(in + 40);
+    r.idCount = loadLe32(in + 44);
+    r.next[0] = loadLe32(in + 48);
+    r.next[1] = loadLe32(in + 52);
+    r.valueKey = loadLe32(in + 56);
+    r.firstLink = loadLe32(in + 60);
     return r;
 }
 
-bool isZero(const PathRecord& r) {
+bool isZeroRecord(const PathRecord& r) {
     std::uint8_t bytes[64];
     encodeRecord(r, bytes);
     return std::all_of(bytes, bytes + 64, [](std::uint8_t b) { return b == 0; });
@@ -88,7 +88,7 @@ public:
         auto* at = static_cast<std::uint8_t*>(to);
         while (n > 0) {
             const std::uint32_t got = in_.read(at, n);
-            if (got == 0) fail();
+            if (got == 0) throwBadBody();
             at += got;
             n -= got;
         }
@@ -101,15 +101,15 @@ public:
     std::uint32_t u32() {
         std::uint8_t b[4];
         bytes(b, 4);
-        return getU32(b);
+        return loadLe32(b);
     }
     // A count of entries of entrySize bytes each that must all be there.
     std::uint32_t count(std::uint32_t entrySize) {
         const std::uint32_t n = u32();
         const std::int64_t at = in_.tell();
         const std::uint64_t size = in_.size();
-        if (at < 0 || static_cast<std::uint64_t>(at) > size) fail();
-        if (std::uint64_t{n} * entrySize > size - static_cast<std::uint64_t>(at)) fail();
+        if (at < 0 || static_cast<std::uint64_t>(at) > size) throwBadBody();
+        if (std::uint64_t{n} * entrySize > size - static_cast<std::uint64_t>(at)) throwBadBody();
         return n;
     }
 
@@ -124,7 +124,7 @@ public:
     void u8(std::uint8_t v) { bytes(&v, 1); }
     void u32(std::uint32_t v) {
         std::uint8_t b[4];
-        putU32(b, v);
+        storeLe32(b, v);
         bytes(b, 4);
     }
 
@@ -133,14 +133,14 @@ private:
 };
 
 template <class V>
-void copyMap(const os::HashMap<std::uint32_t, V>& from, os::HashMap<std::uint32_t, V>& to) {
+void copyHashMap(const os::HashMap<std::uint32_t, V>& from, os::HashMap<std::uint32_t, V>& to) {
     auto& source = const_cast<os::HashMap<std::uint32_t, V>&>(from);
     typename os::HashMap<std::uint32_t, V>::Iterator it(source);
     while (const V* value = it.next()) to.insert(it.key(), *value);
 }
 
 template <class V, class Write>
-void writeMap(BodyWriter& w, const os::HashMap<std::uint32_t, V>& map, Write writeValue) {
+void writeHashMap(BodyWriter& w, const os::HashMap<std::uint32_t, V>& map, Write writeValue) {
     w.u32(map.count());
     auto& source = const_cast<os::HashMap<std::uint32_t, V>&>(map);
     typename os::HashMap<std::uint32_t, V>::Iterator it(source);
@@ -161,9 +161,9 @@ MapLevels::MapLevels(const MapLevels& other)
       ids_(other.ids_),
       links_(other.links_),
       freeLink_(other.freeLink_) {
-    copyMap(other.coarse_, coarse_);
-    copyMap(other.valueKeys_, valueKeys_);
-    copyMap(other.bytes_, bytes_);
+    copyHashMap(other.coarse_, coarse_);
+    copyHashMap(other.valueKeys_, valueKeys_);
+    copyHashMap(other.bytes_, bytes_);
     rebuildIndexes();
 }
 
@@ -456,10 +456,10 @@ void MapLevels::clear() {
 
 void MapLevels::writeBody(os::OutputStream& out) const {
     BodyWriter w(out);
-    writeMap(w, bytes_, [&](std::uint8_t v) { w.u8(v); });
+    writeHashMap(w, bytes_, [&](std::uint8_t v) { w.u8(v); });
     w.u8(parameter_);
     w.u32(shift_);
-    writeMap(w, coarse_, [&](std::uint8_t v) { w.u32(v); });
+    writeHashMap(w, coarse_, [&](std::uint8_t v) { w.u32(v); });
     w.u32(records_.size());
     std::uint8_t record[64];
     for (std::uint32_t i = 0; i < records_.size(); ++i) {
@@ -468,7 +468,7 @@ void MapLevels::writeBody(os::OutputStream& out) const {
     }
     w.u32(ids_.size());
     for (std::uint32_t i = 0; i < ids_.size(); ++i) w.u32(ids_[i]);
-    writeMap(w, valueKeys_, [&](std::uint32_t v) { w.u32(v); });
+    writeHashMap(w, valueKeys_, [&](std::uint32_t v) { w.u32(v); });
     w.u32(links_.size());
     for (std::uint32_t i = 0; i < links_.size(); ++i) {
         w.u32(links_[i].word);
@@ -488,12 +488,12 @@ void MapLevels::readBody(os::InputStream& in) {
     }
     parameter_ = r.u8();
     const std::uint32_t shift = r.u32();
-    if (shift > 0xFF) fail();
+    if (shift > 0xFF) throwBadBody();
     shift_ = static_cast<std::uint8_t>(shift);
     for (std::uint32_t n = r.count(8); n > 0; --n) {
         const std::uint32_t key = r.u32();
         const std::uint32_t value = r.u32();
-        if (value > 0xFF) fail();
+        if (value > 0xFF) throwBadBody();
         coarse_.insert(key, static_cast<std::uint8_t>(value));
     }
     std::uint8_t record[64];
@@ -503,16 +503,16 @@ void MapLevels::readBody(os::InputStream& in) {
     }
     for (std::uint32_t n = r.count(4); n > 0; --n) ids_.append(r.u32());
     const std::uint32_t keys = r.count(8);
-    if (keys > kMaxSlots) fail();
+    if (keys > kMaxSlots) throwBadBody();
     std::uint64_t slotsSeen = 0;
     for (std::uint32_t n = keys; n > 0; --n) {
         const std::uint32_t key = r.u32();
         const std::uint32_t slot = r.u32();
         // The slots are 0 to count - 1, each once: the next key gets the
         // count as its slot.
-        if (slot >= keys || (slotsSeen & (std::uint64_t{1} << slot)) != 0) fail();
+        if (slot >= keys || (slotsSeen & (std::uint64_t{1} << slot)) != 0) throwBadBody();
         slotsSeen |= std::uint64_t{1} << slot;
-        if (valueKeys_.find(key) != nullptr) fail();
+        if (valueKeys_.find(key) != nullptr) throwBadBody();
         valueKeys_.insert(key, slot);
     }
     for (std::uint32_t n = r.count(8); n > 0; --n) {
@@ -526,14 +526,14 @@ void MapLevels::readBody(os::InputStream& in) {
 }
 
 void MapLevels::checkLinks() const {
-    if (!records_.empty() && !isZero(records_[0])) fail();
-    if (!links_.empty() && (links_[0].word != 0 || links_[0].value != 0)) fail();
+    if (!records_.empty() && !isZeroRecord(records_[0])) throwBadBody();
+    if (!links_.empty() && (links_[0].word != 0 || links_[0].value != 0)) throwBadBody();
     std::vector<bool> used(links_.size(), false);
     for (std::uint32_t i = 1; i < records_.size(); ++i) {
         const PathRecord& r = records_[i];
-        if (std::uint64_t{r.idStart} + r.idCount > ids_.size()) fail();
+        if (std::uint64_t{r.idStart} + r.idCount > ids_.size()) throwBadBody();
         for (std::uint32_t l = r.firstLink; l != 0; l = links_[l].next()) {
-            if (l >= links_.size() || used[l]) fail();
+            if (l >= links_.size() || used[l]) throwBadBody();
             used[l] = true;
         }
     }
