@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/memory/MemoryPressure.h"
@@ -290,6 +292,23 @@ TEST_F(JamValueFileTest, MemoryPressureEmptiesTheCachesAndLookupsGoOn) {
     // In direct-read mode records come from the file each time.
     store.setDirectRead(true);
     EXPECT_EQ(recordIds(store), range(1, 11));
+}
+
+TEST_F(JamValueFileTest, ReleasesFromAnotherThreadNeverEmptyACacheUnderALookup) {
+    fill();
+    JamValueFile store(base());
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        while (!done.load()) os::MemoryPressure::instance().release(os::MemoryPressure::Everything);
+    });
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(valuesOf(store, 200), (std::vector<std::uint32_t>{7, 8}));
+        JamRecord r;
+        ASSERT_TRUE(store.getRecord(static_cast<std::uint32_t>(i % 10), r));
+        ASSERT_EQ(r.id(), static_cast<std::uint32_t>(i % 10 + 1));
+    }
+    done = true;
+    releaser.join();
 }
 
 }  // namespace
