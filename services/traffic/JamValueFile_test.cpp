@@ -223,7 +223,7 @@ TEST_F(JamValueFileTest, ClearingValuesForgetsTheKeysUntilTheNewGroupsAreCommitt
     EXPECT_EQ(valuesOf(store, 500), std::vector<std::uint32_t>{});
 }
 
-TEST_F(JamValueFileTest, ManyKeysGoThroughTheKeyTableAndItsFlushes) {
+TEST_F(JamValueFileTest, ThousandsOfKeysReadBackThroughTheKeyTable) {
     JamValueFile store(base());
     store.clearValues();
     for (std::uint32_t key = 0; key < 3000; ++key) {
