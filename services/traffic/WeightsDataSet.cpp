@@ -7,6 +7,7 @@
 #include "base/streams/CachedFileStreams.h"
 #include "base/streams/DataWriter.h"
 #include "base/system/Exception.h"
+#include "services/traffic/JamValueFile.h"
 #include "services/traffic/StoreFile.h"
 
 namespace services::traffic {

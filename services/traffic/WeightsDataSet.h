@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "base/files/Path.h"
-#include "services/traffic/JamValueFile.h"
 
 namespace services::traffic {
+
+class JamValueFile;
 
 class WeightsDataSet {
 public:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
+#include "services/traffic/JamValueFile.h"
 
 namespace services::traffic {
 namespace {

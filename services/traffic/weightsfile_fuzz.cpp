@@ -12,6 +12,7 @@
 
 #include "base/files/SystemName.h"
 #include "base/testing/FuzzScratch.h"
+#include "services/traffic/JamValueFile.h"
 #include "services/traffic/WeightsDataSet.h"
 
 namespace {
