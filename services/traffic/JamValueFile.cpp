@@ -53,6 +53,8 @@ JamValueFile::JamValueFile(const os::Path& base) : base_(base), keyTable_(base.p
     } catch (const routing::jams::JamFormatException&) {
         closeReaders();
         keyTable_.close(false);
+        // Nothing of the damaged file is kept: the next commit writes P whole.
+        valuesCleared_ = true;
     } catch (...) {
         os::MemoryPressure::instance().remove(memory_);
         throw;

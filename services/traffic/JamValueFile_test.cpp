@@ -173,6 +173,9 @@ TEST_F(JamValueFileTest, ADamagedFileOpensEmptyAndCanBeFilledAgain) {
         EXPECT_EQ(store.wordCount(), 0u);
         JamRecord r;
         EXPECT_FALSE(store.getRecord(0, r));
+        // Committed as it is, the store writes an empty file in its place.
+        JamValueFile(base()).commit();
+        EXPECT_EQ(file(), ywc(0, 0, 255));
         store.clearValues();
         store.addKey(1, store.appendValues({3, 4}));
         store.commit();
