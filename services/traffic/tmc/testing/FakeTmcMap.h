@@ -1,6 +1,7 @@
 // A map for the TMC stores and views: location n leads to n + 1 in direction
 // 0 and to n - 1 in direction 1, and every location has a point of its own
-// in each direction.
+// in each direction.  A chain walks as the atlas's does: the primary
+// location, one more per extent, and the location the walk ends on.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
         out.clear();
         const auto code = static_cast<std::int32_t>(word & 0xFFFF);
         const std::int32_t step = (word >> 16) != 0 ? -1 : 1;
-        const std::uint32_t steps = extent < chainLimit ? extent : chainLimit;
+        const std::uint32_t steps = extent + 1 < chainLimit ? extent + 1 : chainLimit;
         for (std::uint32_t i = 0; i <= steps; ++i)
             out.push_back(static_cast<std::uint16_t>(code + step * static_cast<std::int32_t>(i)));
     }
