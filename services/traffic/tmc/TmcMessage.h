@@ -2,7 +2,10 @@
 // message store, the event texts and the TMC traffic source read it.  The
 // record is packed to its 34 bytes: stores and scratch vectors hold many of
 // them.  Its points are TmcPoint, a packed twin of os::Point that converts
-// both ways: an os::Point itself would sit misaligned in the record.
+// both ways: an os::Point itself would sit misaligned in the record.  For
+// the same reason never bind a reference to a field (std::min, std::swap,
+// EXPECT_EQ and push_back take references): copy it first, as in
+// std::min(std::uint64_t(m.expiry), t) or EXPECT_EQ(+m.location, 7).
 #pragma once
 
 #include <cstdint>
