@@ -199,7 +199,7 @@ void TmcDecoder::replayPending() {
 
 void TmcDecoder::decodeUserGroup(std::uint32_t time, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
     if ((b & 0x08) != 0) {
-        startMessage(time, b, c, d);
+        startMessage(time, c, d);
         duration_ = std::uint8_t(b & 7);
         emit(tmcPersistenceEnd(message_.expiry, duration_, longLastingEvent(message_.eventWord)));
         duration_ = 0;
@@ -208,7 +208,7 @@ void TmcDecoder::decodeUserGroup(std::uint32_t time, std::uint16_t b, std::uint1
     const std::uint8_t ci = std::uint8_t(b & 7);
     if (ci == 0) return;
     if ((c & 0x8000) != 0) {
-        startMessage(time, b, c, d);
+        startMessage(time, c, d);
         duration_ = ci;
         return;
     }
@@ -216,10 +216,10 @@ void TmcDecoder::decodeUserGroup(std::uint32_t time, std::uint16_t b, std::uint1
         clearAssembly();
         return;
     }
-    subsequentGroup(b, c, d);
+    subsequentGroup(c, d);
 }
 
-void TmcDecoder::startMessage(std::uint32_t time, std::uint16_t, std::uint16_t c, std::uint16_t d) {
+void TmcDecoder::startMessage(std::uint32_t time, std::uint16_t c, std::uint16_t d) {
     finishAssembly();
     clearAssembly();
     message_.expiry = time;
@@ -230,7 +230,7 @@ void TmcDecoder::startMessage(std::uint32_t time, std::uint16_t, std::uint16_t c
     message_.flags = std::uint8_t((message_.flags & 0xF0) | ((c >> 14) & 1));
 }
 
-void TmcDecoder::subsequentGroup(std::uint16_t, std::uint16_t c, std::uint16_t d) {
+void TmcDecoder::subsequentGroup(std::uint16_t c, std::uint16_t d) {
     const std::uint32_t gsi = (c >> 12) & 3;
     if ((c & 0x4000) != 0) {
         if (expected_ != 0) return;

@@ -87,8 +87,8 @@ private:
     void holdBack(std::uint32_t time, const RdsGroup& group);
     void replayPending();
     void decodeUserGroup(std::uint32_t time, std::uint16_t b, std::uint16_t c, std::uint16_t d);
-    void startMessage(std::uint32_t time, std::uint16_t b, std::uint16_t c, std::uint16_t d);
-    void subsequentGroup(std::uint16_t b, std::uint16_t c, std::uint16_t d);
+    void startMessage(std::uint32_t time, std::uint16_t c, std::uint16_t d);
+    void subsequentGroup(std::uint16_t c, std::uint16_t d);
     // Parses a complete assembly's optional fields when its length is known.
     void finishAssembly();
     void clearAssembly();
