@@ -7,6 +7,7 @@
 #include "base/streams/DataReader.h"
 #include "base/streams/Stream.h"
 #include "base/system/ApplicationBaseSeam.h"
+#include "base/system/Exception.h"
 #include "services/traffic/roadevents/RoadEventGrid.h"
 #include "services/traffic/roadevents/RoadEventsService.h"
 #include "services/traffic/roadevents/RoadEventsStore.h"
@@ -126,7 +127,16 @@ void RoadEventsReceiver::handlePacket(os::InputStream& packet, std::uint8_t vers
         return;
     }
     if (type != kEventList) throw PacketParsingException();
-    applyList(parseEventList(packet));
+    const RoadEventList list = parseEventList(packet);
+    try {
+        applyList(list);
+    } catch (const PacketParsingException&) {
+        throw;
+    } catch (const os::IOException&) {
+        // The store could not take the list: it is dropped like a packet
+        // that does not read, unacknowledged, and the talk goes on.
+        throw PacketParsingException();
+    }
 }
 
 void RoadEventsReceiver::applyList(const RoadEventList& list) {

@@ -47,8 +47,9 @@ public:
     RoadEventsReceiver(RoadEventsStore& store, RoadEventsHost& host, ListCallback onList);
 
     // An empty body is ignored; a version other than 1 throws
-    // WrongPacketVersionException, an unknown type or a body that does not
-    // read PacketParsingException.
+    // WrongPacketVersionException, an unknown type, a body that does not
+    // read or a store that cannot take the list PacketParsingException (the
+    // packet is dropped, the connection stays).
     void handlePacket(os::InputStream& packet, std::uint8_t version, std::uint8_t type,
                       std::int32_t length) override;
 

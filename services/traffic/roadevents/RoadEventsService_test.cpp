@@ -75,7 +75,8 @@ public:
     std::vector<std::string> seen;
 };
 
-RoadEventsPeer::Event peerEvent(std::uint32_t gridX, std::uint32_t gridY, std::uint8_t type, const char* text) {
+RoadEventsPeer::Event peerEvent(std::uint32_t gridX, std::uint32_t gridY, std::uint8_t type,
+                                const char* text) {
     RoadEventsPeer::Event e;
     e.gridX = gridX;
     e.gridY = gridY;
@@ -106,8 +107,8 @@ protected:
         app::testing::dropSettings();
     }
     void make() {
-        service_ = std::make_unique<RoadEventsService>(os::Path(os::String(u"\\cache")), talk_, timers_, host_,
-                                                       settings::Settings::instance());
+        service_ = std::make_unique<RoadEventsService>(os::Path(os::String(u"\\cache")), talk_, timers_,
+                                                       host_, settings::Settings::instance());
     }
     std::vector<std::string> query() {
         Collect sink;
@@ -190,7 +191,9 @@ TEST_F(RoadEventsServiceTest, ActionsGoAfterTheNextStartTheSecondReplacingTheFir
     EXPECT_EQ(sent.type, 3);
     EXPECT_EQ(sent.lanes, 6);
     EXPECT_EQ(sent.length, 17);
-    EXPECT_EQ(sent.text, "Stra\xc3\x9f" "e gesperrt");
+    EXPECT_EQ(sent.text,
+              "Stra\xc3\x9f"
+              "e gesperrt");
     // The counter is shared: the action took 0, the request after it 1.
     EXPECT_EQ(sent.sequence, 0u);
     EXPECT_EQ(events_.updates()[0].sequence, 1u);
