@@ -60,7 +60,7 @@ bool readRecordAt(os::InputStream& input, std::uint64_t fileSize, std::uint32_t 
 }  // namespace
 
 std::string RoadEventTable::encodeRecord(const app::StatusText& description) {
-    std::string text = os::toUtf8String(description.description);
+    std::string text = os::toUtf8String(description.text);
     // The description and its zero byte must leave the record within L.
     const std::size_t room = kMaxRecordBytes - kRecordHeaderBytes - 1;
     if (text.size() > room) {
@@ -70,9 +70,9 @@ std::string RoadEventTable::encodeRecord(const app::StatusText& description) {
     }
     std::string record;
     record.reserve(kRecordHeaderBytes + text.size() + 1);
-    record.push_back(static_cast<char>(description.type & 0xFF));
+    record.push_back(static_cast<char>(description.kind & 0xFF));
     record.push_back(static_cast<char>(description.lanes));
-    put32(record, description.timeAdded);
+    put32(record, description.time);
     put16(record, static_cast<std::uint32_t>(text.size() + 1));
     record += text;
     record.push_back('\0');
@@ -83,11 +83,11 @@ bool RoadEventTable::decodeRecord(const std::uint8_t* bytes, std::uint32_t lengt
     if (length < kRecordHeaderBytes) return false;
     const std::uint32_t n = get16(bytes + 6);
     if (kRecordHeaderBytes + n > length) return false;
-    out.type = bytes[0];
+    out.kind = bytes[0];
     out.lanes = bytes[1];
     out.readOnly = 0;
-    out.timeAdded = get32(bytes + 2);
-    out.description = os::fromUtf8(reinterpret_cast<const char*>(bytes + kRecordHeaderBytes), n);
+    out.time = get32(bytes + 2);
+    out.text = os::fromUtf8(reinterpret_cast<const char*>(bytes + kRecordHeaderBytes), n);
     return true;
 }
 

@@ -70,10 +70,10 @@ RoadEventAction action(std::int32_t what, os::Point at, std::int32_t type = 1, s
     RoadEventAction a;
     a.action = what;
     a.position = at;
-    a.description.type = type;
+    a.description.kind = type;
     a.description.lanes = lanes;
-    a.description.description = os::String(text);
-    a.description.timeAdded = 123456;
+    a.description.text = os::String(text);
+    a.description.time = 123456;
     return a;
 }
 
@@ -172,8 +172,8 @@ class Collect final : public app::RoadEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         seen.push_back(std::to_string(position.x) + "," + std::to_string(position.y) + " " +
-                       std::to_string(description.type) + "/" + std::to_string(description.lanes) + " " +
-                       os::toUtf8String(description.description));
+                       std::to_string(description.kind) + "/" + std::to_string(description.lanes) + " " +
+                       os::toUtf8String(description.text));
     }
     std::vector<std::string> seen;
 };

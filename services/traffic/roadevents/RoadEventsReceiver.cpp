@@ -86,13 +86,13 @@ RoadEventList RoadEventsReceiver::parseEventList(os::InputStream& packet) {
     for (std::uint32_t i = 0; i < addedCount; ++i) {
         RoadEventList::Added event;
         event.position = readPosition(packet);
-        event.description.type = read8(packet);
-        if (event.description.type == 0 || event.description.type > kMaxEventType)
+        event.description.kind = read8(packet);
+        if (event.description.kind == 0 || event.description.kind > kMaxEventType)
             throw PacketParsingException();
         event.description.lanes = read8(packet);
         event.description.readOnly = 0;
-        event.description.timeAdded = read32(packet);
-        event.description.description = TalkString::read16(reader);
+        event.description.time = read32(packet);
+        event.description.text = TalkString::read16(reader);
         added.push_back(std::move(event));
     }
 

@@ -56,9 +56,9 @@ void RoadEventsSender::writeAction(os::OutputStream& body) {
     writer.writeU32(grid.y);
     body.writeByte(static_cast<std::uint8_t>(action_.action));
     if (action_.action != RoadEventAction::kNewEvent) return;
-    body.writeByte(static_cast<std::uint8_t>(action_.description.type));
+    body.writeByte(static_cast<std::uint8_t>(action_.description.kind));
     body.writeByte(action_.description.lanes);
-    std::string text = os::toUtf8String(action_.description.description);
+    std::string text = os::toUtf8String(action_.description.text);
     if (text.size() > kMaxDescriptionBytes - 1) {
         std::size_t cut = kMaxDescriptionBytes - 1;
         while (cut > 0 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;

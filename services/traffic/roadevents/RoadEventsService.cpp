@@ -1,6 +1,7 @@
 #include "services/traffic/roadevents/RoadEventsService.h"
 
 #include "app/host/TimerService.h"
+#include "app/modules/TrafficSource.h"
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/system/Exception.h"
 #include "services/traffic/SessionInfo.h"
@@ -122,6 +123,7 @@ void RoadEventsService::queryEvents(const os::Rect& rectangle, app::RoadEventSin
     RoadEventsStore::Reference database = store_->current();
     database->forEachInRect(rectangle, sink);
     database.reset();
+    if (app::TrafficSource* tmc = host_.tmcSource()) tmc->enumerateEvents(rectangle, sink);
 }
 
 void RoadEventsService::onEventsReceived(std::uint32_t listId, std::uint8_t flag) {

@@ -11,6 +11,7 @@
 
 #include "app/testing/FreshSettings.h"
 #include "app/testing/MonitorTimers.h"
+#include "app/testing/QuietTraffic.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/Stream.h"
 #include "base/system/Clock.h"
@@ -58,19 +59,37 @@ public:
     std::atomic<int> wakes{0};
 };
 
+// A source of traffic messages: one read-only item at each end of its
+// message, for any region.
+class TmcSource final : public app::testing::QuietTrafficSource {
+public:
+    void enumerateEvents(const os::Rect& region, app::TrafficEventSink& sink) override {
+        regions.push_back(region);
+        app::StatusText item;
+        item.kind = 7;
+        item.readOnly = 1;
+        item.text = os::String(u"closed");
+        sink.add({5, 5}, item);
+        sink.add({6, 6}, item);
+    }
+    std::vector<os::Rect> regions;
+};
+
 class FakeHost final : public RoadEventsHost {
 public:
     os::Point updatePosition() override { return {1000, -2000}; }
     void redrawMap() override { ++redraws; }
-    app::TrafficSource* tmcSource() override { return nullptr; }
+    app::TrafficSource* tmcSource() override { return tmc; }
     std::atomic<int> redraws{0};
+    app::TrafficSource* tmc = nullptr;
 };
 
 class Collect final : public app::RoadEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         seen.push_back(std::to_string(position.x) + "," + std::to_string(position.y) + " " +
-                       std::to_string(description.type) + " " + os::toUtf8String(description.description));
+                       std::to_string(description.kind) + (description.readOnly != 0 ? " read-only " : " ") +
+                       os::toUtf8String(description.text));
     }
     std::vector<std::string> seen;
 };
@@ -171,14 +190,34 @@ TEST_F(RoadEventsServiceTest, AsksAtStartAndEveryFiveMinutesAndStoresWhatComes) 
     EXPECT_FALSE(service_->isStarted());
 }
 
+TEST_F(RoadEventsServiceTest, AQueryListsTheStoredEventsThenTheTrafficMessages) {
+    make();
+    RoadEventsPeer::List list;
+    list.id = 3;
+    list.added = {peerEvent(0x400000, 0x400000, 2, "camera"), peerEvent(0x400000, 0x500000, 3, "north")};
+    events_.answerUpdatesWith(list);
+    service_->start();
+    waitForAcknowledgements(1);
+    TmcSource tmc;
+    host_.tmc = &tmc;
+    Collect sink;
+    const os::Rect region(-10, -10, 10, 10);
+    service_->queryEvents(region, sink);
+    EXPECT_EQ(sink.seen,
+              (std::vector<std::string>{"0,0 2 camera", "5,5 7 read-only closed", "6,6 7 read-only closed"}));
+    ASSERT_EQ(tmc.regions.size(), 1u);
+    EXPECT_EQ(tmc.regions[0], region);
+    host_.tmc = nullptr;
+}
+
 TEST_F(RoadEventsServiceTest, ActionsGoAfterTheNextStartTheSecondReplacingTheFirst) {
     make();
     RoadEventAction report;
     report.position = {0, 0};
     report.action = RoadEventAction::kNewEvent;
-    report.description.type = 3;
+    report.description.kind = 3;
     report.description.lanes = 6;
-    report.description.description = os::String(u"Stra\u00dfe gesperrt");
+    report.description.text = os::String(u"Stra\u00dfe gesperrt");
     service_->submitAction(confirmAt({0, 0}));
     service_->submitAction(report);
     service_->start();

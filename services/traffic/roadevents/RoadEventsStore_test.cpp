@@ -29,7 +29,7 @@ public:
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const Seen& s : seen) out.push_back(os::toUtf8String(s.description.description));
+        for (const Seen& s : seen) out.push_back(os::toUtf8String(s.description.text));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -39,10 +39,10 @@ public:
 app::StatusText event(const char16_t* text, std::int32_t type = 1, std::uint8_t lanes = 0,
                       std::uint32_t time = 1800000000) {
     app::StatusText d;
-    d.type = type;
+    d.kind = type;
     d.lanes = lanes;
-    d.description = os::String(text);
-    d.timeAdded = time;
+    d.text = os::String(text);
+    d.time = time;
     return d;
 }
 
@@ -191,11 +191,11 @@ TEST_F(RoadEventsStoreTest, QueriesTakeWhatLiesInsideTheRectangleBoundsIncluded)
     store.current()->forEachInRect(os::Rect(0, 0, 100, 50), sink);
     std::vector<std::string> seen;
     for (const Seen& s : sink.seen) {
-        seen.push_back(os::toUtf8String(s.description.description));
+        seen.push_back(os::toUtf8String(s.description.text));
         if (s.position == os::Point{100, 50}) {
-            EXPECT_EQ(s.description.type, 4);
+            EXPECT_EQ(s.description.kind, 4);
             EXPECT_EQ(s.description.lanes, 7);
-            EXPECT_EQ(s.description.timeAdded, 42u);
+            EXPECT_EQ(s.description.time, 42u);
             EXPECT_EQ(s.description.readOnly, 0);
         }
     }
@@ -233,7 +233,7 @@ TEST_F(RoadEventsStoreTest, ADescriptionOf300ThreeByteCharactersIsStoredWithN901
     Collect sink;
     store.current()->forEachInRect(kEverywhere, sink);
     ASSERT_EQ(sink.seen.size(), 1u);
-    EXPECT_EQ(sink.seen[0].description.description, text);
+    EXPECT_EQ(sink.seen[0].description.text, text);
 }
 
 TEST_F(RoadEventsStoreTest, ADamagedGenerationFallsBackToTheOtherOrToNothing) {

@@ -31,7 +31,7 @@ public:
 class Positions final : public app::RoadEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
-        if (description.type < 1 || description.type > 25 || description.readOnly != 0) __builtin_trap();
+        if (description.kind < 1 || description.kind > 25 || description.readOnly != 0) __builtin_trap();
         if (!seen.insert({position.x, position.y}).second) __builtin_trap();
     }
     std::set<std::pair<std::int32_t, std::int32_t>> seen;

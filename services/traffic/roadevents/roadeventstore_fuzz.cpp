@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (opened.calls != entries) __builtin_trap();
 
     app::StatusText description;
-    description.type = 3;
-    description.description = os::String(u"added");
+    description.kind = 3;
+    description.text = os::String(u"added");
     const os::Point added{123456, -654321};
     services::traffic::RoadEventWriter& next = store.next();
     next.addEvent(added, description);
