@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/testing/TempDeviceRoot.h"
@@ -119,6 +120,44 @@ TEST_F(RoadEventsStoreTest, GenerationsAlternateWhileAQueryHoldsTheOldFolder) {
         EXPECT_FALSE(exists(oldFolder));
     }
     EXPECT_EQ(texts(store), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(RoadEventsStoreTest, AQueryRunningWhileACommitReplacesTheDatabaseReadsTheOldFolderToItsEnd) {
+    RoadEventsStore store(cache(), false);
+    apply(store, [](RoadEventWriter& next) {
+        for (int i = 0; i < 50; ++i) next.addEvent({i, i}, event(u"old"));
+    });
+    // The first event a query sees makes the talk thread take a list that
+    // drops every event; the query goes on over the folder it started on.
+    class CommitDuringQuery final : public app::RoadEventSink {
+    public:
+        explicit CommitDuringQuery(RoadEventsStore& store) : store_(store) {}
+        void add(const os::Point&, const app::StatusText& description) override {
+            if (seen.empty()) {
+                std::thread talk([this] {
+                    apply(store_, [](RoadEventWriter& next) {
+                        next.clear();
+                        next.addEvent({-1, -1}, event(u"new"));
+                    });
+                });
+                talk.join();
+            }
+            seen.push_back(os::toUtf8String(description.text));
+        }
+        std::vector<std::string> seen;
+
+    private:
+        RoadEventsStore& store_;
+    };
+    RoadEventsStore::Reference old = store.current();
+    const os::Path oldFolder = old->folder();
+    CommitDuringQuery sink(store);
+    old->forEachInRect(kEverywhere, sink);
+    EXPECT_EQ(sink.seen, std::vector<std::string>(50, "old"));
+    EXPECT_TRUE(exists(oldFolder));
+    old.reset();
+    EXPECT_FALSE(exists(oldFolder));
+    EXPECT_EQ(texts(store), std::vector<std::string>{"new"});
 }
 
 TEST_F(RoadEventsStoreTest, ListsReplaceRemoveAndClearByPosition) {
