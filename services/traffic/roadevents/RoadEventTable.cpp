@@ -112,12 +112,12 @@ void RoadEventTable::addEvent(const os::Point& position, const app::StatusText& 
     if (records_.empty()) records_.emplace_back();
     records_.push_back(std::move(stored));
     const auto index = static_cast<std::int32_t>(records_.size() - 1);
-    if (needsFlush()) flush();
+    if (available_ ? needsFlush(available_()) : needsFlush()) flush();
     add(keyOf(position), static_cast<std::uint32_t>(-index));
 }
 
 void RoadEventTable::removeEvent(const os::Point& position) {
-    if (needsFlush(true)) flush();
+    if (available_ ? needsFlush(available_(), true) : needsFlush(true)) flush();
     remove(keyOf(position));
 }
 

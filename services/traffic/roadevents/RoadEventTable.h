@@ -9,8 +9,11 @@
 // behind its length L = 8 + n (2).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/modules/RoadEventSink.h"
@@ -57,6 +60,9 @@ public:
     // skipped.
     void forEachInRect(const os::Rect& rectangle, app::RoadEventSink& sink);
 
+    // Where the flush rule reads the memory left (os::Memory by default).
+    void setAvailableMemory(std::function<std::size_t()> available) { available_ = std::move(available); }
+
     const os::Path& recordPath() const { return recordPath_; }
     std::size_t recordsInMemory() const { return records_.empty() ? 0 : records_.size() - 1; }
 
@@ -67,6 +73,7 @@ private:
     os::Path recordPath_;
     // {L, record bytes}; index 0 is left empty.
     std::vector<std::string> records_;
+    std::function<std::size_t()> available_;
 };
 
 }  // namespace services::traffic

@@ -160,6 +160,28 @@ TEST_F(RoadEventsStoreTest, AQueryRunningWhileACommitReplacesTheDatabaseReadsThe
     EXPECT_EQ(texts(store), std::vector<std::string>{"new"});
 }
 
+TEST_F(RoadEventsStoreTest, ListsLargerThanMemoryAllowsGoThroughTemporaryPairs) {
+    RoadEventsStore store(cache(), false);
+    apply(store, [](RoadEventWriter& next) {
+        for (int i = 0; i < 1500; ++i) next.addEvent({i, -i}, event(u"stored"));
+    });
+    // With no memory to spare, the pending changes go to temporary pairs
+    // in "temp" as soon as the rule allows; the commit still takes them all.
+    auto& next = dynamic_cast<RoadEventsDb&>(store.next());
+    next.table().setAvailableMemory([] { return std::size_t{0}; });
+    for (int i = 0; i < 3000; ++i) next.addEvent({i, i}, event(i % 2 == 0 ? u"even" : u"odd"));
+    for (int i = 3; i < 1500; i += 3) next.removeEvent({i, -i});
+    EXPECT_FALSE(next.table().temporaryBase().isEmpty());
+    next.markChanged();
+    store.commit();
+    EXPECT_TRUE(files(store.current()->folder().join(os::String(u"temp"))).empty());
+    const std::vector<std::string> all = texts(store);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "even"), 1500);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "odd"), 1500);
+    // (0, 0) went to "even".
+    EXPECT_EQ(std::count(all.begin(), all.end(), "stored"), 1000);
+}
+
 TEST_F(RoadEventsStoreTest, ListsReplaceRemoveAndClearByPosition) {
     RoadEventsStore store(cache(), false);
     apply(store, [](RoadEventWriter& next) {
