@@ -339,8 +339,12 @@ void Navigator::initialize() {
     units_ = subsystems_.service(ServiceId::Units, *this);
     memberSeams_.gpsTime = subsystems_.service(ServiceId::GpsTime, *this).into(gpsTime_);
     mapPositionSettings_ = subsystems_.service(ServiceId::MapPositionSettings, *this);
+    // The traffic sources are made through the traffic services, the TMC
+    // source over the TMC receiver when there is one.
+    trafficServices_ = subsystems_.service(ServiceId::TrafficServices, *this);
+    buildModule(ModuleId::TmcReceiver);
     if (auto* currentMap = modules().find<app::CurrentMapModule>())
-        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, nullptr));
+        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, moduleOf(ModuleId::TmcReceiver)));
     powerNotifications_ = subsystems_.service(ServiceId::PowerNotifications, *this);
     // 28-30
     buildModule(ModuleId::RouteCalculationService);

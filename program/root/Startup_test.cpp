@@ -421,6 +421,8 @@ const Log kFirstStageRest = {
     "build Units",
     "build GpsTime",
     "build MapPositionSettings",
+    "build TrafficServices",
+    "build TmcReceiver",
     "build PowerNotifications",
     "build RouteCalculationService",
     "build RouteManager",
@@ -517,6 +519,7 @@ const Log kFullShutdown = {
     "delete MapPositionSettings",
     "delete MapWindow",
     "run StopTalkConnection",
+    "delete TrafficServices",
     "delete MessageStore",
     "delete DispatchClient",
     "delete News",
@@ -584,6 +587,7 @@ const Log kFullShutdown = {
     "run ReleaseSceneContext",
     "delete MenuStack",
     "event Shutdown",
+    "delete TmcReceiver",
     "delete HostConnectors",
 };
 // The shut-down after the start-up ended at the first skin load: the same

@@ -1,0 +1,102 @@
+#include "program/glue/TrafficWiring.h"
+
+#include "app/content/ContentFolders.h"
+#include "app/host/ApplicationHost.h"
+#include "app/modules/ModuleSet.h"
+#include "base/files/Path.h"
+#include "base/log/Log.h"
+#include "base/system/Exception.h"
+#include "program/root/Navigator.h"
+#include "services/traffic/tmc/RdsGroupReplay.h"
+#include "services/traffic/tmc/TmcStore.h"
+#include "settings/Settings.h"
+
+namespace program {
+
+// --- The traffic services ---------------------------------------------------------------------
+
+std::int32_t TrafficServicesHolder::RouteWatch::routeState() {
+    app::RouteManagerSeam* routes = navigator_.routeManager();
+    return routes != nullptr ? routes->getState() : 0;
+}
+
+// The route plan's entries cannot tell which source touches them, so any
+// route counts as affected: the check that follows asks routing, which
+// reads every source, whether the route still holds.
+bool TrafficServicesHolder::RouteWatch::routeAffectedBy(app::TrafficSource&) {
+    app::RouteManagerSeam* routes = navigator_.routeManager();
+    return routes != nullptr && routes->hasRoute();
+}
+
+void TrafficServicesHolder::RouteWatch::addListener(app::RouteManagerListener* listener) {
+    if (app::RouteManagerSeam* routes = navigator_.routeManager()) routes->addListener(listener);
+}
+
+void TrafficServicesHolder::RouteWatch::removeListener(app::RouteManagerListener* listener) {
+    if (app::RouteManagerSeam* routes = navigator_.routeManager()) routes->removeListener(listener);
+}
+
+TrafficServicesHolder::TrafficServicesHolder(Navigator& navigator)
+    : navigator_(navigator), routeWatch_(navigator) {
+    services::traffic::ProgramTrafficServices::Makers makers;
+    makers.tmcSource = [this](app::Module& provider) { return makeTmcSource(provider); };
+    services_ = std::make_unique<services::traffic::ProgramTrafficServices>(std::move(makers));
+    app::TrafficServices::install(services_.get());
+}
+
+TrafficServicesHolder::~TrafficServicesHolder() {
+    if (app::TrafficServices::installed() == services_.get()) app::TrafficServices::install(nullptr);
+}
+
+std::unique_ptr<app::TrafficSource> TrafficServicesHolder::makeTmcSource(app::Module& provider) {
+    auto* receiver = dynamic_cast<services::traffic::TmcReceiver*>(&provider);
+    if (receiver == nullptr) return nullptr;
+    return std::make_unique<services::traffic::TmcModule>(*receiver, navigator_.eventQueue(), routeWatch_,
+                                                          navigator_, services::traffic::tmcStoreFolder());
+}
+
+std::unique_ptr<app::Module> makeTmcReceiver(const os::Path& path, app::TimerService& timers) {
+    try {
+        std::unique_ptr<services::traffic::RdsGroupReplay> replay =
+            services::traffic::makeRdsReplaySource(path, timers);
+        if (replay == nullptr) return nullptr;
+        os::Log::printf(u"TMC: replaying %u RDS groups from %ls",
+                        static_cast<std::uint32_t>(replay->groups().size()), path.text());
+        return replay;
+    } catch (const os::Exception& error) {
+        os::Log::printf(u"TMC: the RDS group file %ls is not used: %ls", path.text(), error.message());
+        return nullptr;
+    }
+}
+
+app::TrafficSource* tmcSourceOf(Navigator& navigator) {
+    auto* traffic = navigator.modules().find<app::ModuleSet>();
+    return traffic != nullptr ? traffic->get(app::TrafficKind::kTmc) : nullptr;
+}
+
+// --- The road events ---------------------------------------------------------------------------
+
+ProgramRoadEvents::ProgramRoadEvents(Navigator& navigator, services::TalkConnection& talk)
+    : navigator_(navigator) {
+    services::traffic::RoadEventsHost& host = *this;
+    service_ = std::make_unique<services::traffic::RoadEventsService>(app::ContentFolders::cacheFolder(),
+                                                                      talk, navigator.host(), host,
+                                                                      settings::Settings::instance());
+}
+
+ProgramRoadEvents::~ProgramRoadEvents() { service_.reset(); }
+
+os::Point ProgramRoadEvents::updatePosition() {
+    app::TrafficServices* traffic = app::TrafficServices::installed();
+    if (traffic == nullptr) return {0, 0};
+    os::Point position{0, 0};
+    if (traffic->gpsOn() && traffic->lastKnownPosition(position) && (position.x != 0 || position.y != 0))
+        return position;
+    return traffic->mapAnchorPosition();
+}
+
+void ProgramRoadEvents::redrawMap() { navigator_.postMessage(kRedrawMessage, 0); }
+
+app::TrafficSource* ProgramRoadEvents::tmcSource() { return tmcSourceOf(navigator_); }
+
+}  // namespace program
