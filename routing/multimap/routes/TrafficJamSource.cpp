@@ -8,6 +8,12 @@
 
 namespace routing::multimap {
 
+// The kinds of jams a route asks a map for are the purposes of the traffic
+// sources' map sources.
+static_assert(MultiMapJamSource::kForWeights == app::TrafficSource::kForWeights);
+static_assert(MultiMapJamSource::kForDrawing == app::TrafficSource::kForDrawing);
+static_assert(MultiMapJamSource::kForTimes == app::TrafficSource::kForTimes);
+
 namespace {
 
 std::int32_t clampedCost(std::uint32_t cost) {
