@@ -194,7 +194,7 @@ void RoadEventTable::writeGeneration(const os::Path& base) {
     if (!openGeneration(base)) throw os::IOException(os::String(u"IO Exception"), -1);
 }
 
-void RoadEventTable::forEachInRect(const os::Rect& rectangle, app::RoadEventSink& sink) {
+void RoadEventTable::forEachInRect(const os::Rect& rectangle, app::TrafficEventSink& sink) {
     if (entryCount() == 0 || recordPath_.isEmpty()) return;
     std::unique_ptr<os::FileInputStream> input;
     std::uint64_t size = 0;

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
+#include "app/modules/TrafficSource.h"
 #include "base/files/Path.h"
 #include "base/geometry/Geometry.h"
 #include "services/traffic/HashTableStore.h"
@@ -58,7 +59,7 @@ public:
     // The events of the open generation inside the rectangle (bounds
     // inclusive), in file order; an entry whose record cannot be read is
     // skipped.
-    void forEachInRect(const os::Rect& rectangle, app::RoadEventSink& sink);
+    void forEachInRect(const os::Rect& rectangle, app::TrafficEventSink& sink);
 
     // Where the flush rule reads the memory left (os::Memory by default).
     void setAvailableMemory(std::function<std::size_t()> available) { available_ = std::move(available); }

@@ -168,7 +168,7 @@ TEST(RoadEventsSender, ADescriptionTooLongForItsLengthIsCutAtACharacter) {
 
 // --- The receiver ---------------------------------------------------------------------------------
 
-class Collect final : public app::RoadEventSink {
+class Collect final : public app::TrafficEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         seen.push_back(std::to_string(position.x) + "," + std::to_string(position.y) + " " +

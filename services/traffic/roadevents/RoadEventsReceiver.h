@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
 #include "base/geometry/Geometry.h"
 #include "services/transport/TalkListeners.h"
 

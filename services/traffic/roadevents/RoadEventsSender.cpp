@@ -59,8 +59,9 @@ void RoadEventsSender::writeAction(os::OutputStream& body) {
     body.writeByte(static_cast<std::uint8_t>(action_.description.kind));
     body.writeByte(action_.description.lanes);
     std::string text = os::toUtf8String(action_.description.text);
-    if (text.size() > kMaxDescriptionBytes - 1) {
-        std::size_t cut = kMaxDescriptionBytes - 1;
+    if (text.size() > kMaxDescriptionBytes) {
+        // Cut before the character that does not fit whole.
+        std::size_t cut = kMaxDescriptionBytes;
         while (cut > 0 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
         text.resize(cut);
     }

@@ -19,7 +19,8 @@ public:
     static constexpr std::uint8_t kUpdateRequest = 0;
     static constexpr std::uint8_t kAcknowledgement = 2;
     static constexpr std::uint8_t kUserAction = 3;
-    // The description's n is 16 bits and counts the zero byte.
+    // The description's n is 16 bits and counts the zero byte after the
+    // text's bytes.
     static constexpr std::uint32_t kMaxDescriptionBytes = 0xFFFF - 1;
 
     // fullListWanted: the first update request asks for every event (the

@@ -119,7 +119,7 @@ void RoadEventsService::stop() {
     receiver_.reset();
 }
 
-void RoadEventsService::queryEvents(const os::Rect& rectangle, app::RoadEventSink& sink) {
+void RoadEventsService::queryEvents(const os::Rect& rectangle, app::TrafficEventSink& sink) {
     RoadEventsStore::Reference database = store_->current();
     database->forEachInRect(rectangle, sink);
     database.reset();

@@ -64,7 +64,7 @@ void RoadEventsDb::addEvent(const os::Point& position, const app::StatusText& de
 
 void RoadEventsDb::removeEvent(const os::Point& position) { table_.removeEvent(position); }
 
-void RoadEventsDb::forEachInRect(const os::Rect& rectangle, app::RoadEventSink& sink) {
+void RoadEventsDb::forEachInRect(const os::Rect& rectangle, app::TrafficEventSink& sink) {
     os::MutexLock guard(queryLock_);
     table_.forEachInRect(rectangle, sink);
 }

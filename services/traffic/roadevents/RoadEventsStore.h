@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
+#include "app/modules/TrafficSource.h"
 #include "base/files/Path.h"
 #include "base/geometry/Geometry.h"
 #include "base/threads/Mutex.h"
@@ -67,7 +68,7 @@ public:
     bool hasEvents() const { return table_.entryCount() != 0; }
     // Application thread (and tests); the table is not written any more
     // once the database is current.
-    void forEachInRect(const os::Rect& rectangle, app::RoadEventSink& sink);
+    void forEachInRect(const os::Rect& rectangle, app::TrafficEventSink& sink);
     // Writes the other generation, opens it and deletes the one that was
     // current.
     void commitGeneration();

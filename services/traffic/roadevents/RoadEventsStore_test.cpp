@@ -23,7 +23,7 @@ struct Seen {
     app::StatusText description;
 };
 
-class Collect final : public app::RoadEventSink {
+class Collect final : public app::TrafficEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         seen.push_back({position, description});
@@ -129,7 +129,7 @@ TEST_F(RoadEventsStoreTest, AQueryRunningWhileACommitReplacesTheDatabaseReadsThe
     });
     // The first event a query sees makes the talk thread take a list that
     // drops every event; the query goes on over the folder it started on.
-    class CommitDuringQuery final : public app::RoadEventSink {
+    class CommitDuringQuery final : public app::TrafficEventSink {
     public:
         explicit CommitDuringQuery(RoadEventsStore& store) : store_(store) {}
         void add(const os::Point&, const app::StatusText& description) override {

@@ -28,7 +28,7 @@ public:
     app::TrafficSource* tmcSource() override { return nullptr; }
 };
 
-class Positions final : public app::RoadEventSink {
+class Positions final : public app::TrafficEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         if (description.kind < 1 || description.kind > 25 || description.readOnly != 0) __builtin_trap();

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Count final : public app::RoadEventSink {
+class Count final : public app::TrafficEventSink {
 public:
     void add(const os::Point& position, const app::StatusText& description) override {
         if (description.readOnly != 0) __builtin_trap();
