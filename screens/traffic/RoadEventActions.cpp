@@ -59,7 +59,8 @@ bool nearestIn(RoadEventsControl& events, const os::Point& around, float metres,
 
 }  // namespace
 
-void roadEventSendNew(RoadEventsControl& events, const os::Point& position, const app::StatusText& description) {
+void roadEventSendNew(RoadEventsControl& events, const os::Point& position,
+                      const app::StatusText& description) {
     RoadEventAction action;
     action.position = position;
     action.action = RoadEventAction::kNewEvent;

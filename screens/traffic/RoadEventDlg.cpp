@@ -53,8 +53,8 @@ os::String typeCaption(std::int32_t type) {
 }  // namespace
 
 RoadEventDlg::RoadEventDlg(app::StatusText& description, bool isNew)
-    : ui::StdDlg(isNew ? os::TrText{u"New event", nullptr} : os::TrText{u"Edit event", nullptr}, true, true, true,
-                 false),
+    : ui::StdDlg(isNew ? os::TrText{u"New event", nullptr} : os::TrText{u"Edit event", nullptr}, true, true,
+                 true, false),
       record_(description) {
     auto* body = new ui::VBox(contentWidget(), 4, ui::Widget::kFillBoth);
 
@@ -85,14 +85,14 @@ RoadEventDlg::RoadEventDlg(app::StatusText& description, bool isNew)
                                                     nullptr, kCaptionFont);
     body->addWidget(laneRow_, 1);
 
-    description_ = new ui::DialogTextEdit(nullptr, record_.description, ui::TextEdit::kSizeLines,
-                                          kDescriptionLines, kValueFont, &img::kNpCombobox, 0,
-                                          os::String(u"Description"), os::String());
+    description_ =
+        new ui::DialogTextEdit(nullptr, record_.description, ui::TextEdit::kSizeLines, kDescriptionLines,
+                               kValueFont, &img::kNpCombobox, 0, os::String(u"Description"), os::String());
     description_->setMaxLength(kMaxDescription);
     description_->setFlags(ui::Widget::kFillWidth);
     body->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(u"Description"), description_,
-                                                         img::kNpGroupBoxComboBody, &img::kNpGroupBoxComboHeader,
-                                                         kCaptionFont),
+                                                         img::kNpGroupBoxComboBody,
+                                                         &img::kNpGroupBoxComboHeader, kCaptionFont),
                     0);
     body->addWidget(nullptr, 0);
 

@@ -85,10 +85,10 @@ RoadEventInfoDlg::RoadEventInfoDlg(services::traffic::RoadEventsControl& events,
     body->addWidget(detailLabel_, 1);
     if (votes) {
         auto* buttons = new ui::HBox(nullptr, 8, ui::Widget::kFillWidth);
-        confirm_ = new ui::ImageButton(nullptr, os::tr(u"Confirm"), img::kNpEventLeftNew, &img::kNpEventLeftNewP,
-                                       kCaptionFont);
-        reject_ = new ui::ImageButton(nullptr, os::tr(u"Reject"), img::kNpEventRightNew, &img::kNpEventRightNewP,
-                                      kCaptionFont);
+        confirm_ = new ui::ImageButton(nullptr, os::tr(u"Confirm"), img::kNpEventLeftNew,
+                                       &img::kNpEventLeftNewP, kCaptionFont);
+        reject_ = new ui::ImageButton(nullptr, os::tr(u"Reject"), img::kNpEventRightNew,
+                                      &img::kNpEventRightNewP, kCaptionFont);
         confirm_->setFlags(ui::Widget::kFillWidth);
         reject_->setFlags(ui::Widget::kFillWidth);
         buttons->addWidget(confirm_, 0);

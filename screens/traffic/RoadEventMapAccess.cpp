@@ -79,9 +79,10 @@ public:
     void drawIcon(const graphics::ImageSpec& icon, const os::Point& screen, std::int32_t size) override {
         graphics::ImageCache* cache = ui::Toolkit::imageCache();
         if (cache == nullptr || size <= 0) return;
-        const graphics::ImageSpec scaled = graphics::ImageSpec::vectorImage(
-            -1, static_cast<std::int16_t>(icon.named.id), static_cast<std::uint16_t>(std::min(size, 0xFFFF)), 1, 0,
-            0, 0.0f, 0.0f);
+        const graphics::ImageSpec scaled =
+            graphics::ImageSpec::vectorImage(-1, static_cast<std::int16_t>(icon.named.id),
+                                             static_cast<std::uint16_t>(std::min(size, 0xFFFF)), 1, 0, 0,
+                                             0.0f, 0.0f);
         const os::RefPtr<graphics::Bitmap> bitmap = cache->getBitmap(scaled);
         if (!bitmap) return;
         graphics::Painter::blitTo(*bitmap, painter_, os::Point{screen.x * 256, screen.y * 256}, true);
@@ -112,7 +113,8 @@ RoadEventMapAccess::RoadEventMapAccess(services::traffic::RoadEventsControl& eve
 
 RoadEventMapAccess::~RoadEventMapAccess() = default;
 
-RoadEventSummary RoadEventMapAccess::summaryOf(const os::Point& position, const app::StatusText& description) {
+RoadEventSummary RoadEventMapAccess::summaryOf(const os::Point& position,
+                                               const app::StatusText& description) {
     RoadEventSummary event;
     event.type = description.type;
     event.lanes = description.lanes;
@@ -181,7 +183,8 @@ bool RoadEventMapAccess::pickAt(const CursorCard&, const os::Point& screen) {
     if (!RoadEventLayer::hitTest(drawn_, drawnView, screen, hit)) return false;
     os::Point position = hit;
     app::StatusText description;
-    if (!roadEventFindAtPoints(events_, frameView_, std::span<const os::Point>(&hit, 1), position, description))
+    if (!roadEventFindAtPoints(events_, frameView_, std::span<const os::Point>(&hit, 1), position,
+                               description))
         return false;
     pickedEvent_ = summaryOf(position, description);
     // Where the map window puts the card for this tap.

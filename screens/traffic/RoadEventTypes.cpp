@@ -18,11 +18,8 @@ struct TypeNames {
 
 // Index 0 the invalid type, then types 1 to 4.
 constexpr TypeNames kTypeNames[] = {
-    {u"<invalid>", u"<invalid>"},
-    {u"Road accident", u"Accident"},
-    {u"SPEEDCAM", u"SPEEDCAM"},
-    {u"Roadworks", u"Works"},
-    {u"Other warnings", u"Other"},
+    {u"<invalid>", u"<invalid>"}, {u"Road accident", u"Accident"}, {u"SPEEDCAM", u"SPEEDCAM"},
+    {u"Roadworks", u"Works"},     {u"Other warnings", u"Other"},
 };
 
 const TypeNames& namesOf(std::int32_t type) {

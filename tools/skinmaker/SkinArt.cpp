@@ -21,6 +21,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
 #include "tools/skinmaker/DetailsArt.h"
+#include "tools/skinmaker/RoadEventArt.h"
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
 #include "tools/skinmaker/SettingsArt.h"
@@ -1714,6 +1715,18 @@ std::string ArtWriter::warningTypeIcon(int type) {
     fill(bmp, 0);
     for (int y = 0; y < side - 2; ++y)
         for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *sign->target->pixel32(x, y);
+    return Staged::png(*this, bmp);
+}
+
+std::string ArtWriter::roadEventTypeIcon(int type) {
+    // Clear all round: the outermost pixels would be read as frame markers.
+    const int side = kRoadEventTypeIconSide;
+    const std::unique_ptr<graphics::Bitmap> glyph =
+        renderSvg(roadEventTypeIconSvg(icons_, type), side - 2, side - 2);
+    graphics::Bitmap bmp(side, side);
+    fill(bmp, 0);
+    for (int y = 0; y < side - 2; ++y)
+        for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *glyph->target->pixel32(x, y);
     return Staged::png(*this, bmp);
 }
 
