@@ -81,6 +81,7 @@ RoadEventInfoDlg::RoadEventInfoDlg(services::traffic::RoadEventsControl& events,
     }
     const os::String detail = detailText(description);
     detailLabel_ = makeLabel(detail, kValueFont, false);
+    detailLabel_->autoHeight = 1;
     detailLabel_->setHidden(detail.isEmpty());
     body->addWidget(detailLabel_, 1);
     if (votes) {

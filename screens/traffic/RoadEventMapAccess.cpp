@@ -8,6 +8,7 @@
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
+#include "graphics/skin/SkinServices.h"
 #include "render/context/MapRenderContext.h"
 #include "render/draw/Skin.h"
 #include "screens/mapscreen/MapWindow.h"
@@ -98,6 +99,13 @@ std::int64_t systemSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The map's icons are the frame's skin's size, else the loaded skin's.
+std::int32_t mapIconSize(const render::MapRenderContext& ctx) {
+    if (ctx.skin() != nullptr) return ctx.skin()->mapIconSize().x;
+    const os::RefPtr<graphics::SkinServices> skin = graphics::SkinServices::current();
+    return skin ? skin->mapIconSize().x : 0;
+}
+
 const render::MapViewport* mapWindowView() {
     MapWindow* window = MapWindow::instance();
     return window != nullptr ? &window->viewport() : nullptr;
@@ -152,7 +160,7 @@ void RoadEventMapAccess::drawEvents(render::MapRenderContext& ctx, const CursorC
     graphics::Painter* painter = ctx.framePainter();
     if (painter == nullptr) return;
     frameView_ = ctx.view();
-    frameIconSize_ = ctx.skin() != nullptr ? ctx.skin()->mapIconSize().x : 0;
+    frameIconSize_ = mapIconSize(ctx);
     frameScreen_ = ctx.screen().size();
     framed_ = true;
     FrameLayerView view(ctx, *painter, frameIconSize_);

@@ -59,7 +59,10 @@ std::string roadEventVectorSvg(const IconFont& icons, const std::string& name) {
 
 std::string roadEventTypeIconSvg(const IconFont& icons, int type) {
     if (type < 1 || type > kRoadEventTypeIconCount) throw std::invalid_argument("no road event type icon");
-    return eventSvg("<path d='" + icons.svgPath(lookOf(type).glyph, 1.0, 0.0, 0.0) + "' fill='#ffffff'/>");
+    const EventLook& look = lookOf(type);
+    return eventSvg("<rect x='0.5' y='0.5' width='23' height='23' rx='4.5' fill='" + std::string(look.face) +
+                    "'/><path d='" + icons.svgPath(look.glyph, 0.75, 3.0, 3.0) + "' fill='" + look.ink +
+                    "'/>");
 }
 
 }  // namespace skin::maker

@@ -40,6 +40,15 @@ std::unique_ptr<graphics::Bitmap> renderEventSvg(const std::string& svg) {
 
 std::uint32_t pixelOf(const graphics::Bitmap& bmp, int x, int y) { return *bmp.target->pixel32(x, y); }
 
+// Opaque and of one colour, within the renderer's rounding.
+bool sameColour(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 4 || d < -4) return false;
+    }
+    return true;
+}
+
 int differing(const graphics::Bitmap& a, const graphics::Bitmap& b) {
     int n = 0;
     for (int y = 0; y < kSide; ++y)
@@ -77,24 +86,22 @@ TEST(RoadEventArt, TheReportedTypesLookApartAndTheTypesAboveThemAsOtherWarnings)
         EXPECT_EQ(differing(*icons[4], *icons[type]), 0) << type;
 }
 
-TEST(RoadEventArt, TheDialogsTypeIconsAreWhiteGlyphsOfTheirOwn) {
+TEST(RoadEventArt, TheDialogsTypeIconsAreTheMapIconsGlyphsOnTiles) {
     std::vector<std::unique_ptr<graphics::Bitmap>> glyphs;
     for (int type = 1; type <= kRoadEventTypeIconCount; ++type) {
         SCOPED_TRACE(type);
         glyphs.push_back(renderEventSvg(roadEventTypeIconSvg(eventIcons(), type)));
-        int ink = 0, white = 0;
+        // An opaque tile of the map icon's colour, corner to corner but for
+        // the rounding, under a glyph of another colour.
+        const graphics::Bitmap& tile = *glyphs.back();
+        const std::unique_ptr<graphics::Bitmap> disc = mapIcon(type);
+        const std::uint32_t ground = pixelOf(tile, 3, kSide / 2);
+        EXPECT_TRUE(sameColour(ground, pixelOf(*disc, kSide / 2, 6))) << std::hex << ground;
+        EXPECT_TRUE(sameColour(ground, pixelOf(tile, kSide - 4, kSide / 2)));
+        int glyph = 0;
         for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const std::uint32_t p = pixelOf(*glyphs.back(), x, y);
-                // The inside of the strokes; their antialiased edges aside.
-                if ((p >> 24) < 0xC0) continue;
-                ++ink;
-                // Premultiplied: white is every colour at the alpha.
-                const std::uint32_t a = (p >> 24) - 4;
-                white += ((p >> 16) & 0xFF) >= a && ((p >> 8) & 0xFF) >= a && (p & 0xFF) >= a;
-            }
-        EXPECT_GT(ink, 150);
-        EXPECT_EQ(white, ink);
+            for (int x = 0; x < kSide; ++x) glyph += !sameColour(pixelOf(tile, x, y), ground);
+        EXPECT_GT(glyph, 300);
     }
     for (int a = 0; a < kRoadEventTypeIconCount; ++a)
         for (int b = a + 1; b < kRoadEventTypeIconCount; ++b)
@@ -102,10 +109,10 @@ TEST(RoadEventArt, TheDialogsTypeIconsAreWhiteGlyphsOfTheirOwn) {
     for (int type : {0, 5, -1}) EXPECT_THROW(roadEventTypeIconSvg(eventIcons(), type), std::invalid_argument);
 
     // The sheet: the map icons of types 0 to 4 and 25 over a grey row, the
-    // type icons on the dialog's blue below them.
+    // type icons on the dialog's panel colour below them.
     graphics::Painter sheet(graphics::Argb32, 6 * kSide, 2 * kSide);
     sheet.fillRect(graphics::Rect(0, 0, 6 * kSide, kSide), 0xFFB0B0B0u);
-    sheet.fillRect(graphics::Rect(0, kSide, 6 * kSide, 2 * kSide), 0xFFC8641Eu);
+    sheet.fillRect(graphics::Rect(0, kSide, 6 * kSide, 2 * kSide), 0xFFF2F4F4u);
     const int shown[] = {0, 1, 2, 3, 4, 25};
     for (int i = 0; i < 6; ++i) {
         const std::unique_ptr<graphics::Bitmap> icon = mapIcon(shown[i]);

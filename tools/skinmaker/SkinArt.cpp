@@ -1348,6 +1348,11 @@ bool isPlainPanel(const std::string& name) {
 
 namespace {
 
+bool isRoadEventButtonFace(const std::string& base) {
+    return startsWith(base, "np_event_") &&
+           (contains(base, "_pad") || contains(base, "_lane") || contains(base, "_new"));
+}
+
 bool isStackedPopupFace(const std::string& base) {
     // The vehicle popup of the route screen stacks its rows on faces of its own.
     return (startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_popup_vehsel_button")) &&
@@ -1621,6 +1626,9 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         // The stacked buttons of popup menus and message boxes carry an
         // answer's icon: their face is as tall as one, with a margin.
         if (isStackedPopupFace(base)) side = iconSize("pm_ok.png") + 4;
+        // The road event dialog's type segments hold a type icon, its lane
+        // toggles two lines of caption.
+        if (isRoadEventButtonFace(base)) side = kRoadEventButtonSide;
         // A list row's action buttons are drawn at their natural size with
         // their caption ("Edit", "Delete") inside: wide enough for it.
         const bool rowAction = base == "np_list_item_delete_button" || base == "np_list_item_edit_button";
