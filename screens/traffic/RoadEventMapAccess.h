@@ -62,7 +62,7 @@ public:
     // reports, the "Event info" dialog of the event there, else the "New
     // event" dialog, whose accepted record goes to the service as a new
     // event at the point.
-    void openAt(const os::Point& point);
+    void openAt(const os::Point& point) override;
 
     // The positions the last frame drew events at, in drawing order.
     const std::vector<os::Point>& drawnPositions() const { return drawn_; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "graphics/testing/LookPng.h"
 #include "render/draw/Skin.h"
 #include "render/testing/DemoTownFrame.h"
+#include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/CursorCard.h"
 #include "screens/testing/FakeRoadEventsService.h"
@@ -104,6 +106,92 @@ INSTANTIATE_TEST_SUITE_P(DayAndNight, RoadEventDialogsLook, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Night" : "Day";
                          });
+
+// The events button's command, run as the map screen runs it: the event at
+// the point in "Event info", else "New event" whose record goes to the
+// service as a new event at the point.
+class RoadEventCommandRun : public testing::SettingsPageRun {
+protected:
+    enum Step : std::int32_t { kProbe = 1, kChooseWorks, kOk, kConfirm, kCloseAll };
+
+    RoadEventCommandRun() : view_(render::testing::calibratedView()) {
+        app_.onCommand = [this](std::int32_t id, std::intptr_t) { onStep(id); };
+    }
+
+    void onStep(std::int32_t id) {
+        app::Window* top = app_.topWindow();
+        auto* report = dynamic_cast<RoadEventDlg*>(top);
+        auto* info = dynamic_cast<RoadEventInfoDlg*>(top);
+        switch (id) {
+        case kProbe:
+            probes.push_back(topCaption());
+            break;
+        case kChooseWorks:
+            ASSERT_NE(report, nullptr);
+            tap(report->typeButton(2));
+            tap(report->laneButton(RoadEventDlg::kRightLane));
+            break;
+        case kOk:
+            ASSERT_NE(report, nullptr);
+            tap(report->okButton());
+            break;
+        case kConfirm:
+            ASSERT_NE(info, nullptr);
+            tap(info->confirmButton());
+            break;
+        case kCloseAll:
+            closeLeftOpen(left);
+            break;
+        default:
+            break;
+        }
+    }
+    void run(RoadEventMapAccess& access, const os::Point& point, std::initializer_list<std::int32_t> steps) {
+        for (std::int32_t step : steps) app_.postMessage(step, 0);
+        app_.postMessage(kCloseAll, 0);
+        access.openAt(point);
+        app::testing::pumpAll(app_.host().pump());
+    }
+
+    render::MapViewport view_;
+    testing::FakeRoadEventsService events_;
+    std::vector<std::string> probes;
+    std::vector<std::string> left;
+};
+
+TEST_F(RoadEventCommandRun, WithoutAnEventThereTheUserReportsANewOne) {
+    RoadEventMapAccess access(
+        events_, [this] { return &view_; }, [] { return std::int64_t{1'800'000'000}; });
+    run(access, view_.center, {kProbe, kChooseWorks, kOk, kProbe});
+    EXPECT_EQ(probes, (std::vector<std::string>{"New event", "none"}));
+    ASSERT_EQ(events_.actions.size(), 1u);
+    EXPECT_EQ(events_.actions[0].action, services::traffic::RoadEventAction::kNewEvent);
+    EXPECT_EQ(events_.actions[0].position, view_.center);
+    EXPECT_EQ(events_.actions[0].description.type, 3);
+    EXPECT_EQ(events_.actions[0].description.lanes, 1);
+    EXPECT_TRUE(left.empty()) << left.front() << " was left open";
+}
+
+TEST_F(RoadEventCommandRun, AnEventNearThePointIsShownToVoteOn) {
+    RoadEventMapAccess access(
+        events_, [this] { return &view_; }, [] { return std::int64_t{1'800'000'000}; });
+    const os::Point at{view_.center.x + 20, view_.center.y - 10};
+    events_.add(at, 2, u"Camera");
+    run(access, view_.center, {kProbe, kConfirm, kProbe});
+    EXPECT_EQ(probes, (std::vector<std::string>{"Event info", "none"}));
+    ASSERT_EQ(events_.actions.size(), 1u);
+    EXPECT_EQ(events_.actions[0].action, services::traffic::RoadEventAction::kConfirm);
+    EXPECT_EQ(events_.actions[0].position, at);
+    EXPECT_TRUE(left.empty()) << left.front() << " was left open";
+
+    // While the service takes no reports nothing opens.
+    events_.actions.clear();
+    probes.clear();
+    events_.takesReports = false;
+    run(access, view_.center, {kProbe});
+    EXPECT_EQ(probes, (std::vector<std::string>{"none"}));
+    EXPECT_TRUE(events_.actions.empty());
+}
 
 class RoadEventsTown : public testing::SettingsSkinLook {
 protected:

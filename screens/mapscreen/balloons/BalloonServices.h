@@ -167,6 +167,9 @@ public:
     // The road events of the frame drawn over the map (while the user wants
     // them); the events a later pickAt finds are the ones drawn here.
     virtual void drawEvents(render::MapRenderContext& /*ctx*/, const CursorCard& /*card*/) {}
+    // The events button at the cursor point: the event there, or a new one
+    // to report.
+    virtual void openAt(const os::Point& /*point*/) {}
 };
 
 // --- The skin's looks of map objects ---------------------------------------------------------------
