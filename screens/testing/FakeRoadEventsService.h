@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
+#include "app/modules/TrafficSource.h"
 #include "base/geometry/Geometry.h"
 #include "services/traffic/roadevents/RoadEventsService.h"
 
@@ -21,7 +22,7 @@ public:
     void start() override {}
     void stop() override {}
     bool canSubmit() override { return takesReports; }
-    void queryEvents(const os::Rect& rectangle, app::RoadEventSink& sink) override {
+    void queryEvents(const os::Rect& rectangle, app::TrafficEventSink& sink) override {
         queries.push_back(rectangle);
         for (const auto& [position, description] : events)
             if (rectangle.containsPoint(position)) sink.add(position, description);
@@ -29,8 +30,8 @@ public:
 
     void add(const os::Point& position, std::int32_t type, const char16_t* text = u"") {
         app::StatusText description;
-        description.type = type;
-        description.description = os::String(text);
+        description.kind = type;
+        description.text = os::String(text);
         events.emplace_back(position, description);
     }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/modules/TrafficSource.h"
 #include "base/geometry/FixedTrig.h"
 #include "render/view/MapViewport.h"
 #include "services/traffic/roadevents/RoadEventsService.h"
@@ -20,7 +21,7 @@ double groundSquare(const os::Point& a, const os::Point& b) {
 }
 
 // Keeps the event nearest to a point.
-class NearestEvent final : public app::RoadEventSink {
+class NearestEvent final : public app::TrafficEventSink {
 public:
     explicit NearestEvent(const os::Point& around) : around_(around) {}
 
@@ -64,9 +65,9 @@ void roadEventSendNew(RoadEventsControl& events, const os::Point& position,
     RoadEventAction action;
     action.position = position;
     action.action = RoadEventAction::kNewEvent;
-    action.description.type = description.type;
+    action.description.kind = description.kind;
     action.description.lanes = description.lanes;
-    action.description.description = description.description;
+    action.description.text = description.text;
     events.submitAction(action);
 }
 

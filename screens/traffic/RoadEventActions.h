@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
 #include "base/geometry/Geometry.h"
 
 namespace render {

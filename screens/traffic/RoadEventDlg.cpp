@@ -67,7 +67,7 @@ RoadEventDlg::RoadEventDlg(app::StatusText& description, bool isNew)
         segments->addWidget(button, 0);
         types_[i] = button;
     }
-    typeRow_ = ui::LabeledRow::LabeledRowWithImages(nullptr, typeCaption(record_.type), segments,
+    typeRow_ = ui::LabeledRow::LabeledRowWithImages(nullptr, typeCaption(record_.kind), segments,
                                                     img::kNpEventBody, &img::kNpEventHeader, kCaptionFont);
     body->addWidget(typeRow_, 0);
 
@@ -86,8 +86,8 @@ RoadEventDlg::RoadEventDlg(app::StatusText& description, bool isNew)
     body->addWidget(laneRow_, 1);
 
     description_ =
-        new ui::DialogTextEdit(nullptr, record_.description, ui::TextEdit::kSizeLines, kDescriptionLines,
-                               kValueFont, &img::kNpCombobox, 0, os::String(u"Description"), os::String());
+        new ui::DialogTextEdit(nullptr, record_.text, ui::TextEdit::kSizeLines, kDescriptionLines, kValueFont,
+                               &img::kNpCombobox, 0, os::String(u"Description"), os::String());
     description_->setMaxLength(kMaxDescription);
     description_->setFlags(ui::Widget::kFillWidth);
     body->addWidget(ui::LabeledRow::LabeledRowWithImages(nullptr, os::tr(u"Description"), description_,
@@ -96,7 +96,7 @@ RoadEventDlg::RoadEventDlg(app::StatusText& description, bool isNew)
                     0);
     body->addWidget(nullptr, 0);
 
-    chooseType(roadEventTypeButton(record_.type));
+    chooseType(roadEventTypeButton(record_.kind));
 
     setButtonBar(false, false);
     back_ = addLeftButton(kBackKind, os::String());
@@ -163,12 +163,12 @@ void RoadEventDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
 }
 
 void RoadEventDlg::accept() {
-    record_.type = chosen_ + 1;
+    record_.kind = chosen_ + 1;
     std::uint8_t lanes = 0;
     for (std::int32_t lane = 0; lane < 3; ++lane)
         if (lanes_[lane]->isSelected()) lanes |= kLaneBits[lane];
     record_.lanes = lanes;
-    record_.description = description_->text();
+    record_.text = description_->text();
     StdDlg::accept();
 }
 

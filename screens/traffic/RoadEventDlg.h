@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
 #include "ui/dialogs/StdDlg.h"
 
 namespace ui {

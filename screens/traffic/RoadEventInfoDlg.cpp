@@ -55,8 +55,8 @@ os::String RoadEventInfoDlg::detailText(const app::StatusText& description) {
         summary.lanes = description.lanes;
         text = roadEventLaneText(summary);
     }
-    if (!text.isEmpty() && !description.description.isEmpty()) text.appendChars(u" ");
-    text.append(description.description);
+    if (!text.isEmpty() && !description.text.isEmpty()) text.appendChars(u" ");
+    text.append(description.text);
     return text;
 }
 
@@ -68,15 +68,15 @@ RoadEventInfoDlg::RoadEventInfoDlg(services::traffic::RoadEventsControl& events,
     auto* body = new ui::VBox(contentWidget(), 8, ui::Widget::kFillBoth);
 
     auto* typeRow = new ui::HBox(nullptr, 8, ui::Widget::kFillWidth);
-    icon_ = new ui::ImageWidget(nullptr, roadEventTypeImage(roadEventTypeButton(description.type)), 1, 1);
+    icon_ = new ui::ImageWidget(nullptr, roadEventTypeImage(roadEventTypeButton(description.kind)), 1, 1);
     typeRow->addWidget(icon_, 0);
-    typeLabel_ = makeLabel(roadEventTypeName(description.type), kCaptionFont, true);
+    typeLabel_ = makeLabel(roadEventTypeName(description.kind), kCaptionFont, true);
     typeRow->addWidget(typeLabel_, 0);
     body->addWidget(typeRow, 0);
 
     const bool votes = description.readOnly == 0;
     if (votes) {
-        ageLabel_ = makeLabel(ageText(description.timeAdded, now), kValueFont, true);
+        ageLabel_ = makeLabel(ageText(description.time, now), kValueFont, true);
         body->addWidget(ageLabel_, 0);
     }
     const os::String detail = detailText(description);

@@ -54,7 +54,7 @@ void RoadEventLayer::add(const os::Point& position, const app::StatusText& descr
         placed_.push_back(squareAround(screen, half, half));
     }
     drawn_.push_back(position);
-    view_.drawIcon(roadEventIcon(description.type), screen, size);
+    view_.drawIcon(roadEventIcon(description.kind), screen, size);
 }
 
 bool RoadEventLayer::hitTest(const std::vector<os::Point>& points, const RoadEventLayerView& view,

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
+#include "app/modules/TrafficSource.h"
 #include "base/geometry/Geometry.h"
 #include "graphics/skin/ImageSpec.h"
 
@@ -39,7 +40,7 @@ public:
     virtual void drawIcon(const graphics::ImageSpec& icon, const os::Point& screen, std::int32_t size) = 0;
 };
 
-class RoadEventLayer final : public app::RoadEventSink {
+class RoadEventLayer final : public app::TrafficEventSink {
 public:
     // Above these levels nothing is collected.
     static constexpr std::int32_t kLastLevel = 16;

@@ -124,22 +124,22 @@ RoadEventMapAccess::~RoadEventMapAccess() = default;
 RoadEventSummary RoadEventMapAccess::summaryOf(const os::Point& position,
                                                const app::StatusText& description) {
     RoadEventSummary event;
-    event.type = description.type;
+    event.type = description.kind;
     event.lanes = description.lanes;
     event.messageOnly = description.readOnly;
-    event.comment = description.description;
-    event.created = description.timeAdded;
+    event.comment = description.text;
+    event.created = description.time;
     event.position = position;
     return event;
 }
 
 app::StatusText RoadEventMapAccess::recordOf(const RoadEventSummary& event) {
     app::StatusText record;
-    record.type = event.type;
+    record.kind = event.type;
     record.lanes = event.lanes;
     record.readOnly = event.messageOnly;
-    record.description = event.comment;
-    record.timeAdded = static_cast<std::uint32_t>(event.created);
+    record.text = event.comment;
+    record.time = static_cast<std::uint32_t>(event.created);
     return record;
 }
 
@@ -227,7 +227,7 @@ bool RoadEventMapAccess::eventAt(const os::Point& point, os::String& text) {
     os::Point position;
     app::StatusText description;
     if (!findNear(point, position, description)) return false;
-    text = description.description;
+    text = description.text;
     return true;
 }
 
@@ -240,7 +240,7 @@ void RoadEventMapAccess::openAt(const os::Point& point) {
         return;
     }
     app::StatusText fresh;
-    fresh.timeAdded = static_cast<std::uint32_t>(nowSeconds());
+    fresh.time = static_cast<std::uint32_t>(nowSeconds());
     if (RoadEventDlg::run(fresh, true)) roadEventSendNew(events_, point, fresh);
 }
 

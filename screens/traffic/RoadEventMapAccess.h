@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
 #include "base/geometry/Geometry.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"

@@ -49,9 +49,9 @@ protected:
 
 TEST_P(RoadEventDialogsLook, TheNewEventDialogWithAndWithoutItsLanes) {
     app::StatusText record;
-    record.type = 1;
+    record.kind = 1;
     record.lanes = 4;
-    record.description = os::String(u"Two cars on the bridge");
+    record.text = os::String(u"Two cars on the bridge");
     RoadEventDlg dialog(record, true);
     const graphics::Painter withLanes = draw(dialog, named("road_event_new"));
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_GT(drawnIn(withLanes, dialog.typeButton(i)), 0) << i;
@@ -77,10 +77,10 @@ TEST_P(RoadEventDialogsLook, TheNewEventDialogWithAndWithoutItsLanes) {
 
 TEST_P(RoadEventDialogsLook, TheEventInfoDialogOfAnEventAndOfATrafficMessage) {
     app::StatusText record;
-    record.type = 3;
+    record.kind = 3;
     record.lanes = 3;
-    record.description = os::String(u"Resurfacing until Friday");
-    record.timeAdded = 1'800'000'000 - 25 * 60;
+    record.text = os::String(u"Resurfacing until Friday");
+    record.time = 1'800'000'000 - 25 * 60;
     RoadEventInfoDlg event(events_, os::Point{0, 0}, record, 1'800'000'000);
     const graphics::Painter picture = draw(event, named("road_event_info"));
     EXPECT_GT(drawnIn(picture, event.typeIcon()), 0);
@@ -93,8 +93,8 @@ TEST_P(RoadEventDialogsLook, TheEventInfoDialogOfAnEventAndOfATrafficMessage) {
     EXPECT_EQ(event.confirmButton()->bounds().y0, event.rejectButton()->bounds().y0);
 
     record.readOnly = 1;
-    record.type = 7;
-    record.description = os::String(u"Queuing traffic for 2 km");
+    record.kind = 7;
+    record.text = os::String(u"Queuing traffic for 2 km");
     RoadEventInfoDlg message(events_, os::Point{0, 0}, record, 1'800'000'000);
     const graphics::Painter readOnly = draw(message, named("road_event_info_read_only"));
     EXPECT_GT(drawnIn(readOnly, message.detailLabel()), 0);
@@ -167,7 +167,7 @@ TEST_F(RoadEventCommandRun, WithoutAnEventThereTheUserReportsANewOne) {
     ASSERT_EQ(events_.actions.size(), 1u);
     EXPECT_EQ(events_.actions[0].action, services::traffic::RoadEventAction::kNewEvent);
     EXPECT_EQ(events_.actions[0].position, view_.center);
-    EXPECT_EQ(events_.actions[0].description.type, 3);
+    EXPECT_EQ(events_.actions[0].description.kind, 3);
     EXPECT_EQ(events_.actions[0].description.lanes, 1);
     EXPECT_TRUE(left.empty()) << left.front() << " was left open";
 }

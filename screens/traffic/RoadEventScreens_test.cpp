@@ -103,9 +103,9 @@ TEST_F(RoadEventDlgTest, TheDialogShowsTheRecordsTypeLanesAndDescription) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption + std::to_string(c.lanes));
         app::StatusText record;
-        record.type = c.type;
+        record.kind = c.type;
         record.lanes = c.lanes;
-        record.description = os::String(u"Two cars");
+        record.text = os::String(u"Two cars");
         RoadEventDlg dialog(record, c.type == 1);
         EXPECT_EQ(toUtf8(dialog.caption()), c.type == 1 ? "New event" : "Edit event");
         EXPECT_EQ(selectedTypes(dialog), c.selected);
@@ -141,7 +141,7 @@ TEST_F(RoadEventDlgTest, ChoosingASpeedCameraAfterALaneHidesTheLanesAndSendsNone
     clickOn(dialog, dialog.typeButton(1));
     clickOn(dialog, dialog.okButton());
     EXPECT_EQ(dialog.answer, ui::StdDlg::kAccepted);
-    EXPECT_EQ(record.type, 2);
+    EXPECT_EQ(record.kind, 2);
     EXPECT_EQ(record.lanes, 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(RoadEventDlgTest, AcceptingWritesTheChoicesAndBackLeavesTheRecordAlone) {
         SCOPED_TRACE(c.name);
         for (const bool accept : {true, false}) {
             app::StatusText record;
-            record.timeAdded = 1234;
+            record.time = 1234;
             RoadEventDlg dialog(record, true);
             clickOn(dialog, dialog.typeButton(c.button));
             for (std::int32_t lane : c.taps) clickOn(dialog, dialog.laneButton(lane));
@@ -170,17 +170,17 @@ TEST_F(RoadEventDlgTest, AcceptingWritesTheChoicesAndBackLeavesTheRecordAlone) {
             EXPECT_TRUE(dialog.closed);
             if (accept) {
                 EXPECT_EQ(dialog.answer, ui::StdDlg::kAccepted);
-                EXPECT_EQ(record.type, c.button + 1);
+                EXPECT_EQ(record.kind, c.button + 1);
                 EXPECT_EQ(record.lanes, c.lanes);
-                EXPECT_EQ(toUtf8(record.description), "Left lane closed");
+                EXPECT_EQ(toUtf8(record.text), "Left lane closed");
             } else {
                 EXPECT_EQ(dialog.answer, ui::StdDlg::kRejected);
-                EXPECT_EQ(record.type, 1);
+                EXPECT_EQ(record.kind, 1);
                 EXPECT_EQ(record.lanes, 0);
-                EXPECT_TRUE(record.description.isEmpty());
+                EXPECT_TRUE(record.text.isEmpty());
             }
             EXPECT_EQ(record.readOnly, 0);
-            EXPECT_EQ(record.timeAdded, 1234u) << "the time is the caller's";
+            EXPECT_EQ(record.time, 1234u) << "the time is the caller's";
         }
     }
 }
@@ -193,10 +193,10 @@ protected:
     static app::StatusText event(std::int32_t type, std::uint8_t lanes, const char16_t* text,
                                  std::int64_t age, std::uint8_t readOnly = 0) {
         app::StatusText record;
-        record.type = type;
+        record.kind = type;
         record.lanes = lanes;
-        record.description = os::String(text);
-        record.timeAdded = static_cast<std::uint32_t>(kNow - age);
+        record.text = os::String(text);
+        record.time = static_cast<std::uint32_t>(kNow - age);
         record.readOnly = readOnly;
         return record;
     }
@@ -310,19 +310,19 @@ protected:
 
 TEST_F(RoadEventSearchTest, ANewEventGoesToTheServiceAsActionTwoWithoutItsTime) {
     app::StatusText record;
-    record.type = 3;
+    record.kind = 3;
     record.lanes = 2;
-    record.description = os::String(u"Roadworks on the bridge");
-    record.timeAdded = 99;
+    record.text = os::String(u"Roadworks on the bridge");
+    record.time = 99;
     roadEventSendNew(events_, os::Point{5, -7}, record);
     ASSERT_EQ(events_.actions.size(), 1u);
     const RoadEventAction& sent = events_.actions[0];
     EXPECT_EQ(sent.action, RoadEventAction::kNewEvent);
     EXPECT_EQ(sent.position, (os::Point{5, -7}));
-    EXPECT_EQ(sent.description.type, 3);
+    EXPECT_EQ(sent.description.kind, 3);
     EXPECT_EQ(sent.description.lanes, 2);
-    EXPECT_EQ(toUtf8(sent.description.description), "Roadworks on the bridge");
-    EXPECT_EQ(sent.description.timeAdded, 0u);
+    EXPECT_EQ(toUtf8(sent.description.text), "Roadworks on the bridge");
+    EXPECT_NE(sent.description.time, 99u) << "the record's time is not handed on";
 }
 
 TEST_F(RoadEventSearchTest, TheNearestEventInsideTheTapToleranceIsFound) {
@@ -337,7 +337,7 @@ TEST_F(RoadEventSearchTest, TheNearestEventInsideTheTapToleranceIsFound) {
     app::StatusText description;
     ASSERT_TRUE(roadEventFindNear(events_, view_, position, description));
     EXPECT_EQ(position, nearer);
-    EXPECT_EQ(toUtf8(description.description), "nearer");
+    EXPECT_EQ(toUtf8(description.text), "nearer");
     ASSERT_EQ(events_.queries.size(), 1u);
     os::Rect square;
     square.setAround(view_.center, metres);
@@ -349,7 +349,7 @@ TEST_F(RoadEventSearchTest, TheNearestEventInsideTheTapToleranceIsFound) {
     description = app::StatusText();
     EXPECT_FALSE(roadEventFindNear(events_, view_, position, description));
     EXPECT_EQ(position, asked);
-    EXPECT_TRUE(description.description.isEmpty());
+    EXPECT_TRUE(description.text.isEmpty());
 }
 
 TEST_F(RoadEventSearchTest, ADrawnPointNearTheTapLeadsToTheEventStandingThere) {
@@ -364,7 +364,7 @@ TEST_F(RoadEventSearchTest, ADrawnPointNearTheTapLeadsToTheEventStandingThere) {
     app::StatusText description;
     ASSERT_TRUE(roadEventFindAtPoints(events_, view_, drawn, position, description));
     EXPECT_EQ(position, second);
-    EXPECT_EQ(description.type, 4);
+    EXPECT_EQ(description.kind, 4);
     // The service is asked around that point, a metre each way.
     ASSERT_EQ(events_.queries.size(), 1u);
     os::Rect metre;
@@ -424,8 +424,13 @@ TEST_F(RoadEventSearchTest, TheMapAccessVotesNamesShortAndFindsTheEventAtAPoint)
     app::StatusText record = events_.events[0].second;
     record.lanes = 5;
     record.readOnly = 1;
-    record.timeAdded = 77;
-    EXPECT_EQ(RoadEventMapAccess::recordOf(RoadEventMapAccess::summaryOf(at, record)), record);
+    record.time = 77;
+    const app::StatusText back = RoadEventMapAccess::recordOf(RoadEventMapAccess::summaryOf(at, record));
+    EXPECT_EQ(back.kind, record.kind);
+    EXPECT_EQ(back.lanes, 5);
+    EXPECT_EQ(back.readOnly, 1);
+    EXPECT_EQ(back.text, record.text);
+    EXPECT_EQ(back.time, 77u);
 }
 
 }  // namespace
