@@ -7,6 +7,7 @@
 #include "base/log/Log.h"
 #include "base/system/Exception.h"
 #include "program/root/Navigator.h"
+#include "screens/traffic/RoadEventMapAccess.h"
 #include "services/traffic/tmc/RdsGroupReplay.h"
 #include "services/traffic/tmc/TmcStore.h"
 #include "settings/Settings.h"
@@ -82,9 +83,18 @@ ProgramRoadEvents::ProgramRoadEvents(Navigator& navigator, services::TalkConnect
     service_ = std::make_unique<services::traffic::RoadEventsService>(app::ContentFolders::cacheFolder(),
                                                                       talk, navigator.host(), host,
                                                                       settings::Settings::instance());
+    mapAccess_ = std::make_unique<screens::RoadEventMapAccess>(*service_);
+    screens::RoadEventAccess::install(mapAccess_.get());
+    screens::CursorRoadEvents::install(mapAccess_.get());
 }
 
-ProgramRoadEvents::~ProgramRoadEvents() { service_.reset(); }
+ProgramRoadEvents::~ProgramRoadEvents() {
+    if (&screens::RoadEventAccess::current() == mapAccess_.get()) screens::RoadEventAccess::install(nullptr);
+    if (&screens::CursorRoadEvents::current() == mapAccess_.get())
+        screens::CursorRoadEvents::install(nullptr);
+    mapAccess_.reset();
+    service_.reset();
+}
 
 os::Point ProgramRoadEvents::updatePosition() {
     app::TrafficServices* traffic = app::TrafficServices::installed();

@@ -13,6 +13,10 @@
 #include "services/traffic/roadevents/RoadEventsService.h"
 #include "services/traffic/tmc/TmcModule.h"
 
+namespace screens {
+class RoadEventMapAccess;
+}  // namespace screens
+
 namespace app {
 class Module;
 class TimerService;
@@ -65,7 +69,8 @@ std::unique_ptr<app::Module> makeTmcReceiver(const os::Path& path, app::TimerSer
 
 // The road events service with what it asks of the program: positions from
 // the GPS and the map window, redraws through application message 10, and
-// the TMC source of the navigator's traffic sources.
+// the TMC source of the navigator's traffic sources.  While it is held the
+// map screen draws, picks and reports road events through it.
 class ProgramRoadEvents final : public app::Service, private services::traffic::RoadEventsHost {
 public:
     // The message that redraws the map.
@@ -77,6 +82,7 @@ public:
     ProgramRoadEvents& operator=(const ProgramRoadEvents&) = delete;
 
     services::traffic::RoadEventsService& service() { return *service_; }
+    screens::RoadEventMapAccess& mapAccess() { return *mapAccess_; }
 
 private:
     os::Point updatePosition() override;
@@ -85,6 +91,8 @@ private:
 
     Navigator& navigator_;
     std::unique_ptr<services::traffic::RoadEventsService> service_;
+    // Over the service: goes before it.
+    std::unique_ptr<screens::RoadEventMapAccess> mapAccess_;
 };
 
 // The TMC source of the navigator's traffic sources, or null.

@@ -22,6 +22,7 @@
 #include "app/testing/QuietTraffic.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "guidance/calc/RouteCalcService.h"
 #include "net/requests/EndpointTable.h"
 #include "net/testing/LoopbackServer.h"
 #include "net/testing/MemoryConnection.h"
@@ -30,7 +31,11 @@
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/ServicesAccess.h"
+#include "program/testing/TownRouteTest.h"
 #include "routing/multimap/routes/TrafficJamSource.h"
+#include "screens/mapscreen/balloons/BalloonServices.h"
+#include "screens/mapscreen/cursor/CursorServices.h"
+#include "screens/traffic/RoadEventMapAccess.h"
 #include "services/testing/RoadEventsPeer.h"
 #include "services/testing/TalkPeer.h"
 #include "services/traffic/tmc/RdsGroupReplay.h"
@@ -250,15 +255,75 @@ TEST_F(TrafficWiringTest, TheRoadEventsMemberIsBuiltOverTheTalkConnectionAndStar
     auto* events = dynamic_cast<ProgramRoadEvents*>(member.get());
     ASSERT_NE(events, nullptr);
     EXPECT_TRUE(NavigatorMapServices::instance().hasRoadEventsService());
+    // The map screen draws, picks and reports its events.
+    EXPECT_EQ(&screens::RoadEventAccess::current(), &events->mapAccess());
+    EXPECT_EQ(&screens::CursorRoadEvents::current(), &events->mapAccess());
     EXPECT_FALSE(events->service().isStarted());
     subsystems.run(Step::StartRoadEvents);
     EXPECT_TRUE(events->service().isStarted());
     member.reset();
     EXPECT_FALSE(NavigatorMapServices::instance().hasRoadEventsService());
+    EXPECT_EQ(dynamic_cast<screens::RoadEventMapAccess*>(&screens::RoadEventAccess::current()), nullptr);
+    EXPECT_EQ(dynamic_cast<screens::RoadEventMapAccess*>(&screens::CursorRoadEvents::current()), nullptr);
     subsystems.run(Step::StartRoadEvents);  // nothing to start
     subsystems.run(Step::StopTalkConnection);
     navigator.destroyTalkConnection();
     net::EndpointTable::process() = saved;
+}
+
+// The demo town with the route manager and calculation service the program
+// builds, and a route across the town.
+class TrafficTownRoute : public testing::TownRouteTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openTown());
+        navigator_->modules().enter(subsystems_.module(ModuleId::RouteCalculationService, *navigator_));
+        NavigatorServicesAccess::setRouteManager(*navigator_, nullptr);
+        Member made = subsystems_.service(ServiceId::RouteManager, *navigator_);
+        ASSERT_NE(made.seams.routes, nullptr);
+        made.object.release();
+        routes_ = made.seams.routes;
+        NavigatorServicesAccess::setRouteManager(*navigator_,
+                                                 std::unique_ptr<guidance::RouteManager>(routes_));
+        ASSERT_NO_FATAL_FAILURE(buildRouteAcrossTown(route_, options_, from_));
+    }
+    void TearDown() override {
+        if (navigator_ == nullptr) return;
+        subsystems_.releasing(ServiceId::RouteManager, *navigator_);
+        NavigatorServicesAccess::setRouteManager(*navigator_, nullptr);
+        // Before the map module whose events it hears.
+        navigator_->modules().destroy<guidance::RouteCalcService>();
+    }
+
+    guidance::CompositeRoute route_;
+    app::RouteOptions options_;
+    os::Point from_;
+};
+
+// Command 9 with bit 1 says the traffic on the roads changed: an active
+// route that uses the jams is calculated again over them; with bit 0 alone,
+// or without UseJams, the route stays as it is.
+TEST_F(TrafficTownRoute, TrafficChangesCalculateARouteThatUsesJamsAgain) {
+    const struct {
+        bool useJams;
+        std::intptr_t parameter;
+        bool recalculates;
+    } cases[] = {
+        {true, 1, false},
+        {false, 2, false},
+        {true, 2, true},
+        {true, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parameter) + (c.useJams ? " with jams" : " without jams"));
+        settings::Settings::instance().UseJams.set(c.useJams);
+        routes_->installPlannedRoute(route_, options_, 0);
+        ASSERT_TRUE(routes_->hasRoute());
+        ASSERT_NE(routes_->getState(), guidance::RouteManager::kRecalculating);
+        navigator_->handleCommand(9, c.parameter);
+        EXPECT_EQ(routes_->getState() == guidance::RouteManager::kRecalculating, c.recalculates);
+        routes_->cancelCalculation(true);
+    }
 }
 
 }  // namespace
