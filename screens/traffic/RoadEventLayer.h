@@ -62,8 +62,6 @@ public:
     static bool hitTest(const std::vector<os::Point>& points, const RoadEventLayerView& view,
                         const os::Point& tap, os::Point& out);
 
-    bool declutters() const { return declutter_; }
-
 private:
     RoadEventLayerView& view_;
     std::vector<os::Point>& drawn_;
