@@ -1,15 +1,16 @@
 // What the application core knows of the traffic part of the program, which
-// sits above it: the interface every source of traffic data offers, the
-// input handlers such a source may bring, the user-jam store, and the one
-// object through which the traffic part hands its sources over at start-up.
-//
-// Several operations of a traffic source are named here only by what their
-// callers may rely on; the traffic part gives them their meaning.  What the
-// core fixes is how a combination of sources answers each of them.
+// sits above it: the interface every provider of traffic information offers
+// (the online jams client, the TMC source, the user-jam source, the per-map
+// sources each of them makes and the combined source over any of them), the
+// accessors through which a per-map source's jam values, weights and routing
+// levels are read and written, the user-jam store, and the one object
+// through which the traffic part hands its sources over at start-up.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/files/Path.h"
 #include "base/geometry/Geometry.h"
@@ -17,48 +18,152 @@
 
 namespace app {
 
-class OpenedMap;
+class JamSource;
+class LocationIndex;
 class Module;
+class OpenedMap;
 class RouteOptions;
+struct StatusText;
 
-// The input callbacks a traffic layer can take on the map screen.  The
-// callbacks that answer tell whether they handled the input.
-class EventSink {
-public:
-    virtual ~EventSink() = default;
-    virtual bool onEvent1(std::int32_t, std::int32_t) { return false; }
-    virtual void onEvent2(std::int32_t, std::int32_t) {}
-    virtual void onEvent3(std::int32_t, std::int32_t) {}
-    virtual void onEvent4(std::int32_t, std::int32_t) {}
-    virtual void onEvent5(std::int32_t, std::int32_t) {}
-    virtual bool onEvent6(std::int32_t, std::int32_t) { return false; }
-    virtual bool onEvent7(std::int32_t, std::int32_t) { return false; }
-    virtual void onEvent8(std::int32_t, std::int32_t) {}
-    virtual bool onEvent9(std::int32_t, std::int32_t) { return false; }
-    virtual bool onEvent10(std::int32_t, std::int32_t) { return false; }
-    virtual void onEvent11(std::int32_t, std::int32_t) {}
-    virtual void onEvent12(std::int32_t, std::int32_t) {}
-    virtual bool onEvent13(std::int32_t, std::int32_t) { return false; }
-    virtual void onEvent14(std::int32_t, std::int32_t) {}
+// Kind bits of traffic sources, and the masks the program asks for.
+struct TrafficKind {
+    static constexpr std::int32_t kOnlineJams = 1;
+    static constexpr std::int32_t kTmc = 2;
+    // Nothing builds a source of this kind.
+    static constexpr std::int32_t kReserved = 4;
+    static constexpr std::int32_t kUserJams = 8;
+    static constexpr std::int32_t kAll = 63;
+    static constexpr std::int32_t kAllButOnlineJams = 62;
+    static constexpr std::int32_t kAllButUserJams = 55;
+    static constexpr std::int32_t kAllButOnlineAndUserJams = 54;
 };
 
-// A source's input handler: the input callbacks plus a query and a
-// notification of its own.
-class TrafficInputHandler : public EventSink {
+// Handed the levels of one map's jam layer, element by element.
+class JamLevelVisitor {
 public:
-    // 5 when the handler has nothing to say.
-    virtual std::int32_t query(std::int32_t, std::int32_t, std::int32_t) { return 5; }
-    virtual void notify(std::int32_t, std::int32_t, std::int32_t) {}
+    virtual ~JamLevelVisitor() = default;
+    // The level byte and its class (0 to 4) of one routing element.
+    virtual void visitLevel(std::uint32_t element, std::uint8_t level, std::int32_t levelClass) = 0;
 };
 
-// A source of traffic data, or a combination of sources.  Every operation
-// has a harmless default, so that a source overrides only what it serves.
+// Fills the 16-byte record of a new record id (the id is already in the
+// record's first word).
+class JamRecordSource {
+public:
+    virtual ~JamRecordSource() = default;
+    virtual void fillRecord(std::uint32_t id, std::array<std::uint8_t, 16>& record) = 0;
+};
+
+// The per-map value store of the weights data of one map: value groups
+// under 32-bit keys and a table of 16-byte records.  A snapshot accessor
+// reads; a live one also writes, into the pending data of an update.
+class JamValueAccessor {
+public:
+    using Record = std::array<std::uint8_t, 16>;
+
+    virtual ~JamValueAccessor() = default;
+    virtual void clearRecords() = 0;
+    // Drops the records whose id is in removedIds, then adds one record per
+    // new id, filled by source.
+    virtual void updateRecords(const std::vector<std::uint32_t>& newIds,
+                               const std::vector<std::uint32_t>& removedIds, JamRecordSource& source) = 0;
+    // 0 without a store for the map.
+    virtual std::uint32_t recordCount() = 0;
+    // False when there is no such record.
+    virtual bool getRecord(std::uint32_t index, Record& out) = 0;
+    virtual void clearValues() = 0;
+    // The start index of the group the values now form.
+    virtual std::uint32_t appendValues(const std::vector<std::uint32_t>& values) = 0;
+    virtual void addKey(std::uint32_t key, std::uint32_t startIndex) = 0;
+    // The number of values of the key's group (0, out untouched, when the
+    // key has none).
+    virtual std::uint32_t getValues(std::uint32_t key, std::vector<std::uint32_t>& out) = 0;
+    // 255 without a store for the map.
+    virtual std::uint8_t tagByte() = 0;
+    virtual void setTagByte(std::uint8_t tag) = 0;
+};
+
+// A change record of the routing levels: a path between two nodes of the
+// road graph, with a value per direction under a small value key.
+struct JamChangeRecord {
+    // The operation code in the low 4 bits.
+    std::uint8_t operation = 0;
+    // Bit 0: deleted.
+    std::uint8_t flags = 0;
+    std::uint8_t kind = 0;
+    bool direction0 = false;
+    bool direction1 = false;
+    // Bit 0 prepend; bits 1 to 4 the index group; bits 5 and up the
+    // record's own index.
+    std::uint32_t flagsWord = 0;
+    std::uint32_t fromNode = 0;
+    std::uint32_t toNode = 0;
+    std::uint32_t value0 = 0;
+    std::uint32_t value1 = 0;
+    std::uint32_t idStart = 0;
+    std::uint32_t idCount = 0;
+    std::uint32_t next0 = 0;
+    std::uint32_t next1 = 0;
+    std::uint32_t valueKey = 0;
+    std::uint32_t firstLink = 0;
+};
+
+// The routing levels of one map.  Queries answer from the levels data that
+// was current when the accessor was made (false when there was none);
+// edits go to the pending data of an update.
+class JamLevelAccessor {
+public:
+    virtual ~JamLevelAccessor() = default;
+    virtual bool byteMapValue(std::uint32_t key, std::uint8_t& out) = 0;
+    virtual void setByteMapValue(std::uint32_t key, std::uint8_t value) = 0;
+    virtual void removeByteMapValue(std::uint32_t key) = 0;
+    virtual void clearMap() = 0;
+    virtual void setCoarseMap(const std::vector<std::uint32_t>& elements, std::uint32_t startValue) = 0;
+    virtual bool shiftByte(std::uint8_t& out) = 0;
+    virtual bool coarseValue(std::uint32_t element, std::uint8_t& out) = 0;
+    virtual void applyRecord(const JamChangeRecord& record, const std::vector<std::uint32_t>& elements) = 0;
+    virtual bool pathsAt(std::uint32_t value, std::uint32_t node, std::uint32_t kind,
+                         std::vector<std::uint32_t>& out) = 0;
+    virtual bool recordElements(std::uint32_t recordIndex, std::vector<std::uint32_t>& out) = 0;
+    virtual void clearRecords() = 0;
+    // Of every map, not only this accessor's.
+    virtual void rebuildIndexes() = 0;
+    virtual bool parameterA(std::uint8_t& out) = 0;
+    virtual void setParameterA(std::uint8_t value) = 0;
+};
+
+// The jam data snapshot of one map as a per-map source's accessors read it.
+class JamLayerLookup {
+public:
+    virtual ~JamLayerLookup() = default;
+    // The element's jam class (5: no information) and its speed factor
+    // b / a, both outputs left as they are when the class has none.
+    virtual std::int32_t jamClass(std::uint32_t element, std::int32_t& a, std::int32_t& b) = 0;
+    // With flags bit 0, hands the map's levels to visitor when its layer
+    // meets rectangle and is not empty.
+    virtual void visitLevels(const os::Rect& rectangle, JamLevelVisitor& visitor, std::int32_t flags) = 0;
+};
+
+// What a per-map source hands out as its extra accessor: the routing levels
+// together with the jam data lookup.
+class JamExtraAccessor : public JamLevelAccessor, public JamLayerLookup {};
+
+// Takes the events of a region that a source lists.
+class TrafficEventSink {
+public:
+    virtual ~TrafficEventSink() = default;
+    virtual void add(const os::Point& position, const StatusText& item) = 0;
+};
+
+// A provider of traffic information.  The operations without a body in
+// this class are what every source must answer; the others have the answer
+// of a source that does not serve them.
 class TrafficSource {
 public:
-    // The answer of query when a source has nothing to say.
-    static constexpr std::int32_t kNoAnswer = 5;
+    // The jam class of every query that finds nothing.
+    static constexpr std::int32_t kNoInformation = 5;
 
-    // Values of status; 2 means not loaded as well.
+    // Values of statusLevel.
     static constexpr std::int32_t kNotLoaded = 0;
     static constexpr std::int32_t kInvalid = 1;
     static constexpr std::int32_t kOutOfDate = 3;
@@ -67,44 +172,66 @@ public:
 
     virtual ~TrafficSource() = default;
 
-    // A source of its own for a user of the data (route calculation), owned
-    // by the caller; null when there is none.
-    virtual std::unique_ptr<TrafficSource> createChild(std::int32_t, bool) { return nullptr; }
-    virtual std::int32_t intQuery1() { return 0; }
-    virtual std::int32_t intQuery2() { return 0; }
-    virtual std::int32_t intQuery3() { return 0; }
-    // Not owned by the caller; null when the source takes no input.
-    virtual TrafficInputHandler* inputHandler() { return nullptr; }
-    // kNoAnswer when the source has nothing to say.
-    virtual std::int32_t query(std::int32_t, std::int32_t, std::int32_t) { return kNoAnswer; }
-    virtual void notify2(std::int32_t, std::int32_t) {}
-    virtual void stop() {}
-    virtual void start() {}
-    // The jams client sets or clears its update signal with it.
-    virtual void notify1(std::int32_t) {}
-    virtual void notify0() {}
+    // A new source for the map with that atlas number, owned by the caller;
+    // null when there is none.  The jams client asks with purpose 0 when it
+    // applies received records.
+    virtual std::unique_ptr<TrafficSource> createMapSource(std::int32_t mapNumber, std::int32_t purpose) = 0;
+    // The accessors belong to the source and live as long as it does.
+    virtual JamValueAccessor* weightsAccessor() { return nullptr; }
+    virtual JamLevelAccessor* levelsAccessor() { return nullptr; }
+    virtual JamValueAccessor* jamAccessor() { return nullptr; }
+    virtual JamExtraAccessor* extraAccessor() { return nullptr; }
+    // The jam class (0 to 4; kNoInformation) of one road element of one
+    // map; a and b are two values a source may set (a speed ratio).
+    virtual std::int32_t jamLevel(std::uint32_t element, std::int32_t& a, std::int32_t& b) = 0;
+    // Readies a map source for a map's traffic locations and a region of it.
+    virtual void prepareRegion(LocationIndex* roadData, const os::Rect& region) {
+        (void)roadData;
+        (void)region;
+    }
+    virtual void stop() = 0;
+    virtual void start() = 0;
+    // Flag 0 opens the data to its users; any other value holds it.
+    virtual void holdData(std::int32_t flag) = 0;
+    // Returns once the data is open.
+    virtual void waitData() = 0;
     // Whether the source holds data of any kind in mask.
-    virtual bool hasData(std::int32_t) { return false; }
-    virtual std::int32_t status() { return kNotLoaded; }
-    // A counter that changes whenever the data does.
-    virtual std::int32_t version() { return 0; }
-    virtual os::String stateText() { return os::String(); }
-    virtual os::String infoText() { return os::String(); }
-    virtual void updateNow() {}
-    // True when the source took the request.
-    virtual bool refresh() { return false; }
+    virtual bool hasData(std::int32_t mask) = 0;
+    virtual std::int32_t statusLevel() = 0;
+    // A count that changes whenever the data does.
+    virtual std::int32_t dataVersion() = 0;
+    // Each line of the texts begins with a line break.
+    virtual void statusText(os::String& out) = 0;
+    virtual void infoText(os::String& out) = 0;
+    virtual void updateNow() = 0;
+    // Whether the map and the route must be refreshed.
+    virtual bool applyPendingData() = 0;
     // 0, or the traffic level from 1 to 10.
     virtual std::int32_t trafficScore() { return 0; }
     // The kind bits the source serves.
-    virtual std::int32_t kinds() { return 0; }
-    virtual bool matchesRouteOptions(const RouteOptions&) { return false; }
-    virtual void notify3(std::int32_t, std::int32_t, std::int32_t) {}
+    virtual std::int32_t kinds() = 0;
+    // Whether the source's routing data was made for these options.
+    virtual bool matchesRouteOptions(const RouteOptions& options) {
+        (void)options;
+        return true;
+    }
+    virtual void drawJams(const os::Rect& rectangle, JamLevelVisitor& target, std::int32_t flags) = 0;
     // The map rectangle the data covers; false when there is none.
-    virtual bool bounds(os::Rect&) { return false; }
-    virtual std::int32_t intQuery4() { return 0; }
-    virtual void idle() {}
-    virtual void notifyAll() {}
-    virtual bool boolQuery() { return false; }
+    virtual bool bounds(os::Rect& out) = 0;
+    // The jam class of the speed ratio b / a; false when the source cannot
+    // tell.
+    virtual bool speedClass(std::int32_t a, std::int32_t b, std::int32_t& out) {
+        (void)a;
+        (void)b;
+        (void)out;
+        return false;
+    }
+    virtual void enumerateEvents(const os::Rect& region, TrafficEventSink& sink) {
+        (void)region;
+        (void)sink;
+    }
+    virtual void resetNotice() {}
+    virtual bool hasNotice() { return false; }
 };
 
 // One map's table of user jam values, a byte per local element id.
@@ -119,9 +246,10 @@ public:
 class JamStore {
 public:
     virtual ~JamStore() = default;
-    // The answer for a user-jam child built with a; TrafficSource::kNoAnswer
-    // when there is none.
-    virtual std::int32_t query(std::int32_t a, std::int32_t x, std::int32_t y, std::int32_t z) = 0;
+    // The jam class of an element of the map as TrafficSource::jamLevel
+    // answers it; TrafficSource::kNoInformation when there is none.
+    virtual std::int32_t jamLevel(std::int32_t mapNumber, std::uint32_t element, std::int32_t& a,
+                                  std::int32_t& b) = 0;
     virtual bool hasData() = 0;
     virtual void refresh() = 0;
     // The next reload loads the jams around this map point, of this map
@@ -134,7 +262,8 @@ public:
 };
 
 // What the traffic part installs at start-up: its sources, the jam store,
-// and the positions a user-jam reload is centred on.
+// the routing view of a combined source, and the positions a user-jam
+// reload is centred on.
 class TrafficServices {
 public:
     virtual ~TrafficServices() = default;
@@ -146,6 +275,10 @@ public:
     virtual std::unique_ptr<TrafficSource> createTmcSource(Module& provider) = 0;
     virtual std::shared_ptr<JamStore> openJamStore(const os::String& name, std::int32_t a,
                                                    std::int32_t b) = 0;
+    // The jam source through which route requests read combined (which
+    // outlives it): a source over the maps of an atlas whose per-map sources
+    // are combined's map sources.
+    virtual std::unique_ptr<JamSource> createJamSource(TrafficSource& combined) = 0;
 
     // Whether GPS is switched on.
     virtual bool gpsOn() = 0;

@@ -7,7 +7,7 @@
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/route/Vehicles.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
@@ -29,8 +29,7 @@ constexpr std::uint32_t kVignetteRouting = 0x80;
 // traffic module.
 bool jamsInUse(bool userChoice) {
     Application* application = Application::instance();
-    TrafficSourceSet* traffic =
-        application != nullptr ? application->modules().find<TrafficSourceSet>() : nullptr;
+    ModuleSet* traffic = application != nullptr ? application->modules().find<ModuleSet>() : nullptr;
     if (traffic == nullptr) return false;
     TrafficSource* provider = traffic->objectFor(TrafficKind::kAll);
     if (userChoice && provider->hasData(TrafficKind::kAll)) return true;

@@ -13,12 +13,13 @@
 #include "app/core/Services.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
+#include "app/modules/ModuleSet.h"
 #include "app/modules/TrafficSource.h"
-#include "app/modules/TrafficSourceSet.h"
 #include "app/route/Vehicles.h"
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/QuietTraffic.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -292,7 +293,7 @@ public:
 };
 
 // The online jams and the user's jams, each with or without data.
-class OnlineJams final : public TrafficSource {
+class OnlineJams final : public testing::QuietTrafficSource {
 public:
     explicit OnlineJams(bool& data) : data_(data) {}
     bool hasData(std::int32_t) override { return data_; }
@@ -311,8 +312,8 @@ class UserJamStore final : public JamStore {
 
 public:
     explicit UserJamStore(bool& data) : data_(data) {}
-    std::int32_t query(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-        return TrafficSource::kNoAnswer;
+    std::int32_t jamLevel(std::int32_t, std::uint32_t, std::int32_t&, std::int32_t&) override {
+        return TrafficSource::kNoInformation;
     }
     bool hasData() override { return data_; }
     void refresh() override {}
@@ -326,7 +327,7 @@ private:
     NoTable table_;
 };
 
-class JamServices final : public TrafficServices {
+class JamServices final : public testing::QuietTrafficServices {
 public:
     std::unique_ptr<TrafficSource> createJamsClient(const os::Path&) override {
         return std::make_unique<OnlineJams>(onlineData);
@@ -368,7 +369,7 @@ protected:
     void addTraffic() {
         if (maps_ == nullptr) maps_ = std::make_unique<CurrentMapModule>(opener_, nullptr);
         TrafficServices::install(&services_);
-        app_.modules().enter(std::make_unique<TrafficSourceSet>(*maps_, nullptr));
+        app_.modules().enter(std::make_unique<ModuleSet>(*maps_, nullptr));
         TrafficServices::install(nullptr);
     }
     // Fills every truck setting, so that a kind without dimensions shows

@@ -9,11 +9,12 @@
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/sound/SoundItems.h"
 #include "app/sound/SoundModuleSeam.h"
 #include "base/log/Log.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Exception.h"
 #include "base/system/Geo.h"
 #include "base/text/Units.h"
@@ -305,7 +306,9 @@ bool RouteManager::firstCandidate(app::RoadCandidate& out) {
 TravelTime RouteManager::estimateTime(RouteBase& route, std::uint32_t metresToRoute) {
     app::FixProcessorAccess* fixes = application_.fixProcessorAccess();
     const float speed = fixes != nullptr ? fixes->averageSpeed(kEstimateSpeedFixes) : 0.0f;
-    app::JamSource* jams = settings::Settings::instance().UseJams.get() ? jamSourceForRequest() : nullptr;
+    app::JamSource* jams = settings::Settings::instance().UseJams.get()
+                               ? jamSourceForRequest(app::RouteOptions::fromSettings())
+                               : nullptr;
     const double d = static_cast<double>(metresToRoute);
     if (settings::Settings::instance().RoutingOptimization.get() == 1 && jams != nullptr) {
         if (speed < kStandingKmh) return {0, 0};
@@ -584,9 +587,10 @@ bool RouteManager::matchedPosition(app::Application& application, os::Point& out
 
 // --- Jams and names ------------------------------------------------------------------------------
 
-// The traffic modules are not part of the program yet: no combined jam
-// source and no user-jam module to hand to a request.
-app::JamSource* RouteManager::jamSourceForRequest() const { return nullptr; }
+app::JamSource* RouteManager::jamSourceForRequest(const app::RouteOptions& options) const {
+    app::ModuleSet* traffic = application_.modules().find<app::ModuleSet>();
+    return traffic != nullptr ? traffic->jamSourceFor(options) : nullptr;
+}
 
 void RouteManager::toggleJamsUsage() {
     settings::Settings& s = settings::Settings::instance();
@@ -606,8 +610,18 @@ void RouteManager::setJamsUsage(bool use, bool show, bool report) {
     os::SettingsUpdateGuard batch(registry);
     s.UseJams.set(use);
     s.ShowJams.set(show);
-    // Starting and stopping the combined jam source belongs to the traffic
-    // modules, which the program does not have yet.
+    app::ModuleSet* traffic = application_.modules().find<app::ModuleSet>();
+    if (traffic == nullptr) return;
+    app::CombinedTrafficSource* all = traffic->objectFor(app::TrafficKind::kAll);
+    if (!use && !show) {
+        all->stop();
+        return;
+    }
+    // Sources that already hold data re-check the active route at once.
+    if (report && all->statusLevel() > 0)
+        if (os::ApplicationBaseSeam* application = os::ApplicationBaseSeam::instance())
+            application->postMessage(kTrafficChangedCommand, kTrafficAffectsRoute);
+    all->start();
 }
 
 void RouteManager::setJamsOptions(bool show, bool use, bool useChanged) {

@@ -119,6 +119,10 @@ public:
 
     // A route at least this long is a long route.
     static constexpr std::uint32_t kLongRouteMetres = 50000;
+    // Application command 9, traffic changed; parameter bit 1: the active
+    // route is re-evaluated against the traffic sources.
+    static constexpr std::int32_t kTrafficChangedCommand = 9;
+    static constexpr std::intptr_t kTrafficAffectsRoute = 2;
 
     // service (may be null: nothing is calculated, every request fails) and
     // mapModule (may be null) must outlive the manager.  The route store is
@@ -396,7 +400,9 @@ private:
 
     void registerSettings();
     void unregisterSettings();
-    app::JamSource* jamSourceForRequest() const;
+    // The jam source of the traffic sources for a request with these
+    // options; null without traffic sources or when the options use no jams.
+    app::JamSource* jamSourceForRequest(const app::RouteOptions& options) const;
     void submit(std::unique_ptr<RouteRequest> request);
     void cancelAll(bool wait);
     void askVehicle(std::unique_ptr<RouteRequest> request, std::int32_t type);

@@ -11,7 +11,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/map/MapWindowSeam.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/sound/SoundItems.h"
 #include "app/sound/SoundModuleSeam.h"
 #include "base/geometry/FixedTrig.h"
@@ -119,7 +119,7 @@ bool isGraphPoint(const RoutePoint& point) { return point.hasFlags(RoutePoint::k
 }  // namespace
 
 app::UserJamSource* userJamModule(app::Application& application) {
-    app::TrafficSourceSet* traffic = application.modules().find<app::TrafficSourceSet>();
+    app::ModuleSet* traffic = application.modules().find<app::ModuleSet>();
     return traffic != nullptr ? traffic->userJams() : nullptr;
 }
 
@@ -586,7 +586,7 @@ bool RouteManager::userJam(std::uint32_t metres) {
     os::Log::printf(u"route: Applying user jam.");
     for (const std::vector<std::int32_t>& slot : userJams_)
         for (std::int32_t id : slot) module->setJamValue(id, kUserJamStatus);
-    module->refresh();
+    module->applyPendingData();
     return true;
 }
 

@@ -231,7 +231,7 @@ void RouteManager::calculate(std::unique_ptr<RouteRequest> request, std::int32_t
     if (request == nullptr || vehicleQuestionOpen_) return;
     if (type == kRecalculation) {
         state_ = kRecalculating;
-        request->setJamSource(jamSourceForRequest());
+        request->setJamSource(jamSourceForRequest(request->options()));
         submit(std::move(request));
         return;
     }
@@ -240,7 +240,7 @@ void RouteManager::calculate(std::unique_ptr<RouteRequest> request, std::int32_t
     if (answer == LongRouteAnswer::kNotAsked) {
         vehicleQuestionOpen_ = false;
         state_ = kCalculating;
-        request->setJamSource(jamSourceForRequest());
+        request->setJamSource(jamSourceForRequest(request->options()));
         submit(std::move(request));
         return;
     }
@@ -268,13 +268,13 @@ void RouteManager::acceptVehicleChange(std::unique_ptr<RouteRequest> request) {
         if (recalc != nullptr) {
             fillLegs(*recalc);
             switchToCar(*recalc);
-            recalc->setJamSource(jamSourceForRequest());
+            recalc->setJamSource(jamSourceForRequest(recalc->options()));
             submit(std::move(recalc));
         }
     }
     switchToCar(*request);
     state_ = kCalculating;
-    request->setJamSource(jamSourceForRequest());
+    request->setJamSource(jamSourceForRequest(request->options()));
     submit(std::move(request));
 }
 

@@ -14,12 +14,13 @@
 #include "app/core/Application.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/CurrentMapModule.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/testing/FakeVehiclePosition.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
 #include "app/testing/QuietMapWindow.h"
+#include "app/testing/QuietTraffic.h"
 #include "app/testing/SoundFakes.h"
 #include "base/log/LocalClock.h"
 #include "base/memory/IteratorValid.h"
@@ -1887,7 +1888,7 @@ public:
 
 class RecordingJamStore final : public app::JamStore {
 public:
-    std::int32_t query(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return -1; }
+    std::int32_t jamLevel(std::int32_t, std::uint32_t, std::int32_t&, std::int32_t&) override { return -1; }
     bool hasData() override { return true; }
     void refresh() override { ++refreshes; }
     void setReference(const os::Point&) override {}
@@ -1898,7 +1899,7 @@ public:
     int refreshes = 0;
 };
 
-class JamStoreServices final : public app::TrafficServices {
+class JamStoreServices final : public app::testing::QuietTrafficServices {
 public:
     std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override { return nullptr; }
     std::unique_ptr<app::TrafficSource> createTmcSource(app::Module&) override { return nullptr; }
@@ -1916,12 +1917,12 @@ public:
 TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     JamStoreServices services;
     app::TrafficServices::install(&services);
-    application.modules().enter(std::make_unique<app::TrafficSourceSet>(maps, nullptr));
+    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
     // The set listens to the map module, which goes before the application.
     struct Uninstall {
         app::Application& application;
         ~Uninstall() {
-            application.modules().destroy<app::TrafficSourceSet>();
+            application.modules().destroy<app::ModuleSet>();
             app::TrafficServices::install(nullptr);
         }
     } uninstall{application};

@@ -7,6 +7,7 @@
 
 #include "app/core/Application.h"
 #include "app/core/Services.h"
+#include "app/modules/ModuleSet.h"
 #include "app/route/RouteRecords.h"
 #include "base/system/Exception.h"
 #include "base/system/Functor.h"
@@ -18,10 +19,14 @@ namespace guidance {
 
 namespace {
 
-// The jam provider a variant's time is reckoned with.  The program's
-// traffic sources give routing no jam information yet (none of them is a
-// JamSource), so there is none, and times are those of free roads.
-app::JamSource* jamProviderFor(const app::RouteOptions&) { return nullptr; }
+// The jam source a variant's time is reckoned with: the traffic sources'
+// for the options; without them times are those of free roads.
+app::JamSource* jamProviderFor(const app::RouteOptions& options) {
+    app::Application* application = app::Application::instance();
+    app::ModuleSet* traffic =
+        application != nullptr ? application->modules().find<app::ModuleSet>() : nullptr;
+    return traffic != nullptr ? traffic->jamSourceFor(options) : nullptr;
+}
 
 float currentSpeedKmh() {
     app::Application* application = app::Application::instance();
@@ -156,8 +161,7 @@ void RouteVariantsCalculator::onJobDone(std::unique_ptr<RouteRequest> request) {
 }
 
 app::JamSource* RouteVariantsCalculator::jamSourceFor(const app::RouteOptions& options) {
-    // Requests take jams from the same traffic module as the variant times,
-    // of which the program has none yet.
+    // Requests take jams from the same traffic sources as the variant times.
     return jamProviderFor(options);
 }
 

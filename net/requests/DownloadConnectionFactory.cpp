@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/core/Application.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/online/ConnectionPermission.h"
 #include "base/threads/Event.h"
 #include "net/http/PermissionResult.h"
@@ -17,10 +17,10 @@ std::uint32_t throttleDelay(std::uint32_t n) {
 bool jamsUpdating() {
     app::Application* application = app::Application::instance();
     if (application == nullptr) return false;
-    app::TrafficSourceSet* sources = application->modules().find<app::TrafficSourceSet>();
+    app::ModuleSet* sources = application->modules().find<app::ModuleSet>();
     if (sources == nullptr) return false;
     app::TrafficSource* jams = sources->get(1);
-    return jams != nullptr && jams->status() == app::TrafficSource::kUpdating;
+    return jams != nullptr && jams->statusLevel() == app::TrafficSource::kUpdating;
 }
 
 ThrottledSocketStream::ThrottledSocketStream(std::unique_ptr<TCPSocket> endpoint,

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "app/map/CurrentMapModule.h"
+#include "app/modules/ModuleSet.h"
 #include "app/modules/ModuleTable.h"
-#include "app/modules/TrafficSourceSet.h"
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/QuietTraffic.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "net/testing/FakeLookup.h"
@@ -43,16 +44,16 @@ TEST(JamsUpdating, WithoutAnApplicationNothingIsUpdated) { EXPECT_FALSE(jamsUpda
 
 // The online jams source as the traffic part installs it, its status set
 // by the test.
-class JamsSource final : public app::TrafficSource {
+class JamsSource final : public app::testing::QuietTrafficSource {
 public:
     explicit JamsSource(std::int32_t& status) : status_(status) {}
-    std::int32_t status() override { return status_; }
+    std::int32_t statusLevel() override { return status_; }
 
 private:
     std::int32_t& status_;
 };
 
-class JamsServices final : public app::TrafficServices {
+class JamsServices final : public app::testing::QuietTrafficServices {
 public:
     std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
         return std::make_unique<JamsSource>(status);
@@ -77,7 +78,7 @@ TEST(JamsUpdating, OnlyTheOnlineJamsSourceUpdatingCounts) {
     app::TrafficServices::install(&services);
     app::testing::EmptyMapOpener opener;
     app::CurrentMapModule maps(opener, nullptr);
-    application.modules().enter(std::make_unique<app::TrafficSourceSet>(maps, nullptr));
+    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
     const struct {
         std::int32_t status;
         bool updating;
@@ -89,7 +90,7 @@ TEST(JamsUpdating, OnlyTheOnlineJamsSourceUpdatingCounts) {
         services.status = c.status;
         EXPECT_EQ(jamsUpdating(), c.updating) << c.status;
     }
-    application.modules().destroy<app::TrafficSourceSet>();
+    application.modules().destroy<app::ModuleSet>();
     app::TrafficServices::install(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include "program/glue/MapButtonOffers.h"
 
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "program/root/Navigator.h"
 
@@ -12,7 +12,7 @@ bool MapButtonOffers::batteryLevelKnown() const {
 }
 
 bool MapButtonOffers::hasFeedSource() const {
-    const auto* traffic = navigator_.modules().find<app::TrafficSourceSet>();
+    const auto* traffic = navigator_.modules().find<app::ModuleSet>();
     return traffic != nullptr && traffic->hasFeedSource();
 }
 

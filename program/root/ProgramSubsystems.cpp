@@ -10,7 +10,7 @@
 #include "app/modules/DevCommandModule.h"
 #include "app/modules/FmTransmitterModule.h"
 #include "app/modules/Module.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/online/ConnectionPermission.h"
 #include "app/online/TrafficCounters.h"
 #include "app/route/TrafficWorkItem.h"
@@ -751,7 +751,7 @@ void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
     if (routingNavigator_ == nullptr) return;
     app::ModuleTable& modules = routingNavigator_->modules();
     auto* service = modules.find<guidance::RouteCalcService>();
-    auto* traffic = modules.find<app::TrafficSourceSet>();
+    auto* traffic = modules.find<app::ModuleSet>();
     if (service == nullptr || traffic == nullptr) return;
     // A source with jam data to process hands it over as a work item.
     if (auto* item = dynamic_cast<app::TrafficWorkItem*>(traffic->get(static_cast<std::int32_t>(argument))))

@@ -15,13 +15,14 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/modules/DevCommandModule.h"
+#include "app/modules/ModuleSet.h"
 #include "app/modules/ModuleTable.h"
 #include "app/modules/RoutingGraph.h"
-#include "app/modules/TrafficSourceSet.h"
 #include "app/modules/WaypointListener.h"
 #include "app/route/TrafficWorkItem.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/HostFakes.h"
+#include "app/testing/QuietTraffic.h"
 #include "base/datetime/DateTime.h"
 #include "base/streams/FileStreams.h"
 #include "base/system/Geo.h"
@@ -164,13 +165,13 @@ TEST(ProgramSubsystemsDeveloperCommands, ActOnlyWithTheSwitchAndHaltEndsTheProce
 
 // The online jams client of a traffic part that has jam data work for the
 // route calculation's thread.
-class JamsWork final : public app::TrafficSource, public app::TrafficWorkItem {
+class JamsWork final : public app::testing::QuietTrafficSource, public app::TrafficWorkItem {
 public:
     std::int32_t run() override { return 0; }
     std::int32_t kinds() override { return app::TrafficKind::kOnlineJams; }
 };
 
-class JamsWorkServices final : public app::TrafficServices {
+class JamsWorkServices final : public app::testing::QuietTrafficServices {
 public:
     std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
         return std::make_unique<JamsWork>();
@@ -229,7 +230,7 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     EXPECT_FALSE(service->isWorkerRunning());
     JamsWorkServices traffic;
     app::TrafficServices::install(&traffic);
-    navigator.modules().enter(std::make_unique<app::TrafficSourceSet>(*maps, nullptr));
+    navigator.modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr));
     // A kind without a source: nothing.
     navigator.handleCommand(8, app::TrafficKind::kTmc);
     EXPECT_FALSE(service->isWorkerRunning());
@@ -238,7 +239,7 @@ TEST_F(ProgramSubsystemsRouteCalculation, TheServiceIsBuiltFollowsTheMapAndTakes
     EXPECT_TRUE(service->isWorkerRunning());
 
     navigator.modules().destroy<guidance::RouteCalcService>();
-    navigator.modules().destroy<app::TrafficSourceSet>();
+    navigator.modules().destroy<app::ModuleSet>();
     app::TrafficServices::install(nullptr);
 }
 

@@ -4,7 +4,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/KeyActionModule.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/route/RouteManagerSeam.h"
 #include "app/window/Window.h"
@@ -58,8 +58,8 @@ void Navigator::shutdown() {
     // 1-3
     if (newsService_ != nullptr) subsystems_.run(Step::StopNews);
     if (routeManager_ != nullptr) subsystems_.run(Step::StopGuidance);
-    if (auto* traffic = modules().find<app::TrafficSourceSet>()) {
-        if (app::TrafficCombination* all = traffic->objectFor(63)) all->stop();
+    if (auto* traffic = modules().find<app::ModuleSet>()) {
+        if (app::CombinedTrafficSource* all = traffic->objectFor(63)) all->stop();
     }
     if (onlinePoiService_ != nullptr || cloudSync_ != nullptr || friendsService_ != nullptr)
         subsystems_.run(Step::StopOnlineServices);
@@ -95,7 +95,7 @@ void Navigator::shutdown() {
     mapWindowObject_.reset();
     if (talkConnection_ != nullptr) subsystems_.run(Step::StopTalkConnection);
     // 14
-    modules().destroy<app::TrafficSourceSet>();
+    modules().destroy<app::ModuleSet>();
     messageStore_.reset();
     destroyModule(ModuleId::DispatchClient);
     destroyModule(ModuleId::News);

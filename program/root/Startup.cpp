@@ -12,7 +12,7 @@
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
 #include "app/modules/KeyActionModule.h"
-#include "app/modules/TrafficSourceSet.h"
+#include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "app/monitors/GpsTimeListener.h"
 #include "app/route/RouteManagerSeam.h"
@@ -340,7 +340,7 @@ void Navigator::initialize() {
     memberSeams_.gpsTime = subsystems_.service(ServiceId::GpsTime, *this).into(gpsTime_);
     mapPositionSettings_ = subsystems_.service(ServiceId::MapPositionSettings, *this);
     if (auto* currentMap = modules().find<app::CurrentMapModule>())
-        modules().enter(std::make_unique<app::TrafficSourceSet>(*currentMap, nullptr));
+        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, nullptr));
     powerNotifications_ = subsystems_.service(ServiceId::PowerNotifications, *this);
     // 28-30
     buildModule(ModuleId::RouteCalculationService);
@@ -393,7 +393,7 @@ void Navigator::initialize() {
     // 36
     mapWindowObject_ = subsystems_.mapWindow(*this);
     if (app::LastFixTime* lastFix = lastFixTime()) lastFix->setLastFixTime(0);
-    if (modules().find<app::TrafficSourceSet>() != nullptr) buildModule(ModuleId::Route);
+    if (modules().find<app::ModuleSet>() != nullptr) buildModule(ModuleId::Route);
     buildModule(ModuleId::TrackWriter);
     // A quit that came before the map window (a signal during the set-up)
     // has run its exit sequence already: nothing would close the window.
