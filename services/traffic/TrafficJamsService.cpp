@@ -315,6 +315,12 @@ void TrafficJamsService::requestUpdate(bool user) {
     handler_->setTarget(nullptr);
     {
         os::MutexLock held(serviceLock_);
+        // Levels of a transfer that never ended must not reach the next
+        // update; a completed one still waiting for the update thread stays.
+        if (thread_->pending() == 0) {
+            JamDataSet* broken = jams_->pending();
+            if (broken != nullptr && broken->isUpdating()) jams_->discard();
+        }
         JamDataSet* pending = jams_->beginUpdate();
         pending->setAreaCenter(requestPosition());
         const std::uint32_t stamp = host_.mapStamp();
