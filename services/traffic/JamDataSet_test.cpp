@@ -328,6 +328,25 @@ TEST_F(JamDataFileTest, ASavedSetLoadsBackWhole) {
     EXPECT_EQ(listener.changes, (std::vector<Change>{{7, 3, 1}}));
 }
 
+TEST_F(JamDataFileTest, ACopyPlacedInAnotherFolderSavesThere) {
+    root.makeFolder("jam2");
+    os::Mutex storeLock;
+    JamDataSet current(folder, true, false, &storeLock);
+    fill(current);
+    current.save();
+    const std::string saved = file();
+    JamDataSet next(current);
+    next.setFolder(os::Path(u"\\jam2"));
+    next.layerByKey(7)->setLevel(1, 1);
+    EXPECT_TRUE(next.saveIfPersistent());
+    EXPECT_EQ(file(), saved);
+    JamDataSet loaded(os::Path(u"\\jam2"), true, false, &storeLock);
+    std::uint8_t level = 0;
+    ASSERT_NE(loaded.layerByKey(7), nullptr);
+    EXPECT_TRUE(loaded.layerByKey(7)->level(1, level));
+    EXPECT_EQ(level, 1);
+}
+
 TEST_F(JamDataFileTest, ASetWithoutAreaStillWritesItsCenterAndRadius) {
     JamDataSet set(folder, true, false);
     set.setAreaRadius(0x01020304);
