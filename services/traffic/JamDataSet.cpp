@@ -142,7 +142,8 @@ bool JamDataSet::load() {
             bytes.resize(static_cast<std::size_t>(size));
             std::size_t got = 0;
             while (got < bytes.size()) {
-                const std::uint32_t n = in.read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
+                const std::uint32_t n =
+                    in.read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
                 if (n == 0) badFile();
                 got += n;
             }

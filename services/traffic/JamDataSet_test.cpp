@@ -142,6 +142,17 @@ TEST(JamDataSetTest, ClassifySpeedRoundsTheRatioOutOf128) {
         EXPECT_EQ(set.classifySpeed(0, c.a, c.b, levelClass), c.found) << c.a << "/" << c.b;
         EXPECT_EQ(levelClass, c.levelClass) << c.a << "/" << c.b;
     }
+    // Thresholds around level 17 pin the level the ratio stands for.
+    layerWithThresholds(set, 7, 16, 17, 18);
+    const struct {
+        std::int32_t b;
+        std::int32_t levelClass;
+    } pinned[] = {{49, 0}, {50, 1}, {52, 1}, {53, 2}};
+    for (const auto& c : pinned) {
+        std::int32_t levelClass = -1;
+        EXPECT_TRUE(set.classifySpeed(7, 100, c.b, levelClass));
+        EXPECT_EQ(levelClass, c.levelClass) << c.b;
+    }
     std::int32_t levelClass = -1;
     EXPECT_FALSE(set.classifySpeed(3, 100, 50, levelClass)) << "a map without layer";
     EXPECT_EQ(levelClass, -1);
