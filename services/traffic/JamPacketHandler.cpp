@@ -149,7 +149,7 @@ void JamPacketHandler::handlePacket(os::InputStream& packet, std::uint8_t versio
                                     std::int32_t length) {
     Body body(packet, length);
     const std::uint32_t id = body.u32();
-    if (requestId_ == kNoRequest || id != requestId_) return;
+    if (id != requestId_) return;
     switch (type) {
     case kResult: {
         if (version > 2) throw WrongPacketVersionException(kService);
