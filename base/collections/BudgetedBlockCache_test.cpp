@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,99 @@ TEST(BudgetedBlockCache, EvictsLeastRecentlyUsedArraysToFitTheBudget) {
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.usedBytes(), 0u);
     EXPECT_EQ(present(cache, {10, 12, 13}), std::vector<std::uint32_t>{});
+}
+
+template <std::size_t N>
+struct Element {
+    std::uint8_t bytes[N];
+};
+
+// The same budget rules for every element size: a budget of ten elements.
+template <class T>
+void checkBudgetEdges() {
+    SCOPED_TRACE(sizeof(T));
+    constexpr std::uint32_t size = sizeof(T);
+    std::vector<T> source(11);
+    for (std::size_t i = 0; i < source.size(); ++i) std::memset(&source[i], int(i + 1), size);
+    BudgetedBlockCache<T> cache(16, 10 * size);
+    struct Step {
+        const char* name;
+        std::uint32_t key;
+        std::uint32_t count;
+        bool stored;
+        std::vector<std::uint32_t> cached;  // of keys 1 to 6
+        std::uint32_t usedElements;
+    };
+    const Step steps[] = {
+        {"six", 1, 6, true, {1}, 6},
+        {"four more fill it exactly", 2, 4, true, {1, 2}, 10},
+        {"one more evicts the oldest", 3, 1, true, {2, 3}, 5},
+        {"the whole budget evicts all the others", 4, 10, true, {4}, 10},
+        {"nothing is also an entry", 5, 0, true, {4, 5}, 10},
+        {"more than the budget empties the cache", 6, 11, false, {}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        T* copy = cache.insert(step.key, source.data(), step.count);
+        EXPECT_EQ(copy != nullptr, step.stored);
+        if (copy != nullptr && step.count != 0)
+            EXPECT_EQ(std::memcmp(copy, source.data(), step.count * size), 0);
+        std::vector<std::uint32_t> cached;
+        // Looked up oldest first, so that the lookups keep the order.
+        for (std::uint32_t k = 1; k <= 6; ++k)
+            if (cache.lookup(k) != nullptr) cached.push_back(k);
+        EXPECT_EQ(cached, step.cached);
+        EXPECT_EQ(cache.usedBytes(), step.usedElements * size);
+    }
+}
+
+TEST(BudgetedBlockCache, AnInsertEvictsOnlyWhileTheBudgetWouldBeExceeded) {
+    checkBudgetEdges<std::uint8_t>();
+    checkBudgetEdges<std::uint32_t>();
+    checkBudgetEdges<Element<8>>();
+    checkBudgetEdges<Element<12>>();
+    checkBudgetEdges<Element<16>>();
+}
+
+TEST(BudgetedBlockCache, LookupsDecideWhichEntryGoesNext) {
+    // Three arrays of one word fill the budget; each further one evicts the
+    // least recently used.
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> lookups;
+        std::uint32_t removed;  // 0: none
+        std::vector<std::uint32_t> evictionOrder;
+    };
+    const Case cases[] = {
+        {"insertion order", {}, 0, {1, 2, 3}},
+        {"the first looked up", {1}, 0, {2, 3, 1}},
+        {"two looked up", {2, 1}, 0, {3, 2, 1}},
+        {"the newest looked up changes nothing", {3}, 0, {1, 2, 3}},
+        {"a miss changes nothing", {9}, 0, {1, 2, 3}},
+        {"a removal makes room", {}, 2, {1, 3}},
+    };
+    const std::uint32_t word = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Looking a key up reorders the cache, so each count of newcomers
+        // gets a cache of its own and is looked at only at the end.
+        for (std::size_t newcomers = 0; newcomers <= c.evictionOrder.size(); ++newcomers) {
+            SCOPED_TRACE(newcomers);
+            BudgetedBlockCache<std::uint32_t> cache(16, 12);
+            for (std::uint32_t k = 1; k <= 3; ++k) cache.insert(k, &word, 1);
+            for (std::uint32_t k : c.lookups) cache.lookup(k);
+            if (c.removed != 0) EXPECT_TRUE(cache.remove(c.removed));
+            EXPECT_FALSE(cache.remove(9));
+            const std::uint32_t room = c.removed != 0 ? 1 : 0;
+            for (std::uint32_t n = 0; n < newcomers + room; ++n) cache.insert(100 + n, &word, 1);
+            std::vector<std::uint32_t> left;
+            for (std::uint32_t k = 1; k <= 3; ++k)
+                if (k != c.removed && cache.lookup(k) != nullptr) left.push_back(k);
+            std::vector<std::uint32_t> expected(c.evictionOrder.begin() + newcomers, c.evictionOrder.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(left, expected);
+        }
+    }
 }
 
 TEST(BudgetedBlockCache, SizesThatWrap32BitsAreRefusedWithoutAnAllocation) {

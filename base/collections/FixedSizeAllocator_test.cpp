@@ -81,6 +81,40 @@ TEST(FixedSizeAllocator, SmallMaximumCapsTheFirstChunk) {
     EXPECT_EQ(allocator.total(), 20u);
 }
 
+TEST(FixedSizeAllocator, ChunkCapacitiesDoubleFromThirtyTwoAndStopAtAnyMaximum) {
+    struct Case {
+        std::uint32_t elementSize;
+        std::uint32_t maximum;
+        std::vector<std::uint32_t> chunks;
+    };
+    const Case cases[] = {
+        {12, 4096, {32, 64, 128, 256, 512, 1024, 2048, 4096, 4096}},
+        {8, 64, {32, 64, 64, 64}},
+        {4, 100, {32, 64, 100, 100}},
+        {16, 32, {32, 32, 32}},
+        {1, 16, {16, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        FixedSizeAllocator allocator(c.elementSize, c.maximum);
+        // Twice: freeAll starts the doubling again.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint32_t> chunks;
+            std::uint32_t served = 0;
+            for (std::uint32_t want : c.chunks) served += want;
+            for (std::uint32_t i = 0; i < served; ++i) {
+                const std::uint32_t before = allocator.total();
+                ASSERT_NE(allocator.allocate(), nullptr);
+                if (allocator.total() != before) chunks.push_back(allocator.total() - before);
+            }
+            EXPECT_EQ(chunks, c.chunks);
+            EXPECT_LE(allocator.chunkCapacity(), c.maximum);
+            allocator.freeAll();
+            EXPECT_EQ(allocator.total(), 0u);
+        }
+    }
+}
+
 TEST(FixedSizeAllocator, TypedFormConstructsAndDestroysItsElements) {
     {
         TypedFixedSizeAllocator<std::string> allocator(sizeof(std::string), 64);

@@ -174,8 +174,14 @@ HashTableStore::Bucket HashTableStore::readBucket(std::uint32_t index) {
     return bucket;
 }
 
-void HashTableStore::readEntries(const Bucket& bucket, std::vector<Entry>& out) {
+void HashTableStore::readEntries(const Bucket& bucket, std::vector<Entry>& out, std::uint64_t* seen) {
     if (bucket.count == 0) return;
+    // Buckets that overlap would hand out the same entries again and again:
+    // all of them together hold no more than the header's total.
+    if (seen != nullptr) {
+        *seen += bucket.count;
+        if (*seen > entryCount_) throwBadTable();
+    }
     const std::uint32_t size = entrySize();
     data_->seek(bucket.offset, os::kSeekBegin);
     std::uint8_t block[64 * 12];
@@ -210,9 +216,10 @@ bool HashTableStore::forEachEntry(const std::function<void(std::uint64_t key, st
     if (!isOpen()) return true;
     try {
         std::vector<Entry> bucketEntries;
+        std::uint64_t seen = 0;
         for (std::uint32_t i = 0; i < bucketCount_; ++i) {
             bucketEntries.clear();
-            readEntries(readBucket(i), bucketEntries);
+            readEntries(readBucket(i), bucketEntries, &seen);
             for (const Entry& e : bucketEntries) visit(e.key, e.value);
         }
     } catch (const os::Exception&) {
@@ -240,8 +247,9 @@ std::uint64_t HashTableStore::writeMerged(const os::Path& base, const ValueRewri
     // the same one they are read bucket by bucket as they are.
     const bool reuseBuckets = isOpen() && buckets == bucketCount_;
     std::vector<Entry> spread;
+    std::uint64_t seen = 0;
     if (isOpen() && !reuseBuckets) {
-        for (std::uint32_t i = 0; i < bucketCount_; ++i) readEntries(readBucket(i), spread);
+        for (std::uint32_t i = 0; i < bucketCount_; ++i) readEntries(readBucket(i), spread, &seen);
         std::stable_sort(spread.begin(), spread.end(), [&](const Entry& a, const Entry& b) {
             return hashOf(a.key) % buckets < hashOf(b.key) % buckets;
         });
@@ -264,7 +272,7 @@ std::uint64_t HashTableStore::writeMerged(const os::Path& base, const ValueRewri
     for (std::uint32_t i = 0; i < buckets; ++i) {
         current.clear();
         if (reuseBuckets) {
-            readEntries(readBucket(i), current);
+            readEntries(readBucket(i), current, &seen);
         } else {
             while (nextSpread < spread.size() && hashOf(spread[nextSpread].key) % buckets == i)
                 current.push_back(spread[nextSpread++]);
@@ -340,8 +348,10 @@ void HashTableStore::flush() {
             if (openBase_.equals(previous)) closeReaders();
             deletePair(previous, true);
         }
-        closeReaders();
-        if (!fresh.isEmpty()) deletePair(fresh, true);
+        if (!fresh.isEmpty()) {
+            if (openBase_.equals(fresh)) closeReaders();
+            deletePair(fresh, true);
+        }
         temporaryBase_ = os::Path();
         throw;
     }

@@ -135,7 +135,8 @@ private:
 
     void closeReaders();
     Bucket readBucket(std::uint32_t index);
-    void readEntries(const Bucket& bucket, std::vector<Entry>& out);
+    // seen, when given, counts the entries read so far against the total.
+    void readEntries(const Bucket& bucket, std::vector<Entry>& out, std::uint64_t* seen = nullptr);
     Entry decode(const std::uint8_t* bytes) const;
     void encode(const Entry& entry, std::uint8_t* bytes) const;
     void deletePair(const os::Path& base, bool withBase);

@@ -290,6 +290,19 @@ TEST_F(HashTableStoreTest, AFailedFlushDeletesBothTemporaryPairs) {
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_EQ(store.bucketCount(), 1u);
     EXPECT_EQ(store.entryCount(), 0u);
+
+    // A saved pair is no temporary one: it stays, and stays open.
+    store.add(5, 50);
+    store.saveTo(base(u"kept"));
+    ASSERT_TRUE(store.open(base(u"kept")));
+    fs::remove_all(root_.hostOf("cache/store_wts_0/temp"));
+    put(root_, "cache/store_wts_0/temp", "not a folder");
+    store.add(6, 60);
+    EXPECT_THROW(store.flush(), os::IOException);
+    std::uint32_t value = 0;
+    EXPECT_TRUE(store.lookup(5, value));
+    EXPECT_EQ(value, 50u);
+    EXPECT_EQ(store.pendingAdditions().size(), 1u);
 }
 
 TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
@@ -337,6 +350,19 @@ TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
     EXPECT_THROW(store.saveTo(base(u"z")), os::IOException);
     EXPECT_FALSE(fs::exists(root_.hostOf("cache/store_wts_0/zt")));
     EXPECT_FALSE(fs::exists(root_.hostOf("cache/store_wts_0/zd")));
+
+    // Every bucket claims all four entries: together they hold more than the
+    // total, which a walk or a merge must not multiply.
+    std::string overlapping = le32s(4) + le32s(4);
+    for (int i = 0; i < 4; ++i) overlapping += le32s(0) + le32s(4);
+    put(root_, "cache/store_wts_0/ot", overlapping);
+    put(root_, "cache/store_wts_0/od", data);
+    ASSERT_TRUE(store.open(base(u"o")));
+    std::uint32_t visits = 0;
+    EXPECT_FALSE(store.forEachEntry([&](std::uint64_t, std::uint32_t) { ++visits; }));
+    EXPECT_EQ(visits, 4u);
+    EXPECT_TRUE(store.lookup(3, value));
+    EXPECT_THROW(store.saveTo(base(u"z")), os::IOException);
 }
 
 TEST_F(HashTableStoreTest, TheRewriteDecidesEveryValueWritten) {
