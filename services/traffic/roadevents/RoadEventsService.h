@@ -15,7 +15,8 @@
 #include <memory>
 
 #include "app/core/Services.h"
-#include "app/modules/RoadEventSink.h"
+#include "app/modules/StatusText.h"
+#include "app/modules/TrafficSource.h"
 #include "base/files/Path.h"
 #include "base/geometry/Geometry.h"
 #include "base/settingsfile/Setting.h"
@@ -74,7 +75,7 @@ public:
     virtual bool canSubmit() = 0;
     // Every stored event inside the rectangle (bounds inclusive), then the
     // traffic messages of the traffic source of kind 2 there.
-    virtual void queryEvents(const os::Rect& rectangle, app::RoadEventSink& sink) = 0;
+    virtual void queryEvents(const os::Rect& rectangle, app::TrafficEventSink& sink) = 0;
 };
 
 // What the service asks of the program around it.
@@ -118,7 +119,7 @@ public:
     // Unregisters them and kills the timer; the stored events stay.
     void stop() override;
     bool canSubmit() override { return true; }
-    void queryEvents(const os::Rect& rectangle, app::RoadEventSink& sink) override;
+    void queryEvents(const os::Rect& rectangle, app::TrafficEventSink& sink) override;
 
     bool isStarted() const { return started_; }
     RoadEventsStore& store() { return *store_; }
