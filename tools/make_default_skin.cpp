@@ -30,6 +30,7 @@
 #include "skin/testing/KbrdWriter.h"
 #include "skin/testing/ZipStoreWriter.h"
 #include "tools/skinmaker/MapLook.h"
+#include "tools/skinmaker/RoadEventArt.h"
 #include "tools/skinmaker/SkinArt.h"
 #include "tools/skinmaker/WarningArt.h"
 #include "tools/skinmaker/WaypointArt.h"
@@ -271,7 +272,10 @@ void writePackage(const Options& options) {
         const int frames = descriptor->named.frames > 1 ? descriptor->named.frames : 1;
         if (endsWith(name, ".vgpb")) {
             const std::string warning = skin::maker::warningVectorSvg(icons, *digits, name);
-            vector[name] = warning.empty() ? skin::maker::vectorImageSvg(icons, name) : warning;
+            const std::string event = skin::maker::roadEventVectorSvg(icons, name);
+            vector[name] = !warning.empty() ? warning
+                           : !event.empty() ? event
+                                            : skin::maker::vectorImageSvg(icons, name);
             continue;
         }
         day[name] = art.image(name, frames, false);
@@ -303,6 +307,8 @@ void writePackage(const Options& options) {
         day[skin::maker::waypointIconName(type)] = art.waypointIcon(type, *characters);
     for (int type = 0; type < skin::maker::kWarningTypeIconCount; ++type)
         day["pm_warn_" + std::to_string(type) + ".png"] = art.warningTypeIcon(type);
+    for (int type = 1; type <= skin::maker::kRoadEventTypeIconCount; ++type)
+        day["pmevent_" + std::to_string(type) + ".png"] = art.roadEventTypeIcon(type);
     for (int i = 0; i < skin::maker::kPoiGroupPictureCount; ++i) {
         const int key = skin::maker::kPoiGroupPictures[i].key;
         day["poi_group-" + std::to_string(key) + ".png"] = art.poiGroupIcon(key);

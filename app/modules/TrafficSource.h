@@ -170,6 +170,12 @@ public:
     static constexpr std::int32_t kUpdating = 4;
     static constexpr std::int32_t kUpToDate = 5;
 
+    // Purposes of createMapSource besides 0, the weights of routing: the map
+    // drawing and the travel times.
+    static constexpr std::int32_t kForWeights = 0;
+    static constexpr std::int32_t kForDrawing = 1;
+    static constexpr std::int32_t kForTimes = 2;
+
     virtual ~TrafficSource() = default;
 
     // A new source for the map with that atlas number, owned by the caller;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -871,6 +872,111 @@ TEST_F(RouteManagerTest, ToggleJamsSwitchesBothOnOnlyWhenBothAreOff) {
     manager->setJamsOptions(true, false, false);
     EXPECT_FALSE(s.UseJams.get());
     EXPECT_TRUE(s.ShowJams.get());
+}
+
+// The online jams client as the traffic part installs it: it has data for
+// routing, matches every request, logs its starts and stops and reports
+// the status level set by the test.
+class ManagerJamsClient final : public app::testing::QuietTrafficSource {
+public:
+    explicit ManagerJamsClient(std::vector<std::string>& log) : log_(log) {}
+    bool hasData(std::int32_t mask) override { return (mask & app::TrafficKind::kOnlineJams) != 0; }
+    std::int32_t kinds() override { return app::TrafficKind::kOnlineJams; }
+    std::int32_t statusLevel() override { return level; }
+    void start() override { log_.push_back("start"); }
+    void stop() override { log_.push_back("stop"); }
+    std::int32_t level = app::TrafficSource::kNotLoaded;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class ManagerTrafficServices final : public app::testing::QuietTrafficServices {
+public:
+    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
+        auto client = std::make_unique<ManagerJamsClient>(log);
+        jams = client.get();
+        return client;
+    }
+    std::unique_ptr<app::JamSource> createJamSource(app::TrafficSource& combined) override {
+        readsAll = combined.kinds() == app::TrafficKind::kOnlineJams;
+        auto source = std::make_unique<testing::FakeJamSource>();
+        made = source.get();
+        return source;
+    }
+    std::vector<std::string> log;
+    ManagerJamsClient* jams = nullptr;
+    testing::FakeJamSource* made = nullptr;
+    bool readsAll = false;
+};
+
+// With the traffic sources in the program, every request carries their jam
+// source while UseJams is on, and none while it is off; the jams switch
+// starts and stops the sources and asks for a route check when they hold
+// data already.
+TEST_F(RouteManagerTest, RequestsCarryTheTrafficJamSourceWhileJamsAreUsed) {
+    ManagerTrafficServices traffic;
+    app::TrafficServices::install(&traffic);
+    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
+    struct Uninstall {
+        app::Application& application;
+        ~Uninstall() {
+            application.modules().destroy<app::ModuleSet>();
+            app::TrafficServices::install(nullptr);
+        }
+    } uninstall{application};
+    ASSERT_NE(traffic.jams, nullptr);
+    settings::Settings& s = settings::Settings::instance();
+
+    struct Case {
+        bool useJams;
+        bool carries;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.useJams);
+        s.UseJams.set(c.useJams);
+        const std::size_t before = builds();
+        script(BuildStep::Route);
+        manager->startCalculation(planPoint(0, 10 * kManagerUnitsPer111m));
+        ASSERT_TRUE(finish());
+        ASSERT_EQ(builds(), before + 1);
+        const app::JamSource* carried = atlas->routing.calls().back().jamSource;
+        if (c.carries) {
+            ASSERT_NE(traffic.made, nullptr);
+            EXPECT_EQ(carried, traffic.made);
+            EXPECT_TRUE(traffic.readsAll) << "the combination of every kind";
+        } else {
+            EXPECT_EQ(carried, nullptr);
+        }
+    }
+
+    struct Switch {
+        const char* name;
+        bool use, show, report;
+        std::int32_t level;
+        std::vector<std::string> heard;
+        bool checksRoute;
+    };
+    const Switch switches[] = {
+        {"both off: stopped", false, false, true, 5, {"stop"}, false},
+        {"use on, sources idle: started", true, false, true, 0, {"start"}, false},
+        {"show on, holding data, not told: started", false, true, false, 5, {"start"}, false},
+        {"use on, holding data, told: route checked and started", true, true, true, 4, {"start"}, true},
+    };
+    for (const Switch& c : switches) {
+        SCOPED_TRACE(c.name);
+        traffic.jams->level = c.level;
+        traffic.log.clear();
+        application.messages.clear();
+        manager->setJamsOptions(c.show, c.use, c.report);
+        EXPECT_EQ(s.UseJams.get(), c.use);
+        EXPECT_EQ(s.ShowJams.get(), c.show);
+        EXPECT_EQ(traffic.log, c.heard);
+        pump();
+        EXPECT_EQ(std::count(application.messages.begin(), application.messages.end(),
+                             RouteManager::kTrafficChangedCommand),
+                  c.checksRoute ? 1 : 0);
+    }
 }
 
 // What map layers, lists and gauges read of a route.

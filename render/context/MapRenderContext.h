@@ -190,6 +190,10 @@ public:
     void setVehicle(app::VehiclePosition* vehicle) { vehicle_ = vehicle; }
     app::VehiclePosition* vehicle() const { return vehicle_; }
     void setShowJams(bool on) { showJams_ = on; }
+    // The jams of the frame whose maps are being drawn (null: none); the
+    // routing maps' roads get their side lines from it.
+    void setJamOverlay(JamOverlay* jams) { jamOverlay_ = jams; }
+    JamOverlay* jamOverlay() const { return jamOverlay_; }
     bool fullDetail() const;
     bool jamsVisible() const;
     // What is left of a progressive pass's budget since begin, never
@@ -774,6 +778,8 @@ private:
     RoadFrameState roads_;
     std::unique_ptr<map::RoadVisitor> roadVisitor_;
     std::unique_ptr<map::RoadVisitor> roadLabelVisitor_;
+    std::unique_ptr<map::RoadVisitor> roadSideVisitor_;
+    JamOverlay* jamOverlay_ = nullptr;
 };
 
 // Makes the context work for the label layout: nothing reaches the screen

@@ -16,6 +16,7 @@
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
 #include "render/context/SlopeOrder.h"
+#include "render/context/TrafficSideVisitor.h"
 #include "render/draw/ChevronStrip.h"
 #include "render/draw/MapPolyline.h"
 #include "render/draw/PooledPolyline.h"
@@ -293,7 +294,13 @@ map::RoadVisitor* MapRenderContext::roadDrawingVisitor(map::MapGraphSection& sec
     if (!roadVisitor_) roadVisitor_ = std::make_unique<RoutingRoadVisitor>(*this);
     auto& visitor = static_cast<RoutingRoadVisitor&>(*roadVisitor_);
     visitor.setSection(section, shift);
-    return &visitor;
+    map::TrafficProvider* traffic =
+        jamOverlay_ != nullptr && jamsVisible() ? jamOverlay_->sideLines(currentMap(), clipRect()) : nullptr;
+    if (traffic == nullptr) return &visitor;
+    if (!roadSideVisitor_) roadSideVisitor_ = std::make_unique<TrafficSideVisitor>(*this, visitor);
+    auto& sides = static_cast<TrafficSideVisitor&>(*roadSideVisitor_);
+    sides.setTraffic(*traffic, section);
+    return &sides;
 }
 
 // --- Row lists ---------------------------------------------------------------------------------

@@ -17,7 +17,8 @@
 
 namespace map {
 class Map;
-}
+class TrafficProvider;
+}  // namespace map
 
 namespace render {
 
@@ -31,6 +32,15 @@ public:
     // Before the maps of a frame are drawn: the overlay gathers the jams of
     // the atlas's maps in view.  Nothing by default.
     virtual void prepareFrame(map::Map& atlas) { (void)atlas; }
+    // The traffic classes of the road directions of one map of the atlas,
+    // for the area drawn, as the side lines beside its roads show them;
+    // null when the map has no traffic.  It lives until the next
+    // prepareFrame.
+    virtual map::TrafficProvider* sideLines(std::int32_t mapNumber, const os::Rect& area) {
+        (void)mapNumber;
+        (void)area;
+        return nullptr;
+    }
 };
 
 struct DeferredPolyline {

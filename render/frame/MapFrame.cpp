@@ -156,7 +156,12 @@ void MapFrame::drawMapSet(MapRenderContext& ctx, map::Map& atlas, JamOverlay* ja
     if (jams) jams->prepareFrame(atlas);
     CleanupHold hold;
     // The maps' drawing word has no room for the overlay: the jams reach
-    // the roads through the road drawing.
+    // the roads through the road drawing, for as long as the maps draw.
+    struct OverlayScope {
+        MapRenderContext& ctx;
+        ~OverlayScope() { ctx.setJamOverlay(nullptr); }
+    } scope{ctx};
+    ctx.setJamOverlay(jams);
     atlas.drawPasses(ctx, 0);
 }
 

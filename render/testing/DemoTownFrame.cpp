@@ -110,7 +110,9 @@ public:
         }
         ctx.setStage(1);
         drawing_->draw(ctx, 0);
+        ctx.setCurrentMapNumber(DemoTownFrame::kRoutingMapNumber);
         routing_->draw(ctx, value);
+        ctx.setCurrentMapNumber(-1);
         ctx.setStage(stage);
     }
 
@@ -189,9 +191,10 @@ MapViewport DemoTownFrame::view(float level, std::int32_t tilt) const {
     return view;
 }
 
-bool DemoTownFrame::frame(const MapViewport& view, const FrameRouteList* routes) {
+bool DemoTownFrame::frame(const MapViewport& view, const FrameRouteList* routes, JamOverlay* jams) {
     FrameRequest request;
     request.routes = routes;
+    request.jams = jams;
     request.painter = &page_;
     request.drawRect = os::Rect(0, 0, size_.x, size_.y);
     request.view = &view;

@@ -46,6 +46,9 @@ public:
     // a few streets fill it.
     static constexpr float kTownLevel = 8;
     static constexpr float kStreetLevel = 4;
+    // The number of the routing map in the town's map set, as the atlas
+    // numbers the map it draws.
+    static constexpr std::int32_t kRoutingMapNumber = 2;
 
     // Without labels the context has no label layout; without roads the
     // routing map has no road spatial index and draws no roads.  Throws
@@ -65,9 +68,9 @@ public:
     // The page's view of the town's centre at the level, tilted by tilt
     // degrees (90: top-down).
     MapViewport view(float level, std::int32_t tilt) const;
-    // One whole frame of the view, with the routes given (none: null); true
-    // when the frame reports itself complete.
-    bool frame(const MapViewport& view, const FrameRouteList* routes = nullptr);
+    // One whole frame of the view, with the routes and the jams given (none:
+    // null); true when the frame reports itself complete.
+    bool frame(const MapViewport& view, const FrameRouteList* routes = nullptr, JamOverlay* jams = nullptr);
 
     // Turns GL mode on (a GLFrameScene of the page's size, whose draw state
     // every frame gets); false, and the frames stay without GL, when GL

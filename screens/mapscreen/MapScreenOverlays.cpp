@@ -121,6 +121,10 @@ void MapScreenOverlays::drawPostPass(render::MapRenderContext& ctx) {
     holder_.drawWeather(ctx, std::span<const WeatherPlace>(places.begin(), places.size()));
 }
 
+void MapScreenOverlays::drawRoadEvents(render::MapRenderContext& ctx, const CursorCard& card) {
+    RoadEventAccess::current().drawEvents(ctx, card);
+}
+
 // --- Buttons --------------------------------------------------------------------------------------
 
 bool MapScreenOverlays::voteOnPopupEvent(std::int32_t value) {

@@ -37,6 +37,7 @@ public:
     // --- The overlay pass ----------------------------------------------------------------
     void drawMarkers(render::MapRenderContext& ctx) override;
     void drawPostPass(render::MapRenderContext& ctx) override;
+    void drawRoadEvents(render::MapRenderContext& ctx, const CursorCard& card) override;
 
     // --- Popups ----------------------------------------------------------------------
     bool popupOpen() const override;

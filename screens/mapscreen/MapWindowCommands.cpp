@@ -391,6 +391,7 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         break;
     case MenuCommand::kGpsSettings:
     case MenuCommand::kSoundSettings:
+    case MenuCommand::kTrafficSettings:
     case MenuCommand::kCloudSettings:
         SettingsPageRegistry::instance().open(id);
         break;

@@ -2,6 +2,7 @@
 
 #include "screens/agreement/AgreementScreen.h"
 #include "screens/dialogs/about/AboutDlg.h"
+#include "screens/mapscreen/MapCommandIds.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/settings/InterfacePage.h"
 #include "screens/settings/KeyBindingsPage.h"
@@ -11,6 +12,7 @@
 #include "screens/settings/RoutePage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/settings/SystemPage.h"
+#include "screens/traffic/TrafficSettingsDlg.h"
 
 namespace screens {
 
@@ -39,6 +41,10 @@ void addProgramPages(SettingsPageRegistry& pages) {
     });
     pages.add(MainMenu::kOnlineServices, [] {
         runOnlineServicesDlg();
+        return false;
+    });
+    pages.add(MenuCommand::kTrafficSettings, [] {
+        TrafficSettingsDlg::showPage();
         return false;
     });
     pages.add(MainMenu::kCopyrights, [] {

@@ -189,6 +189,19 @@ const std::vector<LineStyle>& lineStyles() {
                          false,
                          {{12, "solid", 5, 8, traffic[level], 1, {0x303030, 0x000000}},
                           {kEveryLevel, "solid", 3, 0, traffic[level], 0, kNoTone}}});
+        // Side lines beside roads with traffic, one per direction, by the
+        // direction's traffic class (256 + class): 0 to 2 slow to slower
+        // traffic, 3 free, 4 closed.
+        const Tone sides[5] = {{0xE02020, 0xF04040},
+                               {0xF08020, 0xF09838},
+                               {0xF0D020, 0xE8C838},
+                               {0x30B030, 0x40C040},
+                               {0x601010, 0xA03030}};
+        for (std::uint16_t c = 0; c < 5; ++c)
+            s.push_back({{static_cast<std::uint16_t>(256 + c)},
+                         "SmallPolylineFont",
+                         false,
+                         {{kEveryLevel, "solid", 3, 0, sides[c], 0, kNoTone}}});
         // The trips' lines on the map (the track type): purple with a white
         // edge by day, so that they stand apart from the roads and the route.
         s.push_back({{kTripLineType},

@@ -21,6 +21,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
 #include "tools/skinmaker/DetailsArt.h"
+#include "tools/skinmaker/RoadEventArt.h"
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
 #include "tools/skinmaker/SettingsArt.h"
@@ -1347,6 +1348,11 @@ bool isPlainPanel(const std::string& name) {
 
 namespace {
 
+bool isRoadEventButtonFace(const std::string& base) {
+    return startsWith(base, "np_event_") &&
+           (contains(base, "_pad") || contains(base, "_lane") || contains(base, "_new"));
+}
+
 bool isStackedPopupFace(const std::string& base) {
     // The vehicle popup of the route screen stacks its rows on faces of its own.
     return (startsWith(base, "sm_popup_menu_button") || startsWith(base, "sm_popup_vehsel_button")) &&
@@ -1620,6 +1626,9 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
         // The stacked buttons of popup menus and message boxes carry an
         // answer's icon: their face is as tall as one, with a margin.
         if (isStackedPopupFace(base)) side = iconSize("pm_ok.png") + 4;
+        // The road event dialog's type segments hold a type icon, its lane
+        // toggles two lines of caption.
+        if (isRoadEventButtonFace(base)) side = kRoadEventButtonSide;
         // A list row's action buttons are drawn at their natural size with
         // their caption ("Edit", "Delete") inside: wide enough for it.
         const bool rowAction = base == "np_list_item_delete_button" || base == "np_list_item_edit_button";
@@ -1714,6 +1723,18 @@ std::string ArtWriter::warningTypeIcon(int type) {
     fill(bmp, 0);
     for (int y = 0; y < side - 2; ++y)
         for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *sign->target->pixel32(x, y);
+    return Staged::png(*this, bmp);
+}
+
+std::string ArtWriter::roadEventTypeIcon(int type) {
+    // Clear all round: the outermost pixels would be read as frame markers.
+    const int side = kRoadEventTypeIconSide;
+    const std::unique_ptr<graphics::Bitmap> glyph =
+        renderSvg(roadEventTypeIconSvg(icons_, type), side - 2, side - 2);
+    graphics::Bitmap bmp(side, side);
+    fill(bmp, 0);
+    for (int y = 0; y < side - 2; ++y)
+        for (int x = 0; x < side - 2; ++x) *bmp.target->pixel32(x + 1, y + 1) = *glyph->target->pixel32(x, y);
     return Staged::png(*this, bmp);
 }
 

@@ -53,6 +53,8 @@ public:
     std::string waypointIcon(int type, const IconFont& characters);
     // The list icon "pm_warn_<type>.png" of a warning type 0 to 42.
     std::string warningTypeIcon(int type);
+    // The new-event dialog's icon "pmevent_<type>.png" of a type 1 to 4.
+    std::string roadEventTypeIcon(int type);
     // The list picture of a group key; a key without a picture is refused
     // with std::invalid_argument.
     std::string poiGroupIcon(int key);

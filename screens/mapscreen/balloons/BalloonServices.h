@@ -21,8 +21,9 @@ class Canvas;
 }
 
 namespace render {
+class MapRenderContext;
 class MapViewport;
-}
+}  // namespace render
 
 namespace screens {
 
@@ -163,6 +164,12 @@ public:
     // The event's details as a list.
     virtual void showDetails(const RoadEventSummary& /*event*/) {}
     virtual std::int64_t nowSeconds() const;
+    // The road events of the frame drawn over the map (while the user wants
+    // them); the events a later pickAt finds are the ones drawn here.
+    virtual void drawEvents(render::MapRenderContext& /*ctx*/, const CursorCard& /*card*/) {}
+    // The events button at the cursor point: the event there, or a new one
+    // to report.
+    virtual void openAt(const os::Point& /*point*/) {}
 };
 
 // --- The skin's looks of map objects ---------------------------------------------------------------

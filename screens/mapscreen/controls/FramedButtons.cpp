@@ -14,6 +14,7 @@
 #include "graphics/text/TextTypes.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapWindow.h"
+#include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "ui/core/Frame.h"
 #include "ui/core/IconCaption.h"
@@ -144,7 +145,13 @@ ImageSpec EventsButton::pressedImage() const {
     return voteMode_ != 0 && !isDisabled() ? img::kMbEventInfoP : FramedButton::pressedImage();
 }
 
-void EventsButton::onTap() {}
+void EventsButton::onTap() {
+    MapWindow* window = MapWindow::instance();
+    if (window == nullptr) return;
+    os::Point point;
+    window->cursorOrFallbackPoint(point);
+    RoadEventAccess::current().openAt(point);
+}
 
 void ExternalEventsButtonBase::setVoteMode(std::uint8_t mode) {
     EventsButton::setVoteMode(mode);

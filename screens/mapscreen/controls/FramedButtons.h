@@ -101,9 +101,8 @@ public:
     std::int32_t buttonId() const override;
     graphics::ImageSpec normalImage() const override;
     graphics::ImageSpec pressedImage() const override;
-    // Reports a road event, or votes on the one near the cursor: the
-    // road-events service does both, and until it exists there is nothing
-    // to report to.
+    // Shows the road event at the cursor (or its fallback point) to vote
+    // on, or offers a new one to report, through the installed road events.
     void onTap() override;
     // The cursor card shows an object: the button offers the vote.
     void setCardObject(bool shown) override { setVoteMode(shown ? 1 : 0); }
