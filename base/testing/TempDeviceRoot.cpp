@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/FileSystem.h"
@@ -23,6 +24,15 @@ std::string TempDeviceRoot::hostOf(const std::string& relative) const { return f
 
 void TempDeviceRoot::makeFolder(const std::string& relative) const {
     if (mkdir(hostOf(relative).c_str(), 0777) != 0) throw std::runtime_error("mkdir " + relative);
+}
+
+void TempDeviceRoot::makeFolders(const std::string& relative) const {
+    std::filesystem::create_directories(hostOf(relative));
+}
+
+void TempDeviceRoot::putFile(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(hostOf(relative)).parent_path());
+    writeFile(relative, bytes);
 }
 
 void TempDeviceRoot::writeFile(const std::string& relative, const std::string& bytes) const {

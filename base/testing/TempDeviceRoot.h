@@ -25,6 +25,9 @@ public:
     // Host-side helpers, independent of the code under test.
     void makeFolder(const std::string& relative) const;
     void writeFile(const std::string& relative, const std::string& bytes) const;
+    // As the two above, making the missing parent folders first.
+    void makeFolders(const std::string& relative) const;
+    void putFile(const std::string& relative, const std::string& bytes) const;
     // "<missing>" when the file cannot be read.
     std::string readFile(const std::string& relative) const;
     bool existsOnHost(const std::string& relative) const;

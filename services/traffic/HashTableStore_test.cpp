@@ -14,15 +14,6 @@
 namespace services::traffic {
 namespace {
 
-// Host-side set-up, parents made as needed.
-void makeFolders(const os::testing::TempDeviceRoot& root, const std::string& relative) {
-    std::filesystem::create_directories(root.hostOf(relative));
-}
-void put(const os::testing::TempDeviceRoot& root, const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(root.hostOf(relative)).parent_path());
-    root.writeFile(relative, bytes);
-}
-
 namespace fs = std::filesystem;
 using Entries = HashTableStore::Entries;
 
@@ -63,7 +54,7 @@ TableFile parseTable(const std::string& bytes) {
 
 class HashTableStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeFolders(root_, "cache/store_wts_0"); }
+    void SetUp() override { root_.makeFolders("cache/store_wts_0"); }
     static os::Path folder() { return os::Path(os::String(u"\\cache\\store_wts_0")); }
     static os::Path base(const char16_t* name) { return folder().join(os::String(name)); }
     std::string file(const std::string& name) const { return root_.readFile("cache/store_wts_0/" + name); }
@@ -277,7 +268,7 @@ TEST_F(HashTableStoreTest, AFailedFlushDeletesBothTemporaryPairs) {
     ASSERT_EQ(temporaryFiles().size(), 3u);
     // The temporary folder is taken away and a file put in its place.
     fs::remove_all(root_.hostOf("cache/store_wts_0/temp"));
-    put(root_, "cache/store_wts_0/temp", "not a folder");
+    root_.putFile("cache/store_wts_0/temp", "not a folder");
     store.add(2, 20);
     EXPECT_THROW(store.flush(), os::IOException);
     EXPECT_TRUE(store.temporaryBase().isEmpty());
@@ -296,7 +287,7 @@ TEST_F(HashTableStoreTest, AFailedFlushDeletesBothTemporaryPairs) {
     store.saveTo(base(u"kept"));
     ASSERT_TRUE(store.open(base(u"kept")));
     fs::remove_all(root_.hostOf("cache/store_wts_0/temp"));
-    put(root_, "cache/store_wts_0/temp", "not a folder");
+    root_.putFile("cache/store_wts_0/temp", "not a folder");
     store.add(6, 60);
     EXPECT_THROW(store.flush(), os::IOException);
     std::uint32_t value = 0;
@@ -327,8 +318,8 @@ TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
     };
     for (const Case& c : unopenable) {
         SCOPED_TRACE(c.name);
-        put(root_, "cache/store_wts_0/xt", c.table);
-        put(root_, "cache/store_wts_0/xd", c.data);
+        root_.putFile("cache/store_wts_0/xt", c.table);
+        root_.putFile("cache/store_wts_0/xd", c.data);
         EXPECT_FALSE(store.open(base(u"x")));
         EXPECT_FALSE(store.isOpen());
     }
@@ -339,8 +330,8 @@ TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
     std::string wild = table;
     const std::uint32_t bucket1 = 8 + 8 * 1;
     wild.replace(bucket1, 4, le32s(28));
-    put(root_, "cache/store_wts_0/yt", wild);
-    put(root_, "cache/store_wts_0/yd", data);
+    root_.putFile("cache/store_wts_0/yt", wild);
+    root_.putFile("cache/store_wts_0/yd", data);
     ASSERT_TRUE(store.open(base(u"y")));
     std::uint32_t value = 0;
     EXPECT_FALSE(store.lookup(1, value));
@@ -355,8 +346,8 @@ TEST_F(HashTableStoreTest, APairThatDisagreesWithItselfIsNoTable) {
     // total, which a walk or a merge must not multiply.
     std::string overlapping = le32s(4) + le32s(4);
     for (int i = 0; i < 4; ++i) overlapping += le32s(0) + le32s(4);
-    put(root_, "cache/store_wts_0/ot", overlapping);
-    put(root_, "cache/store_wts_0/od", data);
+    root_.putFile("cache/store_wts_0/ot", overlapping);
+    root_.putFile("cache/store_wts_0/od", data);
     ASSERT_TRUE(store.open(base(u"o")));
     std::uint32_t visits = 0;
     EXPECT_FALSE(store.forEachEntry([&](std::uint64_t, std::uint32_t) { ++visits; }));

@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/files/DirectoryIterator.h"
 #include "base/files/File.h"
-#include "base/streams/BufferedStreams.h"
 #include "base/streams/DataWriter.h"
-#include "base/streams/FileStreams.h"
 #include "base/streams/Stream.h"
 #include "base/system/Exception.h"
+#include "services/traffic/StoreFile.h"
 
 namespace services::traffic {
 namespace {
 
 constexpr char kMagic[4] = {'S', 'J', 'D', 'S'};
-constexpr std::uint32_t kBufferSize = 4096;
 // Key, header, key, five parameter bytes, entry count: the least a layer
 // takes in the file.
 constexpr std::uint32_t kSmallestLayer = 4 + JamLayerHeader::kDiskSize + 4 + 5 + 4;
@@ -24,24 +21,10 @@ constexpr std::uint32_t kSmallestLayer = 4 + JamLayerHeader::kDiskSize + 4 + 5 +
 
 void writeU8(os::DataWriter& out, std::uint8_t value) { out.writeBytes(&value, 1); }
 
-std::vector<std::uint8_t> readWholeFile(const os::Path& path) {
-    os::FileInputStream in(path);
-    const std::uint64_t size = in.size();
-    if (size > 0xFFFFFFFFu) badFile();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::uint32_t got = 0;
-    while (got < bytes.size()) {
-        const std::uint32_t n = in.read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
-        if (n == 0) badFile();
-        got += n;
-    }
-    return bytes;
-}
-
 }  // namespace
 
-JamDataSet::JamDataSet(const os::Path& folder, bool persistent, bool deleteFiles)
-    : folder_(folder), persistent_(persistent) {
+JamDataSet::JamDataSet(const os::Path& folder, bool persistent, bool deleteFiles, os::Mutex* fileLock)
+    : folder_(folder), persistent_(persistent), fileLock_(fileLock) {
     if (deleteFiles)
         this->deleteFiles();
     else if (persistent_)
@@ -57,7 +40,8 @@ JamDataSet::JamDataSet(const JamDataSet& other)
       headers_(other.headers_),
       folder_(other.folder_),
       persistent_(other.persistent_),
-      hasMapList_(other.hasMapList_) {
+      hasMapList_(other.hasMapList_),
+      fileLock_(other.fileLock_) {
     for (const auto& [key, layer] : other.layers_) {
         std::unique_ptr<JamLayer> copy = std::make_unique<JamLayer>(*layer);
         copy->setListener(this);
@@ -145,27 +129,29 @@ bool JamDataSet::saveIfPersistent() {
 bool JamDataSet::loadIfPersistent() { return persistent_ && load(); }
 
 void JamDataSet::save() {
-    const os::Path target = dataFilePath();
-    const os::Path temporary = os::File::tempFileName(folder_, u"jams");
-    if (temporary.isEmpty()) throw os::IOException(u"IO Exception", -1);
-    try {
-        {
-            os::BufferedOutputStream out(new os::FileOutputStream(temporary, true), kBufferSize);
-            write(out);
-            out.flush();
-        }
-        if (!os::File::replace(temporary, target)) throw os::IOException(u"IO Exception", -1);
-    } catch (...) {
-        os::File::remove(temporary, false);
-        throw;
-    }
+    SafeFileWriter file(dataFilePath(), fileLock_, u"IO Exception");
+    write(file.stream());
+    file.commit();
 }
 
 bool JamDataSet::load() {
     const os::Path path = dataFilePath();
     try {
-        if (!os::File::isFile(path)) badFile();
-        const std::vector<std::uint8_t> bytes = readWholeFile(path);
+        std::vector<std::uint8_t> bytes;
+        {
+            LockedFileReader file(path, fileLock_, true);
+            os::InputStream& in = file.open();
+            const std::uint64_t size = file.size();
+            if (size > 0xFFFFFFFFu) badFile();
+            bytes.resize(static_cast<std::size_t>(size));
+            std::size_t got = 0;
+            while (got < bytes.size()) {
+                const std::uint32_t n =
+                    in.read(bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got));
+                if (n == 0) badFile();
+                got += n;
+            }
+        }
         read(bytes.data(), bytes.size());
         return true;
     } catch (const os::IOException&) {
@@ -293,10 +279,7 @@ void JamDataSet::onLevelChanged(std::uint32_t mapKey, std::uint32_t element, std
 void JamDataSet::deleteFiles() {
     if (folder_.isEmpty()) return;
     os::File::remove(dataFilePath(), false);
-    const os::RefPtr<os::DirectoryIterator> maps = os::DirectoryIterator::openIn(folder_, u"map*", false);
-    if (!maps) return;
-    for (os::Path p = maps->next(); !p.isEmpty(); p = maps->next())
-        if (maps->isFile()) os::File::remove(p, false);
+    removeFilesMatching(folder_, u"map*");
 }
 
 void JamDataSet::fileLayer(std::uint32_t key, std::unique_ptr<JamLayer> layer) {

@@ -89,7 +89,8 @@ public:
 
     // With deleteFiles the data file and every "map*" file of the folder go
     // and the set starts empty; otherwise a persistent set loads its file.
-    JamDataSet(const os::Path& folder, bool persistent, bool deleteFiles);
+    // fileLock as for setFileLock.
+    JamDataSet(const os::Path& folder, bool persistent, bool deleteFiles, os::Mutex* fileLock = nullptr);
     // Folder, persistence, area, headers and every layer with its levels;
     // the change listener is not copied.
     JamDataSet(const JamDataSet& other);
@@ -117,8 +118,8 @@ public:
     bool saveIfPersistent();
     // Loads when persistent; true when the file was read.
     bool loadIfPersistent();
-    // Writes the data file under a temporary name, then in its place;
-    // throws os::IOException.
+    // Writes the data file under a temporary name, then renames it over the
+    // old one under the file lock; throws os::IOException.
     void save();
     // A missing or damaged file is deleted and leaves the set empty (false).
     bool load();
@@ -158,6 +159,11 @@ public:
     std::uint32_t areaRadius() const { return radius_; }
 
     bool isPersistent() const { return persistent_; }
+    // A copy that goes into another store folder is given it here.
+    void setFolder(const os::Path& folder) { folder_ = folder; }
+    // The lock under which the data file is replaced and read (the store's);
+    // not owned, null for none.  A copy shares it.
+    void setFileLock(os::Mutex* lock) { fileLock_ = lock; }
     // Told (map key, element, class) of every level set; not owned, null
     // for none.
     void setChangeListener(JamLayerListener* listener) { changeListener_ = listener; }
@@ -181,6 +187,7 @@ private:
     bool persistent_ = false;
     bool hasMapList_ = false;
     JamLayerListener* changeListener_ = nullptr;
+    os::Mutex* fileLock_ = nullptr;
 };
 
 }  // namespace services::traffic

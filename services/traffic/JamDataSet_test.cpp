@@ -142,6 +142,17 @@ TEST(JamDataSetTest, ClassifySpeedRoundsTheRatioOutOf128) {
         EXPECT_EQ(set.classifySpeed(0, c.a, c.b, levelClass), c.found) << c.a << "/" << c.b;
         EXPECT_EQ(levelClass, c.levelClass) << c.a << "/" << c.b;
     }
+    // Thresholds around level 17 pin the level the ratio stands for.
+    layerWithThresholds(set, 7, 16, 17, 18);
+    const struct {
+        std::int32_t b;
+        std::int32_t levelClass;
+    } pinned[] = {{49, 0}, {50, 1}, {52, 1}, {53, 2}};
+    for (const auto& c : pinned) {
+        std::int32_t levelClass = -1;
+        EXPECT_TRUE(set.classifySpeed(7, 100, c.b, levelClass));
+        EXPECT_EQ(levelClass, c.levelClass) << c.b;
+    }
     std::int32_t levelClass = -1;
     EXPECT_FALSE(set.classifySpeed(3, 100, 50, levelClass)) << "a map without layer";
     EXPECT_EQ(levelClass, -1);
@@ -326,6 +337,25 @@ TEST_F(JamDataFileTest, ASavedSetLoadsBackWhole) {
     loaded.setChangeListener(&listener);
     loaded.layerByKey(7)->setLevel(3, 2);
     EXPECT_EQ(listener.changes, (std::vector<Change>{{7, 3, 1}}));
+}
+
+TEST_F(JamDataFileTest, ACopyPlacedInAnotherFolderSavesThere) {
+    root.makeFolder("jam2");
+    os::Mutex storeLock;
+    JamDataSet current(folder, true, false, &storeLock);
+    fill(current);
+    current.save();
+    const std::string saved = file();
+    JamDataSet next(current);
+    next.setFolder(os::Path(u"\\jam2"));
+    next.layerByKey(7)->setLevel(1, 1);
+    EXPECT_TRUE(next.saveIfPersistent());
+    EXPECT_EQ(file(), saved);
+    JamDataSet loaded(os::Path(u"\\jam2"), true, false, &storeLock);
+    std::uint8_t level = 0;
+    ASSERT_NE(loaded.layerByKey(7), nullptr);
+    EXPECT_TRUE(loaded.layerByKey(7)->level(1, level));
+    EXPECT_EQ(level, 1);
 }
 
 TEST_F(JamDataFileTest, ASetWithoutAreaStillWritesItsCenterAndRadius) {

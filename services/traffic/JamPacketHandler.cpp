@@ -127,29 +127,25 @@ JamPacketHandler::JamPacketHandler(JamRequestOwner* owner) : owner_(owner) {}
 JamPacketHandler::~JamPacketHandler() = default;
 
 void JamPacketHandler::setListener(JamProtocolListener* listener) {
-    listenerLock_.lock();
+    os::MutexLock held(listenerLock_);
     listener_ = listener;
-    listenerLock_.unlock();
 }
 
 void JamPacketHandler::setTarget(JamDataSet* target) {
-    targetLock_.lock();
+    os::MutexLock held(targetLock_);
     target_ = target;
-    targetLock_.unlock();
 }
 
 JamDataSet* JamPacketHandler::target() {
-    targetLock_.lock();
-    JamDataSet* t = target_;
-    targetLock_.unlock();
-    return t;
+    os::MutexLock held(targetLock_);
+    return target_;
 }
 
 void JamPacketHandler::handlePacket(os::InputStream& packet, std::uint8_t version, std::uint8_t type,
                                     std::int32_t length) {
     Body body(packet, length);
     const std::uint32_t id = body.u32();
-    if (requestId_ == kNoRequest || id != requestId_) return;
+    if (id != requestId_) return;
     switch (type) {
     case kResult: {
         if (version > 2) throw WrongPacketVersionException(kService);
@@ -165,9 +161,8 @@ void JamPacketHandler::handlePacket(os::InputStream& packet, std::uint8_t versio
             score = body.byte();
             if (version >= 2) radius = body.u32();
         }
-        listenerLock_.lock();
+        os::MutexLock held(listenerLock_);
         if (listener_ != nullptr) listener_->onResult(code, score, radius);
-        listenerLock_.unlock();
         return;
     }
     case kJamBits: {
@@ -181,9 +176,10 @@ void JamPacketHandler::handlePacket(os::InputStream& packet, std::uint8_t versio
         }
         std::vector<std::uint8_t> bits(body.left());
         body.rest(bits.data(), static_cast<std::uint32_t>(bits.size()));
-        targetLock_.lock();
-        if (target_ != nullptr) parseJamBits(bits.data(), bits.size(), *target_, &cancel_);
-        targetLock_.unlock();
+        {
+            os::MutexLock held(targetLock_);
+            if (target_ != nullptr) parseJamBits(bits.data(), bits.size(), *target_, &cancel_);
+        }
         if (!cancel_.isSet() && last) finish();
         return;
     }
@@ -201,9 +197,8 @@ void JamPacketHandler::handlePacket(os::InputStream& packet, std::uint8_t versio
     }
     case kServerState: {
         const std::uint8_t state = body.byte();
-        listenerLock_.lock();
+        os::MutexLock held(listenerLock_);
         if (listener_ != nullptr) listener_->onServerState(state);
-        listenerLock_.unlock();
         return;
     }
     default:
@@ -222,9 +217,10 @@ bool JamPacketHandler::checkSequence(std::uint8_t sequence) {
 
 void JamPacketHandler::finish() {
     expectedSequence_ = 0;
-    listenerLock_.lock();
-    if (!records_.empty() && listener_ != nullptr) listener_->takeRecords(records_);
-    listenerLock_.unlock();
+    {
+        os::MutexLock held(listenerLock_);
+        if (!records_.empty() && listener_ != nullptr) listener_->takeRecords(records_);
+    }
     records_.clear();
     records_.shrink_to_fit();
     endRequest(kJamTransferCompleted);
@@ -238,9 +234,8 @@ void JamPacketHandler::endRequest(std::int32_t code) {
         records_.clear();
         records_.shrink_to_fit();
     }
-    listenerLock_.lock();
+    os::MutexLock held(listenerLock_);
     if (listener_ != nullptr) listener_->onTransferDone(id, code);
-    listenerLock_.unlock();
 }
 
 void JamPacketHandler::requestEnded() {
@@ -249,11 +244,7 @@ void JamPacketHandler::requestEnded() {
 
 void JamPacketHandler::parseJamBits(const std::uint8_t* data, std::size_t size, JamDataSet& target,
                                     os::Event* cancel) {
-    target.lock().lock();
-    struct Unlock {
-        JamDataSet& set;
-        ~Unlock() { set.lock().unlock(); }
-    } unlock{target};
+    os::MutexLock held(target.lock());
     target.setUpdating(true);
 
     BitStream bits(data, size);

@@ -57,7 +57,8 @@ public:
     // decode in progress.
     void setTarget(JamDataSet* target);
     JamDataSet* target();
-    // The request whose packets are read; others are ignored.
+    // The request whose packets are read; others are ignored.  kNoRequest
+    // while none is open, which the server's packets may name too.
     void setRequestId(std::uint32_t id) { requestId_ = id; }
     std::uint32_t requestId() const { return requestId_; }
     // A decode stops at its next check while the cancel event is set.

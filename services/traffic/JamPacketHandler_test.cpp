@@ -131,12 +131,15 @@ TEST_F(JamPacketHandlerTest, PacketsOfAnotherRequestAreIgnored) {
     feed(JamPacketHandler::kServerState, t::jamStateBody(43, 0));
     // Even a type that does not exist: the packet is read no further.
     feed(99, t::jamStateBody(7, 0));
-    handler.setRequestId(JamPacketHandler::kNoRequest);
-    feed(JamPacketHandler::kServerState, t::jamStateBody(JamPacketHandler::kNoRequest, 0));
     EXPECT_TRUE(listener.events.empty());
     handler.setRequestId(43);
     feed(JamPacketHandler::kServerState, t::jamStateBody(43, 3));
     EXPECT_EQ(listener.events, std::vector<std::string>{"state 3"});
+    // With no request open the server speaks of request 0xFFFFFFFF.
+    handler.setRequestId(JamPacketHandler::kNoRequest);
+    feed(JamPacketHandler::kServerState, t::jamStateBody(43, 0));
+    feed(JamPacketHandler::kServerState, t::jamStateBody(JamPacketHandler::kNoRequest, 1));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"state 3", "state 1"}));
 }
 
 TEST_F(JamPacketHandlerTest, ARepeatedSequenceNumberEndsTheTransferWithCode1) {

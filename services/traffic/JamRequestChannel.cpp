@@ -19,18 +19,6 @@ void send(os::OutputStream& body, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) body.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-// Holds the channel's lock for a scope.
-class Held {
-public:
-    explicit Held(os::Mutex& m) : m_(m) { m_.lock(); }
-    ~Held() { m_.unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    os::Mutex& m_;
-};
-
 }  // namespace
 
 std::uint32_t jamRoutingProfileWord(const JamRoutingProfile& p) {
@@ -47,12 +35,12 @@ std::uint32_t jamRoutingProfileWord(const JamRoutingProfile& p) {
 JamRequestChannel::JamRequestChannel(JamRequestSource& source) : source_(source) {}
 
 bool JamRequestChannel::hasPackets() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return !acknowledgements_.empty() || entryListPending_ || (armed_ && ready_);
 }
 
 bool JamRequestChannel::nextPacket(os::OutputStream& body, std::uint8_t& version, std::uint8_t& type) {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     std::vector<std::uint8_t> bytes;
     if (!acknowledgements_.empty()) {
         const auto [id, code] = acknowledgements_.front();
@@ -93,43 +81,43 @@ bool JamRequestChannel::nextPacket(os::OutputStream& body, std::uint8_t& version
 }
 
 void JamRequestChannel::setFullData(bool full) {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     fullData_ = full;
 }
 
 bool JamRequestChannel::fullData() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return fullData_;
 }
 
 void JamRequestChannel::queueAcknowledgement(std::uint32_t requestId, std::uint8_t endCode) {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     acknowledgements_.emplace_back(requestId, endCode);
 }
 
 std::uint32_t JamRequestChannel::pendingAcknowledgements() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return static_cast<std::uint32_t>(acknowledgements_.size());
 }
 
 std::uint32_t JamRequestChannel::armRequest() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     armed_ = true;
     return ++requestId_;
 }
 
 bool JamRequestChannel::isArmed() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return armed_;
 }
 
 std::uint32_t JamRequestChannel::requestId() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return requestId_;
 }
 
 void JamRequestChannel::setEntryList(const std::vector<JamLayerHeader>& headers) {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     const std::size_t n = headers.size() < 0xFFFFu ? headers.size() : 0xFFFFu;
     entries_.clear();
     entries_.reserve(n * kEntrySize);
@@ -150,23 +138,23 @@ void JamRequestChannel::setEntryList(const JamDataSet& set) {
 }
 
 bool JamRequestChannel::hasEntryList() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return hasEntryList_;
 }
 
 void JamRequestChannel::sendEntryList() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     entryListPending_ = true;
     ready_ = false;
 }
 
 void JamRequestChannel::setServerReady() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     ready_ = true;
 }
 
 bool JamRequestChannel::isServerReady() {
-    Held held(lock_);
+    os::MutexLock held(lock_);
     return ready_;
 }
 

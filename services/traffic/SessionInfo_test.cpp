@@ -13,15 +13,6 @@
 namespace services::traffic {
 namespace {
 
-// Host-side set-up, parents made as needed.
-void makeFolders(const os::testing::TempDeviceRoot& root, const std::string& relative) {
-    std::filesystem::create_directories(root.hostOf(relative));
-}
-void put(const os::testing::TempDeviceRoot& root, const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(root.hostOf(relative)).parent_path());
-    root.writeFile(relative, bytes);
-}
-
 constexpr std::uint32_t kMinute = 60000;
 constexpr std::uint32_t kSecond = 1000;
 
@@ -39,7 +30,7 @@ std::string asds(std::uint8_t version, std::uint32_t id, std::uint32_t start, st
 // running program.
 class SessionInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeFolders(root_, "cache"); }
+    void SetUp() override { root_.makeFolders("cache"); }
     void advance(std::uint32_t ms) {
         ticks_.advance(ms);
         utcMs_ += ms;
@@ -147,7 +138,7 @@ TEST_F(SessionInfoTest, ADamagedFileIsDeletedAndTheSessionStartsEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        put(root_, "cache/jam.session", c.bytes);
+        root_.putFile("cache/jam.session", c.bytes);
         auto session = info();
         session->setSessionId(3);
         session->setMapStamp(4);
@@ -160,7 +151,7 @@ TEST_F(SessionInfoTest, ADamagedFileIsDeletedAndTheSessionStartsEmpty) {
         EXPECT_EQ(session->startTick(), 0u);
     }
     // A start in the future is no session either, but the file is sound.
-    put(root_, "cache/jam.session", asds(4, 5, now + 60, 9));
+    root_.putFile("cache/jam.session", asds(4, 5, now + 60, 9));
     auto future = info();
     EXPECT_TRUE(future->load());
     EXPECT_FALSE(future->isStarted());
@@ -177,7 +168,7 @@ TEST_F(SessionInfoTest, NoFileChangesNothingAndAnUndeletableOnePassesItsError) {
 
     // A folder with something in it where the file should be: unreadable,
     // and not removed by a file deletion.
-    put(root_, "cache/jam.session/inside", "x");
+    root_.putFile("cache/jam.session/inside", "x");
     EXPECT_THROW(session->load(), os::IOException);
     EXPECT_TRUE(root_.existsOnHost("cache/jam.session/inside"));
     EXPECT_THROW(session->save(), os::IOException);

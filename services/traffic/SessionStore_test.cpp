@@ -14,22 +14,13 @@
 namespace services::traffic {
 namespace {
 
-// Host-side set-up, parents made as needed.
-void makeFolders(const os::testing::TempDeviceRoot& root, const std::string& relative) {
-    std::filesystem::create_directories(root.hostOf(relative));
-}
-void put(const os::testing::TempDeviceRoot& root, const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(root.hostOf(relative)).parent_path());
-    root.writeFile(relative, bytes);
-}
-
 namespace fs = std::filesystem;
 
 class SessionStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SessionStore::resetFolderCounter();
-        makeFolders(root_, "cache");
+        root_.makeFolders("cache");
     }
     static os::Path cache() { return os::Path(os::String(u"\\cache")); }
     std::vector<std::string> listing(const std::string& folder = "cache") const {
@@ -49,9 +40,9 @@ TEST_F(SessionStoreTest, TheIndexedFolderStaysAndTheOthersGoUnlessKept) {
         SCOPED_TRACE(keepOld);
         fs::remove_all(root_.hostOf("cache"));
         for (const char* folder : {"store_jam_0", "store_jam_3", "store_jam_7"})
-            put(root_, std::string("cache/") + folder + "/jams.data", folder);
-        put(root_, "cache/store_wts_0/wts.data", "other store");
-        put(root_, "cache/jam.index", "store_jam_3\r\n");
+            root_.putFile(std::string("cache/") + folder + "/jams.data", folder);
+        root_.putFile("cache/store_wts_0/wts.data", "other store");
+        root_.putFile("cache/jam.index", "store_jam_3\r\n");
 
         auto store = SessionStore::open(cache(), u"jam", keepOld);
         EXPECT_EQ(nameOf(store->currentFolder()), "store_jam_3");
@@ -85,9 +76,9 @@ TEST_F(SessionStoreTest, WithoutAUsableIndexTheFirstFreeNumberBecomesCurrent) {
         SCOPED_TRACE(c.name);
         SessionStore::resetFolderCounter();
         fs::remove_all(root_.hostOf("cache"));
-        makeFolders(root_, "cache/store_jam_0");
-        makeFolders(root_, "cache/store_wts_0");
-        if (c.write) put(root_, "cache/jam.index", c.index);
+        root_.makeFolders("cache/store_jam_0");
+        root_.makeFolders("cache/store_wts_0");
+        if (c.write) root_.putFile("cache/jam.index", c.index);
 
         SessionStore store(cache(), u"jam");
         EXPECT_EQ(nameOf(store.currentFolder()), "store_jam_1");
@@ -108,7 +99,7 @@ TEST_F(SessionStoreTest, AFolderIsFilledThenMadeCurrentAndTheOldOneRemoved) {
     EXPECT_EQ(nameOf(next), "store_jam_2");
     EXPECT_TRUE(listing("cache/store_jam_2").empty());
     EXPECT_EQ(root_.readFile("cache/jam.index"), "store_jam_0\r\n");
-    put(root_, "cache/store_jam_2/jams.data", "new");
+    root_.putFile("cache/store_jam_2/jams.data", "new");
 
     store->setCurrentFolder(next);
     EXPECT_EQ(root_.readFile("cache/jam.index"), "store_jam_2\r\n");
@@ -143,7 +134,7 @@ TEST_F(SessionStoreTest, FoldersThatCannotBeMadeOrAnIndexThatCannotBeReplacedThr
     EXPECT_TRUE(fs::exists(root_.hostOf("cache/a/store_jam_0")));
 
     // A folder in the index's place can be neither read nor replaced.
-    makeFolders(root_, "cache/jam.index/x");
+    root_.makeFolders("cache/jam.index/x");
     EXPECT_EQ(messageOf([] { SessionStore store(cache(), u"jam"); }), "Can't rewrite index file");
     EXPECT_EQ(listing(), (std::vector<std::string>{"a", "jam.index", "store_jam_1"}));
 }

@@ -17,20 +17,11 @@
 namespace services::traffic {
 namespace {
 
-// Host-side set-up, parents made as needed.
-void makeFolders(const os::testing::TempDeviceRoot& root, const std::string& relative) {
-    std::filesystem::create_directories(root.hostOf(relative));
-}
-void put(const os::testing::TempDeviceRoot& root, const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(root.hostOf(relative)).parent_path());
-    root.writeFile(relative, bytes);
-}
-
 namespace fs = std::filesystem;
 
 class StoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeFolders(root_, "cache"); }
+    void SetUp() override { root_.makeFolders("cache"); }
     static os::Path device(const char16_t* relative) { return os::Path(os::String(u"\\cache\\") + relative); }
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
@@ -44,7 +35,7 @@ protected:
 };
 
 TEST_F(StoreFileTest, CommitPutsTheNewFileInPlaceWholeAndOwnerOnly) {
-    put(root_, "cache/jam.index", "old\r\n");
+    root_.putFile("cache/jam.index", "old\r\n");
     os::Mutex lock;
     {
         SafeFileWriter file(device(u"jam.index"), &lock, os::String(u"Can't rewrite index file"));
@@ -64,7 +55,7 @@ TEST_F(StoreFileTest, CommitPutsTheNewFileInPlaceWholeAndOwnerOnly) {
 }
 
 TEST_F(StoreFileTest, AWriterGivenUpOrRefusedLeavesTheTargetAndNoTemporaryFile) {
-    put(root_, "cache/a.session", "kept");
+    root_.putFile("cache/a.session", "kept");
     {
         SafeFileWriter file(device(u"a.session"), nullptr, os::String(u"Can't rewrite session info file"));
         file.writer().writeBytes("lost", 4);
@@ -73,8 +64,8 @@ TEST_F(StoreFileTest, AWriterGivenUpOrRefusedLeavesTheTargetAndNoTemporaryFile) 
     EXPECT_EQ(listing(), std::vector<std::string>{"a.session"});
 
     // A folder in the target's place: the rename is refused.
-    makeFolders(root_, "cache/b.index");
-    put(root_, "cache/b.index/inside", "x");
+    root_.makeFolders("cache/b.index");
+    root_.putFile("cache/b.index/inside", "x");
     os::String message;
     try {
         SafeFileWriter file(device(u"b.index"), nullptr, os::String(u"Can't rewrite index file"));
@@ -93,7 +84,7 @@ TEST_F(StoreFileTest, AWriterGivenUpOrRefusedLeavesTheTargetAndNoTemporaryFile) 
 }
 
 TEST_F(StoreFileTest, AReaderHoldsTheLockWhileItsFileIsOpen) {
-    put(root_, "cache/f", std::string("\x01\x02\x03\x04", 4));
+    root_.putFile("cache/f", std::string("\x01\x02\x03\x04", 4));
     os::Mutex lock;
     auto lockedElsewhere = [&] {
         bool taken = false;
@@ -123,11 +114,11 @@ TEST_F(StoreFileTest, AReaderHoldsTheLockWhileItsFileIsOpen) {
 }
 
 TEST_F(StoreFileTest, FolderOperationsTouchPlainFilesOnly) {
-    put(root_, "cache/src/map_1", "one");
-    put(root_, "cache/src/map_2", "two");
-    put(root_, "cache/src/wts.data", "w");
-    put(root_, "cache/src/mapfolder/inner", "i");
-    put(root_, "cache/dst/map_2", "kept");
+    root_.putFile("cache/src/map_1", "one");
+    root_.putFile("cache/src/map_2", "two");
+    root_.putFile("cache/src/wts.data", "w");
+    root_.putFile("cache/src/mapfolder/inner", "i");
+    root_.putFile("cache/dst/map_2", "kept");
 
     EXPECT_TRUE(copyMissingFiles(device(u"dst"), device(u"src")));
     EXPECT_EQ(root_.readFile("cache/dst/map_1"), "one");

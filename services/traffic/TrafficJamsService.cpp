@@ -95,6 +95,23 @@ private:
 
 }  // namespace
 
+bool walkJamRecords(const std::vector<std::uint8_t>& buffer,
+                    const std::function<void(std::uint8_t, const std::uint8_t*, std::uint32_t)>& visit) {
+    const std::size_t size = buffer.size();
+    std::size_t at = 0;
+    bool walked = false;
+    while (at < size && buffer[at] != kEndOfRecords) {
+        if (size - at < 4) throw os::IOException(u"IO Exception", -1);
+        const std::uint32_t length = std::uint32_t{buffer[at + 1]} | std::uint32_t{buffer[at + 2]} << 8 |
+                                     std::uint32_t{buffer[at + 3]} << 16;
+        if (size - at - 4 < length) throw os::IOException(u"IO Exception", -1);
+        walked = true;
+        visit(buffer[at], buffer.data() + at + 4, length);
+        at += 4 + length;
+    }
+    return walked;
+}
+
 TrafficJamsService::TrafficJamsService(const os::Path& dataDirectory, TalkConnection& talk,
                                        app::TimerService& timers, settings::Settings& settings,
                                        JamsClientHost& host, SessionInfo::UtcClock clock,
@@ -521,32 +538,22 @@ bool TrafficJamsService::applyRecords() {
     JamDataSet* jams = jams_->beginUpdate();
     weights_->beginUpdate()->setUpdating(true);
     levels_->beginUpdate()->setUpdating(true);
-    const std::size_t size = records_.size();
-    std::size_t at = 0;
     bool walked = false;
-    while (at < size && records_[at] != kEndOfRecords) {
-        if (size - at < 4) {
-            emptyRecords();
-            throw os::IOException(u"IO Exception", -1);
-        }
-        const std::uint32_t length = std::uint32_t{records_[at + 1]} | std::uint32_t{records_[at + 2]} << 8 |
-                                     std::uint32_t{records_[at + 3]} << 16;
-        if (size - at - 4 < length) {
-            emptyRecords();
-            throw os::IOException(u"IO Exception", -1);
-        }
-        walked = true;
-        const std::uint32_t mapNumber = jams->keyAt(records_[at]);
-        if (hasMapSection(mapNumber)) {
-            std::unique_ptr<app::TrafficSource> source =
-                createMapSource(static_cast<std::int32_t>(mapNumber), 0);
-            if (source) {
-                PayloadPacket packet(records_.data() + at + 4, length);
-                WeightsJamReceiver output(*source->weightsAccessor());
-                sections_[mapNumber]->invoke(packet, output);
-            }
-        }
-        at += 4 + length;
+    try {
+        walked = walkJamRecords(records_,
+                                [&](std::uint8_t key, const std::uint8_t* payload, std::uint32_t length) {
+                                    const std::uint32_t mapNumber = jams->keyAt(key);
+                                    if (!hasMapSection(mapNumber)) return;
+                                    std::unique_ptr<app::TrafficSource> source =
+                                        createMapSource(static_cast<std::int32_t>(mapNumber), 0);
+                                    if (!source) return;
+                                    PayloadPacket packet(payload, length);
+                                    WeightsJamReceiver output(*source->weightsAccessor());
+                                    sections_[mapNumber]->invoke(packet, output);
+                                });
+    } catch (...) {
+        emptyRecords();
+        throw;
     }
     emptyRecords();
     return walked;

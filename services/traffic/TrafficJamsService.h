@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,15 @@ class JamLevelsStore;
 class JamPacketHandler;
 class JamWeightsStore;
 struct JamMapDescription;
+
+// Walks a buffer of received jam records (map key, 3-byte little-endian
+// length L, L payload bytes; the key 255 ends it), handing each record's
+// key and payload to visit.  False when the buffer is empty; a record that
+// runs past the end throws os::IOException "IO Exception" before anything
+// of it is handed on.
+bool walkJamRecords(
+    const std::vector<std::uint8_t>& buffer,
+    const std::function<void(std::uint8_t key, const std::uint8_t* payload, std::uint32_t length)>& visit);
 
 // The users of the position sharing stream, as the client registers with
 // it while it runs.
