@@ -6,10 +6,14 @@
 #include "base/files/Path.h"
 #include "base/log/Log.h"
 #include "base/system/Exception.h"
+#include "map/formats/Map.h"
+#include "map/sections/MapJamsReader.h"
 #include "program/root/Navigator.h"
 #include "screens/traffic/RoadEventMapAccess.h"
+#include "services/traffic/AtlasJamMaps.h"
 #include "services/traffic/tmc/RdsGroupReplay.h"
 #include "services/traffic/tmc/TmcStore.h"
+#include "services/transport/TalkConnection.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -37,9 +41,48 @@ void TrafficServicesHolder::RouteWatch::removeListener(app::RouteManagerListener
     if (app::RouteManagerSeam* routes = navigator_.routeManager()) routes->removeListener(listener);
 }
 
+TrafficServicesHolder::JamsHost::JamsHost(Navigator& navigator) : navigator_(navigator) {
+    connections_.add(navigator.events(), &JamsHost::onReady);
+}
+
+std::uint32_t TrafficServicesHolder::JamsHost::mapStamp() {
+    return services::traffic::jamMapStamp(map::Map::currentMap());
+}
+
+bool TrafficServicesHolder::JamsHost::hasMap() { return map::Map::currentMap() != nullptr; }
+
+std::vector<std::optional<services::traffic::JamMapDescription>> TrafficServicesHolder::JamsHost::mapList() {
+    return services::traffic::jamMapList(map::Map::currentMap());
+}
+
+std::unique_ptr<map::JamsPacketReader> TrafficServicesHolder::JamsHost::createJamReader(
+    std::uint32_t mapNumber, const os::Path& dataDirectory) {
+    return services::traffic::jamReaderOf(map::Map::currentMap(), mapNumber, dataDirectory);
+}
+
+bool TrafficServicesHolder::JamsHost::gpsOn() {
+    app::TrafficServices* traffic = app::TrafficServices::installed();
+    return traffic != nullptr && traffic->gpsOn();
+}
+
+bool TrafficServicesHolder::JamsHost::lastKnownPosition(os::Point& out) {
+    app::TrafficServices* traffic = app::TrafficServices::installed();
+    return traffic != nullptr && traffic->lastKnownPosition(out);
+}
+
+os::Point TrafficServicesHolder::JamsHost::mapAnchorPosition() {
+    app::TrafficServices* traffic = app::TrafficServices::installed();
+    return traffic != nullptr ? traffic->mapAnchorPosition() : os::Point{0, 0};
+}
+
+void TrafficServicesHolder::JamsHost::postMessage(std::int32_t id, std::intptr_t parameter) {
+    navigator_.postMessage(id, parameter);
+}
+
 TrafficServicesHolder::TrafficServicesHolder(Navigator& navigator)
-    : navigator_(navigator), routeWatch_(navigator) {
+    : navigator_(navigator), routeWatch_(navigator), jamsHost_(navigator) {
     services::traffic::ProgramTrafficServices::Makers makers;
+    makers.jamsClient = [this](const os::Path& folder) { return makeJamsClient(folder); };
     makers.tmcSource = [this](app::Module& provider) { return makeTmcSource(provider); };
     services_ = std::make_unique<services::traffic::ProgramTrafficServices>(std::move(makers));
     app::TrafficServices::install(services_.get());
@@ -47,6 +90,15 @@ TrafficServicesHolder::TrafficServicesHolder(Navigator& navigator)
 
 TrafficServicesHolder::~TrafficServicesHolder() {
     if (app::TrafficServices::installed() == services_.get()) app::TrafficServices::install(nullptr);
+}
+
+// Over the talk connection, which is built before the traffic sources and
+// goes after them; without one there is no jams client.
+std::unique_ptr<app::TrafficSource> TrafficServicesHolder::makeJamsClient(const os::Path& folder) {
+    auto* talk = dynamic_cast<services::TalkConnection*>(navigator_.talkConnection());
+    if (talk == nullptr) return nullptr;
+    return std::make_unique<services::traffic::TrafficJamsService>(folder, *talk, navigator_.host(),
+                                                                   settings::Settings::instance(), jamsHost_);
 }
 
 std::unique_ptr<app::TrafficSource> TrafficServicesHolder::makeTmcSource(app::Module& provider) {

@@ -4,12 +4,18 @@
 // FM tuner, and the road events service over the talk connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/core/Services.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/route/RouteManagerSeam.h"
+#include "base/threads/EventHandlers.h"
 #include "services/traffic/ProgramTrafficServices.h"
+#include "services/traffic/TrafficJamsService.h"
 #include "services/traffic/roadevents/RoadEventsService.h"
 #include "services/traffic/tmc/TmcModule.h"
 
@@ -55,10 +61,40 @@ private:
         Navigator& navigator_;
     };
 
+    // What the jams client reads of the program: the current map set, the
+    // positions, the application's messages and whether the map window has
+    // been shown.  There is no position sharing stream yet.
+    class JamsHost final : public services::traffic::JamsClientHost {
+    public:
+        explicit JamsHost(Navigator& navigator);
+        std::uint32_t mapStamp() override;
+        bool hasMap() override;
+        std::vector<std::optional<services::traffic::JamMapDescription>> mapList() override;
+        std::unique_ptr<map::JamsPacketReader> createJamReader(std::uint32_t mapNumber,
+                                                               const os::Path& dataDirectory) override;
+        bool gpsOn() override;
+        bool lastKnownPosition(os::Point& out) override;
+        os::Point mapAnchorPosition() override;
+        void postMessage(std::int32_t id, std::intptr_t parameter) override;
+        // The program is ready once the map window has been shown and the
+        // splash has gone.
+        bool mapWindowShown() override { return ready_.load(std::memory_order_acquire); }
+        services::traffic::PositionSharingUsers* positionSharing() override { return nullptr; }
+
+    private:
+        void onReady(app::ApplicationReadyEvent&) { ready_.store(true, std::memory_order_release); }
+
+        Navigator& navigator_;
+        std::atomic<bool> ready_{false};
+        os::EventConnections connections_{this};
+    };
+
+    std::unique_ptr<app::TrafficSource> makeJamsClient(const os::Path& folder);
     std::unique_ptr<app::TrafficSource> makeTmcSource(app::Module& provider);
 
     Navigator& navigator_;
     RouteWatch routeWatch_;
+    JamsHost jamsHost_;
     std::unique_ptr<services::traffic::ProgramTrafficServices> services_;
 };
 

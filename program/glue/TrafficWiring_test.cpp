@@ -38,6 +38,7 @@
 #include "screens/traffic/RoadEventMapAccess.h"
 #include "services/testing/RoadEventsPeer.h"
 #include "services/testing/TalkPeer.h"
+#include "services/traffic/TrafficJamsService.h"
 #include "services/traffic/tmc/RdsGroupReplay.h"
 #include "settings/Settings.h"
 
@@ -129,7 +130,8 @@ TEST_F(TrafficWiringTest, TheServicesBuildTheTmcSourceThatRouteRequestsRead) {
     app::TrafficSource* tmc = traffic->get(app::TrafficKind::kTmc);
     ASSERT_NE(dynamic_cast<services::traffic::TmcModule*>(tmc), nullptr);
     EXPECT_TRUE(traffic->hasFeedSource());
-    // The jams client is not part of the program yet.
+    // The jams client runs over the talk connection, which this navigator
+    // has not built.
     EXPECT_EQ(traffic->get(app::TrafficKind::kOnlineJams), nullptr);
 
     // The state follows the source: not loaded, then waiting for messages.
@@ -154,6 +156,40 @@ TEST_F(TrafficWiringTest, TheServicesBuildTheTmcSourceThatRouteRequestsRead) {
     EXPECT_EQ(navigator.tmcSourceState(), 0) << "no source, no state";
     services.reset();
     EXPECT_EQ(app::TrafficServices::installed(), nullptr);
+}
+
+// Over the talk connection the traffic sources hold the jams client, kind 1;
+// it is the map screen's
+// traffic module, and route requests that use jams read it with the others.
+TEST_F(TrafficWiringTest, TheJamsClientIsMadeOverTheTalkConnection) {
+    const net::EndpointTable saved = net::EndpointTable::process();
+    std::vector<std::string> problems;
+    net::EndpointTable::process().read("talk tls 127.0.0.1 " +
+                                           std::to_string(net::testing::LoopbackServer::refusedPort()) + "\n",
+                                       problems);
+    ASSERT_TRUE(problems.empty());
+    navigator.createTalkConnection();
+    std::unique_ptr<app::Service> services = subsystems.service(ServiceId::TrafficServices, navigator);
+    auto* traffic = static_cast<app::ModuleSet*>(
+        navigator.modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr)));
+    auto* jams =
+        dynamic_cast<services::traffic::TrafficJamsService*>(traffic->get(app::TrafficKind::kOnlineJams));
+    ASSERT_NE(jams, nullptr);
+    EXPECT_EQ(traffic->get(app::TrafficKind::kTmc), nullptr) << "no receiver, no TMC source";
+    NavigatorMapServices& answers = NavigatorMapServices::instance();
+    EXPECT_TRUE(answers.hasTrafficModule());
+    EXPECT_TRUE(answers.hasJamsService());
+    EXPECT_EQ(answers.trafficStatus(), jams->statusLevel());
+    app::RouteOptions options = app::RouteOptions::fromSettings();
+    options.useJams = true;
+    EXPECT_NE(dynamic_cast<routing::multimap::TrafficJamSource*>(traffic->jamSourceFor(options)), nullptr);
+
+    navigator.modules().destroy<app::ModuleSet>();
+    EXPECT_FALSE(answers.hasTrafficModule());
+    services.reset();
+    subsystems.run(Step::StopTalkConnection);
+    navigator.destroyTalkConnection();
+    net::EndpointTable::process() = saved;
 }
 
 // The jams button's answers come from the online jams source, which the
