@@ -60,20 +60,13 @@ std::unique_ptr<map::JamsPacketReader> TrafficServicesHolder::JamsHost::createJa
     return services::traffic::jamReaderOf(map::Map::currentMap(), mapNumber, dataDirectory);
 }
 
-bool TrafficServicesHolder::JamsHost::gpsOn() {
-    app::TrafficServices* traffic = app::TrafficServices::installed();
-    return traffic != nullptr && traffic->gpsOn();
-}
+bool TrafficServicesHolder::JamsHost::gpsOn() { return positions_.gpsOn(); }
 
 bool TrafficServicesHolder::JamsHost::lastKnownPosition(os::Point& out) {
-    app::TrafficServices* traffic = app::TrafficServices::installed();
-    return traffic != nullptr && traffic->lastKnownPosition(out);
+    return positions_.lastKnownPosition(out);
 }
 
-os::Point TrafficServicesHolder::JamsHost::mapAnchorPosition() {
-    app::TrafficServices* traffic = app::TrafficServices::installed();
-    return traffic != nullptr ? traffic->mapAnchorPosition() : os::Point{0, 0};
-}
+os::Point TrafficServicesHolder::JamsHost::mapAnchorPosition() { return positions_.mapAnchorPosition(); }
 
 void TrafficServicesHolder::JamsHost::postMessage(std::int32_t id, std::intptr_t parameter) {
     navigator_.postMessage(id, parameter);
@@ -149,12 +142,10 @@ ProgramRoadEvents::~ProgramRoadEvents() {
 }
 
 os::Point ProgramRoadEvents::updatePosition() {
-    app::TrafficServices* traffic = app::TrafficServices::installed();
-    if (traffic == nullptr) return {0, 0};
     os::Point position{0, 0};
-    if (traffic->gpsOn() && traffic->lastKnownPosition(position) && (position.x != 0 || position.y != 0))
+    if (positions_.gpsOn() && positions_.lastKnownPosition(position) && (position.x != 0 || position.y != 0))
         return position;
-    return traffic->mapAnchorPosition();
+    return positions_.mapAnchorPosition();
 }
 
 void ProgramRoadEvents::redrawMap() { navigator_.postMessage(kRedrawMessage, 0); }

@@ -85,6 +85,9 @@ private:
         void onReady(app::ApplicationReadyEvent&) { ready_.store(true, std::memory_order_release); }
 
         Navigator& navigator_;
+        // Asked on the client's threads: a copy of its own, so that the
+        // answers never depend on the installed services' lifetime.
+        services::traffic::ProgramTrafficServices positions_{{}};
         std::atomic<bool> ready_{false};
         os::EventConnections connections_{this};
     };
@@ -126,6 +129,8 @@ private:
     app::TrafficSource* tmcSource() override;
 
     Navigator& navigator_;
+    // Asked on the talk connection's thread: a copy of its own.
+    services::traffic::ProgramTrafficServices positions_{{}};
     std::unique_ptr<services::traffic::RoadEventsService> service_;
     // Over the service: goes before it.
     std::unique_ptr<screens::RoadEventMapAccess> mapAccess_;
