@@ -543,6 +543,15 @@ TEST_F(TrafficJamsServiceTest, ABrokenTransferLeavesTheLastGoodJams) {
     ASSERT_TRUE(jams_->waitForAcknowledgements(3));
     ASSERT_TRUE(eventually([&] { return level(2, 60) == 1; }));
     EXPECT_EQ(level(2, 40), 1);
+
+    // An answer that takes a level away clears that jam alone.
+    ASSERT_TRUE(eventually([&] { return client_->status().state() == JamStatus::kIdle; }));
+    jams_->queueAnswer(levelsAnswer({{1, 40, t::JamsScenarioLevel::kRemove}}));
+    client_->requestUpdate(false);
+    ASSERT_TRUE(jams_->waitForRequests(6));
+    ASSERT_TRUE(eventually([&] { return level(2, 40) == 5; }));
+    EXPECT_EQ(level(2, 60), 1);
+    EXPECT_EQ(level(2, 41), 4);
 }
 
 TEST_F(TrafficJamsServiceTest, OnlyARoutingClassChangeOrAnAvoidSwitchStartsAgain) {
