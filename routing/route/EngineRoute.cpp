@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 
 #include "app/route/JamSource.h"
 #include "base/system/IntMath.h"
 #include "routing/graph/ElementAttributes.h"
 #include "routing/graph/LruIntMap.h"
 #include "routing/route/EngineRouteIterators.h"
+#include "routing/search/JamCostModifier.h"
 #include "settings/Settings.h"
 
 namespace routing {
@@ -326,17 +328,17 @@ std::int32_t EngineRoute::jamTime(app::JamSource* jams) {
     if (jams != nullptr) attachJams(*jams);
     RouteElementCursor c = store_->position().elements();
     c.setLevelLimit(RouteElementCursor::kFullDetail);
+    std::optional<JamCostModifier> modifier;
+    if (jams != nullptr) modifier.emplace(*jams);
     std::int64_t total = 0;
     for (; !c.onEmpty(); c.next()) {
         RouteElement& e = *c.element();
         const auto base = static_cast<std::int32_t>(std::min<std::uint32_t>(e.record().cost, INT_MAX));
         std::int32_t cost = base;
-        if (jams != nullptr) {
-            std::int32_t a = 1;
-            std::int32_t b = 1;
-            const std::int32_t status = jams->status(e.directedRef(), a, b);
-            if (status == app::JamSource::kClosed) return -1;
-            if (status != app::JamSource::kNoInfo && b > 0) cost = os::mulDiv(base, a, b);
+        if (modifier) {
+            const std::uint32_t directed = e.directedRef();
+            cost = modifier->cost(directed >> 1, directed & 1, base);
+            if (cost == -1) return -1;
         }
         total += cost;
     }

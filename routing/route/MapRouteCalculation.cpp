@@ -1,6 +1,7 @@
 #include "routing/route/MapRouteCalculation.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/route/JamSource.h"
@@ -12,6 +13,7 @@
 #include "guidance/route/StraightRoute.h"
 #include "map/sections/RoadGraphSection.h"
 #include "routing/route/RouteList.h"
+#include "routing/search/JamCostModifier.h"
 #include "routing/search/MapGraphSource.h"
 #include "routing/search/RouteSearcher.h"
 
@@ -118,6 +120,14 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
     source.setRoutingParams(params_);
     RouteSearcher searcher(&params_, &source);
     searcher.jamSource = jams;
+    // The request's jams weigh every element the search reaches and keep
+    // the route's ends off the elements they close.
+    std::optional<JamCostModifier> modifier;
+    if (jams != nullptr) {
+        modifier.emplace(*jams, options.optimization);
+        setClosureSource(searcher, &*modifier);
+    }
+    WeightAdjuster* adjuster = modifier ? &*modifier : nullptr;
 
     std::vector<SeedCandidate> starts;
     std::vector<SeedCandidate> targets;
@@ -187,8 +197,8 @@ std::unique_ptr<app::RouteObject> MapRouteCalculation::buildRoute(const app::Rou
     } else if (jams != nullptr && params_.jams) {
         strategy = kJamAwareStrategy;
     }
-    if (!searcher.selectStrategy(strategy, nullptr, to.position()) &&
-        !searcher.selectStrategy(kPlainStrategy, nullptr, to.position())) {
+    if (!searcher.selectStrategy(strategy, adjuster, to.position()) &&
+        !searcher.selectStrategy(kPlainStrategy, adjuster, to.position())) {
         return nullptr;
     }
     // Only the alternatives runner reports how its search goes.

@@ -70,7 +70,12 @@ app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::Rout
     MapRoadsNear near(map);
     JobRouteMaker maker(source, map.optionFlag() ? 1 : 0);
     // The maps carry no parameter block of their own yet: no restricted
-    // roads, no jams.
+    // roads, and no jams flag.  The flag would hand a request with jams to
+    // the jam-aware strategy, which searches in adjacency mode 1 (a node's
+    // own elements only, none of those that end there); these maps store
+    // each road once, and that search's detours round a closed road come
+    // out dearer than the least ones.  A request's jams weigh the plain
+    // search's elements instead (MapRouteCalculation).
     const RoutingGraphParams params;
     MapRouteCalculation calculation(*map.roadSection(), params, near, maker);
     result.route = calculation.buildRoute(*result.from, *result.to, used, result.jams, result.progress);

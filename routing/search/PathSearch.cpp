@@ -25,13 +25,17 @@ std::uint32_t keyOf(const PathItem& item) { return item.element * 2 + (item.alon
 
 PathSearch::PathSearch(RoadGraphSource& graph, BidirectionalSearch& search, JamStoreView* jamSource,
                        StaticJamFilter* staticJamFilter)
+    : PathSearch(graph, search, jamSource != nullptr, jamSource, staticJamFilter) {}
+
+PathSearch::PathSearch(RoadGraphSource& graph, BidirectionalSearch& search, bool hasJamSource,
+                       JamStoreView* jamStore, StaticJamFilter* staticJamFilter)
     : graph_(graph),
       search_(search),
-      jamList_(jamSource),
+      jamList_(jamStore),
       previousAdjuster_(search.weightAdjuster()),
       previousFlags_(search.flags()),
       staticJamFilter_(staticJamFilter),
-      hasJamSource_(jamSource != nullptr) {
+      hasJamSource_(hasJamSource || jamStore != nullptr) {
     const RoutingGraphParams params = graph_.routingParams();
     jams_ = params.jams;
     search_.setFlags(params.restrictedRoads ? kRestrictedFlags : kPlainFlags);
@@ -387,7 +391,7 @@ bool PathSearch::applyStaticJam(std::uint8_t along, std::uint32_t element) {
 // --- the runner ---
 
 std::uint32_t PathSearchRunner::run(std::uint32_t start, std::uint32_t target) {
-    PathSearch jamAware(graph_, search(), jamSource_, staticJamFilter_);
+    PathSearch jamAware(graph_, search(), hasJamSource_, jamSource_, staticJamFilter_);
     return jamAware.runToCompletion(start, target);
 }
 

@@ -44,6 +44,12 @@ public:
     // may be null.
     PathSearch(RoadGraphSource& graph, BidirectionalSearch& search, JamStoreView* jamSource,
                StaticJamFilter* staticJamFilter);
+    // hasJamSource: the request brings jams, whose costs the adjuster this
+    // search displaces applies, so each found path is looked at for them;
+    // jamStore: the jam records on the elements when the source keeps
+    // them (may be null all the same).
+    PathSearch(RoadGraphSource& graph, BidirectionalSearch& search, bool hasJamSource, JamStoreView* jamStore,
+               StaticJamFilter* staticJamFilter);
     ~PathSearch() override;
     PathSearch(const PathSearch&) = delete;
     PathSearch& operator=(const PathSearch&) = delete;
@@ -152,14 +158,20 @@ class PathSearchRunner final : public BasicSearchRunner<BidirectionalSearch> {
 public:
     PathSearchRunner(BidirectionalSearch& search, RoadGraphSource& graph, JamStoreView* jamSource,
                      StaticJamFilter* staticJamFilter)
+        : PathSearchRunner(search, graph, jamSource != nullptr, jamSource, staticJamFilter) {}
+    // As PathSearch's: hasJamSource with or without a jam store.
+    PathSearchRunner(BidirectionalSearch& search, RoadGraphSource& graph, bool hasJamSource,
+                     JamStoreView* jamStore, StaticJamFilter* staticJamFilter)
         : BasicSearchRunner(search),
           graph_(graph),
-          jamSource_(jamSource),
+          hasJamSource_(hasJamSource),
+          jamSource_(jamStore),
           staticJamFilter_(staticJamFilter) {}
     std::uint32_t run(std::uint32_t start, std::uint32_t target) override;
 
 private:
     RoadGraphSource& graph_;
+    bool hasJamSource_;
     JamStoreView* jamSource_;
     StaticJamFilter* staticJamFilter_;
 };

@@ -68,7 +68,10 @@ AlternativesStrategy::~AlternativesStrategy() = default;
 
 JamAwareStrategy::JamAwareStrategy(RouteSearcher& searcher, RoadGraphSource& graph, std::uint32_t flags,
                                    JamStoreView* jams, StaticJamFilter* filter)
-    : graph_(graph), search_(graph_), adder_(searcher, graph_), runner_(search_, graph, jams, filter) {
+    : graph_(graph),
+      search_(graph_),
+      adder_(searcher, graph_),
+      runner_(search_, graph, searcher.jamSource != nullptr || jams != nullptr, jams, filter) {
     search_.setFlags(flags);
 }
 

@@ -11,6 +11,8 @@
 
 #include "app/route/JamSource.h"
 #include "routing/graph/JamList.h"
+#include "routing/search/JamCostModifier.h"
+#include "routing/testing/FakeRouteSection.h"
 #include "routing/testing/ReferenceSearch.h"
 #include "routing/testing/SearchMaps.h"
 
@@ -198,6 +200,56 @@ TEST(RouteSearcherTest, EachSelectionOfStrategy2WithJamsBuildsANewJamAwareStrate
     // Another index drops the jam-aware strategy for the table's.
     ASSERT_TRUE(searcher.selectStrategy(3, nullptr, {0, 0}));
     EXPECT_EQ(searcher.activeStrategy, searcher.strategies[3]);
+}
+
+// A request's jam source that keeps no jam records of its own still has
+// the jam-aware strategy look at each path it finds: an element closed on
+// the plain least-weight path is driven round, at the reference's least
+// weight without it.
+TEST(RouteSearcherTest, TheJamAwareStrategyGoesRoundAnElementTheRequestsJamsClose) {
+    SearchMap& map = sharedGrid();
+    RoutingGraphParams params;
+    params.jams = 1;
+    RouteSearcher searcher(&params, &map.source());
+    std::mt19937 random(11);
+    std::uint32_t detours = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const std::uint32_t s = random() % map.nodeCount();
+        const std::uint32_t t = random() % map.nodeCount();
+        searcher.jamSource = nullptr;
+        ASSERT_TRUE(searcher.selectStrategy(3, nullptr, {0, 0}));
+        searcher.activeStrategy->runner().reset();
+        if (searcher.activeStrategy->runner().run(s, t) == kNoWeight) continue;
+        std::vector<PathItem> plain;
+        searcher.activeStrategy->runner().path(plain, t, -1);
+        if (plain.size() < 3) continue;
+        const PathItem middle = plain[plain.size() / 2];
+        const std::uint32_t key = middle.element * 2 + (middle.along != 0 ? 0u : 1u);
+
+        testing::FakeJamSource jams;
+        jams.entries[key] = {app::JamSource::kClosed, 1, 1};
+        JamCostModifier modifier(jams);
+        searcher.jamSource = &jams;
+        ASSERT_TRUE(searcher.selectStrategy(2, &modifier, {0, 0}));
+        ASSERT_NE(dynamic_cast<JamAwareStrategy*>(searcher.activeStrategy), nullptr);
+        SearchRunner& runner = searcher.activeStrategy->runner();
+        runner.reset();
+        const std::uint32_t weight = runner.run(s, t);
+
+        testing::ReferenceGraph without = map.reference();
+        testing::ReferenceElement& closed = without.elements[middle.element];
+        (middle.along != 0 ? closed.along : closed.against) = false;
+        const std::uint32_t expected = testing::referenceWeights(without, s)[t];
+        ASSERT_EQ(weight, expected) << s << " " << t;
+        if (expected == kNoWeight) continue;
+        std::vector<PathItem> around;
+        runner.path(around, t, -1);
+        for (const PathItem& item : around)
+            EXPECT_FALSE(item.element == middle.element && item.along == middle.along) << s << " " << t;
+        EXPECT_EQ(testing::referencePathWeight(without, s, t, around), weight);
+        ++detours;
+    }
+    EXPECT_GT(detours, 5u);
 }
 
 // Least weights between random node pairs of random grids: strategies 2-4,

@@ -198,7 +198,9 @@ protected:
 
     // The route between the town's first and last node; the directed global
     // element references it runs over in elements.
-    std::unique_ptr<guidance::Route> build(app::JamSource* jams, std::vector<std::uint32_t>& elements) {
+    // to: the town's node the route ends at, its last by default.
+    std::unique_ptr<guidance::Route> build(app::JamSource* jams, std::vector<std::uint32_t>& elements,
+                                           std::size_t to = kLastNode) {
         app::RouteOptions options = testing::regionCarOptions();
         options.useJams = jams != nullptr;
         const map::demo::TownGraph& town = made_.region->roads.towns[0];
@@ -207,10 +209,10 @@ protected:
             return app::RoutePlanPoint(os::Point{p.x, p.y});
         };
         const app::RoutePlanPoint from = pointOf(0);
-        const app::RoutePlanPoint to = pointOf(town.modelNodes.size() - 1);
+        const app::RoutePlanPoint target = pointOf(to == kLastNode ? town.modelNodes.size() - 1 : to);
         app::RouteResult result;
         result.from = &from;
-        result.to = &to;
+        result.to = &target;
         result.options = &options;
         result.jams = jams;
         engine_.buildRoute(*made_.atlas, result, &options);
@@ -224,6 +226,8 @@ protected:
         }
         return route;
     }
+
+    static constexpr std::size_t kLastNode = static_cast<std::size_t>(-1);
 
     AtlasRouteEngine engine_;
     const testing::WrittenRegionAtlas made_;
@@ -273,6 +277,37 @@ TEST_F(TrafficJamRouteTest, TheRoutesTimesFollowTheJamsOfItsMapsSource) {
     EXPECT_EQ(route->jamTime(&jams), 2 * base);
     combined.answers[middle] = {4, 1, 1};
     EXPECT_EQ(route->jamTime(&jams), -1);
+}
+
+// The request path the program takes with UseJams: the service's jams over
+// the atlas reach the search in the route's map, which goes round an
+// element its source closes, and back when the jam is gone.
+TEST_F(TrafficJamRouteTest, TheSearchGoesRoundAnElementTheMapsSourceCloses) {
+    ASSERT_NE(made_.atlas, nullptr);
+    MapsTrafficSource combined;
+    TrafficJamSource jams(combined);
+    // Node 15 lies across the town from node 0, where the streets give
+    // ways round.
+    constexpr std::size_t kAcross = 15;
+    std::vector<std::uint32_t> first;
+    ASSERT_NE(build(&jams, first, kAcross), nullptr);
+    ASSERT_GE(first.size(), 10u);
+    std::int32_t mapNumber = -1;
+    const std::uint32_t middle = app::RoutingGraph::decodeElementId(first[first.size() / 2], mapNumber);
+    combined.mapsWithData = {mapNumber};
+    combined.answers[middle] = {4, 1, 1};
+
+    std::vector<std::uint32_t> around;
+    const std::unique_ptr<guidance::Route> detour = build(&jams, around, kAcross);
+    ASSERT_NE(detour, nullptr);
+    EXPECT_EQ(std::find(around.begin(), around.end(), first[first.size() / 2]), around.end());
+    EXPECT_NE(around, first);
+    EXPECT_NE(detour->jamTime(&jams), -1);
+
+    combined.answers.clear();
+    std::vector<std::uint32_t> again;
+    ASSERT_NE(build(&jams, again, kAcross), nullptr);
+    EXPECT_EQ(again, first);
 }
 
 }  // namespace
