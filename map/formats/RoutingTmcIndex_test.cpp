@@ -11,6 +11,7 @@
 
 #include "map/formats/MapTypes.h"
 #include "map/formats/RoutingVectorMap.h"
+#include "map/testing/FuzzSeeds.h"
 #include "map/testing/RoutingMaps.h"
 #include "map/testing/TestMap.h"
 #include "map/testing/WrittenMapTexts.h"
@@ -165,6 +166,32 @@ TEST(RoutingTmcIndexTest, ARoutingMapLooksUpItsCodesThroughTheBlock) {
         routing->tmcLocationIndex()->elementsOfLocation(300, 0, elements);
         EXPECT_EQ(elements, (Elements{4, 9}));
     }
+}
+
+// The routingtmc_fuzz corpus: files whose first word is the block's
+// position, as header word 112 gives it; blocks that read and blocks that
+// are refused.
+testing::FuzzSeeds routingTmcSeeds() {
+    const Bytes table = w::writeTmcTable(road());
+    auto placed = [](const Bytes& blockBytes, std::uint32_t position = 16) {
+        Bytes file = fileWith(blockBytes);
+        putU32(file, 0, position);
+        return file;
+    };
+    w::TmcTableDescription wide = road();
+    wide.keyWidth = 32;
+    wide.main.push_back({0xFFFFFFFF, true, 2, true});
+    testing::FuzzSeeds seeds;
+    seeds.emplace_back("road", placed(block(table)));
+    seeds.emplace_back("wide_keys", placed(block(w::writeTmcTable(wide))));
+    seeds.emplace_back("other_magic", placed(block(table, "TMCX")));
+    seeds.emplace_back("length_past_end", placed(block(table, "TMCL", 0, 4096)));
+    seeds.emplace_back("position_past_end", placed(block(table), 4096));
+    return seeds;
+}
+
+TEST(RoutingTmcIndexTest, FuzzSeedCorpusIsTheWritersBlocks) {
+    testing::expectCommittedFuzzSeeds(__FILE__, "routingtmc_fuzz", routingTmcSeeds());
 }
 
 }  // namespace
