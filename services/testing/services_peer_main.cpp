@@ -7,13 +7,16 @@
 // closes.
 //
 //   orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]
-//                         [--registered-only] [--dump FILE]
+//                         [--registered-only] [--dump FILE] [--jams FILE]
 //
 // There is no built-in account: logins succeed only for the accounts given.
 // --registered-only makes them accept only devices registered in them.
 // --dump keeps FILE holding the cloud store's text (CloudStore::dump),
 // rewritten whole under a temporary name after every stored change and at
-// the end.
+// the end.  --jams FILE gives the traffic jams that every jams request is
+// answered with: one "layer element level" line per routing element (the
+// layer is the map's place in the client's list of maps; level 0 closes the
+// road, 255 takes the level away), "#" starts a comment.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,11 +28,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "net/testing/TestCertificates.h"
+#include "services/testing/JamsPeer.h"
 #include "services/testing/TalkPeer.h"
 #include "services/testing/TransportPeer.h"
 
@@ -58,7 +63,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "orvalis_services_peer: %s\n"
                  "usage: orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]\n"
-                 "                             [--registered-only] [--dump FILE]\n",
+                 "                             [--registered-only] [--dump FILE] [--jams FILE]\n",
                  why);
     return 2;
 }
@@ -71,11 +76,32 @@ bool watchInput() {
     return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(0);
 }
 
+// The levels of a --jams file; false when a line is not three numbers.
+bool readJams(const std::string& path, std::vector<services::testing::JamsScenarioLevel>& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream fields(line);
+        unsigned long layer = 0, element = 0, level = 0;
+        if (!(fields >> layer)) continue;
+        if (!(fields >> element >> level) || level > 255) return false;
+        std::string rest;
+        if (fields >> rest) return false;
+        out.push_back({static_cast<std::uint32_t>(layer), static_cast<std::uint32_t>(element),
+                       static_cast<std::uint8_t>(level)});
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string folder;
     std::string dump;
+    std::string jamsFile;
     bool registeredOnly = false;
     std::vector<std::pair<std::string, std::string>> accounts;
     for (int i = 1; i < argc; ++i) {
@@ -85,6 +111,8 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (arg == "--dump" && hasValue) {
             dump = argv[++i];
+        } else if (arg == "--jams" && hasValue) {
+            jamsFile = argv[++i];
         } else if (arg == "--account" && hasValue) {
             const std::string value = argv[++i];
             const std::size_t colon = value.find(':');
@@ -100,6 +128,9 @@ int main(int argc, char** argv) {
     }
     if (folder.empty()) return usage("--folder is needed");
     if (accounts.empty()) return usage("at least one --account is needed");
+    services::testing::JamsPeerAnswer jamsAnswer;
+    if (!jamsFile.empty() && !readJams(jamsFile, jamsAnswer.levels))
+        return usage(("cannot read the jams file " + jamsFile).c_str());
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -131,6 +162,9 @@ int main(int argc, char** argv) {
     // The talk peer answers hellos as a server would; the services that run
     // on it register their handlers as they come.
     services::testing::TalkPeer talk;
+    // Service 1: the traffic jams.
+    services::testing::JamsPeer jams(talk);
+    jams.setAnswer(jamsAnswer);
 
     // One line per served protocol.
     std::string endpoints = "# written by orvalis_services_peer\n";
