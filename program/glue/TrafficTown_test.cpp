@@ -22,6 +22,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleSet.h"
+#include "app/modules/StatusText.h"
 #include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
@@ -55,11 +56,13 @@
 #include "services/traffic/JamUpdateThread.h"
 #include "services/traffic/SessionStore.h"
 #include "services/traffic/TrafficJamsService.h"
+#include "services/traffic/tmc/TmcReceiver.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/ClassicMapOutput.h"
 #include "tools/demoatlas/DemoAtlas.h"
 #include "tools/demoatlas/EdgeLists.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownTmc.h"
 
 namespace program {
 namespace {
@@ -432,6 +435,108 @@ TEST_F(TrafficOnTown, ThePeersClosureSendsTheRouteRoundItUntilItIsCleared) {
 
     client->stop();
     if (auto* talk = dynamic_cast<ProgramTalkConnection*>(navigator_->talkConnection())) talk->disable();
+}
+
+// The demo town's own broadcast replayed as the TMC receiver: its ring road
+// closure is filed, placed on the town's atlas and handed to the map as a
+// read-only road event by the road events service.
+class TmcOnTown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::testing::freshSettings();
+        app::ContentFolders::createContentRoots();
+        map::registerModelAndTextureMapClasses();
+        town_ = map::demo::generateTown(1);
+        map::demo::makeDemoAtlas(town_, map::demo::demoAtlasMaps(town_, 1), {}, root_.hostOf("Town"));
+        // The broadcast the demo tool writes beside the atlas.
+        root_.writeFile(std::string("Town/") + map::demo::kTownTmcReplayFile,
+                        map::demo::townTmcReplay(
+                            map::demo::townTmc(town_, map::demo::buildRoadGraph(town_))));
+        const map::AtlasLocation location(u"\\Town", true);
+        std::unique_ptr<map::Atlas> atlas = routing::testing::openRegionAtlas(location.indexPath);
+        ASSERT_NE(atlas, nullptr);
+        ASSERT_TRUE(onAtlas_.open(subsystems_, std::move(atlas), location.indexPath.c_str()));
+        navigator_ = onAtlas_.navigator();
+        navigator_->host().start();
+    }
+    void TearDown() override {
+        if (navigator_ != nullptr) {
+            navigator_->modules().destroy<app::ModuleSet>();
+            navigator_->modules().destroy<services::traffic::TmcReceiver>();
+            traffic_.reset();
+        }
+        onAtlas_.close();
+        app::testing::freshSettings();
+    }
+    bool pumpUntil(const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            app::testing::pumpAll(navigator_->host().pump());
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    map::testing::InstalledVectorMapClasses classes_;
+    os::testing::TempDeviceRoot root_;
+    routing::testing::EngineRoutingInstalled engine_;
+    app::testing::FakeNativeWindow nativeWindow_{800, 480};
+    app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform_{&display_};
+    map::demo::Model town_;
+    ProgramSubsystems subsystems_;
+    testing::NavigatorOnAtlas onAtlas_;
+    Navigator* navigator_ = nullptr;
+    std::unique_ptr<app::Service> traffic_;
+};
+
+TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
+    class Items final : public app::TrafficEventSink {
+    public:
+        void add(const os::Point& position, const app::StatusText& text) override {
+            positions.push_back(position);
+            readOnly.push_back(text.readOnly);
+        }
+        std::vector<os::Point> positions;
+        std::vector<bool> readOnly;
+    };
+    settings::Settings::instance().TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
+    traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
+    app::Module* receiver =
+        navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
+    ASSERT_NE(receiver, nullptr);
+    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+    ASSERT_NE(maps, nullptr);
+    auto* sources = static_cast<app::ModuleSet*>(
+        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
+    app::TrafficSource* tmc = sources->get(app::TrafficKind::kTmc);
+    ASSERT_NE(tmc, nullptr);
+    tmc->start();
+    ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
+        << navigator_->tmcSourceState();
+
+    // The map asks the road events service, which adds the TMC messages.
+    net::testing::MemoryConnectionPair pair;
+    ProgramTalkConnection talk(pair.takeFirst(), nullptr);
+    ProgramRoadEvents events(*navigator_, talk);
+    const os::Rect everywhere(-2147483647, -2147483647, 2147483647, 2147483647);
+    Items items;
+    events.service().queryEvents(everywhere, items);
+    ASSERT_FALSE(items.positions.empty()) << "the closure is placed on the town";
+    for (const bool readOnly : items.readOnly) EXPECT_TRUE(readOnly);
+    const map::demo::TownTmc codes = map::demo::townTmc(town_, map::demo::buildRoadGraph(town_));
+    // The closure runs from the ring's first location to the next one in
+    // direction 0: its item stands at one of the two.
+    const map::demo::TownTmcLocation& first = codes.locations.front();
+    ASSERT_EQ(first.code, map::demo::kRingFirstCode);
+    std::vector<os::Point> ends;
+    for (const map::demo::TownTmcLocation& l : codes.locations)
+        if (l.code == first.code || l.code == first.next0) ends.push_back(os::Point{l.point0.x, l.point0.y});
+    ASSERT_EQ(ends.size(), 2u);
+    for (const os::Point& p : items.positions)
+        EXPECT_NE(std::find(ends.begin(), ends.end(), p), ends.end()) << p.x << "," << p.y;
+    tmc->stop();
 }
 
 }  // namespace
