@@ -51,6 +51,14 @@ std::int32_t NavigatorMapServices::jamLevel() const {
     return module != nullptr ? module->trafficScore() : 0;
 }
 
+// Every kind of traffic draws, the online jams and the TMC messages alike.
+app::TrafficSource* NavigatorMapServices::shownJams() const {
+    if (!settings::Settings::instance().ShowJams.get()) return nullptr;
+    Navigator* navigator = Navigator::instance();
+    auto* traffic = navigator != nullptr ? navigator->modules().find<app::ModuleSet>() : nullptr;
+    return traffic != nullptr ? traffic->objectFor(app::TrafficKind::kAll) : nullptr;
+}
+
 bool NavigatorMapServices::hasRoadEventsService() const {
     Navigator* navigator = Navigator::instance();
     return navigator != nullptr && navigator->roadEvents() != nullptr;

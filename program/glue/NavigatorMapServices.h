@@ -30,6 +30,7 @@ public:
     bool hasJamsService() const override;
     std::int32_t trafficStatus() const override;
     std::int32_t jamLevel() const override;
+    app::TrafficSource* shownJams() const override;
     bool hasRoadEventsService() const override;
 
     // The loaded waypoint store's.

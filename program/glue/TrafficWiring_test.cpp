@@ -234,6 +234,8 @@ TEST_F(TrafficWiringTest, TheMapScreensTrafficAnswersFollowTheOnlineJamsSource) 
     EXPECT_TRUE(answers.hasJamsService());
     EXPECT_EQ(answers.trafficStatus(), app::TrafficSource::kUpToDate);
     EXPECT_EQ(answers.jamLevel(), 7);
+    // The map draws the traffic of every kind, and only while jams are shown.
+    app::TrafficSource* all = navigator.modules().find<app::ModuleSet>()->objectFor(app::TrafficKind::kAll);
     const struct {
         bool show, use, on;
     } switches[] = {{true, false, true}, {false, true, true}, {false, false, false}};
@@ -241,6 +243,7 @@ TEST_F(TrafficWiringTest, TheMapScreensTrafficAnswersFollowTheOnlineJamsSource) 
         s.ShowJams.set(c.show);
         s.UseJams.set(c.use);
         EXPECT_EQ(answers.jamsOn(), c.on) << c.show << c.use;
+        EXPECT_EQ(answers.shownJams(), c.show ? all : nullptr) << c.show << c.use;
     }
     navigator.modules().destroy<app::ModuleSet>();
     app::TrafficServices::install(nullptr);

@@ -20,7 +20,8 @@
 
 namespace app {
 class VehiclePosition;
-}
+class TrafficSource;
+}  // namespace app
 
 namespace os {
 struct Point;
@@ -92,6 +93,9 @@ public:
     // date); 0 and 0 without one.
     virtual std::int32_t trafficStatus() const { return 0; }
     virtual std::int32_t jamLevel() const { return 0; }
+    // The traffic of every kind that the map draws, while jams are shown;
+    // null otherwise.  It stays valid until the answer changes.
+    virtual app::TrafficSource* shownJams() const { return nullptr; }
 
     // --- Power ------------------------------------------------------------------------------
     // The battery's charge in percent, -1 while it cannot be read; whether

@@ -16,6 +16,7 @@
 #include "map/formats/Map.h"
 #include "render/context/LabelLayout.h"
 #include "render/context/MapRenderContext.h"
+#include "render/context/TrafficJamOverlay.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
 #include "render/gl/MapDrawStateGL.h"

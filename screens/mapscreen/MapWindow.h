@@ -50,7 +50,13 @@ namespace render {
 class MapDrawState;
 class MapDrawStateGL;
 class MapRenderContext;
+class JamOverlay;
+class TrafficJamOverlay;
 }  // namespace render
+
+namespace app {
+class TrafficSource;
+}  // namespace app
 
 namespace screens {
 
@@ -439,6 +445,8 @@ private:
     // The draw state of the next frame, with its flags set; null while the
     // GL scene is not lit.
     render::MapDrawState* sceneForFrame();
+    // The side lines of the jams the map services show; null while none are.
+    render::JamOverlay* shownJamOverlay();
     void drawErrorText(graphics::Painter& painter, const os::String& text);
 
     // --- Timers -------------------------------------------------------------------------
@@ -550,6 +558,9 @@ private:
     // Made on the first route through the planner.
     std::unique_ptr<PlannedRoute> plannedRoute_;
     std::unique_ptr<MapRoutePainters> routePainters_;
+    // The side lines of the jams shown, over the source they were made for.
+    std::unique_ptr<render::TrafficJamOverlay> jamOverlay_;
+    app::TrafficSource* jamOverlaySource_ = nullptr;
     // Before the layer that holds its balloon.
     std::unique_ptr<MapScreenOverlays> balloons_;
     MapOverlays* overlays_ = nullptr;

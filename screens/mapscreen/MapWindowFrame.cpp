@@ -15,6 +15,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
+#include "render/context/TrafficJamOverlay.h"
 #include "render/draw/GLMapRenderer.h"
 #include "render/draw/Skin.h"
 #include "render/draw/SkinHolder.h"
@@ -99,6 +100,15 @@ render::MapDrawState* MapWindow::sceneForFrame() {
     if (!scene3D_) scene3D_ = std::make_unique<render::MapDrawStateGL>(gl, flags);
     scene3D_->setFlags(flags);
     return scene3D_.get();
+}
+
+render::JamOverlay* MapWindow::shownJamOverlay() {
+    app::TrafficSource* jams = MapServices::current().shownJams();
+    if (jams != jamOverlaySource_) {
+        jamOverlay_ = jams != nullptr ? std::make_unique<render::TrafficJamOverlay>(*jams) : nullptr;
+        jamOverlaySource_ = jams;
+    }
+    return jamOverlay_.get();
 }
 
 void MapWindow::refreshScene3D() {
@@ -374,6 +384,7 @@ bool MapWindow::prepareAndDraw(graphics::Painter& painter) {
         request.busy = moving;
         request.vehicle = host_->vehiclePosition();
         if (routePainters_) request.routes = &routePainters_->frameRoutes();
+        request.jams = shownJamOverlay();
         ctx_->setInteractive(moving);
         complete = render::MapFrame::runFrame(*ctx_, request);
         ctx_->setInteractive(false);

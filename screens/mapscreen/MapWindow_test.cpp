@@ -21,6 +21,7 @@
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
+#include "app/testing/QuietTraffic.h"
 #include "base/collections/List.h"
 #include "base/system/Clock.h"
 #include "base/testing/Printers.h"
@@ -31,6 +32,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/skin/NamedImages.h"
 #include "graphics/testing/LookPng.h"
+#include "graphics/testing/SurfaceBuilder.h"
 #include "map/formats/Map.h"
 #include "render/context/MapRenderContext.h"
 #include "render/context/RenderCounters.h"
@@ -115,6 +117,59 @@ TEST_F(MapWindowOnTown, FlushingTheViewDropsItsLabelTilesAndRedraws) {
     window_->flushMapView();
     EXPECT_NE(std::find(labels.calls.begin(), labels.calls.end(), "detach"), labels.calls.end());
     EXPECT_TRUE(window_->needsRepaint(os::Rect(0, 0, kWidth, kHeight)));
+}
+
+// Traffic that closes every road of every map, in both directions.
+class ClosedRoads final : public app::testing::QuietTrafficSource {
+public:
+    class OneMap final : public app::testing::QuietTrafficSource {
+    public:
+        std::int32_t jamLevel(std::uint32_t, std::int32_t& a, std::int32_t& b) override {
+            a = 1;
+            b = 1;
+            return 4;
+        }
+        bool hasData(std::int32_t) override { return true; }
+    };
+    std::unique_ptr<app::TrafficSource> createMapSource(std::int32_t, std::int32_t) override {
+        ++mapsAsked;
+        return std::make_unique<OneMap>();
+    }
+    std::int32_t mapsAsked = 0;
+};
+
+// Installed for the test's length.
+class JamsOnTheMap final : public MapServices {
+public:
+    JamsOnTheMap() { MapServices::install(this); }
+    ~JamsOnTheMap() { MapServices::install(nullptr); }
+    app::TrafficSource* shownJams() const override { return shown; }
+    app::TrafficSource* shown = nullptr;
+};
+
+// The window hands the frame the traffic the map services show: side lines
+// beside the closed roads, gone once no traffic is shown.
+TEST_F(MapWindowOnTown, ShownJamsLineTheRoadsAndGoWhenNoLongerShown) {
+    JamsOnTheMap services;
+    window_->renderContext().setShowJams(true);
+    frame();
+    const std::vector<std::uint32_t> plain = graphics::testing::pixelsOf(page_);
+
+    ClosedRoads closed;
+    services.shown = &closed;
+    window_->flushMapView();
+    paint();
+    EXPECT_GT(closed.mapsAsked, 0) << "the frame never asked the shown traffic for its maps";
+    const std::vector<std::uint32_t> jammed = graphics::testing::pixelsOf(page_);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) changed += plain[i] != jammed[i] ? 1 : 0;
+    EXPECT_GT(changed, plain.size() / 100) << "no side lines beside the closed roads";
+    graphics::testing::saveForLooking(page_, "map_window_town_closed_roads");
+
+    services.shown = nullptr;
+    window_->flushMapView();
+    paint();
+    EXPECT_EQ(graphics::testing::pixelsOf(page_), plain) << "the side lines stayed";
 }
 
 TEST_F(MapWindowOnTown, TheTiltedViewDrawsThroughTheBuffer) {
