@@ -88,8 +88,9 @@ void checkBudgetEdges() {
         SCOPED_TRACE(step.name);
         T* copy = cache.insert(step.key, source.data(), step.count);
         EXPECT_EQ(copy != nullptr, step.stored);
-        if (copy != nullptr && step.count != 0)
+        if (copy != nullptr && step.count != 0) {
             EXPECT_EQ(std::memcmp(copy, source.data(), step.count * size), 0);
+        }
         std::vector<std::uint32_t> cached;
         // Looked up oldest first, so that the lookups keep the order.
         for (std::uint32_t k = 1; k <= 6; ++k)
@@ -134,7 +135,9 @@ TEST(BudgetedBlockCache, LookupsDecideWhichEntryGoesNext) {
             BudgetedBlockCache<std::uint32_t> cache(16, 12);
             for (std::uint32_t k = 1; k <= 3; ++k) cache.insert(k, &word, 1);
             for (std::uint32_t k : c.lookups) cache.lookup(k);
-            if (c.removed != 0) EXPECT_TRUE(cache.remove(c.removed));
+            if (c.removed != 0) {
+                EXPECT_TRUE(cache.remove(c.removed));
+            }
             EXPECT_FALSE(cache.remove(9));
             const std::uint32_t room = c.removed != 0 ? 1 : 0;
             for (std::uint32_t n = 0; n < newcomers + room; ++n) cache.insert(100 + n, &word, 1);

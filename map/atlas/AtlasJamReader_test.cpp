@@ -57,7 +57,9 @@ TEST_F(AtlasJamReaderTest, OnlyAJamDataMapOfTheNumberGivesAReader) {
         std::unique_ptr<JamsPacketReader> reader = atlas_->createJamReader(n, os::String(u"\\cache"));
         auto* jams = dynamic_cast<MapJamsReader*>(reader.get());
         EXPECT_EQ(jams != nullptr, jamData);
-        if (jams != nullptr) EXPECT_EQ(testing::asciiOf(jams->name()), "\\cache");
+        if (jams != nullptr) {
+            EXPECT_EQ(testing::asciiOf(jams->name()), "\\cache");
+        }
         // The map was lent for the time it took.
         EXPECT_EQ(atlas_->mapState(n).useCount(), 0);
     }

@@ -106,7 +106,9 @@ TEST_F(TrafficWiringTest, TheReplayReceiverComesFromTmcDataPath) {
         std::unique_ptr<app::Module> receiver = receiverFor(c.path);
         auto* replay = dynamic_cast<RdsGroupReplay*>(receiver.get());
         EXPECT_EQ(receiver != nullptr, c.groups != 0);
-        if (replay != nullptr) EXPECT_EQ(replay->groups().size(), c.groups);
+        if (replay != nullptr) {
+            EXPECT_EQ(replay->groups().size(), c.groups);
+        }
     }
     const std::string log = root.readFile("log.txt");
     EXPECT_NE(log.find("TMC: the RDS group file \\bad.rds is not used"), std::string::npos) << log;

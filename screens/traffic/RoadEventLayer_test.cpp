@@ -132,7 +132,9 @@ TEST_F(RoadEventLayerTest, FromLevelEightOnlyTheFirstOfTwoCloseEventsIsDrawnAndH
         os::Point hit;
         const bool found = RoadEventLayer::hitTest(positions, view_, os::Point{close.x + 3, close.y}, hit);
         EXPECT_EQ(found, c.drawn.size() == 3);
-        if (found) EXPECT_EQ(hit, close);
+        if (found) {
+            EXPECT_EQ(hit, close);
+        }
         view_.icon = 20;
     }
 }
@@ -164,7 +166,9 @@ TEST_F(RoadEventLayerTest, TheHitSquareIsTheLargerOfTheIconAndTheTapTolerance) {
         view_.tolerance = c.tolerance;
         os::Point hit{-1, -1};
         EXPECT_EQ(RoadEventLayer::hitTest(positions, view_, c.tap, hit), c.hit);
-        if (c.hit) EXPECT_EQ(hit, c.found);
+        if (c.hit) {
+            EXPECT_EQ(hit, c.found);
+        }
     }
     os::Point hit;
     EXPECT_FALSE(RoadEventLayer::hitTest({}, view_, os::Point{100, 100}, hit)) << "nothing drawn";

@@ -303,7 +303,9 @@ TEST_F(LevelsDataSetTest, CoarseMapCountsIdsPerSixteenAndLooksUpByTheShift) {
     for (const Case& c : cases) {
         std::uint8_t got = 0;
         EXPECT_EQ(set.coarseValue(1, c.id, got), c.value.has_value()) << c.id;
-        if (c.value) EXPECT_EQ(got, *c.value) << c.id;
+        if (c.value) {
+            EXPECT_EQ(got, *c.value) << c.id;
+        }
     }
     set.setCoarseMap(1, {0x10}, 0);
     std::uint8_t got = 0;

@@ -381,7 +381,9 @@ TEST_F(TrafficJamsServiceTest, AStoredUpdateIsTakenUpAgainOrDiscarded) {
         EXPECT_EQ(root_.existsOnHost("cache/jam.session"), c.kept);
         talk_->enable();
         ASSERT_TRUE(jams_->waitForRequests(1));
-        if (!c.kept) EXPECT_EQ(jams_->requests()[0].fullData, 1);
+        if (!c.kept) {
+            EXPECT_EQ(jams_->requests()[0].fullData, 1);
+        }
         disconnect();
         client_.reset();
     }

@@ -336,7 +336,9 @@ TEST_F(RoadEventsStoreTest, ADamagedGenerationFallsBackToTheOtherOrToNothing) {
 
         RoadEventsStore store(cache(), false);
         EXPECT_EQ(texts(store), c.after);
-        if (c.after.empty()) EXPECT_TRUE(files(store.current()->folder()).empty());
+        if (c.after.empty()) {
+            EXPECT_TRUE(files(store.current()->folder()).empty());
+        }
         // The store goes on from what it found.
         apply(store, [](RoadEventWriter& next) { next.addEvent({2, 2}, event(u"two")); });
         std::vector<std::string> expected = c.after;

@@ -65,7 +65,9 @@ TEST(RTreeIndexTest, AnswersAsABruteForceScanThroughInsertsAndRemovals) {
             ASSERT_TRUE(tree.insert(b.rect, &b));
         }
         EXPECT_EQ(tree.size(), boxes.size());
-        if (c.count > RTreeIndex::kMaxEntries) EXPECT_GT(tree.height(), 0);
+        if (c.count > RTreeIndex::kMaxEntries) {
+            EXPECT_GT(tree.height(), 0);
+        }
 
         const auto compare = [&] {
             for (int q = 0; q < 60; ++q) {

@@ -324,8 +324,12 @@ TEST_F(TmcDecoderTest, OptionalFieldsOfAMultiGroupMessage) {
         EXPECT_EQ(out[0].eventCode(), c.event);
         EXPECT_EQ(out[0].extent(), c.extent);
         EXPECT_EQ(out[0].flags, c.flags);
-        if (out[0].hasLength()) EXPECT_EQ(out[0].length, c.length);
-        if (c.quantity != 0) EXPECT_EQ(out[0].quantity, c.quantity);
+        if (out[0].hasLength()) {
+            EXPECT_EQ(out[0].length, c.length);
+        }
+        if (c.quantity != 0) {
+            EXPECT_EQ(out[0].quantity, c.quantity);
+        }
         EXPECT_EQ(+out[0].expiry, c.expiry);
     }
 }
