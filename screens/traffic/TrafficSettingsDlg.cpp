@@ -1,5 +1,6 @@
 #include "screens/traffic/TrafficSettingsDlg.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "settings/Settings.h"
 #include "ui/controls/LabeledRow.h"
