@@ -37,7 +37,8 @@ std::string ywc(std::uint32_t records, std::uint32_t words, std::uint32_t tag, s
 
 std::vector<std::uint32_t> valuesOf(JamValueStore& store, std::uint32_t key) {
     std::vector<std::uint32_t> out;
-    EXPECT_EQ(store.getValues(key, out), out.size());
+    const std::uint32_t count = store.getValues(key, out);
+    EXPECT_EQ(count, out.size());
     return out;
 }
 
