@@ -75,9 +75,9 @@ LOGIN_FIELD = (450, 157)
 PASSWORD_FIELD = (470, 195)
 LOGIN_OK = (250, 333)
 TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
-# The map's cloud button and, in its menu (captioned as the page is), "Settings" and "Information" (the third
-# and fourth items), which shows the status in the button's balloon.
-CLOUD_BUTTON = (624, 24)
+# The map's cloud button (left of the traffic jams button) and, in its menu (captioned as the page is),
+# "Settings" and "Information" (the third and fourth items), which shows the status in the button's balloon.
+CLOUD_BUTTON = (524, 24)
 CLOUD_MENU_SETTINGS = (400, 254)
 CLOUD_MENU_INFORMATION = (400, 306)
 # The cloud page's check boxes: the service's switch, then Waypoints, History/Favorites and Settings.
