@@ -17,6 +17,7 @@
 #include "map/formats/MapFileHeaders.h"
 #include "map/formats/MapFormatDetectors.h"
 #include "map/formats/MapFormatRegistry.h"
+#include "map/formats/RoutingVectorMap.h"
 #include "map/formats/objects/MapObject.h"
 #include "map/sections/TGraph.h"
 
@@ -347,6 +348,26 @@ Map* Atlas::getMap(std::uint32_t n, std::uint32_t flags, std::uint32_t mode, std
     map->load(sections);
     lendTranslator(n, *map);
     return map;
+}
+
+std::unique_ptr<JamsPacketReader> Atlas::createJamReader(std::uint32_t n, const os::String& dataDirectory) {
+    std::unique_ptr<JamsPacketReader> reader;
+    try {
+        Map* map = getMap(n, AtlasMapTable::kUse, kRoutingMapsOnly, kAllSections);
+        if (map == nullptr) return nullptr;
+        struct Release {
+            Atlas& atlas;
+            std::uint32_t n;
+            ~Release() { atlas.releaseMap(n, AtlasMapTable::kUse); }
+        } release{*this, n};
+        if (auto* routing = dynamic_cast<RoutingVectorMap*>(map))
+            reader.reset(routing->createJamsReader(dataDirectory));
+    } catch (const os::Exception&) {
+        return nullptr;
+    }
+    // Only the jam data reader outlives the map it came from.
+    if (dynamic_cast<MapJamsReader*>(reader.get()) == nullptr) return nullptr;
+    return reader;
 }
 
 void Atlas::releaseMap(std::uint32_t n, std::uint32_t flags) {

@@ -36,6 +36,7 @@ class ProgressBase;
 namespace map {
 
 class AtlasResultList;
+class JamsPacketReader;
 class AtlasSearchHost;
 class SearchJob;
 class MapObjectSource;
@@ -230,6 +231,11 @@ public:
     // A new source over map n's bytes, owned by the caller; null for n out
     // of range.
     os::StreamSource* mapSource(std::uint32_t n);
+    // A new reader of the jam data packets ("YJRD") of routing map n, which
+    // keeps its swap files in dataDirectory; null for n out of range, a map
+    // without a road graph and one whose jams come as overlay packets (that
+    // reader borrows the open map).  Map errors give null too.
+    std::unique_ptr<JamsPacketReader> createJamReader(std::uint32_t n, const os::String& dataDirectory);
     // The path that map n is opened from (within an atlas file: the file).
     os::String mapPath(std::uint32_t n);
 

@@ -3,11 +3,13 @@
 #include "base/datetime/DateTime.h"
 #include "program/glue/TrackScreensWiring.h"
 
+#include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
 #include "program/glue/OnlineServices.h"
 #include "program/glue/SoundService.h"
 #include "program/root/Navigator.h"
 #include "services/cloud/CloudSyncControl.h"
+#include "settings/Settings.h"
 
 namespace program {
 
@@ -18,7 +20,41 @@ const app::BatteryMonitor* battery() {
     return navigator != nullptr ? navigator->battery() : nullptr;
 }
 
+// The online jams source, which the map screen calls the traffic module.
+app::TrafficSource* trafficModule() {
+    Navigator* navigator = Navigator::instance();
+    auto* traffic = navigator != nullptr ? navigator->modules().find<app::ModuleSet>() : nullptr;
+    return traffic != nullptr ? traffic->get(app::TrafficKind::kOnlineJams) : nullptr;
+}
+
 }  // namespace
+
+bool NavigatorMapServices::hasTrafficModule() const { return trafficModule() != nullptr; }
+
+// Jams are on while the sources run: while they are shown or used.
+bool NavigatorMapServices::jamsOn() const {
+    if (trafficModule() == nullptr) return false;
+    settings::Settings& s = settings::Settings::instance();
+    return s.ShowJams.get() || s.UseJams.get();
+}
+
+// The online jams source is a service that updates on request.
+bool NavigatorMapServices::hasJamsService() const { return trafficModule() != nullptr; }
+
+std::int32_t NavigatorMapServices::trafficStatus() const {
+    app::TrafficSource* module = trafficModule();
+    return module != nullptr ? module->statusLevel() : 0;
+}
+
+std::int32_t NavigatorMapServices::jamLevel() const {
+    app::TrafficSource* module = trafficModule();
+    return module != nullptr ? module->trafficScore() : 0;
+}
+
+bool NavigatorMapServices::hasRoadEventsService() const {
+    Navigator* navigator = Navigator::instance();
+    return navigator != nullptr && navigator->roadEvents() != nullptr;
+}
 
 std::int32_t NavigatorMapServices::batteryLevel() const {
     const app::BatteryMonitor* monitor = battery();

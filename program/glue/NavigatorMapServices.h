@@ -1,7 +1,8 @@
 // What the map screen reads of the navigator's own services beyond the plain
 // answers of screens::MapServices: the battery the navigator's monitor
 // watches, the sound output for the speed gauge's warning, and the
-// waypoints of the cursor card, and the cloud synchronisation's status.
+// waypoints of the cursor card, the cloud synchronisation's status, and the
+// traffic module and road events service.
 #pragma once
 
 #include "screens/mapscreen/MapServices.h"
@@ -21,6 +22,15 @@ public:
     std::int32_t cloudState() const override;
     os::String cloudStatusText() const override;
     void syncCloudNow() override;
+
+    // The traffic module is the online jams source of the traffic
+    // sources; the road events service is the navigator's.
+    bool hasTrafficModule() const override;
+    bool jamsOn() const override;
+    bool hasJamsService() const override;
+    std::int32_t trafficStatus() const override;
+    std::int32_t jamLevel() const override;
+    bool hasRoadEventsService() const override;
 
     // The loaded waypoint store's.
     bool hasWaypointStore() const override;

@@ -63,6 +63,9 @@ class Navigator final : public app::Application {
     // other member, so that they outlive those, and the application's own
     // parts end between them (see endMembers).
     std::unique_ptr<app::Service> skinResources_;
+    // The traffic services the traffic sources are made through: installed
+    // while held, and held longer than the traffic sources.
+    std::unique_ptr<app::Service> trafficServices_;
     std::unique_ptr<app::Service> units_;
     std::unique_ptr<app::Service> gpsTime_;
     std::unique_ptr<app::Service> mapPositionSettings_;
@@ -336,6 +339,7 @@ public:
     app::Service* netMessageService() const { return netService_.get(); }
     app::Service* accountSession() const { return accountSession_.get(); }
     app::Service* cloudSync() const { return cloudSync_.get(); }
+    app::Service* roadEvents() const { return roadEvents_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();

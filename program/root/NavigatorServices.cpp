@@ -34,6 +34,7 @@
 #include "program/glue/GpsWiring.h"
 #include "program/glue/ScreenOrientationHolder.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/TrafficWiring.h"
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
@@ -144,8 +145,11 @@ void Navigator::refreshVoicePacks() {
     if (voicePacks_ != nullptr) subsystems_.run(Step::RefreshVoicePacks);
 }
 
-// The traffic source set of this program never holds a TMC source.
-std::int32_t Navigator::tmcSourceState() { return 0; }
+// The TMC source's status level; 0 without one.
+std::int32_t Navigator::tmcSourceState() {
+    app::TrafficSource* tmc = tmcSourceOf(*this);
+    return tmc != nullptr ? tmc->statusLevel() : 0;
+}
 
 void Navigator::addGpsSourceFactory(app::Service*& made, ServiceId id) {
     app::GpsControllerSeam* gps = gpsController();

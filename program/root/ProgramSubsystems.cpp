@@ -45,6 +45,7 @@
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/TalkConnectionWiring.h"
+#include "program/glue/TrafficWiring.h"
 #include "program/glue/UnitPreferences.h"
 #include "program/glue/UriLinks.h"
 #include "program/glue/VoicePackServices.h"
@@ -299,6 +300,15 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         return std::make_unique<CloudSyncHolder>(*transport, waypoints_->store(),
                                                  app::ContentFolders::root());
     }
+    case ServiceId::TrafficServices:
+        return std::make_unique<TrafficServicesHolder>(navigator);
+    case ServiceId::RoadEvents: {
+        // Over the talk connection, which is built before it and goes after.
+        auto* talk = dynamic_cast<services::TalkConnection*>(navigator.talkConnection());
+        if (talk == nullptr) return nullptr;
+        roadEventsNavigator_ = &navigator;
+        return std::make_unique<ProgramRoadEvents>(navigator, *talk);
+    }
     case ServiceId::AccountSession:
         // The friends service and the cloud transport log in through it; it
         // asks the user through the account screens.
@@ -373,6 +383,9 @@ std::unique_ptr<app::Module> ProgramSubsystems::module(ModuleId id, Navigator& n
                                                           *transmitter, *fmSources_,
                                                           settings::Settings::instance().FMFrequency);
     }
+    case ModuleId::TmcReceiver:
+        // No tuner: the replay of a file of RDS groups stands in for one.
+        return makeTmcReceiver(settings::Settings::instance().TMCDataPath.get(), navigator.host());
     case ModuleId::HostConnectors:
         // Only where an embedding host installed itself; this program never does.
         return app::HostConnectors::create(std::make_unique<HostProgramAdapter>(navigator));
@@ -665,6 +678,12 @@ void ProgramSubsystems::run(Step step) {
     case Step::ShowMapNotOpened:
         screens::MapNotOpenedDlg::run();
         break;
+    case Step::StartRoadEvents:
+        if (ProgramRoadEvents* events = roadEvents()) events->service().start();
+        break;
+    case Step::RefreshRouteDisplay:
+        if (Navigator* navigator = Navigator::instance()) navigator->redrawMap();
+        break;
     case Step::CheckRouteAlternatives:
         // The jams changed: the route planner's variants are calculated
         // again.
@@ -678,6 +697,12 @@ void ProgramSubsystems::run(Step step) {
     default:
         break;
     }
+}
+
+ProgramRoadEvents* ProgramSubsystems::roadEvents() const {
+    return roadEventsNavigator_ != nullptr
+               ? dynamic_cast<ProgramRoadEvents*>(roadEventsNavigator_->roadEvents())
+               : nullptr;
 }
 
 guidance::RouteManager* ProgramSubsystems::routeManager() const {
@@ -731,8 +756,16 @@ void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
     case Step::FinishRouteCalculation:
         // Bit 0: jam data were processed, so the route is checked against
         // them; bit 1: they changed.
-        if (guidance::RouteManager* routes = routeManager())
+        if (guidance::RouteManager* routes = routeManager()) {
             routes->onJamsUpdated((argument & 2) != 0, (argument & 1) != 0);
+            // The traffic on the roads changed: a route that uses the jams
+            // is calculated again over them, unless one is being calculated.
+            const std::int32_t state = routes->getState();
+            if ((argument & 2) != 0 && settings::Settings::instance().UseJams.get() && routes->hasRoute() &&
+                state != guidance::RouteManager::kRecalculating &&
+                state != guidance::RouteManager::kCalculating)
+                routes->recalculate(nullptr);
+        }
         return;
     case Step::QueueTrafficSource:
         break;

@@ -28,6 +28,7 @@ class RouteManager;
 namespace program {
 
 class ProgramWaypoints;
+class ProgramRoadEvents;
 
 class LinkServices;
 class ProgramSpeedcams;
@@ -62,6 +63,8 @@ public:
     // The route manager built here while its navigator holds it; null
     // before and after.
     guidance::RouteManager* routeManager() const;
+    // The navigator's road events, null while there are none.
+    ProgramRoadEvents* roadEvents() const;
     // The user's waypoints once the maps' start-up loaded them; null before.
     ProgramWaypoints* waypoints() const { return waypoints_.get(); }
 
@@ -129,6 +132,8 @@ private:
     Navigator* gaugeNavigator_ = nullptr;
     // The navigator whose holder keeps the talk connection built here.
     Navigator* talkNavigator_ = nullptr;
+    // The navigator whose road events the steps start.
+    Navigator* roadEventsNavigator_ = nullptr;
     // The navigator that holds the speed-camera data built here.
     Navigator* speedcamNavigator_ = nullptr;
     // The dashboard's fields from Step RegisterGauges to Step SaveGauges.

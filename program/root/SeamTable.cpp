@@ -5,6 +5,7 @@
 #include "app/fixdispatch/FixFacts.h"
 #include "app/mapbuttons/MapButtons.h"
 #include "app/modules/ComPorts.h"
+#include "app/modules/TrafficSource.h"
 #include "app/sound/VoicePack.h"
 #include "base/memory/Memory.h"
 #include "base/settingsfile/BaseSettingsView.h"
@@ -46,8 +47,11 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/MapWarningsDisplay.h"
 #include "screens/mapscreen/UpcomingWarnings.h"
+#include "screens/mapscreen/balloons/BalloonServices.h"
+#include "screens/mapscreen/cursor/CursorServices.h"
 #include "screens/mapscreen/overlays/WarningsMapLayer.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/traffic/RoadEventMapAccess.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "search/groupindex/GroupIndexReaders.h"
 #include "search/history/ObjectDisplayTexts.h"
@@ -141,6 +145,10 @@ constexpr SeamRow kRows[] = {
     {"app::setGeoidModel", "app/fixdispatch/FixFacts.h", "gps::geoidSeparation", "program/root/ProgramSeams",
      [] { return app::installedGeoidModel() != nullptr; }, kEmptiedAtEnd},
     // --- gps ---
+    {"app::TrafficServices::install", "app/modules/TrafficSource.h",
+     "services::traffic::ProgramTrafficServices",
+     "program/glue/TrafficWiring, while the traffic sources live",
+     [] { return app::TrafficServices::installed() != nullptr; }, kEmptiedAtEnd},
     {"gps::installTrackFormats", "gps/demo/TrackReader.h",
      "tracks::TrackFileFormats, the track import formats", "program/root/ProgramSeams",
      [] { return &gps::trackFormatRegistry() == &tracks::TrackFileFormats::instance().formats(); },
@@ -247,6 +255,20 @@ constexpr SeamRow kRows[] = {
      "program::ProgramWaypoints, the waypoint store's records as cards",
      "program/root/ProgramSubsystems, while the maps are open",
      [] { return dynamic_cast<ProgramWaypoints*>(&screens::CursorWaypoints::current()) != nullptr; },
+     kEmptiedAtEnd},
+    {"screens::RoadEventAccess::install", "screens/mapscreen/balloons/BalloonServices.h",
+     "screens::RoadEventMapAccess over the road events service",
+     "program/glue/TrafficWiring, while the service lives",
+     [] {
+         return dynamic_cast<screens::RoadEventMapAccess*>(&screens::RoadEventAccess::current()) != nullptr;
+     },
+     kEmptiedAtEnd},
+    {"screens::CursorRoadEvents::install", "screens/mapscreen/cursor/CursorServices.h",
+     "screens::RoadEventMapAccess over the road events service",
+     "program/glue/TrafficWiring, while the service lives",
+     [] {
+         return dynamic_cast<screens::RoadEventMapAccess*>(&screens::CursorRoadEvents::current()) != nullptr;
+     },
      kEmptiedAtEnd},
     {"screens::TrackScreens::install", "screens/mapscreen/services/TrackScreens.h",
      "program::ProgramTrackScreens, the trip, waypoint and route file screens of screens/tracks",

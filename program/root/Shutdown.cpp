@@ -96,6 +96,7 @@ void Navigator::shutdown() {
     if (talkConnection_ != nullptr) subsystems_.run(Step::StopTalkConnection);
     // 14
     modules().destroy<app::ModuleSet>();
+    trafficServices_.reset();
     messageStore_.reset();
     destroyModule(ModuleId::DispatchClient);
     destroyModule(ModuleId::News);
@@ -198,7 +199,9 @@ void Navigator::shutdown() {
         app::ApplicationShutdownEvent shutdownEvent;
         events().dispatch(shutdownEvent);
     }
-    // The traffic message provider's slot is never filled: nothing to empty.
+    // The traffic message provider's slot: the TMC source is gone with the
+    // traffic sources.
+    destroyModule(ModuleId::TmcReceiver);
     destroyModule(ModuleId::HostConnectors);
     modules().destroy<app::CurrentMapModule>();
 }

@@ -339,8 +339,6 @@ void Navigator::initialize() {
     units_ = subsystems_.service(ServiceId::Units, *this);
     memberSeams_.gpsTime = subsystems_.service(ServiceId::GpsTime, *this).into(gpsTime_);
     mapPositionSettings_ = subsystems_.service(ServiceId::MapPositionSettings, *this);
-    if (auto* currentMap = modules().find<app::CurrentMapModule>())
-        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, nullptr));
     powerNotifications_ = subsystems_.service(ServiceId::PowerNotifications, *this);
     // 28-30
     buildModule(ModuleId::RouteCalculationService);
@@ -373,6 +371,14 @@ void Navigator::initialize() {
     // 32: each service under the lock on its own (the two operations take
     // it themselves).
     createTalkConnection();
+    // The traffic sources are made through the traffic services: the jams
+    // client over the talk connection, the TMC source over the TMC
+    // receiver when there is one.  Everything that reads them finds them
+    // when it asks, after the start.
+    trafficServices_ = subsystems_.service(ServiceId::TrafficServices, *this);
+    buildModule(ModuleId::TmcReceiver);
+    if (auto* currentMap = modules().find<app::CurrentMapModule>())
+        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, moduleOf(ModuleId::TmcReceiver)));
     buildLocked(positionSharing_, ServiceId::PositionSharing);
     createNetService();
     buildLocked(roadEvents_, ServiceId::RoadEvents);

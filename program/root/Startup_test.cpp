@@ -19,6 +19,7 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/host/ApplicationHost.h"
+#include "app/modules/ModuleSet.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietRouteManager.h"
 #include "app/window/Window.h"
@@ -48,6 +49,7 @@
 #include "render/view/MapViewport.h"
 #include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/AutoZoom.h"
+#include "services/traffic/tmc/TmcModule.h"
 #include "settings/Settings.h"
 #include "voice/sound/SoundModule.h"
 
@@ -137,6 +139,9 @@ public:
         case ServiceId::SoundModule:
             if (program_ != nullptr) return program_->service(id, navigator);
             return recording_.service(id, navigator);
+        case ServiceId::TrafficServices:
+            if (programTraffic_) return program_->service(id, navigator);
+            return recording_.service(id, navigator);
         default:
             return recording_.service(id, navigator);
         }
@@ -145,6 +150,7 @@ public:
         if (programRoutes_ && (id == ModuleId::RouteCalculationService || id == ModuleId::RouteCalculation ||
                                id == ModuleId::PathAhead || id == ModuleId::RouteJamRuns))
             return program_->module(id, navigator);
+        if (programTraffic_ && id == ModuleId::TmcReceiver) return program_->module(id, navigator);
         return recording_.module(id, navigator);
     }
     // Logged; what the program handed of its route manager is taken back.
@@ -205,6 +211,11 @@ public:
         if (program_ == nullptr) program_ = std::make_unique<ProgramSubsystems>();
         programRoutes_ = true;
     }
+    // The traffic services and the TMC receiver as the program builds them.
+    void buildProgramTraffic() {
+        if (program_ == nullptr) program_ = std::make_unique<ProgramSubsystems>();
+        programTraffic_ = true;
+    }
 
 private:
     Log& log_;
@@ -225,6 +236,7 @@ private:
 
     std::unique_ptr<ProgramSubsystems> program_;
     bool programRoutes_ = false;
+    bool programTraffic_ = false;
     std::map<Dialog, std::deque<std::int32_t>> answers_;
 };
 
@@ -443,6 +455,8 @@ const Log kFirstStageRest = {
     "build InternetPolicy",
     "build TalkConnectionClient",
     "run StartTalkConnection",
+    "build TrafficServices",
+    "build TmcReceiver",
     "build PositionSharing",
     "build NetService",
     "build RoadEvents",
@@ -517,6 +531,7 @@ const Log kFullShutdown = {
     "delete MapPositionSettings",
     "delete MapWindow",
     "run StopTalkConnection",
+    "delete TrafficServices",
     "delete MessageStore",
     "delete DispatchClient",
     "delete News",
@@ -584,6 +599,7 @@ const Log kFullShutdown = {
     "run ReleaseSceneContext",
     "delete MenuStack",
     "event Shutdown",
+    "delete TmcReceiver",
     "delete HostConnectors",
 };
 // The shut-down after the start-up ended at the first skin load: the same
@@ -989,6 +1005,37 @@ TEST(StartupOrder, TheRouteCommandsReachTheProgramsRouteManagerAndPlanner) {
         // The plan's pending request is dropped (ready), then the plan is
         // calculated again.
         EXPECT_EQ(plannerStates, (std::vector<std::int32_t>{2, 1}));
+    });
+}
+
+// The start-up installs the traffic services before the traffic sources are
+// made: with TMCDataPath naming a file of RDS groups, the replay is the TMC
+// receiver and the traffic sources hold a TMC source over it.  The
+// shut-down removes the services after the sources.
+TEST(StartupOrder, TheTrafficSourcesHoldTheTmcSourceOverTheReplayFile) {
+    inOwnProcess([] {
+        std::vector<std::string> settings = kQuietStart;
+        settings.push_back("TMCDataPath = \\town.rds");
+        ProgramRun run(settings);
+        run.root.writeFile("town.rds", "D123 3410 0A93 CD46\nD123 3410 4065 3039\n");
+        run.subsystems.buildProgramTraffic();
+        bool installed = false;
+        bool tmcSource = false;
+        bool replaying = false;
+        run.whileShown = [&](Navigator& navigator) {
+            installed = app::TrafficServices::installed() != nullptr;
+            auto* traffic = navigator.modules().find<app::ModuleSet>();
+            tmcSource = traffic != nullptr && dynamic_cast<services::traffic::TmcModule*>(
+                                                  traffic->get(app::TrafficKind::kTmc)) != nullptr;
+            replaying = navigator.modules().find<services::traffic::TmcReceiver>() != nullptr;
+        };
+        run.start();
+        EXPECT_TRUE(installed);
+        EXPECT_TRUE(tmcSource);
+        EXPECT_TRUE(replaying);
+        EXPECT_EQ(app::TrafficServices::installed(), nullptr) << "removed at the shut-down";
+        EXPECT_NE(run.root.readFile("log.txt").find("TMC: replaying 2 RDS groups from \\town.rds"),
+                  std::string::npos);
     });
 }
 

@@ -127,6 +127,8 @@ const char* nameOf(ServiceId id) {
         return "TalkConnectionClient";
     case ServiceId::BatteryMonitor:
         return "BatteryMonitor";
+    case ServiceId::TrafficServices:
+        return "TrafficServices";
     }
     return "?";
 }
@@ -165,6 +167,8 @@ const char* nameOf(ModuleId id) {
         return "TrackWriter";
     case ModuleId::UriQueue:
         return "UriQueue";
+    case ModuleId::TmcReceiver:
+        return "TmcReceiver";
     }
     return "?";
 }

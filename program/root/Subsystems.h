@@ -113,6 +113,10 @@ enum class ServiceId {
     TalkConnectionClient,
     // The application's battery monitor; built when the navigator is.
     BatteryMonitor,
+    // The traffic services of the application core (app::TrafficServices),
+    // installed while the member is held: the traffic sources are made
+    // through them.
+    TrafficServices,
 };
 
 // The start-up modules of the module table that a later subsystem builds.
@@ -135,6 +139,8 @@ enum class ModuleId {
     Route,
     TrackWriter,
     UriQueue,
+    // The TMC receiver the TMC source reads, when one exists.
+    TmcReceiver,
 };
 
 // Calls of the sequences into later subsystems that build nothing.

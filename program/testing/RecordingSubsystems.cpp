@@ -110,6 +110,8 @@ std::unique_ptr<app::Module> RecordingSubsystems::module(ModuleId id, Navigator&
         return makeModule<ModuleId::TrackWriter>(log_);
     case ModuleId::UriQueue:
         return makeModule<ModuleId::UriQueue>(log_);
+    case ModuleId::TmcReceiver:
+        return makeModule<ModuleId::TmcReceiver>(log_);
     }
     return nullptr;
 }

@@ -227,6 +227,19 @@ TEST_F(ServicesPeerProgram, ServesThroughTheFilesItWritesAndDumpsItsStore) {
     EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
 }
 
+// Road events to serve, a text with commas among them.
+TEST_F(ServicesPeerProgram, StartsWithTheRoadEventsItServes) {
+    std::vector<std::string> withEvents = arguments();
+    for (const char* event : {"100,200,7", "-5000,6000,25", "0,0,1,Works, two lanes"}) {
+        withEvents.push_back("--event");
+        withEvents.push_back(event);
+    }
+    PeerProcess peer(withEvents);
+    ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+    peer.closeInput();
+    EXPECT_EQ(peer.waitForExit(kStopMs), 0);
+}
+
 TEST_F(ServicesPeerProgram, EndsOnASignalOrWhenItsInputCloses) {
     const struct {
         const char* what;
@@ -252,6 +265,11 @@ TEST_F(ServicesPeerProgram, RefusesToStartWithoutAnAccountOrAFolder) {
         {"--folder", root.hostOf("peer"), "--account", "alice"},
         {"--folder", root.hostOf("peer"), "--account", "alice:"},
         {"--account", "alice:pw"},
+        // Road events: a position and a type of 1 to 25.
+        {"--folder", root.hostOf("peer"), "--account", "alice:pw", "--event", "100,200"},
+        {"--folder", root.hostOf("peer"), "--account", "alice:pw", "--event", "100,200,26"},
+        {"--folder", root.hostOf("peer"), "--account", "alice:pw", "--event", "100,north,7"},
+        {"--folder", root.hostOf("peer"), "--account", "alice:pw", "--event", "4294967296,0,7"},
     };
     for (const auto& arguments : cases) {
         PeerProcess peer(arguments);

@@ -284,11 +284,14 @@ void TalkPeer::onPacket(const TalkPeerPacket& packet, const std::string& raw) {
         // Answered before it is counted: a test that waited for the hello
         // sends what follows the answer.
         answerHello(hello);
+        HelloHandler told;
         {
             std::lock_guard<std::mutex> guard(lock_);
             hellos_.push_back(hello);
+            told = helloHandler_;
         }
         changed_.notify_all();
+        if (told) told(*this, hello);
         return;
     }
     Handler handler;
@@ -352,6 +355,11 @@ void TalkPeer::setHandler(std::uint8_t service, Handler handler) {
     if (service == 0 || service >= 7) return;
     std::lock_guard<std::mutex> guard(lock_);
     handlers_[service] = std::move(handler);
+}
+
+void TalkPeer::setHelloHandler(HelloHandler handler) {
+    std::lock_guard<std::mutex> guard(lock_);
+    helloHandler_ = std::move(handler);
 }
 
 bool TalkPeer::sendControl(std::uint8_t kind, std::uint32_t session, std::int16_t sequence,

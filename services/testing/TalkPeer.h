@@ -93,6 +93,10 @@ public:
     void setNextSessionId(std::uint32_t session);
     // The handler of a service's packets, on the peer's thread; null removes it.
     void setHandler(std::uint8_t service, Handler handler);
+    // Told of every hello after it was answered, on the peer's thread; null
+    // removes it.
+    using HelloHandler = std::function<void(TalkPeer& peer, const TalkPeerHello& hello)>;
+    void setHelloHandler(HelloHandler handler);
 
     // What the peer sends; false when no client is connected.
     bool sendControl(std::uint8_t kind, std::uint32_t session, std::int16_t sequence = -1,
@@ -145,6 +149,7 @@ private:
     std::uint32_t nextSession_ = 77;
     std::optional<std::int16_t> lastClientSequence_;
     Handler handlers_[7];
+    HelloHandler helloHandler_;
     std::vector<TalkPeerHello> hellos_;
     std::vector<TalkPeerPacket> packets_;
     std::mutex sendLock_;

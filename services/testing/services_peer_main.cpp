@@ -7,13 +7,20 @@
 // closes.
 //
 //   orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]
-//                         [--registered-only] [--dump FILE]
+//                         [--registered-only] [--dump FILE] [--jams FILE]
+//                         [--event X,Y,TYPE[,TEXT] ...]
 //
 // There is no built-in account: logins succeed only for the accounts given.
 // --registered-only makes them accept only devices registered in them.
 // --dump keeps FILE holding the cloud store's text (CloudStore::dump),
 // rewritten whole under a temporary name after every stored change and at
-// the end.
+// the end.  --jams FILE gives the traffic jams that every jams request is
+// answered with: one "layer element level" line per routing element (the
+// layer is the map's place in the client's list of maps; level 0 closes the
+// road, 255 takes the level away), "#" starts a comment.
+// The road events of talk service 4 answer every update request with the
+// --event list (positions in map units, types 1 to 25), and each action a
+// client sends is printed as "road event action A at X,Y".
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,17 +28,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "net/testing/TestCertificates.h"
+#include "services/testing/JamsPeer.h"
+#include "services/testing/RoadEventsPeer.h"
 #include "services/testing/TalkPeer.h"
 #include "services/testing/TransportPeer.h"
+#include "services/traffic/roadevents/RoadEventGrid.h"
 
 namespace {
 
@@ -58,7 +71,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "orvalis_services_peer: %s\n"
                  "usage: orvalis_services_peer --folder DIR --account LOGIN:PASSWORD [--account ...]\n"
-                 "                             [--registered-only] [--dump FILE]\n",
+                 "                             [--registered-only] [--dump FILE] [--jams FILE]\n"
+                 "                             [--event X,Y,TYPE[,TEXT] ...]\n",
                  why);
     return 2;
 }
@@ -71,13 +85,63 @@ bool watchInput() {
     return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(0);
 }
 
+// The levels of a --jams file; false when a line is not three numbers.
+bool readJams(const std::string& path, std::vector<services::testing::JamsScenarioLevel>& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream fields(line);
+        unsigned long layer = 0, element = 0, level = 0;
+        if (!(fields >> layer)) continue;
+        if (!(fields >> element >> level) || level > 255) return false;
+        std::string rest;
+        if (fields >> rest) return false;
+        out.push_back({static_cast<std::uint32_t>(layer), static_cast<std::uint32_t>(element),
+                       static_cast<std::uint8_t>(level)});
+    }
+    return true;
+}
+
+// X,Y,TYPE[,TEXT]: a position in map units and a type of 1 to 25; the text
+// is the rest, commas and all.
+bool parseEvent(const std::string& value, services::testing::RoadEventsPeer::Event& event) {
+    long long numbers[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int n = 0; n < 3; ++n) {
+        std::size_t end = value.find(',', at);
+        if (n < 2 && end == std::string::npos) return false;
+        if (end == std::string::npos) end = value.size();
+        const std::string field = value.substr(at, end - at);
+        char* stop = nullptr;
+        errno = 0;
+        numbers[n] = std::strtoll(field.c_str(), &stop, 10);
+        if (field.empty() || errno != 0 || *stop != '\0') return false;
+        at = end + 1;
+    }
+    if (numbers[0] < INT32_MIN || numbers[0] > INT32_MAX || numbers[1] < INT32_MIN || numbers[1] > INT32_MAX)
+        return false;
+    if (numbers[2] < 1 || numbers[2] > 25) return false;
+    const services::traffic::GridPoint grid = services::traffic::toGrid(
+        os::Point{static_cast<std::int32_t>(numbers[0]), static_cast<std::int32_t>(numbers[1])});
+    event.gridX = grid.x;
+    event.gridY = grid.y;
+    event.type = static_cast<std::uint8_t>(numbers[2]);
+    event.text = at < value.size() ? value.substr(at) : std::string();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string folder;
     std::string dump;
+    std::string jamsFile;
     bool registeredOnly = false;
     std::vector<std::pair<std::string, std::string>> accounts;
+    std::vector<services::testing::RoadEventsPeer::Event> events;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -85,6 +149,8 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (arg == "--dump" && hasValue) {
             dump = argv[++i];
+        } else if (arg == "--jams" && hasValue) {
+            jamsFile = argv[++i];
         } else if (arg == "--account" && hasValue) {
             const std::string value = argv[++i];
             const std::size_t colon = value.find(':');
@@ -92,6 +158,11 @@ int main(int argc, char** argv) {
                 return usage("an account is LOGIN:PASSWORD, both not empty");
             }
             accounts.emplace_back(value.substr(0, colon), value.substr(colon + 1));
+        } else if (arg == "--event" && hasValue) {
+            services::testing::RoadEventsPeer::Event event;
+            if (!parseEvent(argv[++i], event))
+                return usage("an event is X,Y,TYPE[,TEXT] with a type of 1 to 25");
+            events.push_back(event);
         } else if (arg == "--registered-only") {
             registeredOnly = true;
         } else {
@@ -100,6 +171,9 @@ int main(int argc, char** argv) {
     }
     if (folder.empty()) return usage("--folder is needed");
     if (accounts.empty()) return usage("at least one --account is needed");
+    services::testing::JamsPeerAnswer jamsAnswer;
+    if (!jamsFile.empty() && !readJams(jamsFile, jamsAnswer.levels))
+        return usage(("cannot read the jams file " + jamsFile).c_str());
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -131,6 +205,18 @@ int main(int argc, char** argv) {
     // The talk peer answers hellos as a server would; the services that run
     // on it register their handlers as they come.
     services::testing::TalkPeer talk;
+    // Service 1: the traffic jams.
+    services::testing::JamsPeer jams(talk);
+    jams.setAnswer(jamsAnswer);
+    // Service 4: the road events.
+    services::testing::RoadEventsPeer roadEvents(talk);
+    if (!events.empty()) {
+        services::testing::RoadEventsPeer::List list;
+        list.id = 1;
+        list.added = events;
+        roadEvents.answerUpdatesWith(list);
+    }
+    std::size_t actionsPrinted = 0;
 
     // One line per served protocol.
     std::string endpoints = "# written by orvalis_services_peer\n";
@@ -146,7 +232,16 @@ int main(int argc, char** argv) {
     if (watchInput()) watched.push_back({0, POLLIN, 0});
     for (;;) {
         for (pollfd& p : watched) p.revents = 0;
-        const int ready = ::poll(watched.data(), watched.size(), -1);
+        // Woken now and then to print the road event actions that came in.
+        const int ready = ::poll(watched.data(), watched.size(), 100);
+        const std::vector<services::testing::RoadEventsPeer::Action> actions = roadEvents.actions();
+        for (; actionsPrinted < actions.size(); ++actionsPrinted) {
+            const auto& action = actions[actionsPrinted];
+            const os::Point at = services::traffic::fromGrid({action.gridX, action.gridY});
+            std::printf("road event action %u at %d,%d\n", static_cast<unsigned>(action.action), at.x, at.y);
+            std::fflush(stdout);
+        }
+        if (ready == 0) continue;
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || watched[0].revents != 0) break;
         if (watched.size() > 1 && watched[1].revents != 0) {

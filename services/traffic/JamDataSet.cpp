@@ -49,6 +49,10 @@ JamDataSet::JamDataSet(const JamDataSet& other)
     }
 }
 
+JamDataSet::JamDataSet(const JamDataSet& other, const os::Path& folder) : JamDataSet(other) {
+    folder_ = folder;
+}
+
 JamDataSet::~JamDataSet() = default;
 
 bool JamDataSet::hasJams() {

@@ -94,6 +94,8 @@ public:
     // Folder, persistence, area, headers and every layer with its levels;
     // the change listener is not copied.
     JamDataSet(const JamDataSet& other);
+    // The same copy, living in another folder (an update's new store folder).
+    JamDataSet(const JamDataSet& other, const os::Path& folder);
     JamDataSet& operator=(const JamDataSet&) = delete;
     ~JamDataSet() override;
 
