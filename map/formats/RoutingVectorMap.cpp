@@ -55,6 +55,20 @@ void readAt(os::InputStream& stream, std::uint64_t offset, std::uint8_t* out, st
 
 }  // namespace
 
+TmcLocationTable* RoutingVectorMap::getTmcLocationTable() {
+    return tmcIndex_ != nullptr ? &tmcIndex_->table() : nullptr;
+}
+
+void RoutingVectorMap::lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode) {
+    out.first = 0;
+    out.second = 0;
+    if (tmcIndex_ == nullptr) return;
+    std::int32_t point[2];
+    if (!tmcIndex_->table().findPoint(locationCode & 0xFFFFFF, point)) return;
+    out.first = point[0];
+    out.second = point[1];
+}
+
 void RoutingVectorMap::setRouteHook(RoutingMapRouteHook* hook) { g_routeHook.store(hook); }
 
 RoutingMapRouteHook* RoutingVectorMap::routeHook() { return g_routeHook.load(); }
@@ -138,6 +152,8 @@ bool RoutingVectorMap::open(std::uint32_t loadFlags) {
     content.flag24 = header.flag24();
     content.graphFlag = header.graphFlag();
     if (!adoptContent(header, content)) return false;
+    tmcIndex_ =
+        header.locationCodes() != 0 ? RoutingTmcIndex::openBlock(*source, header.locationCodes()) : nullptr;
 
     // From here on a damaged graph or a failing stream makes the map one
     // that does not open, not an error of the caller.

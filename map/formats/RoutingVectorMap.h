@@ -24,6 +24,7 @@
 #include "map/formats/RoadPoint.h"
 #include "map/formats/RoadPointQueries.h"
 #include "map/formats/RoutingEdgeQueries.h"
+#include "map/formats/RoutingTmcIndex.h"
 #include "map/formats/StreetExpansion.h"
 #include "map/formats/TmcLocationTables.h"
 #include "map/formats/VectorMapBase.h"
@@ -434,6 +435,14 @@ public:
 
     // --- jams ---
     // The reader of this map's traffic packets (owned by the caller): map
+    // The traffic location codes of the map's roads (header word 112, see
+    // RoutingTmcIndex.h): the table that routing hands to the traffic
+    // sources, and the point of a code by direction.  Null and {0, 0} for
+    // a map without codes.
+    RoutingTmcIndex* tmcLocationIndex() const { return tmcIndex_.get(); }
+    TmcLocationTable* getTmcLocationTable() override;
+    void lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode) override;
+
     // jams packets for graph versions up to 26, overlay packets from 27 on;
     // null without a graph or when memory runs out.
     JamsPacketReader* createJamsReader(const os::String& name);
@@ -483,6 +492,7 @@ private:
     bool optionFlag_ = false;
     std::uint32_t loadedSections_ = 0;
     std::uint32_t mapWord_ = 0;
+    std::unique_ptr<RoutingTmcIndex> tmcIndex_;
 
     // routing map operations
     std::unique_ptr<GraphStreamSet, StreamSetRelease> routingStreams_;
@@ -506,6 +516,11 @@ public:
     static Map* create(MapFileLocation& location) { return new RoutingVectorMapTmc(location); }
 
     bool tmcCheck(const MapObject&) override { return true; }
+    // The map's own table, as the lower version has it.
+    TmcLocationTable* getTmcLocationTable() override { return RoutingVectorMap::getTmcLocationTable(); }
+    void lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode) override {
+        RoutingVectorMap::lookupTmcLocation(out, locationCode);
+    }
 
     void collectStreetGeometry(std::uint32_t limit, MapObject& street,
                                std::vector<std::vector<os::Point>>& out, StreetSeeds& seeds) override;

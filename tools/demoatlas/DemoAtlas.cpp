@@ -45,6 +45,7 @@
 #include "map/sections/RoadSpatialIndex.h"
 #include "map/sections/TGraph.h"
 #include "mapwriter/AtlasIndexWriter.h"
+#include "mapwriter/AtlasTmcTableWriter.h"
 #include "mapwriter/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "routing/multimap/adapters/AtlasRouteEngine.h"
@@ -60,6 +61,7 @@
 #include "tools/demoatlas/RoadGraph.h"
 #include "tools/demoatlas/RoutingGraphOutput.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
+#include "tools/demoatlas/TownTmc.h"
 
 namespace map::demo {
 
@@ -199,6 +201,25 @@ void appendRoutingGraph(const std::vector<std::uint8_t>& image, const std::strin
         map::writer::appendIndexData(index, image);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error("cannot append the routing graph to " + indexPath + ": " + e.what());
+    }
+    std::ofstream out(indexPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + indexPath);
+}
+
+void appendTmcTable(const std::vector<std::uint8_t>& table, const std::string& indexPath) {
+    std::vector<std::uint8_t> index;
+    {
+        std::ifstream in(indexPath, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot open " + indexPath);
+        index.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    try {
+        index = map::writer::withAtlasTmcTable(std::move(index), table);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error("cannot append the traffic location table to " + indexPath + ": " +
+                                 e.what());
     }
     std::ofstream out(indexPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
@@ -842,6 +863,7 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
     const std::vector<TownFeatures> features = featuresByTown(model);
     const EdgeLists carLists =
         model.towns.size() > 1 ? edgeLists(model, graph, ListedRoute::Fastest) : EdgeLists{};
+    const TownTmc tmc = townTmc(model, graph);
     for (std::uint32_t t = 0; t < model.towns.size(); ++t) {
         {
             const writer::SmallMapFile classic =
@@ -856,12 +878,20 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed) {
                           writeTownRoutingMap(model, graph, t, true, model.towns.size() > 1), std::nullopt};
         if (model.towns.size() > 1)
             routing.overview = appendOverviewTile(model, graph, carLists, t, routing.bytes);
+        appendTownTmc(routing.bytes, tmc, t);
         files.push_back(std::move(routing));
         files.push_back({drawingMapFileName(t, model.towns.size()), writeTownDrawingMap(model, t).bytes, {}});
         files.push_back({modelMapFileName(t, model.towns.size()), writeTownModelMap(model, t).bytes, {}});
     }
     files.push_back({kEarthTextureFile, writeEarthTexture(seed), {}});
     return files;
+}
+
+std::vector<std::uint8_t> demoTmcTable(const Model& model) {
+    if (model.towns.empty()) return {};
+    const TownTmc tmc = townTmc(model, buildRoadGraph(model));
+    if (tmc.locations.empty()) return {};
+    return map::writer::writeAtlasTmcTable(atlasTmcTable(tmc));
 }
 
 std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps) {
@@ -879,7 +909,8 @@ std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::v
 }
 
 std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder,
-                            const std::vector<std::uint8_t>& routingGraphImage) {
+                            const std::vector<std::uint8_t>& routingGraphImage,
+                            const std::vector<std::uint8_t>& tmcTable) {
     std::error_code error;
     if (!fs::create_directory(folder, error))
         throw std::runtime_error("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
@@ -927,6 +958,9 @@ std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::stri
     if (!routingGraphImage.empty())
         appendRoutingGraph(routingGraphImage,
                            (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
+    if (!tmcTable.empty())
+        appendTmcTable(tmcTable,
+                       (fs::path(folder) / narrow(text(map::AtlasLocation::indexName(true)))).string());
     return indexed;
 }
 
@@ -994,7 +1028,7 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
         for (const fs::directory_entry& e : fs::directory_iterator(place)) {
             const std::string extension = e.path().extension().string();
             static const std::set<std::string> kWritten = {".ym2", ".y3d",   ".ytx", ".yti",
-                                                           ".osm", ".edges", ".png"};
+                                                           ".osm", ".edges", ".png", ".rds"};
             if (!e.is_regular_file() || !kWritten.count(extension))
                 throw std::runtime_error(place.string() + " holds " + e.path().filename().string() +
                                          ", which is no part of a demo atlas: it is left as it is");
@@ -1014,7 +1048,7 @@ AtlasReadBack makeDemoAtlas(const Model& model, const std::vector<AtlasFile>& ma
             throw std::runtime_error("cannot make the folder " + staging.string());
         const fs::path atlas = staging / "atlas";
         const std::vector<std::uint8_t> graphImage = demoRoutingGraphImage(model, maps);
-        writeDemoAtlas(maps, atlas.string(), graphImage);
+        writeDemoAtlas(maps, atlas.string(), graphImage, demoTmcTable(model));
         for (const AtlasExport& e : exports) {
             std::vector<std::string> paths;
             for (const std::string& name : e.names) paths.push_back((atlas / name).string());

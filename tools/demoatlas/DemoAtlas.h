@@ -66,6 +66,9 @@ std::vector<AtlasFile> demoAtlasMaps(const Model& model, std::uint32_t seed);
 // routing maps among the maps (a region's towns through the border nodes
 // they share); empty when a town's routing map is not among them.
 std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::vector<AtlasFile>& maps);
+// The atlas index's traffic location table of the model's towns (TownTmc.h);
+// empty when no town has codes.
+std::vector<std::uint8_t> demoTmcTable(const Model& model);
 
 // Writes the files into folder (a host path to a folder that does not exist
 // yet; its parent must) and creates the atlas index there as the program
@@ -77,8 +80,11 @@ std::vector<std::uint8_t> demoRoutingGraphImage(const Model& model, const std::v
 // where the atlas finds its routing graph.
 // Returns the number of maps indexed.  Throws std::runtime_error with
 // the reason when a file cannot be written or no index results.
+// A traffic location table, when given, is appended after that, and the
+// index header's word 148 points at it.
 std::int32_t writeDemoAtlas(const std::vector<AtlasFile>& files, const std::string& folder,
-                            const std::vector<std::uint8_t>& routingGraphImage = {});
+                            const std::vector<std::uint8_t>& routingGraphImage = {},
+                            const std::vector<std::uint8_t>& tmcTable = {});
 
 // What the read-back check found for one town's classic map.
 struct TownReadBack {

@@ -24,6 +24,7 @@
 #include "tools/demoatlas/OsmImport.h"
 #include "tools/demoatlas/SmallTownModel.h"
 #include "tools/demoatlas/TownGenerator.h"
+#include "tools/demoatlas/TownTmc.h"
 #include "tools/demoatlas/testing/DebianExtracts.h"
 
 namespace map::demo {
@@ -270,12 +271,14 @@ TEST_F(DemoAtlasTest, TheToolWritesTheGeneratedTownTheSameForOneSeed) {
               (std::vector<std::string>{"Index.078.yti", "car_roads.edges", "car_shapes.edges",
                                         "car_turns.edges", "drawing.y3d", kEarthTextureFile, "models.y3d",
                                         "roads.edges", "roads.ym2", "town.osm", "town.ym2",
-                                        "town_preview.png", "turns.edges"}));
+                                        "town_preview.png", "town_tmc.rds", "turns.edges"}));
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) EXPECT_TRUE(bytes == b.at(name)) << name;
     EXPECT_FALSE(filesOf(folder_.hostOf("c")).at("town.ym2") == a.at("town.ym2"));
 
     const Model model = generateTown(3);
+    // The replay of the town's broadcast, for TMCDataPath.
+    EXPECT_EQ(a.at("town_tmc.rds"), townTmcReplay(townTmc(model, buildRoadGraph(model))));
     const AtlasReadBack r = readBackDemoAtlas(model, folder_.hostOf("a"), 5);
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
     ASSERT_EQ(r.towns.size(), 1u);

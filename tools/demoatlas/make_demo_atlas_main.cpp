@@ -4,7 +4,8 @@
 // generated town (of a region of N x N towns, or of the OpenStreetMap
 // extract) and the earth texture, the index the map library creates from
 // them, and the exports beside them: town.osm, roads.edges, turns.edges,
-// car_roads.edges, car_turns.edges, car_shapes.edges and town_preview.png.
+// car_roads.edges, car_turns.edges, car_shapes.edges, town_preview.png and,
+// for a generated town, town_tmc.rds (its traffic broadcast as RDS groups).
 // A region's index carries its overview (placed by the index header's words
 // 64 and 68).  The atlas is opened and asked, a route among the questions,
 // before DIR is touched, so a run that fails for any reason leaves DIR as it
@@ -14,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "tools/demoatlas/TownGenerator.h"
 #include "tools/demoatlas/TownModel.h"
 #include "tools/demoatlas/TownPreview.h"
+#include "tools/demoatlas/TownTmc.h"
 
 namespace {
 
@@ -106,6 +110,18 @@ std::vector<map::demo::AtlasExport> exports(const map::demo::Model& model) {
     out.push_back({{"town_preview.png"}, [&model](const std::vector<std::string>& p) {
                        map::demo::writeTownPreview(model, p[0], 1024);
                    }});
+    // A replay of the town's traffic broadcast, for TMCDataPath; imported
+    // towns have no location codes and get none.
+    std::string replay =
+        map::demo::townTmcReplay(map::demo::townTmc(model, map::demo::buildRoadGraph(model)));
+    if (!replay.empty()) {
+        out.push_back({{map::demo::kTownTmcReplayFile}, [replay](const std::vector<std::string>& p) {
+                           std::ofstream file(p[0], std::ios::binary | std::ios::trunc);
+                           file << replay;
+                           file.close();
+                           if (!file) throw std::runtime_error("cannot write " + p[0]);
+                       }});
+    }
     return out;
 }
 

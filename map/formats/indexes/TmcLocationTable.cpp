@@ -173,6 +173,16 @@ std::int32_t TmcLocationTable::findLinkedCodes(std::uint32_t key, std::vector<Tm
     }
 }
 
+bool TmcLocationTable::mainRecord(std::uint32_t index, std::uint32_t& key, TmcCode& code) {
+    if (stream_ == nullptr || index >= mainCount_) return false;
+    os::BitReader r = readerAt(*stream_, headerBits_ + std::uint64_t{index} * mainRecordBits_);
+    key = r.read(keyWidth_);
+    r.read(1);
+    const std::uint32_t value = r.read(codeWidth_);
+    code = TmcCode{static_cast<std::uint16_t>(value + firstCode_), static_cast<std::uint8_t>(r.read(1))};
+    return true;
+}
+
 bool TmcLocationTable::codeInRange(std::uint32_t code) const {
     const std::uint16_t c = static_cast<std::uint16_t>(code);
     return c >= static_cast<std::uint16_t>(firstCode_) && c <= static_cast<std::uint16_t>(lastCode_);

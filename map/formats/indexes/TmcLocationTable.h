@@ -55,6 +55,9 @@ public:
     // digit 0 lowest, and a 1 above the last digit.  out is not emptied.
     void findDigitLists(std::uint32_t code, std::vector<std::uint32_t>& out);
     bool findPoint(std::uint32_t code, std::int32_t out[2]);
+    // The key and linked code of main record index, in table order; false
+    // past the last record.  Read failures pass to the caller.
+    bool mainRecord(std::uint32_t index, std::uint32_t& key, TmcCode& code);
 
     std::uint32_t firstCode() const { return firstCode_; }
     std::uint32_t lastCode() const { return lastCode_; }

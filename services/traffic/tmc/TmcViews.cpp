@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/modules/TrafficSource.h"
+#include "map/formats/RoutingTmcIndex.h"
 #include "services/traffic/tmc/TmcEventTable.h"
 
 namespace services::traffic {
@@ -75,6 +76,28 @@ void TmcLocationLevels::rebuild(TmcStoreList& stores, const TmcService& service)
     changeSum_ = stores.totalChangeCount();
 }
 
+// --- A routing map's own index ---
+
+TmcService MapTmcLocationIndex::service() {
+    if (index_ == nullptr) return TmcService{255, 255, 255};
+    const map::TmcTableService& s = index_->service();
+    return TmcService{s.cc, s.ecc, s.ltn};
+}
+
+std::uint32_t MapTmcLocationIndex::locationsOfElement(std::uint32_t element,
+                                                      std::vector<TmcLocationRef>& out) {
+    out.clear();
+    if (index_ == nullptr) return 0;
+    const std::uint32_t leading = index_->locationsOfElement(element, codes_);
+    for (const map::TmcCode& c : codes_) out.push_back(TmcLocationRef{c.number, c.flag});
+    return leading;
+}
+
+void MapTmcLocationIndex::elementsOfLocation(std::uint16_t location, std::uint32_t direction,
+                                             std::vector<std::uint32_t>& out) {
+    if (index_ != nullptr) index_->elementsOfLocation(location, direction, out);
+}
+
 // --- The views' common part ---
 
 TmcRegionSource::TmcRegionSource(TmcStoreList* stores, TmcLocationLevels* levels, bool* notice)
@@ -82,6 +105,12 @@ TmcRegionSource::TmcRegionSource(TmcStoreList* stores, TmcLocationLevels* levels
 
 void TmcRegionSource::prepareRegion(app::LocationIndex* roadData, const os::Rect& region) {
     roadData_ = dynamic_cast<TmcLocationIndex*>(roadData);
+    if (roadData_ == nullptr) {
+        if (auto* own = dynamic_cast<map::RoutingTmcIndex*>(roadData); own != nullptr) {
+            mapIndex_.bind(own);
+            roadData_ = &mapIndex_;
+        }
+    }
     region_ = region;
     if (roadData_ != nullptr) levels_->rebuild(*stores_, roadData_->service());
 }

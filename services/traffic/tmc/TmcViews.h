@@ -14,7 +14,12 @@
 #include "app/route/JamSource.h"
 #include "base/collections/RbTree.h"
 #include "base/geometry/Geometry.h"
+#include "map/formats/indexes/TmcLocationTable.h"
 #include "services/traffic/tmc/TmcStore.h"
+
+namespace map {
+class RoutingTmcIndex;
+}
 
 namespace services::traffic {
 
@@ -37,6 +42,23 @@ public:
     // Appends the elements that lie on the location in the direction.
     virtual void elementsOfLocation(std::uint16_t location, std::uint32_t direction,
                                     std::vector<std::uint32_t>& out) = 0;
+};
+
+// A routing map's own index (map::RoutingTmcIndex), as the views read it.
+class MapTmcLocationIndex final : public TmcLocationIndex {
+public:
+    MapTmcLocationIndex() = default;
+    explicit MapTmcLocationIndex(map::RoutingTmcIndex& index) : index_(&index) {}
+    void bind(map::RoutingTmcIndex* index) { index_ = index; }
+
+    TmcService service() override;
+    std::uint32_t locationsOfElement(std::uint32_t element, std::vector<TmcLocationRef>& out) override;
+    void elementsOfLocation(std::uint16_t location, std::uint32_t direction,
+                            std::vector<std::uint32_t>& out) override;
+
+private:
+    map::RoutingTmcIndex* index_ = nullptr;
+    std::vector<map::TmcCode> codes_;
 };
 
 // The traffic class of each {location, direction} of one service.
@@ -112,6 +134,8 @@ protected:
     TmcLocationLevels* levels_;
     bool* notice_;
     TmcLocationIndex* roadData_ = nullptr;
+    // What roadData_ points at when routing hands a map's own index.
+    MapTmcLocationIndex mapIndex_;
     os::Rect region_{0, 0, 0, 0};
     std::vector<TmcLocationRef> refs_;
 };

@@ -6,7 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/streams/BitWriter.h"
+#include "base/streams/MemoryStreams.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "map/formats/RoutingTmcIndex.h"
+#include "map/testing/TestMap.h"
 #include "services/traffic/tmc/TmcEventTable.h"
 #include "services/traffic/tmc/testing/FakeTmcMap.h"
 
@@ -277,5 +281,81 @@ TEST_F(TmcViewsTest, TheClosureViewBlocksTheElementsOfClosuresAndStationaryTraff
     EXPECT_EQ(level(view, 7), 4);
 }
 
+// A routing map's block of location codes (RoutingTmcIndex.h), with main
+// records only: element, leading flag, code, direction.
+struct MainRecord {
+    std::uint32_t element;
+    bool leading;
+    std::uint16_t code;
+    bool direction;
+};
+
+std::vector<std::uint8_t> mapBlock(const TmcService& service, const std::vector<MainRecord>& records) {
+    constexpr std::uint16_t kFirst = 100;
+    os::CBufferOutputStream buffer(256);
+    os::BitWriter bits(buffer);
+    bits.write(32, kFirst);
+    bits.write(5, 10);    // code width
+    bits.write(10, 900);  // codes 100 to 1000
+    bits.write(6, 8);     // key width
+    bits.write(32, static_cast<std::uint32_t>(records.size()));
+    bits.write(5, 0);  // no digit lists, no points
+    for (const MainRecord& r : records) {
+        bits.write(8, r.element);
+        bits.write(1, r.leading ? 1 : 0);
+        bits.write(10, r.code - kFirst);
+        bits.write(1, r.direction ? 1 : 0);
+    }
+    bits.flush();
+    std::vector<std::uint8_t> out = {'T', 'M', 'C', 'L', service.cc, service.ecc, service.ltn, 0};
+    const std::uint32_t length = buffer.bytes().size();
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    for (std::uint32_t i = 0; i < length; ++i) out.push_back(buffer.bytes()[i]);
+    return out;
+}
+
+// What routing hands the views for a map of its own: the map's index.
+TEST_F(TmcViewsTest, TheViewsReadARoutingMapsOwnIndex) {
+    stores_.dispatch(message(kClosed, 100, false, 1));
+    stores_.dispatch(message(kQueuing, 300, true, 1));
+    // Element 3 lies on 100 (leading) and on 300 backwards, 5 on 101, 8 on
+    // 300 backwards, 9 on 299 backwards.
+    const auto indexOf = [](const TmcService& service, const std::vector<MainRecord>& records) {
+        std::vector<std::uint8_t> file(4, 0);
+        const std::vector<std::uint8_t> block = mapBlock(service, records);
+        file.insert(file.end(), block.begin(), block.end());
+        map::testing::MemorySource source(file);
+        return map::RoutingTmcIndex::openBlock(source, 4);
+    };
+    std::unique_ptr<map::RoutingTmcIndex> index = indexOf(kService, {{3, true, 100, false},
+                                                                     {3, false, 300, true},
+                                                                     {5, false, 101, false},
+                                                                     {8, false, 300, true},
+                                                                     {9, false, 299, true}});
+    ASSERT_NE(index, nullptr);
+
+    TmcClosureView closures(folder_, stores_.totalChangeCount());
+    closures.prepareRegion(index.get(), region_);
+    // The closure covers 100 and the location after it in direction 0.
+    const std::pair<std::uint32_t, bool> blocked[] = {
+        {3, true}, {5, true}, {8, false}, {9, false}, {4, false}};
+    for (const auto& [element, isBlocked] : blocked)
+        EXPECT_EQ(closures.isBlocked(element), isBlocked) << element;
+
+    TmcLevelView levels(stores_, levels_, notice_);
+    levels.prepareRegion(index.get(), region_);
+    // Element 3's leading reference carries the closure, so it takes the
+    // queue's level from the reference after it.  The queue, of one
+    // direction, covers 300 in direction 1, not 299.
+    const std::pair<std::uint32_t, std::int32_t> cases[] = {{3, 1}, {8, 1}, {9, 5}, {5, 5}, {7, 5}};
+    for (const auto& [element, expected] : cases) EXPECT_EQ(level(levels, element), expected) << element;
+
+    // A map of another table gives the messages no element.
+    std::unique_ptr<map::RoutingTmcIndex> other = indexOf(TmcService{5, 0xE0, 13}, {{3, false, 100, false}});
+    ASSERT_NE(other, nullptr);
+    TmcClosureView elsewhere(folder_, stores_.totalChangeCount());
+    elsewhere.prepareRegion(other.get(), region_);
+    EXPECT_FALSE(elsewhere.isBlocked(3));
+}
 }  // namespace
 }  // namespace services::traffic
