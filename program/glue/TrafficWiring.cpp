@@ -90,15 +90,28 @@ TrafficServicesHolder::~TrafficServicesHolder() {
 std::unique_ptr<app::TrafficSource> TrafficServicesHolder::makeJamsClient(const os::Path& folder) {
     auto* talk = dynamic_cast<services::TalkConnection*>(navigator_.talkConnection());
     if (talk == nullptr) return nullptr;
-    return std::make_unique<services::traffic::TrafficJamsService>(folder, *talk, navigator_.host(),
-                                                                   settings::Settings::instance(), jamsHost_);
+    try {
+        return std::make_unique<services::traffic::TrafficJamsService>(folder, *talk, navigator_.host(),
+                                                                       settings::Settings::instance(),
+                                                                       jamsHost_);
+    } catch (const os::Exception& error) {
+        // A cache folder that cannot be used costs the jams, not the start.
+        os::Log::printf(u"traffic: no traffic jams: %ls", error.message());
+        return nullptr;
+    }
 }
 
 std::unique_ptr<app::TrafficSource> TrafficServicesHolder::makeTmcSource(app::Module& provider) {
     auto* receiver = dynamic_cast<services::traffic::TmcReceiver*>(&provider);
     if (receiver == nullptr) return nullptr;
-    return std::make_unique<services::traffic::TmcModule>(*receiver, navigator_.eventQueue(), routeWatch_,
-                                                          navigator_, services::traffic::tmcStoreFolder());
+    try {
+        return std::make_unique<services::traffic::TmcModule>(*receiver, navigator_.eventQueue(), routeWatch_,
+                                                              navigator_,
+                                                              services::traffic::tmcStoreFolder());
+    } catch (const os::Exception& error) {
+        os::Log::printf(u"traffic: no TMC messages: %ls", error.message());
+        return nullptr;
+    }
 }
 
 std::unique_ptr<app::Module> makeTmcReceiver(const os::Path& path, app::TimerService& timers) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,18 @@ TEST_F(TrafficWiringTest, TheJamsClientIsMadeOverTheTalkConnection) {
     ASSERT_TRUE(problems.empty());
     navigator.createTalkConnection();
     std::unique_ptr<app::Service> services = subsystems.service(ServiceId::TrafficServices, navigator);
+
+    // A cache folder that cannot be made costs the jams, not the start.
+    std::filesystem::remove_all(root.hostOf("OrvalisContent/cache"));
+    root.writeFile("OrvalisContent/cache", "not a folder");
+    {
+        app::ModuleSet without(*maps, nullptr);
+        EXPECT_EQ(without.get(app::TrafficKind::kOnlineJams), nullptr);
+    }
+    EXPECT_NE(root.readFile("log.txt").find("traffic: no traffic jams: "), std::string::npos);
+    std::filesystem::remove(root.hostOf("OrvalisContent/cache"));
+    root.makeFolder("OrvalisContent/cache");
+
     auto* traffic = static_cast<app::ModuleSet*>(
         navigator.modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr)));
     auto* jams =

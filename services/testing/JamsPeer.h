@@ -25,7 +25,9 @@ class TalkPeer;
 struct TalkPeerPacket;
 
 // The level of one routing element of one layer (the index of the map in
-// the client's entry list).  kRemove takes the level away.
+// the client's entry list).  The element is routing's directed element key
+// (element id x 2, + 1 against its stored direction), as routing asks and
+// the map draws.  kRemove takes the level away.
 struct JamsScenarioLevel {
     static constexpr std::uint8_t kRemove = 255;
 

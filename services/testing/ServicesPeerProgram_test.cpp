@@ -278,5 +278,17 @@ TEST_F(ServicesPeerProgram, RefusesToStartWithoutAnAccountOrAFolder) {
     }
 }
 
+TEST_F(ServicesPeerProgram, RefusesAJamsFileItCannotRead) {
+    root.writeFile("short.jams", "# layer element level\n1 80\n");
+    root.writeFile("high.jams", "1 80 256\n");
+    root.writeFile("more.jams", "1 80 4 9\n");
+    for (const char* file : {"missing.jams", "short.jams", "high.jams", "more.jams"}) {
+        PeerProcess peer(
+            {"--folder", root.hostOf("peer"), "--account", "alice:pw", "--jams", root.hostOf(file)});
+        EXPECT_EQ(peer.waitForExit(kStopMs), 2) << file;
+        EXPECT_FALSE(root.existsOnHost("peer/endpoints.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace services::testing

@@ -10,6 +10,7 @@
 // update thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,7 +203,8 @@ private:
     void setErrorText(const os::String& text);
 
     os::Path directory_;
-    bool started_ = false;
+    // Read on the update thread too.
+    std::atomic<bool> started_{false};
     os::Mutex serviceLock_;
     os::Event stopped_{true, false};
     os::Event dataOpen_{true, true};

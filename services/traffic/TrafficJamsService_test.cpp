@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/modules/ModuleSet.h"
+#include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/Vehicles.h"
 #include "app/testing/FreshSettings.h"
@@ -28,6 +30,7 @@
 #include "map/sections/MapJamsReader.h"
 #include "net/testing/MemoryConnection.h"
 #include "routing/graph/RoutingJamReceiver.h"
+#include "routing/multimap/routes/TrafficJamSource.h"
 #include "services/testing/JamsPeer.h"
 #include "services/testing/TalkPeer.h"
 #include "services/traffic/JamDataSet.h"
@@ -313,13 +316,27 @@ TEST_F(TrafficJamsServiceTest, AFirstUpdateListsTheMapsThenBringsTheLevelsIn) {
     EXPECT_EQ(host_.sharing.calls, (std::vector<std::string>{"add 10", "release 10"}));
 }
 
-TEST_F(TrafficJamsServiceTest, TheLevelsPathNeedsNoRecords) {
+TEST_F(TrafficJamsServiceTest, TheLevelsPathNeedsNoRecordsAndReachesRouting) {
     startConnected();
     ASSERT_TRUE(firstUpdate());
     EXPECT_EQ(level(2, 40), 1);
     // A request without records reports no applied records: parameter 1.
     EXPECT_TRUE(eventually([&] { return host_.posted(9, 1); }));
     EXPECT_FALSE(host_.posted(9, 3));
+
+    // Routing reads the levels through the combined source of its kinds.
+    app::CombinedTrafficSource combined({client_.get()}, false);
+    routing::multimap::TrafficJamSource routingView(combined);
+    std::unique_ptr<app::JamSource> map2 = routingView.forMap(2, app::TrafficSource::kForWeights, 50.0f);
+    ASSERT_NE(map2, nullptr);
+    std::int32_t a = 0, b = 0;
+    EXPECT_EQ(map2->status(41, a, b), 4);  // closed
+    EXPECT_EQ(map2->status(40, a, b), 1);
+    EXPECT_EQ(a, 128);
+    EXPECT_EQ(b, 64);
+    EXPECT_EQ(map2->status(42, a, b), 5);
+    // Map 1 lists no jams: no source for it.
+    EXPECT_EQ(routingView.forMap(1, app::TrafficSource::kForWeights, 50.0f), nullptr);
 }
 
 TEST_F(TrafficJamsServiceTest, AStoredUpdateIsTakenUpAgainOrDiscarded) {
@@ -526,6 +543,15 @@ TEST_F(TrafficJamsServiceTest, ABrokenTransferLeavesTheLastGoodJams) {
     ASSERT_TRUE(jams_->waitForAcknowledgements(3));
     ASSERT_TRUE(eventually([&] { return level(2, 60) == 1; }));
     EXPECT_EQ(level(2, 40), 1);
+
+    // An answer that takes a level away clears that jam alone.
+    ASSERT_TRUE(eventually([&] { return client_->status().state() == JamStatus::kIdle; }));
+    jams_->queueAnswer(levelsAnswer({{1, 40, t::JamsScenarioLevel::kRemove}}));
+    client_->requestUpdate(false);
+    ASSERT_TRUE(jams_->waitForRequests(6));
+    ASSERT_TRUE(eventually([&] { return level(2, 40) == 5; }));
+    EXPECT_EQ(level(2, 60), 1);
+    EXPECT_EQ(level(2, 41), 4);
 }
 
 TEST_F(TrafficJamsServiceTest, OnlyARoutingClassChangeOrAnAvoidSwitchStartsAgain) {
