@@ -69,6 +69,9 @@ bool TrafficServicesHolder::JamsHost::lastKnownPosition(os::Point& out) {
 os::Point TrafficServicesHolder::JamsHost::mapAnchorPosition() { return positions_.mapAnchorPosition(); }
 
 void TrafficServicesHolder::JamsHost::postMessage(std::int32_t id, std::intptr_t parameter) {
+    // What the client made of an update: bit 1 says the jams changed.
+    if (id == services::traffic::TrafficJamsService::kTrafficChanged)
+        os::Log::printf(u"traffic: jams updated (%d)", static_cast<int>(parameter));
     navigator_.postMessage(id, parameter);
 }
 

@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""The traffic of the real executable against the local services host, played by a user on a virtual X display.
+
+    orvalis_traffic_e2e.py EXECUTABLE SHOTS_DIR --case traffic --peer PEER --exports DIR
+
+traffic: PEER (orvalis_services_peer) serves the talk protocol on 127.0.0.1 with a CA it makes at start; the
+program reads the endpoint table it writes through ORVALIS_ENDPOINTS and trusts its CA through the setting
+TrustedCAFile.  The peer's jams close one directed edge of the route worked out from the demo tool's edge lists
+(DIR, beside the demo atlas) between two road nodes of the town, and it serves one road event on the route's
+second edge.  The program starts with that route stored, the jams not used and the demo town's broadcast replayed
+(TMCDataPath naming the demo tool's town_tmc.rds): it installs the route of the edge lists.  The traffic button's
+menu opens the "Traffic jams" page, whose "Use jams for automatic routing" is clicked on, and the setting is
+stored.  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
+dialog, and that dialog's "Confirm" reaches the peer, which prints action 0 at the event's position.
+
+Each stage is waited for as logged or drawn and saved into SHOTS_DIR as traffic-<n>-...
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive_route  # noqa: E402
+import orvalis_e2e as e2e  # noqa: E402
+
+# --- What the program and the peer log and print ---------------------------------------------------------------
+
+INSTALLED_ROUTE = e2e.INSTALLED_ROUTE
+# The peer's line for each road event action it receives (0 confirms).
+PEER_ACTION = re.compile(r"^road event action (\d+) at (-?\d+),(-?\d+)$", re.MULTILINE)
+CONFIRMED = 0
+# The replay receiver's line once it took the file.
+TMC_REPLAYING = r"TMC: replaying \d+ RDS groups from "
+
+# The captions of the traffic button's menu, the page and the road event dialog.
+TRAFFIC_MENU = "Traffic jams"
+TRAFFIC_PAGE = "Traffic jams"
+EVENT_INFO = "Event info"
+
+# The peer's files, in a folder of the device root so that TrustedCAFile can name its CA as a device path, and
+# the replay file beside them.
+PEER_FOLDER = "peer"
+PEER_CA = "\\peer\\ca.pem"
+REPLAY_FILE = "town_tmc.rds"
+REPLAY_SETTING = "\\peer\\town_tmc.rds"
+
+# The route's end nodes: the drives' route of the demo town, clearly cheaper than any other.
+ROUTE_FROM = e2e.DRIVE_FROM
+ROUTE_TO = e2e.DRIVE_TO
+# The way round the closed edge is at least this much longer than the route, well over the tolerance of the
+# route lengths compared.
+DETOUR_LONGER = 200
+# The jams' layer of the town's routing map (the first and only map of the client's list) and the level that
+# closes a road.
+TOWN_LAYER = 0
+CLOSED_LEVEL = 0
+# The road event the peer serves: a "road works" (type 5) halfway along the route's first edge after the start.
+EVENT_TYPE = 5
+
+# --- Where the user taps ---------------------------------------------------------------------------------------
+
+# Points on an 800x480 screen with the default skin.
+TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
+# The map's traffic button and, in its menu, "Settings" (the third item).
+TRAFFIC_BUTTON = (649, 24)
+TRAFFIC_MENU_SETTINGS = (400, 254)
+# The check box of the page's first option, "Use jams for automatic routing".
+USE_JAMS_OPTION = (767, 87)
+# The road event as the restored route's view shows it, north up, the route's start on the right.
+EVENT_AT = (516, 190)
+# How far a position sent to the road events server may lie from the event: its grid steps are 256 map units
+# across and 128 up, and positions are rounded down to them.
+GRID_REACH = 256
+# The middle of the card's balloon, which opens the event's "Event info".
+EVENT_BALLOON_TEXT = (500, 165)
+# The "Event info" dialog's "Confirm".
+EVENT_CONFIRM = (200, 154)
+
+
+class Peer:
+    """orvalis_services_peer with the jams of a file and one road event; ended by closing its standard input."""
+
+    def __init__(self, executable, folder, jams, event):
+        self.folder = folder
+        self.output = os.path.join(folder, "peer.out")
+        os.makedirs(folder, exist_ok=True)
+        jams_file = os.path.join(folder, "jams.txt")
+        with open(jams_file, "w", encoding="ascii") as out:
+            out.write("# layer element level\n")
+            for layer, element, level in jams:
+                out.write(f"{layer} {element} {level}\n")
+        x, y, kind = event
+        with open(self.output, "wb") as out:
+            self.process = subprocess.Popen(
+                [executable, "--folder", folder, "--account", "e2e.traffic:unused", "--jams", jams_file,
+                 "--event", f"{x},{y},{kind}"],
+                stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + e2e.STAGE_TIMEOUT
+        while "ready" not in self.said():
+            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
+            e2e.check(time.monotonic() < deadline, f"the services peer was not ready within {e2e.STAGE_TIMEOUT} s")
+            time.sleep(0.05)
+        self.endpoints = os.path.join(folder, "endpoints.txt")
+
+    def said(self):
+        with open(self.output, encoding="utf-8", errors="replace") as source:
+            return source.read()
+
+    def actions(self):
+        return [(int(a), int(x), int(y)) for a, x, y in PEER_ACTION.findall(self.said())]
+
+    def wait_action(self, program, wanted, timeout=e2e.STAGE_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            actions = self.actions()
+            if any(action == wanted for action, _, _ in actions):
+                return actions
+            e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
+            e2e.check(time.monotonic() < deadline,
+                      f"the peer received no road event action {wanted} within {timeout} s: {actions}")
+            time.sleep(0.1)
+
+    def stop(self):
+        if self.process.poll() is not None:
+            return
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=e2e.EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise e2e.Failure("the services peer did not end when its input closed")
+
+
+def route_length(town, lines, begin, stop):
+    """The metres of a route along the edges, begun and ended at the stops inside its first and last edge."""
+    return town.length(lines[1:-1]) + town.roads[lines[0]][6] - round(begin.metres) + round(stop.metres)
+
+
+def detour_round(town, planned, line):
+    """The cheapest route round the edge line from the planned route's first to its last edge: (lines, metres)."""
+    kept = town.graph.copy()
+    kept.remove_node(line)
+    saved, town.graph = town.graph, kept
+    try:
+        _, detour = town.route(None, None, first=planned.lines[0], last=planned.lines[-1])
+    finally:
+        town.graph = saved
+    return detour, route_length(town, detour, planned.begin, planned.stop)
+
+
+def closed_edge(town, planned):
+    """The edge of the planned route to close (a line of car_roads.edges) and the cheapest route round it: the
+    inner edge nearest to the route's middle whose way round is clearly longer, so that the log's route length
+    tells the two apart.  (line, detour lines, detour metres)."""
+    inner = planned.lines[1:-1]
+    middle = len(inner) // 2
+    for line in sorted(inner, key=lambda candidate: abs(inner.index(candidate) - middle)):
+        detour, metres = detour_round(town, planned, line)
+        if metres >= planned.metres + DETOUR_LONGER:
+            return line, detour, metres
+    raise e2e.Failure(f"no edge of the route has a way round it {DETOUR_LONGER} m longer")
+
+
+def element_key(town, line):
+    """Routing's directed element key of an edge: the stored edge's id twice, plus one against its direction."""
+    _, _, _, _, edge, backward, _ = town.roads[line]
+    return edge * 2 + backward
+
+
+def installed_lengths(player):
+    return [int(m.group(1)) for m in map(INSTALLED_ROUTE.search, player.run_log.text().splitlines()) if m]
+
+
+class Player(e2e.Player):
+    """The traffic case's run; it also reads the routes the whole run's log told."""
+
+    def __init__(self, executable, root, shots, programs):
+        super().__init__(executable, root, shots, programs, "traffic")
+        self.run_log = None
+
+    def start(self, name, environment=None):
+        self.run_log = e2e.Log(self.root)
+        super().start(name, environment)
+
+    def wait_route(self, metres, what, timeout=e2e.STAGE_TIMEOUT):
+        """Waits until the last route installed is metres long, give or take the rounding of its ends."""
+        deadline = time.monotonic() + timeout
+        while True:
+            told = installed_lengths(self)
+            if told and abs(told[-1] - metres) <= max(20, metres // 50):
+                return told
+            e2e.check(self.program.running(), f"the program ended:\n{e2e.tail(self.program.stderr(), 40)}")
+            e2e.check(time.monotonic() < deadline,
+                      f"no route of {metres} m ({what}) within {timeout} s; the log told routes of {told} m")
+            time.sleep(0.1)
+
+    def wait_map(self):
+        print(self.log.wait_for(e2e.OPENED_DEMO_ATLAS.pattern, self.program))
+        print(self.log.wait_for_stage(e2e.STAGE_READY, self.program))
+        self.window = e2e.find_window(self.program)
+        e2e.wait_until_drawn(looks_right=e2e.shows_title_bar)
+        self.shown = e2e.screen_rgb()
+
+
+def case_traffic(executable, shots, peer_executable, exports):
+    town = drive_route.Town(*(os.path.join(exports, name) for name in drive_route.EXPORTS))
+    start, target = town.nearest_node(ROUTE_FROM), town.nearest_node(ROUTE_TO)
+    e2e.check(town.positions[start] == ROUTE_FROM and town.positions[target] == ROUTE_TO,
+              f"the demo town in {exports} has no road nodes at {ROUTE_FROM} and {ROUTE_TO}")
+    planned = e2e.plan_route(town, start, target, exports)
+    line, detour, detour_metres = closed_edge(town, planned)
+    key = element_key(town, line)
+    print(f"route: {len(planned.lines)} edges, {planned.metres} m; closed: line {line} (element key {key}); "
+          f"round it: {len(detour)} edges, {detour_metres} m")
+    event_point = town.stop_on(planned.lines[1]).point
+
+    settings = e2e.tapping_settings()
+    settings.update({"LoadActiveRoute": 1, "TrustedCAFile": PEER_CA, "UseJams": 0, "ShowJams": 1,
+                     "EnableEvents": 1, "TMCDataPath": REPLAY_SETTING,
+                     # A north-up plan view, which the restored route fills.
+                     "MapView": 0, "MapOrientation": 0})
+    root = e2e.make_root(settings)
+    print(f"device root {root}")
+    if os.path.isdir(shots):
+        for name in os.listdir(shots):
+            if re.fullmatch(r"traffic-\d+-.*\.png", name):
+                os.remove(os.path.join(shots, name))
+    e2e.write_route_store(root, planned)
+    folder = os.path.join(root, PEER_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    shutil.copyfile(os.path.join(exports, REPLAY_FILE), os.path.join(folder, REPLAY_FILE))
+    programs = []
+    peer = Peer(peer_executable, folder, [(TOWN_LAYER, key, CLOSED_LEVEL)], (*event_point, EVENT_TYPE))
+    player = Player(executable, root, shots, programs)
+    try:
+        with e2e.running(shots, "traffic", programs), e2e.route_lines_on_failure(player.log):
+            player.start("traffic", {"ORVALIS_ENDPOINTS": peer.endpoints})
+            player.wait_map()
+            print(player.log.wait_for(TMC_REPLAYING, player.program))
+            print(f"routes: {player.wait_route(planned.metres, 'the stored one')}")
+            player.screenshot("route")
+
+            # The jams switched on on their page.
+            player.tap(TRAFFIC_BUTTON, "traffic-menu", TRAFFIC_MENU)
+            player.tap(TRAFFIC_MENU_SETTINGS, "traffic-page", TRAFFIC_PAGE)
+            player.tap(USE_JAMS_OPTION, "use-jams")
+            player.tap(TITLE_RIGHT, "map")
+            e2e.check(e2e.stored_value(root, "UseJams") == "1",
+                      f"the page left UseJams = {e2e.stored_value(root, 'UseJams')!r}")
+
+            # The road event the peer serves, on the route's second edge: its card, its "Event info" and
+            # the confirmation, which reaches the peer as action 0.
+            player.tap(EVENT_AT, "event-card")
+            player.tap(EVENT_BALLOON_TEXT, "event-info", EVENT_INFO)
+            player.tap(EVENT_CONFIRM, "event-confirmed")
+            actions = peer.wait_action(player.program, CONFIRMED)
+            print(f"the peer received the road event actions {actions}")
+            at = [(x, y) for action, x, y in actions if action == CONFIRMED]
+            e2e.check(all(abs(x - event_point[0]) <= GRID_REACH and abs(y - event_point[1]) <= GRID_REACH
+                          for x, y in at),
+                      f"the confirmation is not of the event at {event_point}: {at}")
+
+            e2e.close_cleanly(player.program, player.window, "the traffic run")
+        peer.stop()
+    finally:
+        for program in programs:
+            program.stop()
+        peer.stop()
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("executable")
+    parser.add_argument("shots")
+    parser.add_argument("--case", choices=["traffic"], required=True)
+    parser.add_argument("--peer", required=True, help="the orvalis_services_peer executable")
+    parser.add_argument("--exports", required=True, help="the demo atlas's folder with the demo tool's edge lists")
+    options = parser.parse_args()
+    executable = os.path.abspath(options.executable)
+    peer = os.path.abspath(options.peer)
+    exports = os.path.abspath(options.exports)
+    unready = e2e.setup_failure(executable, e2e.TOOLS, demo_atlas=True)
+    if unready is not None:
+        return unready
+    if not os.access(peer, os.X_OK):
+        return e2e.fail(f"no services peer {peer}")
+    missing = [name for name in (*drive_route.EXPORTS, REPLAY_FILE) if not os.path.isfile(os.path.join(exports, name))]
+    if missing:
+        return e2e.fail(f"no {', '.join(missing)} in {exports}: the demo tool writes them beside the atlas")
+    if os.environ.get(e2e.IN_DISPLAY) != "1":
+        return e2e.rerun_on_display()
+    return e2e.reported(lambda: case_traffic(executable, os.path.abspath(options.shots), peer, exports))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
