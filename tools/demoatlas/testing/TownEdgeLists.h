@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "guidance/route/Route.h"
+#include "guidance/route/RoutePoint.h"
 
 namespace map::demo::testing {
 
