@@ -1,7 +1,7 @@
 // The source of talk service 1's outgoing packets, in this priority: the
 // acknowledgement of an ended transfer (type 10), the list of the maps' layer
 // headers the server asked for (11), and the armed request (0, version 2)
-// once the server has said it is ready.
+// unless the server still has to report ready after an entry list.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,11 @@ private:
     std::uint16_t entryCount_ = 0;
     bool hasEntryList_ = false;
     bool entryListPending_ = false;
-    bool ready_ = false;
+    // A new channel may send at once: the server reports its state only at
+    // session start (before a client that starts later listens, and under a
+    // request id that client does not know yet) and after an entry list, so
+    // waiting for it first would hold the first request for ever.
+    bool ready_ = true;
 };
 
 }  // namespace services::traffic

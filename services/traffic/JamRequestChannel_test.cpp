@@ -61,14 +61,12 @@ TEST(JamRequestChannelTest, TheProfileWordTakesTheRoutingSettingsBitByBit) {
     for (const auto& c : cases) EXPECT_EQ(jamRoutingProfileWord(c.profile), c.word) << c.word;
 }
 
-TEST(JamRequestChannelTest, AnArmedRequestWaitsForTheServerToBeReady) {
+TEST(JamRequestChannelTest, TheFirstRequestGoesWithoutWaitingForTheServer) {
     FixedSource source;
     JamRequestChannel channel(source);
     EXPECT_FALSE(channel.hasPackets());
+    EXPECT_TRUE(channel.isServerReady());
     EXPECT_EQ(channel.armRequest(), 1u);
-    EXPECT_FALSE(channel.hasPackets());
-    EXPECT_FALSE(next(channel).written);
-    channel.setServerReady();
     ASSERT_TRUE(channel.hasPackets());
     const Sent first = next(channel);
     ASSERT_TRUE(first.written);

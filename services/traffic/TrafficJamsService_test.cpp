@@ -217,11 +217,11 @@ protected:
     }
     // The first exchange of a session: the peer asks for the list of maps
     // (code 7), and the request of the next tick brings the levels.
-    bool firstUpdate() {
-        if (!jams_->waitForRequests(1)) return false;
+    bool firstUpdate(std::size_t before = 0) {
+        if (!jams_->waitForRequests(before + 1)) return false;
         if (!eventually([&] { return client_->status().state() == JamStatus::kWaitingToSend; })) return false;
         timers_.advance(1000);
-        return waitForUpdate(2);
+        return waitForUpdate(before + 2);
     }
     std::int32_t level(std::uint32_t map, std::uint32_t element) {
         std::unique_ptr<app::TrafficSource> s = client_->createMapSource(static_cast<std::int32_t>(map), 1);
@@ -314,6 +314,12 @@ TEST_F(TrafficJamsServiceTest, AFirstUpdateListsTheMapsThenBringsTheLevelsIn) {
     EXPECT_EQ(client_->createMapSource(2, 0), nullptr);
     EXPECT_FALSE(client_->hasData(app::TrafficKind::kAll));
     EXPECT_EQ(host_.sharing.calls, (std::vector<std::string>{"add 10", "release 10"}));
+
+    // Switched on again, long after the server last said it was ready, the
+    // client asks at once (the new session's list exchange follows).
+    client_->start();
+    ASSERT_TRUE(firstUpdate(2));
+    EXPECT_EQ(level(2, 40), 1);
 }
 
 TEST_F(TrafficJamsServiceTest, TheLevelsPathNeedsNoRecordsAndReachesRouting) {
