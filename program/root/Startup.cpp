@@ -29,6 +29,7 @@
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/system/Clock.h"
+#include "base/system/Exception.h"
 #include "base/system/Random.h"
 #include "base/system/SingleInstance.h"
 #include "base/system/VersionInfo.h"
@@ -377,8 +378,21 @@ void Navigator::initialize() {
     // when it asks, after the start.
     trafficServices_ = subsystems_.service(ServiceId::TrafficServices, *this);
     buildModule(ModuleId::TmcReceiver);
-    if (auto* currentMap = modules().find<app::CurrentMapModule>())
-        modules().enter(std::make_unique<app::ModuleSet>(*currentMap, moduleOf(ModuleId::TmcReceiver)));
+    if (auto* currentMap = modules().find<app::CurrentMapModule>()) {
+        auto* sources = static_cast<app::ModuleSet*>(
+            modules().enter(std::make_unique<app::ModuleSet>(*currentMap, moduleOf(ModuleId::TmcReceiver))));
+        // The combination of every source is made now, so that it hears
+        // the map opening that starts the sources while ShowJams or UseJams
+        // is on; a map open already has been missed and starts them here.
+        app::CombinedTrafficSource* all = sources->objectFor(app::TrafficKind::kAll);
+        if (currentMap->map() != nullptr && all->active()) {
+            try {
+                all->start();
+            } catch (const os::Exception& error) {
+                os::Log::printf(u"traffic: the sources did not start: %ls", error.message());
+            }
+        }
+    }
     buildLocked(positionSharing_, ServiceId::PositionSharing);
     createNetService();
     buildLocked(roadEvents_, ServiceId::RoadEvents);

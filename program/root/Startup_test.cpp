@@ -19,6 +19,7 @@
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/host/ApplicationHost.h"
+#include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleSet.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietRouteManager.h"
@@ -49,6 +50,7 @@
 #include "render/view/MapViewport.h"
 #include "routing/graph/TGraphFile.h"
 #include "screens/mapscreen/AutoZoom.h"
+#include "services/traffic/tmc/RdsGroupReplay.h"
 #include "services/traffic/tmc/TmcModule.h"
 #include "settings/Settings.h"
 #include "voice/sound/SoundModule.h"
@@ -1037,6 +1039,47 @@ TEST(StartupOrder, TheTrafficSourcesHoldTheTmcSourceOverTheReplayFile) {
         EXPECT_NE(run.root.readFile("log.txt").find("TMC: replaying 2 RDS groups from \\town.rds"),
                   std::string::npos);
     });
+}
+
+// The sources are gathered before a map opens: its opening starts them
+// while ShowJams or UseJams is on; with both off they wait.
+TEST(StartupOrder, TheMapOpeningStartsTheTrafficSourcesWhileJamsAreOn) {
+    for (const char* jams : {"ShowJams = 1", "UseJams = 1", "ShowJams = 0"}) {
+        SCOPED_TRACE(jams);
+        inOwnProcess([jams] {
+            std::vector<std::string> settings = kQuietStart;
+            settings.push_back("TMCDataPath = \\town.rds");
+            settings.push_back(jams);
+            ProgramRun run(settings);
+            run.root.writeFile("town.rds", "D123 3410 0A93 CD46\n");
+            run.subsystems.buildProgramTraffic();
+            bool before = true;
+            bool started = false;
+            bool replaying = false;
+            run.whileShown = [&](Navigator& navigator) {
+                auto* traffic = navigator.modules().find<app::ModuleSet>();
+                auto* tmc =
+                    traffic != nullptr
+                        ? dynamic_cast<services::traffic::TmcModule*>(traffic->get(app::TrafficKind::kTmc))
+                        : nullptr;
+                auto* maps = navigator.modules().find<app::CurrentMapModule>();
+                if (tmc == nullptr || maps == nullptr) return;
+                before = tmc->started();
+                // What the module tells once the map window opened the atlas.
+                app::MapOpenedEvent opened;
+                maps->events().dispatch(opened);
+                started = tmc->started();
+                auto* replay = dynamic_cast<services::traffic::RdsGroupReplay*>(
+                    navigator.modules().find<services::traffic::TmcReceiver>());
+                replaying = replay != nullptr && replay->isOn();
+            };
+            run.start();
+            const bool on = std::string(jams).back() == '1';
+            EXPECT_FALSE(before) << "no map was open";
+            EXPECT_EQ(started, on);
+            EXPECT_EQ(replaying, on);
+        });
+    }
 }
 
 // The path ahead and the jam runs are modules of the running program over
