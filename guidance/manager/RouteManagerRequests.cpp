@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/core/Application.h"
+#include "app/core/Services.h"
 #include "app/fixdispatch/GpsControllerSeam.h"
 #include "app/map/MapWindowSeam.h"
+#include "app/modules/ModuleSet.h"
 #include "app/sound/SoundItems.h"
 #include "app/sound/SoundModuleSeam.h"
 #include "base/settingsfile/SettingsRegistry.h"
@@ -206,10 +208,29 @@ void RouteManager::recalculateForSettings() {
     redraw();
 }
 
-// The jams along the route are checked by the traffic modules' combined jam
-// source, which the program does not have yet: the news is taken and
-// nothing is asked.
-void RouteManager::checkJams(std::unique_ptr<os::Functor>) { jamsChanged_ = false; }
+// A route of the same legs is asked for with the jams of every traffic
+// source; it replaces the active one only when it is clearly better under
+// those jams, unless the user has just switched the jams on or off.
+void RouteManager::checkJams(std::unique_ptr<os::Functor> completion) {
+    const bool force = jamsChanged_;
+    jamsChanged_ = false;
+    if (holder_->route == nullptr) return;
+    settings::Settings& s = settings::Settings::instance();
+    const std::int32_t vehicle = s.RoutingVehicle.get();
+    if (s.RoutingStyle.get() == 1 || vehicle == 0 || vehicle == 1) return;
+    if (application_.modules().find<app::ModuleSet>() == nullptr) return;
+    app::RouteOptions options = app::RouteOptions::fromSettings();
+    options.valueList = holder_->options.valueList;
+    app::FixProcessorAccess* fixes = application_.fixProcessorAccess();
+    const float speed = fixes != nullptr ? fixes->currentSpeed() : 0.0f;
+    std::unique_ptr<RouteRequest> request =
+        AutoRerouteRequest::create(options, jamSourceForRequest(options), holder_->route.get(),
+                                   static_cast<std::uint32_t>(plannerValue_), std::move(completion), force,
+                                   speed);
+    if (request == nullptr) return;
+    fillLegs(*request);
+    calculate(std::move(request), kRecalculation);
+}
 
 void RouteManager::onJamsUpdated(bool changed, bool check) {
     if (check) checkJams(nullptr);

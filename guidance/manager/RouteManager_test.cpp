@@ -979,6 +979,90 @@ TEST_F(RouteManagerTest, RequestsCarryTheTrafficJamSourceWhileJamsAreUsed) {
     }
 }
 
+// A jams check asks again for the route's legs with the jams of every
+// source, as a recalculation, and only for a car on roads: pedestrians,
+// bicycles and straight-line routes keep theirs.  The answer replaces the
+// route when it is faster by more than AutoRerouteSensitivity (5 minutes),
+// or whatever it is after the user switched the jams.
+TEST_F(RouteManagerTest, AJamsCheckTakesTheRoutesLegsAgainWhenTheJamsMakeThemFaster) {
+    ManagerTrafficServices traffic;
+    app::TrafficServices::install(&traffic);
+    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
+    struct Uninstall {
+        app::Application& application;
+        ~Uninstall() {
+            application.modules().destroy<app::ModuleSet>();
+            app::TrafficServices::install(nullptr);
+        }
+    } uninstall{application};
+    settings::Settings& s = settings::Settings::instance();
+    s.UseJams.set(true);
+
+    std::size_t before = builds();
+    manager->onJamsUpdated(false, true);
+    EXPECT_EQ(builds(), before) << "no route, nothing to check";
+
+    struct Case {
+        const char* name;
+        std::int32_t vehicle;
+        std::int32_t style;
+        bool asks;
+        std::int32_t newSeconds;
+        bool switched;
+        bool replaced;
+        bool closed = false;
+    };
+    // The route in place takes 1200 s.
+    const Case cases[] = {
+        {"pedestrian", 0, 0, false, 0, false, false},
+        {"bicycle", 1, 0, false, 0, false, false},
+        {"car on a straight line", 2, 1, false, 0, false, false},
+        {"car, 15 minutes faster", 2, 0, true, 300, false, true},
+        {"car, 4 minutes faster", 2, 0, true, 960, false, false},
+        {"car, slower, jams just switched", 2, 0, true, 1500, true, true},
+        {"car, slower, the route in place closed", 2, 0, true, 1500, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->clearRoute();
+        s.RoutingVehicle.set(c.vehicle);
+        s.RoutingStyle.set(c.style);
+        deliverSettings();
+        pump();
+        // A straight-line route is drawn without the engine.
+        BuildStep first;
+        first.seconds = 1200;
+        first.jamTime = c.closed ? -1 : 1200 * 16;
+        if (c.style == 0) atlas->routing.script(first);
+        manager->startCalculation(planPoint(0, 10 * kManagerUnitsPer111m));
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(manager->hasRoute());
+        if (c.switched) {
+            manager->setJamsOptions(true, true, true);
+            pump();
+        }
+        before = builds();
+        if (!c.asks) {
+            manager->onJamsUpdated(false, true);
+            pump();
+            EXPECT_EQ(builds(), before);
+            EXPECT_EQ(manager->completions().pendingCount(), 0u);
+            continue;
+        }
+        BuildStep check;
+        check.length = 2000;
+        check.seconds = c.newSeconds;
+        check.jamTime = c.newSeconds * 16;
+        atlas->routing.script(check);
+        manager->onJamsUpdated(false, true);
+        ASSERT_TRUE(finish());
+        ASSERT_EQ(builds(), before + 1);
+        EXPECT_EQ(atlas->routing.calls().back().jamSource, traffic.made);
+        EXPECT_EQ(manager->holder().route->length() == 2000, c.replaced);
+        EXPECT_TRUE(manager->hasRoute());
+    }
+}
+
 // What map layers, lists and gauges read of a route.
 TEST_F(RouteManagerTest, TheRouteAnswersItsQueries) {
     RouteIteratorHolder legs;

@@ -70,6 +70,7 @@ void ScriptedRouteEngine::buildRoute(map::Map& atlas, app::RouteResult& result,
     route->setContinuation(step.continuation);
     route->seconds = step.seconds;
     route->delaySeconds = step.delay;
+    route->jamTimeValue = step.jamTime;
     if (step.marked) route->addMark();
     route->deletions = routeDeletions;
     if (step.alternatives.empty()) {

@@ -208,6 +208,8 @@ struct BuildStep {
     // The route's travel time and jam delay, seconds.
     std::int32_t seconds = 0;
     std::int32_t delay = 0;
+    // The route's jam time; -1 says a closed road lies on it.
+    std::int32_t jamTime = -1;
     // The route has a marked point.
     bool marked = false;
     // Not empty: the build answers the route and these as a route list.
