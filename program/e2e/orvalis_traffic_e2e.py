@@ -8,9 +8,10 @@ program reads the endpoint table it writes through ORVALIS_ENDPOINTS and trusts 
 TrustedCAFile.  The peer's jams close one directed edge of the route worked out from the demo tool's edge lists
 (DIR, beside the demo atlas) between two road nodes of the town, and it serves one road event on the route's
 second edge.  The program starts with that route stored, the jams not used and the demo town's broadcast replayed
-(TMCDataPath naming the demo tool's town_tmc.rds): it installs the route of the edge lists.  The traffic button's
-menu opens the "Traffic jams" page, whose "Use jams for automatic routing" is clicked on, and the setting is
-stored.  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
+(TMCDataPath naming the demo tool's town_tmc.rds) but shown: it installs the route of the edge lists, and the
+jams client asks the peer for the jams at once.  Once they are in, the traffic button's menu opens the "Traffic
+jams" page, whose "Use jams for automatic routing" is clicked on; the setting is stored and the route is checked
+against the jams: the program takes the way round the closed edge, as long as the edge lists say.  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
 dialog, and that dialog's "Confirm" reaches the peer, which prints action 0 at the event's position.
 
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as traffic-<n>-...
@@ -34,6 +35,8 @@ INSTALLED_ROUTE = e2e.INSTALLED_ROUTE
 # The peer's line for each road event action it receives (0 confirms).
 PEER_ACTION = re.compile(r"^road event action (\d+) at (-?\d+),(-?\d+)$", re.MULTILINE)
 CONFIRMED = 0
+# The jams client's line once an answer of the peer was applied.
+JAMS_UPDATED = r"traffic: jams updated \(\d+\)"
 # The replay receiver's line once it took the file.
 TMC_REPLAYING = r"TMC: replaying \d+ RDS groups from "
 
@@ -246,13 +249,19 @@ def case_traffic(executable, shots, peer_executable, exports):
             print(f"routes: {player.wait_route(planned.metres, 'the stored one')}")
             player.screenshot("route")
 
-            # The jams switched on on their page.
+            # The jams are shown from the start, so the client asks the peer at once; its closure is in
+            # before they are used for routing.
+            print(player.log.wait_for(JAMS_UPDATED, player.program))
+
+            # The jams switched on for routing on their page: the route is checked against them at once.
             player.tap(TRAFFIC_BUTTON, "traffic-menu", TRAFFIC_MENU)
             player.tap(TRAFFIC_MENU_SETTINGS, "traffic-page", TRAFFIC_PAGE)
             player.tap(USE_JAMS_OPTION, "use-jams")
             player.tap(TITLE_RIGHT, "map")
             e2e.check(e2e.stored_value(root, "UseJams") == "1",
                       f"the page left UseJams = {e2e.stored_value(root, 'UseJams')!r}")
+            print(f"routes: {player.wait_route(detour_metres, 'round the closed edge')}")
+            player.screenshot("detour")
 
             # The road event the peer serves, on the route's second edge: its card, its "Event info" and
             # the confirmation, which reaches the peer as action 0.
