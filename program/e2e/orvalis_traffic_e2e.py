@@ -11,7 +11,9 @@ second edge.  The program starts with that route stored, the jams not used and t
 (TMCDataPath naming the demo tool's town_tmc.rds) but shown: it installs the route of the edge lists, and the
 jams client asks the peer for the jams at once.  Once they are in, the traffic button's menu opens the "Traffic
 jams" page, whose "Use jams for automatic routing" is clicked on; the setting is stored and the route is checked
-against the jams: the program takes the way round the closed edge, as long as the edge lists say.  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
+against the jams: the program takes the way round the closed edge, as long as the edge lists say.  A level nearer
+(by the map's key) the broadcast's closure on the ring road is drawn beside the peer's road event; a tap on it
+shows its card, and its "Event info" offers no "Confirm" or "Reject" (a read-only item).  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
 dialog, and that dialog's "Confirm" reaches the peer, which prints action 0 at the event's position.
 
 Then the last good jams outlive spoilt answers, one kind a start: the peer is told on its standard input to break
@@ -89,13 +91,21 @@ TRAFFIC_MENU_SETTINGS = (400, 254)
 TRAFFIC_MENU_UPDATE = (400, 202)
 # The check box of the page's first option, "Use jams for automatic routing".
 USE_JAMS_OPTION = (767, 87)
-# The road event as the restored route's view shows it, north up, the route's start on the right.
-EVENT_AT = (516, 190)
+# The restored route's view, north up and the route's start on the right, a level nearer: there the broadcast's
+# closure on the ring road, east of the route's start by the river, and the road event the peer serves on the
+# route's second edge lie far enough apart for both to be drawn (a level farther out the peer's hides the other).
+TMC_AT = (550, 143)
+EVENT_AT = (594, 158)
+# The middle of the TMC item's card balloon, which opens its "Event info".
+TMC_BALLOON_TEXT = (340, 114)
+# Where the "Event info" dialog of a road event of the peer shows its "Confirm" and "Reject"; a read-only item's
+# dialog shows nothing there.
+EVENT_BUTTONS = (4, 125, 796, 185)
 # How far a position sent to the road events server may lie from the event: its grid steps are 256 map units
 # across and 128 up, and positions are rounded down to them.
 GRID_REACH = 256
 # The middle of the card's balloon, which opens the event's "Event info".
-EVENT_BALLOON_TEXT = (500, 165)
+EVENT_BALLOON_TEXT = (380, 131)
 # The "Event info" dialog's "Confirm".
 EVENT_CONFIRM = (200, 154)
 
@@ -208,6 +218,13 @@ def element_key(town, line):
     return edge * 2 + backward
 
 
+def button_pixels(pixels, box):
+    """The pixels in box that differ from the colour at its top left corner."""
+    left, top, right, bottom = box
+    face = e2e.pixel_at(pixels, (left, top))
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if e2e.pixel_at(pixels, (x, y)) != face)
+
+
 def installed_lengths(player):
     return [int(m.group(1)) for m in map(INSTALLED_ROUTE.search, player.run_log.text().splitlines()) if m]
 
@@ -245,6 +262,14 @@ class Player(e2e.Player):
         # A value back at its default is not written.
         stored = e2e.stored_value(self.root, "UseJams") or "0"
         e2e.check(stored == str(value), f"the page left UseJams = {stored!r}, not {value}")
+
+    def zoom_in(self, what):
+        """The map a level nearer, by its key."""
+        before = self.shown
+        e2e.run_tool(["xdotool", "key", "--window", str(self.window), "Up"])
+        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
+        self.screenshot(what)
+        e2e.check(changed, f"the map did not change for {what}")
 
     def wait_map(self):
         print(self.log.wait_for(e2e.OPENED_DEMO_ATLAS.pattern, self.program))
@@ -306,10 +331,19 @@ def case_traffic(executable, shots, peer_executable, exports):
             print(f"routes: {player.wait_route(detour_metres, 'round the closed edge')}")
             player.screenshot("detour")
 
+            # The replayed TMC closure: its card and its "Event info", which offers no vote on it.
+            player.zoom_in("nearer")
+            player.tap(TMC_AT, "tmc-card")
+            shown = player.tap(TMC_BALLOON_TEXT, "tmc-info", EVENT_INFO)
+            drawn = button_pixels(shown, EVENT_BUTTONS)
+            e2e.check(drawn == 0, f"the TMC item's \"Event info\" draws {drawn} pixels where the buttons would be")
+            player.tap(TITLE_RIGHT, "tmc-map")
+
             # The road event the peer serves, on the route's second edge: its card, its "Event info" and
             # the confirmation, which reaches the peer as action 0.
             player.tap(EVENT_AT, "event-card")
-            player.tap(EVENT_BALLOON_TEXT, "event-info", EVENT_INFO)
+            shown = player.tap(EVENT_BALLOON_TEXT, "event-info", EVENT_INFO)
+            e2e.check(button_pixels(shown, EVENT_BUTTONS) > 0, "the road event's \"Event info\" draws no buttons")
             player.tap(EVENT_CONFIRM, "event-confirmed")
             actions = peer.wait_action(player.program, CONFIRMED)
             print(f"the peer received the road event actions {actions}")
