@@ -13,8 +13,9 @@ jams client asks the peer for the jams at once.  Once they are in, the traffic b
 jams" page, whose "Use jams for automatic routing" is clicked on; the setting is stored and the route is checked
 against the jams: the program takes the way round the closed edge, as long as the edge lists say.  A level nearer
 (by the map's key) the broadcast's closure on the ring road is drawn beside the peer's road event; a tap on it
-shows its card, and its "Event info" offers no "Confirm" or "Reject" (a read-only item).  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
-dialog, and that dialog's "Confirm" reaches the peer, which prints action 0 at the event's position.
+shows its card, and its "Event info" offers no "Confirm" or "Reject" (a read-only item).  The peer's road event
+is drawn on the map; a tap on it shows its card, the card's balloon its "Event info" dialog, and that dialog's
+"Confirm" reaches the peer, which prints action 0 at the event's position.
 
 Then the last good jams outlive spoilt answers, one kind a start: the peer is told on its standard input to break
 off its next answer, to send a packet of an unknown type after the result, or to drop the connection mid-transfer;
