@@ -101,6 +101,33 @@ private:
     net::testing::MemoryConnectionPair& pair_;
 };
 
+// A route between two places, built over the current atlas as the
+// calculation service builds it for a request that reads jams (none: null).
+std::unique_ptr<app::RouteObject> buildOnAtlas(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                               const app::RouteOptions& options, app::JamSource* jams) {
+    app::RouteResult result;
+    result.from = &from;
+    result.to = &to;
+    result.options = &options;
+    result.jams = jams;
+    routing::multimap::AtlasRouteEngine engine;
+    const routing::multimap::AtlasRoutingSourceFactory before =
+        routing::multimap::installedAtlasRoutingSources();
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
+    engine.buildRoute(*map::Map::currentMap(), result, &options);
+    routing::multimap::installAtlasRoutingSources(before);
+    return std::move(result.route);
+}
+
+// The one map's route inside the atlas's route; null for none or more.
+routing::EngineRoute* engineOf(app::RouteObject* route) {
+    if (auto* engine = dynamic_cast<routing::EngineRoute*>(route)) return engine;
+    if (auto* map = dynamic_cast<routing::multimap::MapRoute*>(route)) return engineOf(&map->inner());
+    if (auto* multi = dynamic_cast<routing::multimap::MultiMapRoute*>(route))
+        if (multi->parts().size() == 1) return engineOf(multi->parts().front().get());
+    return nullptr;
+}
+
 class TrafficOnTown : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,27 +186,8 @@ protected:
         };
         const app::RoutePlanPoint from = pointOf(0);
         const app::RoutePlanPoint to = pointOf(town.modelNodes.size() - 1);
-        app::RouteResult result;
-        result.from = &from;
-        result.to = &to;
-        result.options = &options_;
-        result.jams = jams;
-        routing::multimap::AtlasRouteEngine engine;
-        const routing::multimap::AtlasRoutingSourceFactory before =
-            routing::multimap::installedAtlasRoutingSources();
-        routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-        engine.buildRoute(*map::Map::currentMap(), result, &options_);
-        routing::multimap::installAtlasRoutingSources(before);
-        built_.push_back(std::move(result.route));
+        built_.push_back(buildOnAtlas(from, to, options_, jams));
         return engineOf(built_.back().get());
-    }
-    // The one map's route inside the atlas's route; null for none or more.
-    static routing::EngineRoute* engineOf(app::RouteObject* route) {
-        if (auto* engine = dynamic_cast<routing::EngineRoute*>(route)) return engine;
-        if (auto* map = dynamic_cast<routing::multimap::MapRoute*>(route)) return engineOf(&map->inner());
-        if (auto* multi = dynamic_cast<routing::multimap::MultiMapRoute*>(route))
-            if (multi->parts().size() == 1) return engineOf(multi->parts().front().get());
-        return nullptr;
     }
 
     // What networkx finds between the route's two ends on the demo tool's
@@ -476,6 +484,71 @@ TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
     ASSERT_EQ(ends.size(), 2u);
     for (const os::Point& p : items.positions)
         EXPECT_NE(std::find(ends.begin(), ends.end(), p), ends.end()) << p.x << "," << p.y;
+    tmc->stop();
+}
+
+// The replayed closure of the ring road (from its first location to the
+// next one, in direction 0) weighs a route request with UseJams: the way
+// between the two locations leaves the closed stretch and goes round, while
+// the same request without jams drives along it.
+TEST_F(TmcOnTown, TheReplayedClosureSendsARouteAlongTheRingRoundIt) {
+    settings::Settings& s = settings::Settings::instance();
+    s.TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
+    s.UseJams.set(true);
+    traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
+    app::Module* receiver =
+        navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
+    ASSERT_NE(receiver, nullptr);
+    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+    ASSERT_NE(maps, nullptr);
+    auto* sources = static_cast<app::ModuleSet*>(
+        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
+    app::TrafficSource* tmc = sources->get(app::TrafficKind::kTmc);
+    ASSERT_NE(tmc, nullptr);
+    tmc->start();
+    ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
+        << navigator_->tmcSourceState();
+
+    const map::demo::TownTmc codes = map::demo::townTmc(town_, map::demo::buildRoadGraph(town_));
+    const map::demo::TownTmcLocation& first = codes.locations.front();
+    ASSERT_EQ(first.code, map::demo::kRingFirstCode);
+    const auto next =
+        std::find_if(codes.locations.begin(), codes.locations.end(),
+                     [&](const map::demo::TownTmcLocation& l) { return l.code == first.next0; });
+    ASSERT_NE(next, codes.locations.end());
+    std::vector<std::uint32_t> closed;
+    for (const map::demo::TmcElementRef& ref : codes.refs)
+        if (ref.town == 0 && ref.code == first.code && ref.direction == 0) closed.push_back(ref.element);
+    ASSERT_FALSE(closed.empty());
+    const auto crossesClosure = [&](routing::EngineRoute& route) {
+        for (const std::uint32_t key : elementsOf(route))
+            if (std::find(closed.begin(), closed.end(), key >> 1) != closed.end()) return true;
+        return false;
+    };
+
+    app::RouteOptions options = routing::testing::regionCarOptions();
+    options.useJams = true;
+    app::JamSource* jams = sources->jamSourceFor(options);
+    ASSERT_NE(jams, nullptr);
+    const app::RoutePlanPoint from(os::Point{first.point0.x, first.point0.y});
+    const app::RoutePlanPoint to(os::Point{next->point0.x, next->point0.y});
+    std::unique_ptr<app::RouteObject> plain = buildOnAtlas(from, to, options, nullptr);
+    std::unique_ptr<app::RouteObject> round = buildOnAtlas(from, to, options, jams);
+    routing::EngineRoute* along = engineOf(plain.get());
+    routing::EngineRoute* detour = engineOf(round.get());
+    ASSERT_NE(along, nullptr);
+    ASSERT_NE(detour, nullptr);
+    EXPECT_TRUE(crossesClosure(*along)) << "the way along the ring";
+    EXPECT_FALSE(crossesClosure(*detour)) << "the closed stretch is left out";
+    EXPECT_GT(detour->pathCost(), along->pathCost());
+    // The routes keep the map's location table: their jam times, asked
+    // after the build, see the closure.
+    auto* alongRoute = dynamic_cast<guidance::Route*>(plain.get());
+    auto* detourRoute = dynamic_cast<guidance::Route*>(round.get());
+    ASSERT_NE(alongRoute, nullptr);
+    ASSERT_NE(detourRoute, nullptr);
+    EXPECT_EQ(alongRoute->jamTime(jams), -1) << "the closure lies on it";
+    EXPECT_GT(detourRoute->jamTime(jams), 0);
     tmc->stop();
 }
 
