@@ -426,6 +426,26 @@ protected:
         }
     }
 
+    // The program's traffic services, the town's broadcast replayed as the
+    // TMC receiver and the sources over it, with the TMC source started and
+    // the closure filed.  Call through ASSERT_NO_FATAL_FAILURE.
+    void startTmc() {
+        settings::Settings::instance().TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
+        traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
+        app::Module* receiver =
+            navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
+        ASSERT_NE(receiver, nullptr);
+        auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+        ASSERT_NE(maps, nullptr);
+        sources_ = static_cast<app::ModuleSet*>(
+            navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
+        tmc_ = sources_->get(app::TrafficKind::kTmc);
+        ASSERT_NE(tmc_, nullptr);
+        tmc_->start();
+        ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
+            << navigator_->tmcSourceState();
+    }
+
     map::testing::InstalledVectorMapClasses classes_;
     os::testing::TempDeviceRoot root_;
     routing::testing::EngineRoutingInstalled engine_;
@@ -434,6 +454,8 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     map::demo::Model town_;
     ProgramSubsystems subsystems_;
+    app::ModuleSet* sources_ = nullptr;
+    app::TrafficSource* tmc_ = nullptr;
     testing::NavigatorOnAtlas onAtlas_;
     Navigator* navigator_ = nullptr;
     std::unique_ptr<app::Service> traffic_;
@@ -449,20 +471,8 @@ TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
         std::vector<os::Point> positions;
         std::vector<bool> readOnly;
     };
-    settings::Settings::instance().TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
-    traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
-    app::Module* receiver =
-        navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
-    ASSERT_NE(receiver, nullptr);
-    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
-    ASSERT_NE(maps, nullptr);
-    auto* sources = static_cast<app::ModuleSet*>(
-        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
-    app::TrafficSource* tmc = sources->get(app::TrafficKind::kTmc);
-    ASSERT_NE(tmc, nullptr);
-    tmc->start();
-    ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
-        << navigator_->tmcSourceState();
+    ASSERT_NO_FATAL_FAILURE(startTmc());
+    app::TrafficSource* tmc = tmc_;
 
     // The map asks the road events service, which adds the TMC messages.
     net::testing::MemoryConnectionPair pair;
@@ -492,22 +502,10 @@ TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
 // between the two locations leaves the closed stretch and goes round, while
 // the same request without jams drives along it.
 TEST_F(TmcOnTown, TheReplayedClosureSendsARouteAlongTheRingRoundIt) {
-    settings::Settings& s = settings::Settings::instance();
-    s.TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
-    s.UseJams.set(true);
-    traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
-    app::Module* receiver =
-        navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
-    ASSERT_NE(receiver, nullptr);
-    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
-    ASSERT_NE(maps, nullptr);
-    auto* sources = static_cast<app::ModuleSet*>(
-        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
-    app::TrafficSource* tmc = sources->get(app::TrafficKind::kTmc);
-    ASSERT_NE(tmc, nullptr);
-    tmc->start();
-    ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
-        << navigator_->tmcSourceState();
+    settings::Settings::instance().UseJams.set(true);
+    ASSERT_NO_FATAL_FAILURE(startTmc());
+    app::ModuleSet* sources = sources_;
+    app::TrafficSource* tmc = tmc_;
 
     const map::demo::TownTmc codes = map::demo::townTmc(town_, map::demo::buildRoadGraph(town_));
     const map::demo::TownTmcLocation& first = codes.locations.front();
