@@ -354,30 +354,36 @@ protected:
     os::Point from_;
 };
 
-// Command 9 with bit 1 says the traffic on the roads changed: an active
-// route that uses the jams is calculated again over them; with bit 0 alone,
-// or without UseJams, the route stays as it is.
-TEST_F(TrafficTownRoute, TrafficChangesCalculateARouteThatUsesJamsAgain) {
+// Command 9 with bit 1 says the active route may be affected by the
+// traffic: the route manager checks it against the jams, asking for its
+// legs again, whether the jams are used or not (without them the answer is
+// taken as it is); bit 0 alone only says the data changed, and a pedestrian
+// or a bicycle route is not checked.
+TEST_F(TrafficTownRoute, CommandNineWithBitOneChecksTheRouteAgainstTheJams) {
+    navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps_, nullptr));
     const struct {
         bool useJams;
+        std::int32_t vehicle;
         std::intptr_t parameter;
-        bool recalculates;
+        bool checks;
     } cases[] = {
-        {true, 1, false},
-        {false, 2, false},
-        {true, 2, true},
-        {true, 3, true},
+        {true, 2, 1, false}, {false, 2, 2, true}, {true, 2, 2, true}, {true, 2, 3, true}, {true, 0, 2, false},
     };
+    settings::Settings& s = settings::Settings::instance();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.parameter) + (c.useJams ? " with jams" : " without jams"));
-        settings::Settings::instance().UseJams.set(c.useJams);
+        SCOPED_TRACE(std::to_string(c.parameter) + (c.useJams ? " with jams" : " without jams") +
+                     ", vehicle " + std::to_string(c.vehicle));
+        s.UseJams.set(c.useJams);
+        s.RoutingVehicle.set(c.vehicle);
         routes_->installPlannedRoute(route_, options_, 0);
         ASSERT_TRUE(routes_->hasRoute());
         ASSERT_NE(routes_->getState(), guidance::RouteManager::kRecalculating);
         navigator_->handleCommand(9, c.parameter);
-        EXPECT_EQ(routes_->getState() == guidance::RouteManager::kRecalculating, c.recalculates);
+        EXPECT_EQ(routes_->getState() == guidance::RouteManager::kRecalculating, c.checks);
         routes_->cancelCalculation(true);
     }
+    s.RoutingVehicle.set(2);
+    navigator_->modules().destroy<app::ModuleSet>();
 }
 
 }  // namespace
