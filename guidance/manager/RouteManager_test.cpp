@@ -2126,7 +2126,7 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     fixAt(100, 0, 90.0f);
     ASSERT_TRUE(finish());
     EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteOut"});
-    const std::map<std::uint32_t, std::uint8_t> closed{{7, 4}, {8, 4}};
+    const std::map<std::uint32_t, std::uint8_t> closed{{7, 1}, {8, 1}};
     EXPECT_EQ(services.store->tables[0].values, closed);
     EXPECT_GE(services.store->refreshes, 1);
 
@@ -2136,10 +2136,14 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     EXPECT_EQ(services.store->tables[0].values, closed);
     opener.mask = 0xFFFFFFFF;
     EXPECT_TRUE(manager->userJam(1000));
-    EXPECT_EQ(services.store->tables[0].values[9], 4);
+    EXPECT_EQ(services.store->tables[0].values[9], 1);
 
+    const int refreshes = services.store->refreshes;
     manager->clearUserJams();
     for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
+    EXPECT_EQ(services.store->refreshes, refreshes + 1) << "the cleared values are published";
+    manager->clearUserJams();
+    EXPECT_EQ(services.store->refreshes, refreshes + 1) << "nothing to clear, nothing published";
 }
 
 // --- Announcements and lanes on the drive ------------------------------------------------------------

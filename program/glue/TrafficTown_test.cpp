@@ -22,6 +22,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleSet.h"
+#include "app/modules/RoutingGraph.h"
 #include "app/modules/StatusText.h"
 #include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
@@ -548,6 +549,58 @@ TEST_F(TmcOnTown, TheReplayedClosureSendsARouteAlongTheRingRoundIt) {
     EXPECT_EQ(alongRoute->jamTime(jams), -1) << "the closure lies on it";
     EXPECT_GT(detourRoute->jamTime(jams), 0);
     tmc->stop();
+}
+
+// The user's jam on the demo town: an element in the middle of the shortest
+// route across the town, set through the user-jam source by the routing
+// element id the atlas route's points carry (as the route manager sets
+// it), sends a route request with UseJams round it, along the cheapest way
+// networkx finds without that element; taken away, the first route comes
+// back.
+TEST_F(TrafficOnTown, AUserJamSendsTheRouteRoundItUntilItIsTakenAway) {
+    options_ = routing::testing::regionCarOptions();
+    options_.useJams = true;
+    settings::Settings::instance().UseJams.set(true);
+    traffic_ = subsystems_.program.service(ServiceId::TrafficServices, *navigator_);
+    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+    ASSERT_NE(maps, nullptr);
+    sources_ = static_cast<app::ModuleSet*>(
+        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr)));
+    app::UserJamSource* user = sources_->userJams();
+    ASSERT_NE(user, nullptr) << "the program's traffic services open the user jams' store";
+    app::JamSource* jams = sources_->jamSourceFor(options_);
+    ASSERT_NE(jams, nullptr);
+
+    routing::EngineRoute* first = buildAcross(jams);
+    ASSERT_NE(first, nullptr);
+    const std::vector<std::uint32_t> way = elementsOf(*first);
+    ASSERT_GE(way.size(), 5u);
+    const std::uint32_t jammed = way[way.size() / 2];
+    auto* across = dynamic_cast<guidance::Route*>(built_.back().get());
+    ASSERT_NE(across, nullptr);
+    std::int32_t id = -1;
+    for (guidance::RouteIteratorHolder points = across->createPointIterator(0); points.isValid() && id == -1;
+         points->next()) {
+        const std::int32_t e = points->currentConst().elementId;
+        if (e != -1 && app::ElementId(static_cast<std::uint32_t>(e)).localId() == jammed) id = e;
+    }
+    ASSERT_NE(id, -1) << "the route's points carry the element";
+
+    user->setJamValue(id, 1);
+    EXPECT_TRUE(user->applyPendingData());
+    routing::EngineRoute* detour = buildAcross(jams);
+    ASSERT_NE(detour, nullptr);
+    const std::vector<std::uint32_t> around = elementsOf(*detour);
+    EXPECT_EQ(std::find(around.begin(), around.end(), jammed), around.end());
+    EXPECT_EQ(std::int64_t{detour->pathCost()}, networkxCost(*detour, jammed));
+    EXPECT_GT(detour->pathCost(), first->pathCost());
+
+    user->setJamValue(id, 0);
+    user->applyPendingData();
+    routing::EngineRoute* again = buildAcross(jams);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(elementsOf(*again), way);
+    EXPECT_EQ(again->pathCost(), first->pathCost());
 }
 
 }  // namespace
