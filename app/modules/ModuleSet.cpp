@@ -424,6 +424,12 @@ JamSource* ModuleSet::jamSourceFor(const RouteOptions& options) {
     const std::int32_t mask = onlineJams_ != nullptr && !onlineJams_->matchesRouteOptions(options)
                                   ? TrafficKind::kAllButOnlineJams
                                   : TrafficKind::kAll;
+    return jamSourceOf(mask);
+}
+
+JamSource* ModuleSet::jamSourceOf(std::int32_t mask) {
+    TrafficServices* services = TrafficServices::installed();
+    if (services == nullptr) return nullptr;
     std::unique_ptr<JamSource>& slot = jamSources_[mask];
     if (slot == nullptr) slot = services->createJamSource(*objectFor(mask));
     return slot.get();

@@ -195,6 +195,10 @@ public:
     // made for other options.  Null when the options do not use jams or no
     // traffic services are installed; kept by the set, one per mask.
     JamSource* jamSourceFor(const RouteOptions& options);
+    // The jam source over the combination of the kinds of mask, made on
+    // first use and kept while the set lives; null while no traffic
+    // services are installed.
+    JamSource* jamSourceOf(std::int32_t mask);
     // Whether a source that brings outside data (kinds 1, 2 or 4) exists.
     bool hasFeedSource() const;
 

@@ -686,9 +686,16 @@ void RouteManager::updateDistances(const os::Point& position, std::int32_t mode)
 }
 
 void RouteManager::clearUserJams() {
-    if (app::UserJamSource* module = userJamModule(application_))
+    if (app::UserJamSource* module = userJamModule(application_)) {
+        bool any = false;
         for (const std::vector<std::int32_t>& ring : userJams_)
-            for (std::int32_t id : ring) module->setJamValue(id, 0);
+            for (std::int32_t id : ring) {
+                module->setJamValue(id, 0);
+                any = true;
+            }
+        // The cleared values reach routing only once published.
+        if (any) module->applyPendingData();
+    }
     for (std::vector<std::int32_t>& ring : userJams_) ring.clear();
 }
 

@@ -57,8 +57,9 @@ constexpr std::uint32_t kViaSoundMetres = 250;
 constexpr std::int32_t kViaSoundMarginMs = 4500;
 // The road just left is marked jammed this far ahead.
 constexpr std::uint32_t kLeftRouteJamMetres = 100;
-// A road the user says is blocked: closed to routing.
-constexpr std::uint8_t kUserJamStatus = 4;
+// The jam level of a road the vehicle left: the slowest level of the
+// jam data, which routing weighs with a thirty-second of the speed.
+constexpr std::uint8_t kUserJamStatus = 1;
 // The atlas can weigh user jams in its default routing options.
 constexpr std::uint32_t kUserJamCapability = 0x10;
 // Application message of the arrival at the destination.

@@ -910,21 +910,34 @@ public:
     bool readsAll = false;
 };
 
+// The traffic services and the sources made over them, in the application
+// for one test.
+class TrafficSourcesInstalled {
+public:
+    TrafficSourcesInstalled(app::Application& application, app::CurrentMapModule& maps,
+                            app::TrafficServices& services)
+        : application_(application) {
+        app::TrafficServices::install(&services);
+        application_.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
+    }
+    ~TrafficSourcesInstalled() {
+        application_.modules().destroy<app::ModuleSet>();
+        app::TrafficServices::install(nullptr);
+    }
+    TrafficSourcesInstalled(const TrafficSourcesInstalled&) = delete;
+    TrafficSourcesInstalled& operator=(const TrafficSourcesInstalled&) = delete;
+
+private:
+    app::Application& application_;
+};
+
 // With the traffic sources in the program, every request carries their jam
 // source while UseJams is on, and none while it is off; the jams switch
 // starts and stops the sources and asks for a route check when they hold
 // data already.
 TEST_F(RouteManagerTest, RequestsCarryTheTrafficJamSourceWhileJamsAreUsed) {
     ManagerTrafficServices traffic;
-    app::TrafficServices::install(&traffic);
-    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
-    struct Uninstall {
-        app::Application& application;
-        ~Uninstall() {
-            application.modules().destroy<app::ModuleSet>();
-            app::TrafficServices::install(nullptr);
-        }
-    } uninstall{application};
+    const TrafficSourcesInstalled installed(application, maps, traffic);
     ASSERT_NE(traffic.jams, nullptr);
     settings::Settings& s = settings::Settings::instance();
 
@@ -986,15 +999,7 @@ TEST_F(RouteManagerTest, RequestsCarryTheTrafficJamSourceWhileJamsAreUsed) {
 // or whatever it is after the user switched the jams.
 TEST_F(RouteManagerTest, AJamsCheckTakesTheRoutesLegsAgainWhenTheJamsMakeThemFaster) {
     ManagerTrafficServices traffic;
-    app::TrafficServices::install(&traffic);
-    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
-    struct Uninstall {
-        app::Application& application;
-        ~Uninstall() {
-            application.modules().destroy<app::ModuleSet>();
-            app::TrafficServices::install(nullptr);
-        }
-    } uninstall{application};
+    const TrafficSourcesInstalled installed(application, maps, traffic);
     settings::Settings& s = settings::Settings::instance();
     s.UseJams.set(true);
 
@@ -2106,16 +2111,8 @@ public:
 // 100 m and only those; the ring's older jams stay until cleared.
 TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     JamStoreServices services;
-    app::TrafficServices::install(&services);
-    application.modules().enter(std::make_unique<app::ModuleSet>(maps, nullptr));
     // The set listens to the map module, which goes before the application.
-    struct Uninstall {
-        app::Application& application;
-        ~Uninstall() {
-            application.modules().destroy<app::ModuleSet>();
-            app::TrafficServices::install(nullptr);
-        }
-    } uninstall{application};
+    const TrafficSourcesInstalled installed(application, maps, services);
     testing::FakeRoadNetwork network;
     network.addRoad(network.addNode(-500, 0), network.addNode(500, 0));
     matchOn(network);
@@ -2129,7 +2126,7 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     fixAt(100, 0, 90.0f);
     ASSERT_TRUE(finish());
     EXPECT_EQ(sounds.played, std::vector<std::string>{"RouteOut"});
-    const std::map<std::uint32_t, std::uint8_t> closed{{7, 4}, {8, 4}};
+    const std::map<std::uint32_t, std::uint8_t> closed{{7, 1}, {8, 1}};
     EXPECT_EQ(services.store->tables[0].values, closed);
     EXPECT_GE(services.store->refreshes, 1);
 
@@ -2139,10 +2136,14 @@ TEST_F(RouteFollowingTest, LeavingTheRouteClosesItsNext100mForTheUserJams) {
     EXPECT_EQ(services.store->tables[0].values, closed);
     opener.mask = 0xFFFFFFFF;
     EXPECT_TRUE(manager->userJam(1000));
-    EXPECT_EQ(services.store->tables[0].values[9], 4);
+    EXPECT_EQ(services.store->tables[0].values[9], 1);
 
+    const int refreshes = services.store->refreshes;
     manager->clearUserJams();
     for (const auto& [id, value] : services.store->tables[0].values) EXPECT_EQ(value, 0) << id;
+    EXPECT_EQ(services.store->refreshes, refreshes + 1) << "the cleared values are published";
+    manager->clearUserJams();
+    EXPECT_EQ(services.store->refreshes, refreshes + 1) << "nothing to clear, nothing published";
 }
 
 // --- Announcements and lanes on the drive ------------------------------------------------------------

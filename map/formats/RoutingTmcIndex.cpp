@@ -77,6 +77,7 @@ std::unique_ptr<RoutingTmcIndex> RoutingTmcIndex::openBlock(os::StreamSource& so
 }
 
 std::uint32_t RoutingTmcIndex::locationsOfElement(std::uint32_t element, std::vector<TmcCode>& out) {
+    const std::lock_guard<std::mutex> held(lock_);
     const std::int32_t leading = table_->findLinkedCodes(element, out);
     return leading > 0 ? static_cast<std::uint32_t>(leading) : 0;
 }
@@ -105,6 +106,7 @@ void RoutingTmcIndex::buildReverse() {
 
 void RoutingTmcIndex::elementsOfLocation(std::uint16_t location, std::uint32_t direction,
                                          std::vector<std::uint32_t>& out) {
+    const std::lock_guard<std::mutex> held(lock_);
     if (!reverseBuilt_) buildReverse();
     const std::uint32_t code = location | (direction != 0 ? 1u : 0u) << 16;
     auto it = std::lower_bound(reverse_.begin(), reverse_.end(), Reverse{code, 0});

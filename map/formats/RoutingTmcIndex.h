@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/route/JamSource.h"
@@ -76,6 +77,9 @@ private:
 
     TmcTableService service_;
     os::RefPtr<TmcLocationTable> table_;
+    // The table reads through one stream, and the routes of an atlas are
+    // read on the route worker and on the application thread alike.
+    std::mutex lock_;
     // Made from the main records on the first reverse look-up.
     std::vector<Reverse> reverse_;
     bool reverseBuilt_ = false;

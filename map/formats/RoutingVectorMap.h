@@ -434,12 +434,13 @@ public:
                                      FoundObjectIterator*& other);
 
     // --- jams ---
-    // The reader of this map's traffic packets (owned by the caller): map
     // The traffic location codes of the map's roads (header word 112, see
     // RoutingTmcIndex.h): the table that routing hands to the traffic
     // sources, and the point of a code by direction.  Null and {0, 0} for
-    // a map without codes.
+    // a map without codes.  A route keeps the shared table of the map it
+    // was built on, since it may outlive the map.
     RoutingTmcIndex* tmcLocationIndex() const { return tmcIndex_.get(); }
+    std::shared_ptr<RoutingTmcIndex> sharedTmcLocationIndex() const { return tmcIndex_; }
     TmcLocationTable* getTmcLocationTable() override;
     void lookupTmcLocation(TmcLocation& out, std::uint32_t locationCode) override;
 
@@ -492,7 +493,7 @@ private:
     bool optionFlag_ = false;
     std::uint32_t loadedSections_ = 0;
     std::uint32_t mapWord_ = 0;
-    std::unique_ptr<RoutingTmcIndex> tmcIndex_;
+    std::shared_ptr<RoutingTmcIndex> tmcIndex_;
 
     // routing map operations
     std::unique_ptr<GraphStreamSet, StreamSetRelease> routingStreams_;

@@ -22,6 +22,7 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleSet.h"
+#include "app/modules/RoutingGraph.h"
 #include "app/modules/StatusText.h"
 #include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
@@ -101,6 +102,33 @@ private:
     net::testing::MemoryConnectionPair& pair_;
 };
 
+// A route between two places, built over the current atlas as the
+// calculation service builds it for a request that reads jams (none: null).
+std::unique_ptr<app::RouteObject> buildOnAtlas(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
+                                               const app::RouteOptions& options, app::JamSource* jams) {
+    app::RouteResult result;
+    result.from = &from;
+    result.to = &to;
+    result.options = &options;
+    result.jams = jams;
+    routing::multimap::AtlasRouteEngine engine;
+    const routing::multimap::AtlasRoutingSourceFactory before =
+        routing::multimap::installedAtlasRoutingSources();
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
+    engine.buildRoute(*map::Map::currentMap(), result, &options);
+    routing::multimap::installAtlasRoutingSources(before);
+    return std::move(result.route);
+}
+
+// The one map's route inside the atlas's route; null for none or more.
+routing::EngineRoute* engineOf(app::RouteObject* route) {
+    if (auto* engine = dynamic_cast<routing::EngineRoute*>(route)) return engine;
+    if (auto* map = dynamic_cast<routing::multimap::MapRoute*>(route)) return engineOf(&map->inner());
+    if (auto* multi = dynamic_cast<routing::multimap::MultiMapRoute*>(route))
+        if (multi->parts().size() == 1) return engineOf(multi->parts().front().get());
+    return nullptr;
+}
+
 class TrafficOnTown : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,27 +187,8 @@ protected:
         };
         const app::RoutePlanPoint from = pointOf(0);
         const app::RoutePlanPoint to = pointOf(town.modelNodes.size() - 1);
-        app::RouteResult result;
-        result.from = &from;
-        result.to = &to;
-        result.options = &options_;
-        result.jams = jams;
-        routing::multimap::AtlasRouteEngine engine;
-        const routing::multimap::AtlasRoutingSourceFactory before =
-            routing::multimap::installedAtlasRoutingSources();
-        routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-        engine.buildRoute(*map::Map::currentMap(), result, &options_);
-        routing::multimap::installAtlasRoutingSources(before);
-        built_.push_back(std::move(result.route));
+        built_.push_back(buildOnAtlas(from, to, options_, jams));
         return engineOf(built_.back().get());
-    }
-    // The one map's route inside the atlas's route; null for none or more.
-    static routing::EngineRoute* engineOf(app::RouteObject* route) {
-        if (auto* engine = dynamic_cast<routing::EngineRoute*>(route)) return engine;
-        if (auto* map = dynamic_cast<routing::multimap::MapRoute*>(route)) return engineOf(&map->inner());
-        if (auto* multi = dynamic_cast<routing::multimap::MultiMapRoute*>(route))
-            if (multi->parts().size() == 1) return engineOf(multi->parts().front().get());
-        return nullptr;
     }
 
     // What networkx finds between the route's two ends on the demo tool's
@@ -418,6 +427,26 @@ protected:
         }
     }
 
+    // The program's traffic services, the town's broadcast replayed as the
+    // TMC receiver and the sources over it, with the TMC source started and
+    // the closure filed.  Call through ASSERT_NO_FATAL_FAILURE.
+    void startTmc() {
+        settings::Settings::instance().TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
+        traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
+        app::Module* receiver =
+            navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
+        ASSERT_NE(receiver, nullptr);
+        auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+        ASSERT_NE(maps, nullptr);
+        sources_ = static_cast<app::ModuleSet*>(
+            navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
+        tmc_ = sources_->get(app::TrafficKind::kTmc);
+        ASSERT_NE(tmc_, nullptr);
+        tmc_->start();
+        ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
+            << navigator_->tmcSourceState();
+    }
+
     map::testing::InstalledVectorMapClasses classes_;
     os::testing::TempDeviceRoot root_;
     routing::testing::EngineRoutingInstalled engine_;
@@ -426,6 +455,8 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     map::demo::Model town_;
     ProgramSubsystems subsystems_;
+    app::ModuleSet* sources_ = nullptr;
+    app::TrafficSource* tmc_ = nullptr;
     testing::NavigatorOnAtlas onAtlas_;
     Navigator* navigator_ = nullptr;
     std::unique_ptr<app::Service> traffic_;
@@ -441,20 +472,8 @@ TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
         std::vector<os::Point> positions;
         std::vector<bool> readOnly;
     };
-    settings::Settings::instance().TMCDataPath.set(os::Path(u"\\Town\\town_tmc.rds"));
-    traffic_ = subsystems_.service(ServiceId::TrafficServices, *navigator_);
-    app::Module* receiver =
-        navigator_->modules().enter(subsystems_.module(ModuleId::TmcReceiver, *navigator_));
-    ASSERT_NE(receiver, nullptr);
-    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
-    ASSERT_NE(maps, nullptr);
-    auto* sources = static_cast<app::ModuleSet*>(
-        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, receiver)));
-    app::TrafficSource* tmc = sources->get(app::TrafficKind::kTmc);
-    ASSERT_NE(tmc, nullptr);
-    tmc->start();
-    ASSERT_TRUE(pumpUntil([&] { return navigator_->tmcSourceState() == app::TrafficSource::kUpToDate; }))
-        << navigator_->tmcSourceState();
+    ASSERT_NO_FATAL_FAILURE(startTmc());
+    app::TrafficSource* tmc = tmc_;
 
     // The map asks the road events service, which adds the TMC messages.
     net::testing::MemoryConnectionPair pair;
@@ -477,6 +496,111 @@ TEST_F(TmcOnTown, TheReplayedClosureIsAReadOnlyEventOnTheRingRoad) {
     for (const os::Point& p : items.positions)
         EXPECT_NE(std::find(ends.begin(), ends.end(), p), ends.end()) << p.x << "," << p.y;
     tmc->stop();
+}
+
+// The replayed closure of the ring road (from its first location to the
+// next one, in direction 0) weighs a route request with UseJams: the way
+// between the two locations leaves the closed stretch and goes round, while
+// the same request without jams drives along it.
+TEST_F(TmcOnTown, TheReplayedClosureSendsARouteAlongTheRingRoundIt) {
+    settings::Settings::instance().UseJams.set(true);
+    ASSERT_NO_FATAL_FAILURE(startTmc());
+    app::ModuleSet* sources = sources_;
+    app::TrafficSource* tmc = tmc_;
+
+    const map::demo::TownTmc codes = map::demo::townTmc(town_, map::demo::buildRoadGraph(town_));
+    const map::demo::TownTmcLocation& first = codes.locations.front();
+    ASSERT_EQ(first.code, map::demo::kRingFirstCode);
+    const auto next =
+        std::find_if(codes.locations.begin(), codes.locations.end(),
+                     [&](const map::demo::TownTmcLocation& l) { return l.code == first.next0; });
+    ASSERT_NE(next, codes.locations.end());
+    std::vector<std::uint32_t> closed;
+    for (const map::demo::TmcElementRef& ref : codes.refs)
+        if (ref.town == 0 && ref.code == first.code && ref.direction == 0) closed.push_back(ref.element);
+    ASSERT_FALSE(closed.empty());
+    const auto crossesClosure = [&](routing::EngineRoute& route) {
+        for (const std::uint32_t key : elementsOf(route))
+            if (std::find(closed.begin(), closed.end(), key >> 1) != closed.end()) return true;
+        return false;
+    };
+
+    app::RouteOptions options = routing::testing::regionCarOptions();
+    options.useJams = true;
+    app::JamSource* jams = sources->jamSourceFor(options);
+    ASSERT_NE(jams, nullptr);
+    const app::RoutePlanPoint from(os::Point{first.point0.x, first.point0.y});
+    const app::RoutePlanPoint to(os::Point{next->point0.x, next->point0.y});
+    std::unique_ptr<app::RouteObject> plain = buildOnAtlas(from, to, options, nullptr);
+    std::unique_ptr<app::RouteObject> round = buildOnAtlas(from, to, options, jams);
+    routing::EngineRoute* along = engineOf(plain.get());
+    routing::EngineRoute* detour = engineOf(round.get());
+    ASSERT_NE(along, nullptr);
+    ASSERT_NE(detour, nullptr);
+    EXPECT_TRUE(crossesClosure(*along)) << "the way along the ring";
+    EXPECT_FALSE(crossesClosure(*detour)) << "the closed stretch is left out";
+    EXPECT_GT(detour->pathCost(), along->pathCost());
+    // The routes keep the map's location table: their jam times, asked
+    // after the build, see the closure.
+    auto* alongRoute = dynamic_cast<guidance::Route*>(plain.get());
+    auto* detourRoute = dynamic_cast<guidance::Route*>(round.get());
+    ASSERT_NE(alongRoute, nullptr);
+    ASSERT_NE(detourRoute, nullptr);
+    EXPECT_EQ(alongRoute->jamTime(jams), -1) << "the closure lies on it";
+    EXPECT_GT(detourRoute->jamTime(jams), 0);
+    tmc->stop();
+}
+
+// The user's jam on the demo town: an element in the middle of the shortest
+// route across the town, set through the user-jam source by the routing
+// element id the atlas route's points carry (as the route manager sets
+// it), sends a route request with UseJams round it, along the cheapest way
+// networkx finds without that element; taken away, the first route comes
+// back.
+TEST_F(TrafficOnTown, AUserJamSendsTheRouteRoundItUntilItIsTakenAway) {
+    options_ = routing::testing::regionCarOptions();
+    options_.useJams = true;
+    settings::Settings::instance().UseJams.set(true);
+    traffic_ = subsystems_.program.service(ServiceId::TrafficServices, *navigator_);
+    auto* maps = navigator_->modules().find<app::CurrentMapModule>();
+    ASSERT_NE(maps, nullptr);
+    sources_ = static_cast<app::ModuleSet*>(
+        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr)));
+    app::UserJamSource* user = sources_->userJams();
+    ASSERT_NE(user, nullptr) << "the program's traffic services open the user jams' store";
+    app::JamSource* jams = sources_->jamSourceFor(options_);
+    ASSERT_NE(jams, nullptr);
+
+    routing::EngineRoute* first = buildAcross(jams);
+    ASSERT_NE(first, nullptr);
+    const std::vector<std::uint32_t> way = elementsOf(*first);
+    ASSERT_GE(way.size(), 5u);
+    const std::uint32_t jammed = way[way.size() / 2];
+    auto* across = dynamic_cast<guidance::Route*>(built_.back().get());
+    ASSERT_NE(across, nullptr);
+    std::int32_t id = -1;
+    for (guidance::RouteIteratorHolder points = across->createPointIterator(0); points.isValid() && id == -1;
+         points->next()) {
+        const std::int32_t e = points->currentConst().elementId;
+        if (e != -1 && app::ElementId(static_cast<std::uint32_t>(e)).localId() == jammed) id = e;
+    }
+    ASSERT_NE(id, -1) << "the route's points carry the element";
+
+    user->setJamValue(id, 1);
+    EXPECT_TRUE(user->applyPendingData());
+    routing::EngineRoute* detour = buildAcross(jams);
+    ASSERT_NE(detour, nullptr);
+    const std::vector<std::uint32_t> around = elementsOf(*detour);
+    EXPECT_EQ(std::find(around.begin(), around.end(), jammed), around.end());
+    EXPECT_EQ(std::int64_t{detour->pathCost()}, networkxCost(*detour, jammed));
+    EXPECT_GT(detour->pathCost(), first->pathCost());
+
+    user->setJamValue(id, 0);
+    user->applyPendingData();
+    routing::EngineRoute* again = buildAcross(jams);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(elementsOf(*again), way);
+    EXPECT_EQ(again->pathCost(), first->pathCost());
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ TrafficServicesHolder::TrafficServicesHolder(Navigator& navigator)
     services::traffic::ProgramTrafficServices::Makers makers;
     makers.jamsClient = [this](const os::Path& folder) { return makeJamsClient(folder); };
     makers.tmcSource = [this](app::Module& provider) { return makeTmcSource(provider); };
+    userJams_ = std::make_shared<services::traffic::UserJamStore>();
+    makers.jamStore = [this](const os::String&, std::int32_t,
+                             std::int32_t) -> std::shared_ptr<app::JamStore> { return userJams_; };
     services_ = std::make_unique<services::traffic::ProgramTrafficServices>(std::move(makers));
     app::TrafficServices::install(services_.get());
 }

@@ -16,6 +16,7 @@
 #include "base/threads/EventHandlers.h"
 #include "services/traffic/ProgramTrafficServices.h"
 #include "services/traffic/TrafficJamsService.h"
+#include "services/traffic/UserJamStore.h"
 #include "services/traffic/roadevents/RoadEventsService.h"
 #include "services/traffic/tmc/TmcModule.h"
 
@@ -98,6 +99,8 @@ private:
     Navigator& navigator_;
     RouteWatch routeWatch_;
     JamsHost jamsHost_;
+    // The user jams' store, the same for every opening.
+    std::shared_ptr<services::traffic::UserJamStore> userJams_;
     std::unique_ptr<services::traffic::ProgramTrafficServices> services_;
 };
 

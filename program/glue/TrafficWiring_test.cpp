@@ -15,7 +15,9 @@
 #include "app/host/ApplicationHost.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/modules/ModuleSet.h"
+#include "app/modules/RoutingGraph.h"
 #include "app/modules/StatusText.h"
+#include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
 #include "app/testing/EmptyMaps.h"
 #include "app/testing/FreshSettings.h"
@@ -24,6 +26,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "guidance/calc/RouteCalcService.h"
+#include "map/atlas/AtlasRouteHook.h"
 #include "net/requests/EndpointTable.h"
 #include "net/testing/LoopbackServer.h"
 #include "net/testing/MemoryConnection.h"
@@ -33,6 +36,7 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/ServicesAccess.h"
 #include "program/testing/TownRouteTest.h"
+#include "routing/multimap/adapters/AtlasRouteHookImpl.h"
 #include "routing/multimap/routes/TrafficJamSource.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/cursor/CursorServices.h"
@@ -354,29 +358,89 @@ protected:
     os::Point from_;
 };
 
-// Command 9 with bit 1 says the traffic on the roads changed: an active
-// route that uses the jams is calculated again over them; with bit 0 alone,
-// or without UseJams, the route stays as it is.
-TEST_F(TrafficTownRoute, TrafficChangesCalculateARouteThatUsesJamsAgain) {
+// Command 9 with bit 1 says the active route may be affected by the
+// traffic: the route manager checks it against the jams, asking for its
+// legs again, whether the jams are used or not (without them the answer is
+// taken as it is); bit 0 alone only says the data changed, and a pedestrian
+// or a bicycle route is not checked.
+TEST_F(TrafficTownRoute, CommandNineWithBitOneChecksTheRouteAgainstTheJams) {
+    navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps_, nullptr));
     const struct {
         bool useJams;
+        std::int32_t vehicle;
         std::intptr_t parameter;
-        bool recalculates;
+        bool checks;
     } cases[] = {
-        {true, 1, false},
-        {false, 2, false},
-        {true, 2, true},
-        {true, 3, true},
+        {true, 2, 1, false}, {false, 2, 2, true}, {true, 2, 2, true}, {true, 2, 3, true}, {true, 0, 2, false},
     };
+    settings::Settings& s = settings::Settings::instance();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.parameter) + (c.useJams ? " with jams" : " without jams"));
-        settings::Settings::instance().UseJams.set(c.useJams);
+        SCOPED_TRACE(std::to_string(c.parameter) + (c.useJams ? " with jams" : " without jams") +
+                     ", vehicle " + std::to_string(c.vehicle));
+        s.UseJams.set(c.useJams);
+        s.RoutingVehicle.set(c.vehicle);
         routes_->installPlannedRoute(route_, options_, 0);
         ASSERT_TRUE(routes_->hasRoute());
         ASSERT_NE(routes_->getState(), guidance::RouteManager::kRecalculating);
         navigator_->handleCommand(9, c.parameter);
-        EXPECT_EQ(routes_->getState() == guidance::RouteManager::kRecalculating, c.recalculates);
+        EXPECT_EQ(routes_->getState() == guidance::RouteManager::kRecalculating, c.checks);
         routes_->cancelCalculation(true);
+    }
+    s.RoutingVehicle.set(2);
+    navigator_->modules().destroy<app::ModuleSet>();
+}
+
+// The route manager's own user jam: leaving the route marks its next 100 m
+// in the program's store, and the routing view of a request with UseJams
+// reads it for the very references the route drives; the route manager
+// clearing its jams frees them.
+TEST_F(TrafficTownRoute, TheRouteManagersUserJamReachesRoutingUntilItIsCleared) {
+    // The atlas tells the route manager that its routing weighs user jams.
+    struct RouteHook {
+        RouteHook() { routing::multimap::installAtlasRouteHook(); }
+        ~RouteHook() { map::setAtlasRouteHook(before); }
+        map::AtlasRouteHook* before = map::atlasRouteHook();
+    } hook;
+    settings::Settings::instance().UseJams.set(true);
+    std::unique_ptr<app::Service> traffic = subsystems_.service(ServiceId::TrafficServices, *navigator_);
+    auto* sources = static_cast<app::ModuleSet*>(
+        navigator_->modules().enter(std::make_unique<app::ModuleSet>(*maps_, nullptr)));
+    // Before the map module, whose events the combinations hear.
+    struct Sources {
+        ~Sources() { navigator.modules().destroy<app::ModuleSet>(); }
+        Navigator& navigator;
+    } sourcesGo{*navigator_};
+    app::RouteOptions options = options_;
+    options.useJams = true;
+    auto* jams = dynamic_cast<routing::multimap::MultiMapJamSource*>(sources->jamSourceFor(options));
+    ASSERT_NE(jams, nullptr);
+    const auto statusOf = [&](std::int32_t id, std::int32_t& b) {
+        const app::ElementId element(static_cast<std::uint32_t>(id));
+        std::unique_ptr<app::JamSource> source =
+            jams->forMap(element.mapNumber(), app::TrafficSource::kForWeights, 50.0f);
+        std::int32_t a = 1;
+        b = 1;
+        return source != nullptr ? source->status(element.localId(), a, b) : app::JamSource::kNoInfo;
+    };
+
+    routes_->installPlannedRoute(route_, options_, 0);
+    ASSERT_TRUE(routes_->hasRoute());
+    ASSERT_TRUE(routes_->userJam(100));
+    std::vector<std::int32_t> ids;
+    for (std::int32_t slot = 0; slot < 5; ++slot)
+        for (const std::int32_t id : routes_->userJamSlot(slot)) ids.push_back(id);
+    ASSERT_FALSE(ids.empty());
+    for (const std::int32_t id : ids) {
+        std::int32_t b = 0;
+        EXPECT_EQ(statusOf(id, b), app::JamSource::kFree) << id;
+        EXPECT_EQ(b, 4) << "the slowest level: " << id;
+        EXPECT_EQ(statusOf(id ^ 1, b), app::JamSource::kNoInfo) << "the other direction: " << id;
+    }
+
+    routes_->clearUserJams();
+    for (const std::int32_t id : ids) {
+        std::int32_t b = 0;
+        EXPECT_EQ(statusOf(id, b), app::JamSource::kNoInfo) << id;
     }
 }
 

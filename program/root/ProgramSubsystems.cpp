@@ -754,18 +754,10 @@ void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
         return;
     }
     case Step::FinishRouteCalculation:
-        // Bit 0: jam data were processed, so the route is checked against
-        // them; bit 1: they changed.
-        if (guidance::RouteManager* routes = routeManager()) {
-            routes->onJamsUpdated((argument & 2) != 0, (argument & 1) != 0);
-            // The traffic on the roads changed: a route that uses the jams
-            // is calculated again over them, unless one is being calculated.
-            const std::int32_t state = routes->getState();
-            if ((argument & 2) != 0 && settings::Settings::instance().UseJams.get() && routes->hasRoute() &&
-                state != guidance::RouteManager::kRecalculating &&
-                state != guidance::RouteManager::kCalculating)
-                routes->recalculate(nullptr);
-        }
+        // Bit 0: the traffic data changed; bit 1: the active route may be
+        // affected, so it is checked against the jams.
+        if (guidance::RouteManager* routes = routeManager())
+            routes->onJamsUpdated((argument & 1) != 0, (argument & 2) != 0);
         return;
     case Step::QueueTrafficSource:
         break;

@@ -51,6 +51,7 @@
 #include "screens/mapscreen/cursor/CursorServices.h"
 #include "screens/mapscreen/overlays/WarningsMapLayer.h"
 #include "screens/mapscreen/pages/KeyActionServices.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
 #include "screens/traffic/RoadEventMapAccess.h"
 #include "screens/warnings/WarningsSeams.h"
 #include "search/groupindex/GroupIndexReaders.h"
@@ -149,6 +150,9 @@ constexpr SeamRow kRows[] = {
      "services::traffic::ProgramTrafficServices",
      "program/glue/TrafficWiring, while the traffic sources live",
      [] { return app::TrafficServices::installed() != nullptr; }, kEmptiedAtEnd},
+    {"screens::TrafficJams::install", "screens/mapscreen/route/ActiveRoute.h",
+     "routing::multimap::TrafficJamSource, over every traffic source", "program/root/Startup",
+     [] { return screens::TrafficJams::installed() != nullptr; }, kEmptiedAtEnd},
     {"gps::installTrackFormats", "gps/demo/TrackReader.h",
      "tracks::TrackFileFormats, the track import formats", "program/root/ProgramSeams",
      [] { return &gps::trackFormatRegistry() == &tracks::TrackFileFormats::instance().formats(); },

@@ -14,6 +14,7 @@
 #include "program/root/Commands.h"
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -95,6 +96,7 @@ void Navigator::shutdown() {
     mapWindowObject_.reset();
     if (talkConnection_ != nullptr) subsystems_.run(Step::StopTalkConnection);
     // 14
+    screens::TrafficJams::install(nullptr);
     modules().destroy<app::ModuleSet>();
     trafficServices_.reset();
     messageStore_.reset();

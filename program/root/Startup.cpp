@@ -44,6 +44,7 @@
 #include "program/root/ProgramSeams.h"
 #include "program/root/Subsystems.h"
 #include "screens/agreement/AgreementScreen.h"
+#include "screens/mapscreen/route/ActiveRoute.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -385,6 +386,9 @@ void Navigator::initialize() {
         // the map opening that starts the sources while ShowJams or UseJams
         // is on; a map open already has been missed and starts them here.
         app::CombinedTrafficSource* all = sources->objectFor(app::TrafficKind::kAll);
+        // The route line and the route bar colour the route by the jams of
+        // every source.
+        screens::TrafficJams::install(sources->jamSourceOf(app::TrafficKind::kAll));
         if (currentMap->map() != nullptr && all->active()) {
             try {
                 all->start();

@@ -959,9 +959,9 @@ TEST(StartupOrder, GuidanceReachesTheSoundModuleTheStartUpBuilt) {
 }
 
 // The route commands reach the route manager and the route planner the
-// program built: a destination starts a new route; processed jam data that
-// changed reach the route's listeners, and calculate the planner's plan
-// again; data that did not change do neither.
+// program built: a destination starts a new route; jam data that changed
+// (bit 0 of command 9) reach the route's listeners each time, and data that
+// may affect the route (bit 1) also calculate the planner's plan again.
 TEST(StartupOrder, TheRouteCommandsReachTheProgramsRouteManagerAndPlanner) {
     struct JamsHeard final : app::RouteManagerListener {
         void onJamsUpdated() override { ++count; }
@@ -1003,7 +1003,7 @@ TEST(StartupOrder, TheRouteCommandsReachTheProgramsRouteManagerAndPlanner) {
         run.start();
         ASSERT_TRUE(built);
         EXPECT_EQ(stateAfterDestination, 5) << "a new route is being calculated";
-        EXPECT_EQ(jamsHeard, (std::vector<std::int32_t>{0, 1}));
+        EXPECT_EQ(jamsHeard, (std::vector<std::int32_t>{1, 2}));
         // The plan's pending request is dropped (ready), then the plan is
         // calculated again.
         EXPECT_EQ(plannerStates, (std::vector<std::int32_t>{2, 1}));

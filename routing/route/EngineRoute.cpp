@@ -38,10 +38,12 @@ void addRect(os::Rect& to, const os::Rect& r) {
 
 std::unique_ptr<EngineRoute> EngineRoute::create(os::RefPtr<RouteSection> section, const RouteEnds& ends,
                                                  const std::vector<RouteElementRef>& path,
-                                                 std::uint8_t modeFlag, app::LocationIndex* locations,
+                                                 std::uint8_t modeFlag,
+                                                 std::shared_ptr<app::LocationIndex> locations,
                                                  bool firstPoint) {
     try {
-        return std::make_unique<EngineRoute>(std::move(section), ends, path, modeFlag, locations, firstPoint);
+        return std::make_unique<EngineRoute>(std::move(section), ends, path, modeFlag, std::move(locations),
+                                             firstPoint);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -49,8 +51,8 @@ std::unique_ptr<EngineRoute> EngineRoute::create(os::RefPtr<RouteSection> sectio
 
 EngineRoute::EngineRoute(os::RefPtr<RouteSection> section, const RouteEnds& ends,
                          const std::vector<RouteElementRef>& path, std::uint8_t modeFlag,
-                         app::LocationIndex* locations, bool firstPoint)
-    : modeFlag_(modeFlag), locations_(locations) {
+                         std::shared_ptr<app::LocationIndex> locations, bool firstPoint)
+    : modeFlag_(modeFlag), locations_(std::move(locations)) {
     const std::uint8_t mask = section->profileMask();
     for (std::uint32_t bit = 0; bit < 8; ++bit) {
         if ((mask & (1u << bit)) != 0) {
@@ -159,7 +161,7 @@ std::int32_t EngineRoute::timeForLength(std::uint32_t metres, float speedKmh) {
 }
 
 void EngineRoute::attachJams(app::JamSource& jams) {
-    if (locations_ != nullptr) jams.attach(locations_, section().bounds());
+    if (locations_ != nullptr) jams.attach(locations_.get(), section().bounds());
 }
 
 guidance::TravelTime EngineRoute::travelTime(app::JamSource* jams, float) {

@@ -51,12 +51,13 @@ public:
     // first element gets its point too.
     static std::unique_ptr<EngineRoute> create(os::RefPtr<RouteSection> section, const RouteEnds& ends,
                                                const std::vector<RouteElementRef>& path,
-                                               std::uint8_t modeFlag, app::LocationIndex* locations,
+                                               std::uint8_t modeFlag,
+                                               std::shared_ptr<app::LocationIndex> locations,
                                                bool firstPoint);
 
     EngineRoute(os::RefPtr<RouteSection> section, const RouteEnds& ends,
                 const std::vector<RouteElementRef>& path, std::uint8_t modeFlag,
-                app::LocationIndex* locations, bool firstPoint);
+                std::shared_ptr<app::LocationIndex> locations, bool firstPoint);
     ~EngineRoute() override;
     EngineRoute(const EngineRoute&) = delete;
     EngineRoute& operator=(const EngineRoute&) = delete;
@@ -102,7 +103,7 @@ public:
     const guidance::RoutePoint& currentPoint() const { return currentPoint_; }
     os::Vector<guidance::RoutePoint>& routePoints() { return routePoints_; }
     const os::Vector<guidance::RoutePoint>& routePoints() const { return routePoints_; }
-    app::LocationIndex* locations() const { return locations_; }
+    app::LocationIndex* locations() const { return locations_.get(); }
     EngineRouteDrawingState& drawingState() { return drawing_; }
 
     // -1 when speed is below 0.5 km/h; otherwise the rounded seconds, at
@@ -145,7 +146,7 @@ private:
     std::uint8_t modeFlag_ = 0;
     std::unique_ptr<LruIntMap> delayCache_;
     std::unique_ptr<RouteElementStore> store_;
-    app::LocationIndex* locations_ = nullptr;
+    std::shared_ptr<app::LocationIndex> locations_;
     os::Vector<guidance::RoutePoint> routePoints_;
     EngineRouteDrawingState drawing_;
 };

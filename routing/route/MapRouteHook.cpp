@@ -1,8 +1,11 @@
 #include "routing/route/MapRouteHook.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "app/route/JamSource.h"
 #include "app/route/RouteOptions.h"
 #include "app/route/RouteRecords.h"
 #include "app/route/RouteResult.h"
@@ -37,20 +40,24 @@ private:
     std::vector<map::RoadSegmentRecord> records_;
 };
 
-// Each path becomes an engine route through a build job.
+// Each path becomes an engine route through a build job, which hands the
+// route the map's traffic location table.
 class JobRouteMaker final : public RouteMaker {
 public:
-    JobRouteMaker(const RouteSectionSource& source, std::uint8_t modeFlag)
-        : source_(source), modeFlag_(modeFlag) {}
+    JobRouteMaker(const RouteSectionSource& source, std::uint8_t modeFlag,
+                  std::shared_ptr<app::LocationIndex> locations)
+        : source_(source), modeFlag_(modeFlag), locations_(std::move(locations)) {}
     std::unique_ptr<guidance::Route> makeRoute(const app::RouteOptions& options, const PositionRoute& ends,
                                                const std::vector<PathItem>& path) override {
-        RouteBuildJob job(source_, options, RouteEnds(ends), routeElementsOf(path), modeFlag_, nullptr, true);
+        RouteBuildJob job(source_, options, RouteEnds(ends), routeElementsOf(path), modeFlag_, locations_,
+                          true);
         return job.build();
     }
 
 private:
     const RouteSectionSource& source_;
     std::uint8_t modeFlag_;
+    std::shared_ptr<app::LocationIndex> locations_;
 };
 
 }  // namespace
@@ -68,7 +75,16 @@ app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::Rout
     const RouteSectionSource source(map);
     if (!source.valid()) return result;
     MapRoadsNear near(map);
-    JobRouteMaker maker(source, map.optionFlag() ? 1 : 0);
+    // Jams given by traffic locations (TMC) reach the search through the
+    // map's location table; a source that has nothing for routing on this
+    // map then weighs nothing.
+    std::shared_ptr<map::RoutingTmcIndex> locations = map.sharedTmcLocationIndex();
+    app::JamSource* jams = result.jams;
+    if (locations != nullptr && jams != nullptr) {
+        jams->attach(locations.get(), map.bounds());
+        if (!jams->isActive(app::JamSource::kRouting)) jams = nullptr;
+    }
+    JobRouteMaker maker(source, map.optionFlag() ? 1 : 0, std::move(locations));
     // The maps carry no parameter block of their own yet: no restricted
     // roads, and no jams flag.  The flag would hand a request with jams to
     // the jam-aware strategy, which searches in adjacency mode 1 (a node's
@@ -78,7 +94,7 @@ app::RouteResult& MapRouteHook::buildRoute(map::RoutingVectorMap& map, app::Rout
     // search's elements instead (MapRouteCalculation).
     const RoutingGraphParams params;
     MapRouteCalculation calculation(*map.roadSection(), params, near, maker);
-    result.route = calculation.buildRoute(*result.from, *result.to, used, result.jams, result.progress);
+    result.route = calculation.buildRoute(*result.from, *result.to, used, jams, result.progress);
     return result;
 }
 
@@ -89,8 +105,8 @@ std::unique_ptr<app::RouteObject> MapRouteHook::readRoutePart(map::RoutingVector
     const app::RouteOptions defaults;
     os::RefPtr<RouteSection> section = source.makeSection(defaults);
     RouteStream read = readRouteStream(stream, *section);
-    RouteBuildJob job(source, defaults, read.ends, std::move(read.path), map.optionFlag() ? 1 : 0, nullptr,
-                      true);
+    RouteBuildJob job(source, defaults, read.ends, std::move(read.path), map.optionFlag() ? 1 : 0,
+                      map.sharedTmcLocationIndex(), true);
     return job.build();
 }
 

@@ -83,13 +83,13 @@ os::RefPtr<RouteSection> RouteSectionSource::makeSection(const app::RouteOptions
 
 RouteBuildJob::RouteBuildJob(const RouteSectionSource& source, const app::RouteOptions& options,
                              const RouteEnds& ends, std::vector<RouteElementRef> path, std::uint8_t modeFlag,
-                             app::LocationIndex* locations, bool firstPoint)
+                             std::shared_ptr<app::LocationIndex> locations, bool firstPoint)
     : source_(source),
       options_(options),
       ends_(ends),
       path_(std::move(path)),
       modeFlag_(modeFlag),
-      locations_(locations),
+      locations_(std::move(locations)),
       firstPoint_(firstPoint) {}
 
 RouteBuildJob::~RouteBuildJob() = default;

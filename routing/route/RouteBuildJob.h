@@ -53,8 +53,8 @@ private:
 class RouteBuildJob {
 public:
     RouteBuildJob(const RouteSectionSource& source, const app::RouteOptions& options, const RouteEnds& ends,
-                  std::vector<RouteElementRef> path, std::uint8_t modeFlag, app::LocationIndex* locations,
-                  bool firstPoint);
+                  std::vector<RouteElementRef> path, std::uint8_t modeFlag,
+                  std::shared_ptr<app::LocationIndex> locations, bool firstPoint);
     ~RouteBuildJob();
 
     // A new engine route; null when memory runs out or the source has no
@@ -67,7 +67,7 @@ private:
     RouteEnds ends_;
     std::vector<RouteElementRef> path_;
     std::uint8_t modeFlag_;
-    app::LocationIndex* locations_;
+    std::shared_ptr<app::LocationIndex> locations_;
     bool firstPoint_;
 };
 

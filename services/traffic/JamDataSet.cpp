@@ -242,6 +242,15 @@ JamLayer* JamDataSet::findHeader(std::uint32_t mapKey) {
     return createLayerAt(static_cast<std::uint32_t>(it - headers_.begin()));
 }
 
+JamLayer* JamDataSet::layerFor(std::uint32_t mapKey) {
+    if (JamLayer* layer = layerByKey(mapKey)) return layer;
+    std::unique_ptr<JamLayer> layer = newLayer();
+    layer->setMapKey(mapKey);
+    JamLayer* made = layer.get();
+    fileLayer(mapKey, std::move(layer));
+    return made;
+}
+
 void JamDataSet::rebuildHeaders(const std::vector<std::optional<JamMapDescription>>& maps) {
     headers_.clear();
     for (std::size_t i = 0; i < maps.size(); ++i) {

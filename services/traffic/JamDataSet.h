@@ -142,6 +142,9 @@ public:
     // The layer of a listed map, made anew (createLayerAt); null when the
     // map is not listed.
     JamLayer* findHeader(std::uint32_t mapKey);
+    // The layer filed under the key, made with an empty header when there
+    // is none: for a set that lists no maps (the user jams').
+    JamLayer* layerFor(std::uint32_t mapKey);
     // One entry per map (by its index) whose either routing flag is set.
     void rebuildHeaders(const std::vector<std::optional<JamMapDescription>>& maps);
     // Whether rebuildHeaders gave the set its maps (or a copy or file did).

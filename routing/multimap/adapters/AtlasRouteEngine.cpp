@@ -25,7 +25,9 @@ void buildAtlasRoute(map::Atlas& atlas, app::RouteResult& result, const app::Rou
     const app::RouteOptions defaults;
     RouteHandle handle;
     // The service's jams reach the maps whose own jams its source hands out.
-    const std::unique_ptr<RoutingJamsSource> jams = serviceJamsSource(result.jams);
+    const std::unique_ptr<RoutingJamsSource> jams =
+        serviceJamsSource(result.jams,
+                          [state](std::int32_t mapNumber) { return state->getRoutingMap(mapNumber); });
     RouteBuilder::build(*state, handle, *result.from, *result.to, options != nullptr ? *options : defaults,
                         jams.get(), result.progress);
     result.route = handle.takeRouteObject();

@@ -404,6 +404,11 @@ public:
             return false;
         }
     }
+    bool attachJams(app::JamSource& jams) override {
+        if (routing_ == nullptr || routing_->tmcLocationIndex() == nullptr) return false;
+        jams.attach(routing_->tmcLocationIndex(), map_->bounds());
+        return true;
+    }
     // The map's mode flag, which its engine routes take for their full
     // reversals.
     std::uint8_t routingAttributeByte(bool) override {
@@ -442,7 +447,8 @@ public:
             const std::uint64_t weight =
                 cost >= 0 ? static_cast<std::uint64_t>(cost) : pathWeight(*section, path, ends);
             ends.weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(weight, 0xFFFFFFFEu));
-            RouteBuildJob job(source, used, ends, std::move(path), attributeByte, nullptr, firstPart);
+            RouteBuildJob job(source, used, ends, std::move(path), attributeByte,
+                              routing_->sharedTmcLocationIndex(), firstPart);
             return job.build();
         } catch (const os::Exception&) {
             return nullptr;

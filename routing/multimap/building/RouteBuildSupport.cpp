@@ -238,13 +238,17 @@ private:
 
 class ServiceJamsSource final : public RoutingJamsSource {
 public:
-    explicit ServiceJamsSource(app::JamSource& jams) : jams_(jams) {}
+    ServiceJamsSource(app::JamSource& jams, std::function<RoutingMapOperations*(std::int32_t)> maps)
+        : jams_(jams), maps_(std::move(maps)) {}
 
     // The service's source is open while the service holds it.
     void open(bool) override {}
     std::unique_ptr<RoutingJamData> jamData(std::int32_t mapNumber) override {
         std::unique_ptr<app::JamSource> own = jamsOfMap(&jams_, mapNumber, MultiMapJamSource::kForWeights, 0);
         if (own == nullptr) return nullptr;
+        RoutingMapOperations* map = maps_ ? maps_(mapNumber) : nullptr;
+        if (map != nullptr && map->attachJams(*own) && !own->isActive(app::JamSource::kRouting))
+            return nullptr;
         return std::make_unique<ServiceMapJamData>(std::move(own));
     }
     std::uint8_t levelByte() override { return kNoLevel; }
@@ -252,13 +256,15 @@ public:
 private:
     static constexpr std::uint8_t kNoLevel = 255;
     app::JamSource& jams_;
+    std::function<RoutingMapOperations*(std::int32_t)> maps_;
 };
 
 }  // namespace
 
-std::unique_ptr<RoutingJamsSource> serviceJamsSource(app::JamSource* jams) {
+std::unique_ptr<RoutingJamsSource> serviceJamsSource(
+    app::JamSource* jams, std::function<RoutingMapOperations*(std::int32_t)> maps) {
     if (jams == nullptr) return nullptr;
-    return std::make_unique<ServiceJamsSource>(*jams);
+    return std::make_unique<ServiceJamsSource>(*jams, std::move(maps));
 }
 
 // --- options ---

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/route/RouteOptions.h"
@@ -30,6 +31,7 @@ class AtlasRouteState;
 class MapRoadGraph;
 class RoutingJamData;
 class RoutingJamsSource;
+class RoutingMapOperations;
 struct LegElement;
 
 // The caller's progress: positions in percent of its range, parts of it for
@@ -208,7 +210,10 @@ std::unique_ptr<RoutingJamData> jamDataIfAny(std::int32_t mapNumber, RoutingJams
 // threshold or levels of its own, and its check answers false, so the jams
 // reach every map).  A source of another kind speaks the references of no
 // map in particular and gives no map any jams.  Null for a null source.
-std::unique_ptr<RoutingJamsSource> serviceJamsSource(app::JamSource* jams);
+// With maps, each map's jams are bound to that map's traffic location table
+// (attachJams) and kept only when they serve routing there.
+std::unique_ptr<RoutingJamsSource> serviceJamsSource(
+    app::JamSource* jams, std::function<RoutingMapOperations*(std::int32_t mapNumber)> maps = {});
 
 // Options equal in everything but the byte after the avoid flags (jam
 // use), the heading option and the heading.

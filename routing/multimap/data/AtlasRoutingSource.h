@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 
 namespace app {
+class JamSource;
 class RouteOptions;
 struct RoutePlanPoint;
 }  // namespace app
@@ -303,6 +304,10 @@ public:
     // when given.  -1 when there is no passage.
     virtual std::int32_t entryCost(const MapCostEntry& from, const MapCostEntry& to, const MapEndPlace& place,
                                    const app::RouteOptions* options, RoutingJamData* jams) = 0;
+    // Binds the map's jams to its traffic location table (TMC), for its
+    // area, before their statuses are asked; false, and nothing done, for
+    // a map without one.
+    virtual bool attachJams(app::JamSource&) { return false; }
 };
 
 // One description of the maps of an atlas: the name the user may list

@@ -88,7 +88,10 @@ std::uint32_t MapTmcLocationIndex::locationsOfElement(std::uint32_t element,
                                                       std::vector<TmcLocationRef>& out) {
     out.clear();
     if (index_ == nullptr) return 0;
-    const std::uint32_t leading = index_->locationsOfElement(element, codes_);
+    // Routing asks by directed reference (element id times 2, plus 1 against
+    // its stored way); the map's table is keyed by element, and a location's
+    // level holds for both ways of the element.
+    const std::uint32_t leading = index_->locationsOfElement(element >> 1, codes_);
     for (const map::TmcCode& c : codes_) out.push_back(TmcLocationRef{c.number, c.flag});
     return leading;
 }

@@ -44,7 +44,8 @@ public:
                                     std::vector<std::uint32_t>& out) = 0;
 };
 
-// A routing map's own index (map::RoutingTmcIndex), as the views read it.
+// A routing map's own index (map::RoutingTmcIndex), as the views read it:
+// locationsOfElement takes the directed reference routing asks with.
 class MapTmcLocationIndex final : public TmcLocationIndex {
 public:
     MapTmcLocationIndex() = default;

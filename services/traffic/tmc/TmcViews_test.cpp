@@ -346,9 +346,13 @@ TEST_F(TmcViewsTest, TheViewsReadARoutingMapsOwnIndex) {
     levels.prepareRegion(index.get(), region_);
     // Element 3's leading reference carries the closure, so it takes the
     // queue's level from the reference after it.  The queue, of one
-    // direction, covers 300 in direction 1, not 299.
+    // direction, covers 300 in direction 1, not 299.  Routing asks by
+    // directed reference; a location's level holds for both ways.
     const std::pair<std::uint32_t, std::int32_t> cases[] = {{3, 1}, {8, 1}, {9, 5}, {5, 5}, {7, 5}};
-    for (const auto& [element, expected] : cases) EXPECT_EQ(level(levels, element), expected) << element;
+    for (const auto& [element, expected] : cases) {
+        EXPECT_EQ(level(levels, element * 2), expected) << element;
+        EXPECT_EQ(level(levels, element * 2 + 1), expected) << element << " against its way";
+    }
 
     // A map of another table gives the messages no element.
     std::unique_ptr<map::RoutingTmcIndex> other = indexOf(TmcService{5, 0xE0, 13}, {{3, false, 100, false}});
