@@ -19,9 +19,9 @@ is drawn on the map; a tap on it shows its card, the card's balloon its "Event i
 
 Then the last good jams outlive spoilt answers, one kind a start: the peer is told on its standard input to break
 off its next answer, to send a packet of an unknown type after the result, or to drop the connection mid-transfer;
-the program starts again over the jams it stored, the peer prints that it spoilt the start's answer, and the jams
-switched off and on again on their page give a route worked out anew that still goes round the closed edge.  The
-program stays up through each and ends cleanly.
+the program starts again over the jams it stored, the peer prints that it spoilt the start's answer, and with the
+jams switched off on their page the route is the shortest one, switched on again it goes round the closed edge
+once more.  The program stays up through each and ends cleanly.
 
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as traffic-<n>-...
 """
@@ -366,13 +366,13 @@ def case_traffic(executable, shots, peer_executable, exports):
                 print(f"routes: {player.wait_route(detour_metres, f'over the stored jams before {kind}')}")
                 print(f"peer: {peer.wait_line(said, player.program).group(0)}")
                 player.screenshot(f"after-{kind}")
-                # The closure is still held: the jams switched off and on again, the route is worked out anew
-                # over them and goes round the closed edge once more.  (Switched off, the route stays as it is
-                # until the next update.)
+                # The closure is still held: without the jams the route is the shortest one again, and with
+                # them, worked out anew, it goes round the closed edge once more.
                 routes = len(installed_lengths(player))
                 player.switch_use_jams(0)
+                told = player.wait_route(planned.metres, f"without the jams after {kind}", after=routes)
                 player.switch_use_jams(1)
-                told = player.wait_route(detour_metres, f"round the closure kept after {kind}", after=routes)
+                told = player.wait_route(detour_metres, f"round the closure kept after {kind}", after=len(told))
                 print(f"routes: {told}")
                 player.screenshot(f"kept-after-{kind}")
 
