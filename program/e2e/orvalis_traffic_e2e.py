@@ -11,8 +11,17 @@ second edge.  The program starts with that route stored, the jams not used and t
 (TMCDataPath naming the demo tool's town_tmc.rds) but shown: it installs the route of the edge lists, and the
 jams client asks the peer for the jams at once.  Once they are in, the traffic button's menu opens the "Traffic
 jams" page, whose "Use jams for automatic routing" is clicked on; the setting is stored and the route is checked
-against the jams: the program takes the way round the closed edge, as long as the edge lists say.  The road event is drawn on the map; a tap on it shows its card, the card's balloon its "Event info"
-dialog, and that dialog's "Confirm" reaches the peer, which prints action 0 at the event's position.
+against the jams: the program takes the way round the closed edge, as long as the edge lists say.  A level nearer
+(by the map's key) the broadcast's closure on the ring road is drawn beside the peer's road event; a tap on it
+shows its card, and its "Event info" offers no "Confirm" or "Reject" (a read-only item).  The peer's road event
+is drawn on the map; a tap on it shows its card, the card's balloon its "Event info" dialog, and that dialog's
+"Confirm" reaches the peer, which prints action 0 at the event's position.
+
+Then the last good jams outlive spoilt answers, one kind a start: the peer is told on its standard input to break
+off its next answer, to send a packet of an unknown type after the result, or to drop the connection mid-transfer;
+the program starts again over the jams it stored, the peer prints that it spoilt the start's answer, and with the
+jams switched off on their page the route is the shortest one, switched on again it goes round the closed edge
+once more.  The program stays up through each and ends cleanly.
 
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as traffic-<n>-...
 """
@@ -37,6 +46,13 @@ PEER_ACTION = re.compile(r"^road event action (\d+) at (-?\d+),(-?\d+)$", re.MUL
 CONFIRMED = 0
 # The jams client's line once an answer of the peer was applied.
 JAMS_UPDATED = r"traffic: jams updated \(\d+\)"
+# The peer's line once it gave a spoilt jams answer of each kind its standard input asks for: the levels'
+# transfer broken off, a packet of an unknown type after the result, the connection dropped after the levels.
+SPOILT_ANSWERS = (
+    ("break", r"^jams answer broken off for request (\d+)$"),
+    ("bad", r"^jams answer bad for request (\d+)$"),
+    ("close", r"^jams connection closed in request (\d+)$"),
+)
 # The replay receiver's line once it took the file.
 TMC_REPLAYING = r"TMC: replaying \d+ RDS groups from "
 
@@ -72,15 +88,25 @@ TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
 # The map's traffic button and, in its menu, "Settings" (the third item).
 TRAFFIC_BUTTON = (649, 24)
 TRAFFIC_MENU_SETTINGS = (400, 254)
+# Its "Update now" (the second item).
+TRAFFIC_MENU_UPDATE = (400, 202)
 # The check box of the page's first option, "Use jams for automatic routing".
 USE_JAMS_OPTION = (767, 87)
-# The road event as the restored route's view shows it, north up, the route's start on the right.
-EVENT_AT = (516, 190)
+# The restored route's view, north up and the route's start on the right, a level nearer: there the broadcast's
+# closure on the ring road, east of the route's start by the river, and the road event the peer serves on the
+# route's second edge lie far enough apart for both to be drawn (a level farther out the peer's hides the other).
+TMC_AT = (550, 143)
+EVENT_AT = (594, 158)
+# The middle of the TMC item's card balloon, which opens its "Event info".
+TMC_BALLOON_TEXT = (340, 114)
+# Where the "Event info" dialog of a road event of the peer shows its "Confirm" and "Reject"; a read-only item's
+# dialog shows nothing there.
+EVENT_BUTTONS = (4, 125, 796, 185)
 # How far a position sent to the road events server may lie from the event: its grid steps are 256 map units
 # across and 128 up, and positions are rounded down to them.
 GRID_REACH = 256
 # The middle of the card's balloon, which opens the event's "Event info".
-EVENT_BALLOON_TEXT = (500, 165)
+EVENT_BALLOON_TEXT = (380, 131)
 # The "Event info" dialog's "Confirm".
 EVENT_CONFIRM = (200, 154)
 
@@ -126,6 +152,23 @@ class Peer:
             e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
             e2e.check(time.monotonic() < deadline,
                       f"the peer received no road event action {wanted} within {timeout} s: {actions}")
+            time.sleep(0.1)
+
+    def command(self, line):
+        self.process.stdin.write(line.encode("ascii") + b"\n")
+        self.process.stdin.flush()
+
+    def wait_line(self, pattern, program, timeout=e2e.STAGE_TIMEOUT):
+        """The first line the peer printed that matches pattern (beyond the ones it matched before)."""
+        expression = re.compile(pattern, re.MULTILINE)
+        deadline = time.monotonic() + timeout
+        while True:
+            found = expression.search(self.said())
+            if found:
+                return found
+            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
+            e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
+            e2e.check(time.monotonic() < deadline, f"the peer printed no /{pattern}/ within {timeout} s")
             time.sleep(0.1)
 
     def stop(self):
@@ -176,6 +219,13 @@ def element_key(town, line):
     return edge * 2 + backward
 
 
+def button_pixels(pixels, box):
+    """The pixels in box that differ from the colour at its top left corner."""
+    left, top, right, bottom = box
+    face = e2e.pixel_at(pixels, (left, top))
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if e2e.pixel_at(pixels, (x, y)) != face)
+
+
 def installed_lengths(player):
     return [int(m.group(1)) for m in map(INSTALLED_ROUTE.search, player.run_log.text().splitlines()) if m]
 
@@ -191,17 +241,36 @@ class Player(e2e.Player):
         self.run_log = e2e.Log(self.root)
         super().start(name, environment)
 
-    def wait_route(self, metres, what, timeout=e2e.STAGE_TIMEOUT):
-        """Waits until the last route installed is metres long, give or take the rounding of its ends."""
+    def wait_route(self, metres, what, timeout=e2e.STAGE_TIMEOUT, after=0):
+        """Waits until the last route installed (beyond the first after of the run) is metres long, give or
+        take the rounding of its ends."""
         deadline = time.monotonic() + timeout
         while True:
             told = installed_lengths(self)
-            if told and abs(told[-1] - metres) <= max(20, metres // 50):
+            if len(told) > after and abs(told[-1] - metres) <= max(20, metres // 50):
                 return told
             e2e.check(self.program.running(), f"the program ended:\n{e2e.tail(self.program.stderr(), 40)}")
             e2e.check(time.monotonic() < deadline,
                       f"no route of {metres} m ({what}) within {timeout} s; the log told routes of {told} m")
             time.sleep(0.1)
+
+    def switch_use_jams(self, value):
+        """Clicks "Use jams for automatic routing" on the traffic page to value and goes back to the map."""
+        self.tap(TRAFFIC_BUTTON, "traffic-menu", TRAFFIC_MENU)
+        self.tap(TRAFFIC_MENU_SETTINGS, "traffic-page", TRAFFIC_PAGE)
+        self.tap(USE_JAMS_OPTION, "use-jams" if value else "no-jams")
+        self.tap(TITLE_RIGHT, "map")
+        # A value back at its default is not written.
+        stored = e2e.stored_value(self.root, "UseJams") or "0"
+        e2e.check(stored == str(value), f"the page left UseJams = {stored!r}, not {value}")
+
+    def zoom_in(self, what):
+        """The map a level nearer, by its key."""
+        before = self.shown
+        e2e.run_tool(["xdotool", "key", "--window", str(self.window), "Up"])
+        self.shown, changed = e2e.settled_rgb(before, e2e.STAGE_TIMEOUT)
+        self.screenshot(what)
+        e2e.check(changed, f"the map did not change for {what}")
 
     def wait_map(self):
         print(self.log.wait_for(e2e.OPENED_DEMO_ATLAS.pattern, self.program))
@@ -263,10 +332,19 @@ def case_traffic(executable, shots, peer_executable, exports):
             print(f"routes: {player.wait_route(detour_metres, 'round the closed edge')}")
             player.screenshot("detour")
 
+            # The replayed TMC closure: its card and its "Event info", which offers no vote on it.
+            player.zoom_in("nearer")
+            player.tap(TMC_AT, "tmc-card")
+            shown = player.tap(TMC_BALLOON_TEXT, "tmc-info", EVENT_INFO)
+            drawn = button_pixels(shown, EVENT_BUTTONS)
+            e2e.check(drawn == 0, f"the TMC item's \"Event info\" draws {drawn} pixels where the buttons would be")
+            player.tap(TITLE_RIGHT, "tmc-map")
+
             # The road event the peer serves, on the route's second edge: its card, its "Event info" and
             # the confirmation, which reaches the peer as action 0.
             player.tap(EVENT_AT, "event-card")
-            player.tap(EVENT_BALLOON_TEXT, "event-info", EVENT_INFO)
+            shown = player.tap(EVENT_BALLOON_TEXT, "event-info", EVENT_INFO)
+            e2e.check(button_pixels(shown, EVENT_BUTTONS) > 0, "the road event's \"Event info\" draws no buttons")
             player.tap(EVENT_CONFIRM, "event-confirmed")
             actions = peer.wait_action(player.program, CONFIRMED)
             print(f"the peer received the road event actions {actions}")
@@ -274,6 +352,29 @@ def case_traffic(executable, shots, peer_executable, exports):
             e2e.check(all(abs(x - event_point[0]) <= GRID_REACH and abs(y - event_point[1]) <= GRID_REACH
                           for x, y in at),
                       f"the confirmation is not of the event at {event_point}: {at}")
+
+            # Each spoilt answer in a run of its own, asked for by the start's request: the client waits out an
+            # answer it never had whole for three minutes before it asks again, and the menu's "Update now"
+            # sends nothing yet.  The program starts with the jams it stored; the peer answers its request with
+            # the spoilt answer (after the entry list a new connection is asked for).
+            for kind, said in SPOILT_ANSWERS:
+                e2e.close_cleanly(player.program, player.window, "the traffic run")
+                peer.command(f"jams {kind}")
+                player.start(f"traffic-{kind}", {"ORVALIS_ENDPOINTS": peer.endpoints})
+                player.wait_map()
+                # The jams it stored steer the restored route.
+                print(f"routes: {player.wait_route(detour_metres, f'over the stored jams before {kind}')}")
+                print(f"peer: {peer.wait_line(said, player.program).group(0)}")
+                player.screenshot(f"after-{kind}")
+                # The closure is still held: without the jams the route is the shortest one again, and with
+                # them, worked out anew, it goes round the closed edge once more.
+                routes = len(installed_lengths(player))
+                player.switch_use_jams(0)
+                told = player.wait_route(planned.metres, f"without the jams after {kind}", after=routes)
+                player.switch_use_jams(1)
+                told = player.wait_route(detour_metres, f"round the closure kept after {kind}", after=len(told))
+                print(f"routes: {told}")
+                player.screenshot(f"kept-after-{kind}")
 
             e2e.close_cleanly(player.program, player.window, "the traffic run")
         peer.stop()

@@ -47,6 +47,11 @@ void JamsPeer::queueAnswer(const JamsPeerAnswer& answer) {
     queued_.push_back(answer);
 }
 
+void JamsPeer::setAnsweredHandler(Answered handler) {
+    std::lock_guard<std::mutex> guard(lock_);
+    answered_ = std::move(handler);
+}
+
 bool JamsPeer::sendState(std::uint32_t requestId, std::uint8_t state) {
     return peer_.sendPacket(jamPacket(10, 1, jamStateBody(requestId, state)));
 }
@@ -99,27 +104,46 @@ void JamsPeer::onPacket(TalkPeer& peer, const TalkPeerPacket& packet) {
 void JamsPeer::answer(TalkPeer& peer, std::uint32_t requestId) {
     JamsPeerAnswer a;
     std::optional<std::uint32_t> layers;
+    Answered told;
     {
         std::lock_guard<std::mutex> guard(lock_);
         layers = layerCount_;
         if (askForEntryList_ && !layers) {
             a.code = 7;
-        } else if (!queued_.empty()) {
-            a = queued_.front();
-            queued_.pop_front();
         } else {
-            a = standing_;
+            if (!queued_.empty()) {
+                a = queued_.front();
+                queued_.pop_front();
+            } else {
+                a = standing_;
+            }
+            told = answered_;
         }
     }
+    send(peer, requestId, a, layers.value_or(0));
+    if (told) told(requestId, a);
+}
+
+void JamsPeer::send(TalkPeer& peer, std::uint32_t requestId, const JamsPeerAnswer& a, std::uint32_t layers) {
     if (!a.answer) return;
     peer.sendPacket(jamPacket(1, a.version, jamResultBody(a.version, requestId, a.code, a.score, a.radius)));
     if (a.code != 0 && a.code != 6) return;
-    std::uint32_t count = layers.value_or(0);
+    if (a.badType) {
+        JamBytes body;
+        for (int shift = 0; shift < 32; shift += 8)
+            body.push_back(static_cast<std::uint8_t>(requestId >> shift));
+        body.push_back(0);
+        peer.sendPacket(jamPacket(*a.badType, 1, body));
+        return;
+    }
+    std::uint32_t count = layers;
     for (const JamsScenarioLevel& l : a.levels) count = std::max(count, l.layer + 1);
     const JamBytes bits = scenarioBits(count, a.levels);
     const bool withRecords = a.rawRecords || !a.records.empty();
-    peer.sendPacket(jamPacket(2, 1, jamBitsBody(requestId, 0, !withRecords && !a.breakOff, bits)));
-    if (a.breakOff || !withRecords) return;
+    const bool cut = a.breakOff || a.closeAfterLevels;
+    peer.sendPacket(jamPacket(2, 1, jamBitsBody(requestId, 0, !withRecords && !cut, bits)));
+    if (a.closeAfterLevels) peer.dropConnection();
+    if (cut || !withRecords) return;
     peer.sendPacket(jamPacket(3, 1,
                               jamRecordBody(requestId, 1, true,
                                             a.rawRecords ? *a.rawRecords : jamRecordBuffer(a.records))));

@@ -52,6 +52,11 @@ struct JamsPeerAnswer {
     std::optional<JamBytes> rawRecords;
     // The transfer ends after the levels packet, which says more follows.
     bool breakOff = false;
+    // The same, and then the peer drops the connection.
+    bool closeAfterLevels = false;
+    // In place of the levels: a packet of this type with the request's id,
+    // which a client does not know (types 4 to 9 and above 11).
+    std::optional<std::uint8_t> badType;
 };
 
 class JamsPeer {
@@ -70,6 +75,10 @@ public:
     void setAnswer(const JamsPeerAnswer& answer);
     // For the next request only, before the standing answer.
     void queueAnswer(const JamsPeerAnswer& answer);
+    // Told of each answer given (not of the entry list asked for first), on
+    // the peer's thread once it was sent; null removes it.
+    using Answered = std::function<void(std::uint32_t requestId, const JamsPeerAnswer& answer)>;
+    void setAnsweredHandler(Answered handler);
     // The server's state for a request (0: ready).
     bool sendState(std::uint32_t requestId, std::uint8_t state);
 
@@ -89,12 +98,15 @@ private:
     void onPacket(TalkPeer& peer, const TalkPeerPacket& packet);
     void onHello(TalkPeer& peer);
     void answer(TalkPeer& peer, std::uint32_t requestId);
+    static void send(TalkPeer& peer, std::uint32_t requestId, const JamsPeerAnswer& answer,
+                     std::uint32_t layers);
     bool waitFor(const std::function<bool()>& done);
 
     TalkPeer& peer_;
     bool askForEntryList_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
+    Answered answered_;
     JamsPeerAnswer standing_;
     std::deque<JamsPeerAnswer> queued_;
     std::optional<std::uint32_t> layerCount_;

@@ -46,6 +46,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        // Its complaints too, so that a test can wait for them.
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
         std::vector<std::string> all{ORVALIS_SERVICES_PEER};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -78,6 +80,10 @@ public:
         return true;
     }
     void signal(int number) { ::kill(pid_, number); }
+    // Writes text to its input at once; false when that failed.
+    bool say(const std::string& text) {
+        return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     void closeInput() {
         if (input_ >= 0) ::close(input_);
         input_ = -1;
@@ -257,6 +263,24 @@ TEST_F(ServicesPeerProgram, EndsOnASignalOrWhenItsInputCloses) {
         EXPECT_EQ(peer.waitForExit(kStopMs), 0);
         EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
     }
+}
+
+// The jams lines are taken as they come, split or together; any other line
+// is named and the host serves on.  (What each spoilt answer does to a
+// client the traffic end-to-end case shows.)
+TEST_F(ServicesPeerProgram, TakesJamsLinesOnItsInputAndNamesOthers) {
+    PeerProcess peer(arguments());
+    ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+    ASSERT_TRUE(peer.say("jams br"));
+    ASSERT_TRUE(peer.say("eak\njams bad\r\n\njams close\njams\n"));
+    EXPECT_TRUE(peer.waitForLine("unknown command: jams", kStopMs)) << peer.output();
+    ASSERT_TRUE(peer.say("jams later\n"));
+    EXPECT_TRUE(peer.waitForLine("unknown command: jams later", kStopMs)) << peer.output();
+    for (const char* taken : {"jams break", "jams bad", "jams close"})
+        EXPECT_EQ(peer.output().find(std::string("unknown command: ") + taken), std::string::npos) << taken;
+    peer.closeInput();
+    EXPECT_EQ(peer.waitForExit(kStopMs), 0);
+    EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
 }
 
 TEST_F(ServicesPeerProgram, RefusesToStartWithoutAnAccountOrAFolder) {

@@ -21,6 +21,16 @@
 // The road events of talk service 4 answer every update request with the
 // --event list (positions in map units, types 1 to 25), and each action a
 // client sends is printed as "road event action A at X,Y".
+//
+// Lines on its standard input change the next jams answer (after the entry
+// list a new connection is asked for), each printing a line once given:
+//   jams break   the levels say more follows, and nothing does:
+//                "jams answer broken off for request N"
+//   jams bad     a packet of a type no client knows follows the result:
+//                "jams answer bad for request N"
+//   jams close   the peer drops the connection after the levels:
+//                "jams connection closed in request N"
+// Any other line prints "unknown command: LINE" on standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -133,6 +144,32 @@ bool parseEvent(const std::string& value, services::testing::RoadEventsPeer::Eve
     return true;
 }
 
+// The answer a "jams ..." line asks for, or nothing for an unknown line.
+std::optional<services::testing::JamsPeerAnswer> jamsCommand(const std::string& line,
+                                                             const services::testing::JamsPeerAnswer& good) {
+    services::testing::JamsPeerAnswer answer = good;
+    if (line == "jams break") {
+        answer.breakOff = true;
+    } else if (line == "jams bad") {
+        answer.badType = 4;
+    } else if (line == "jams close") {
+        answer.closeAfterLevels = true;
+    } else {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+void printAnswered(std::uint32_t requestId, const services::testing::JamsPeerAnswer& answer) {
+    const char* said = answer.badType            ? "jams answer bad for request %u\n"
+                       : answer.closeAfterLevels ? "jams connection closed in request %u\n"
+                       : answer.breakOff         ? "jams answer broken off for request %u\n"
+                                                 : nullptr;
+    if (said == nullptr) return;
+    std::printf(said, static_cast<unsigned>(requestId));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +245,7 @@ int main(int argc, char** argv) {
     // Service 1: the traffic jams.
     services::testing::JamsPeer jams(talk);
     jams.setAnswer(jamsAnswer);
+    jams.setAnsweredHandler(printAnswered);
     // Service 4: the road events.
     services::testing::RoadEventsPeer roadEvents(talk);
     if (!events.empty()) {
@@ -228,6 +266,7 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
+    std::string input;
     std::vector<pollfd> watched{{stopPipe[0], POLLIN, 0}};
     if (watchInput()) watched.push_back({0, POLLIN, 0});
     for (;;) {
@@ -248,6 +287,17 @@ int main(int argc, char** argv) {
             char buffer[256];
             const ssize_t n = ::read(0, buffer, sizeof buffer);
             if (n <= 0) break;
+            input.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+                std::string line = input.substr(0, end);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.empty()) continue;
+                if (const auto answer = jamsCommand(line, jamsAnswer)) {
+                    jams.queueAnswer(*answer);
+                } else {
+                    std::fprintf(stderr, "unknown command: %s\n", line.c_str());
+                }
+            }
         }
     }
 
