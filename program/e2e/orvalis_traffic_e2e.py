@@ -73,7 +73,7 @@ TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
 TRAFFIC_BUTTON = (649, 24)
 TRAFFIC_MENU_SETTINGS = (400, 254)
 # The check box of the page's first option, "Use jams for automatic routing".
-USE_JAMS_OPTION = (767, 87)
+USE_JAMS_OPTION = (767, 63)
 # The road event as the restored route's view shows it, north up, the route's start on the right.
 EVENT_AT = (516, 190)
 # How far a position sent to the road events server may lie from the event: its grid steps are 256 map units
@@ -81,8 +81,9 @@ EVENT_AT = (516, 190)
 GRID_REACH = 256
 # The middle of the card's balloon, which opens the event's "Event info".
 EVENT_BALLOON_TEXT = (500, 165)
-# The "Event info" dialog's "Confirm".
-EVENT_CONFIRM = (200, 154)
+# The "Event info" dialog's "Confirm", right under the type: the peer's event carries no time, so the dialog has no
+# age line.
+EVENT_CONFIRM = (200, 107)
 
 
 class Peer:
