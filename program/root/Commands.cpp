@@ -7,7 +7,6 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapWindowSeam.h"
-#include "app/modules/ModuleSet.h"
 #include "app/route/RouteRecords.h"
 #include "app/startup/StartupOptions.h"
 #include "app/window/Window.h"
@@ -20,7 +19,6 @@
 #include "program/root/Navigator.h"
 #include "program/root/Subsystems.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace program {
 
@@ -38,19 +36,6 @@ std::uint16_t storedLanguage(os::IntSetting& setting) { return static_cast<std::
 
 void writeKeyboardLanguages(Settings& settings) {
     settings.KbrdLangs.set(os::String::format(u"0409 %04x", settings.SystemLanguage.get()));
-}
-
-// The online jams client could not ask for the update the user wanted (no
-// network connection): what it can tell, its reason among it, goes to the
-// user in an information box over whatever window is on top.
-void reportJamsUpdateRefused(app::ModuleSet* traffic) {
-    app::TrafficSource* client = traffic != nullptr ? traffic->get(app::TrafficKind::kOnlineJams) : nullptr;
-    if (client == nullptr) return;
-    os::String text;
-    client->infoText(text);
-    // Each line comes with a line break before it.
-    if (!text.isEmpty() && text.c_str()[0] == u'\n') text = os::String(text.c_str() + 1);
-    if (!text.isEmpty()) ui::showInfoBox(u"%ls", text);
 }
 
 }  // namespace
@@ -173,9 +158,6 @@ bool Navigator::runCommand(std::int32_t id, std::intptr_t parameter) {
         return true;
     case 22:
         if (gpsController_ != nullptr) gpsController_->switchOnOrHold(1);
-        return true;
-    case 23:
-        if (parameter == 1) reportJamsUpdateRefused(modules().find<app::ModuleSet>());
         return true;
     case 24:
         subsystems_.run(Step::CalculateRouteFromPlan);

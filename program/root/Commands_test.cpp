@@ -18,19 +18,15 @@
 #include <vector>
 
 #include "app/base/ApplicationBase.h"
-#include "app/content/ContentFolders.h"
 #include "app/core/Services.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/events/WindowEvents.h"
 #include "app/map/CurrentMapModule.h"
 #include "app/map/MapAccess.h"
-#include "app/modules/ModuleSet.h"
 #include "app/route/RouteRecords.h"
-#include "app/testing/EmptyMaps.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietMapWindow.h"
-#include "app/testing/QuietTraffic.h"
 #include "app/window/Window.h"
 #include "base/system/ApplicationBaseSeam.h"
 #include "base/system/Clock.h"
@@ -48,7 +44,6 @@
 #include "program/testing/NavigatorOnScreen.h"
 #include "program/testing/RecordingSubsystems.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 #if defined(ORVALIS_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
@@ -683,99 +678,6 @@ TEST_F(Commands, UnknownCommandsGoToTheTopWindow) {
     EXPECT_TRUE(top.closed);
     EXPECT_EQ(top.result, 7);
     navigator.windowStack().clear();
-}
-
-// --- The jams client's refused update ----------------------------------------------------
-
-// The online jams client with the lines it tells.
-class TellingJamsClient final : public app::testing::QuietTrafficSource {
-public:
-    explicit TellingJamsClient(const char16_t* lines) : lines_(lines) {}
-    void infoText(os::String& out) override { out = os::String(lines_); }
-    std::int32_t kinds() override { return app::TrafficKind::kOnlineJams; }
-
-private:
-    const char16_t* lines_;
-};
-
-class TellingTraffic final : public app::testing::QuietTrafficServices {
-public:
-    std::unique_ptr<app::TrafficSource> createJamsClient(const os::Path&) override {
-        if (lines == nullptr) return nullptr;
-        return std::make_unique<TellingJamsClient>(lines);
-    }
-    const char16_t* lines = nullptr;  // null: no client
-};
-
-std::vector<std::pair<std::u16string, std::u16string>> gToldBoxes;
-bool tellBox(const os::String& caption, const os::String& text) {
-    gToldBoxes.emplace_back(std::u16string(caption.c_str(), caption.length()),
-                            std::u16string(text.c_str(), text.length()));
-    return true;
-}
-
-// Command 23 with parameter 1 comes when the user asked for a jams update
-// that the client could not send: what it tells, the reason among it, is
-// shown in an information box over the window on top.
-TEST_F(Commands, ARefusedJamsUpdateIsToldInAnInformationBox) {
-    struct Case {
-        const char* what;
-        bool trafficModule;
-        const char16_t* lines;
-        std::intptr_t parameter;
-        std::vector<std::u16string> shown;
-    };
-    const Case cases[] = {
-        {"the reason",
-         true,
-         u"\nCan't establish network connection.",
-         1,
-         {u"Can't establish network connection."}},
-        {"every line the client tells, without the first break",
-         true,
-         u"\nTraffic jams 3 points\nCan't establish network connection.\nLast updated 4 min. ago",
-         1,
-         {u"Traffic jams 3 points\nCan't establish network connection.\nLast updated 4 min. ago"}},
-        {"a request the user did not make", true, u"\nCan't establish network connection.", 0, {}},
-        {"a client with nothing to tell", true, u"", 1, {}},
-        {"no jams client", true, nullptr, 1, {}},
-        {"no traffic at all", false, nullptr, 1, {}},
-    };
-    // The traffic sources are made over the run's cache folder: one of this
-    // test's own, forgotten after it.
-    os::testing::TempDeviceRoot root;
-    app::testing::EmptyMapOpener opener;
-    navigator.modules().enter(std::make_unique<app::CurrentMapModule>(opener, nullptr));
-    auto* maps = navigator.modules().find<app::CurrentMapModule>();
-    ASSERT_NE(maps, nullptr);
-    // Both are the program's own while others run: they come back after.
-    app::TrafficServices* const programTraffic = app::TrafficServices::installed();
-    const ui::UnseenMessageHook programMessages = ui::unseenMessages();
-    TellingTraffic traffic;
-    app::TrafficServices::install(&traffic);
-    ui::setUnseenMessages(&tellBox);
-    RecordingWindow top("top", windowLog);
-    navigator.windowStack().push(&top);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        traffic.lines = c.lines;
-        if (c.trafficModule) navigator.modules().enter(std::make_unique<app::ModuleSet>(*maps, nullptr));
-        gToldBoxes.clear();
-        windowLog.clear();
-        navigator.handleCommand(23, c.parameter);
-        std::vector<std::u16string> shown;
-        for (const auto& box : gToldBoxes) shown.push_back(box.second);
-        EXPECT_EQ(shown, c.shown);
-        for (const auto& box : gToldBoxes) EXPECT_FALSE(box.first.empty()) << "the box has a caption";
-        EXPECT_TRUE(boxTexts().empty()) << "an information box, not the platform's error box";
-        EXPECT_TRUE(windowLog.empty()) << "the program answers it, not the window on top";
-        if (c.trafficModule) navigator.modules().destroy<app::ModuleSet>();
-    }
-    navigator.windowStack().clear();
-    ui::setUnseenMessages(programMessages);
-    app::TrafficServices::install(programTraffic);
-    navigator.modules().destroy<app::CurrentMapModule>();
-    app::ContentFolders::clearCacheFolder();
 }
 
 // The power monitor may ask again while the countdown dialog runs its own
