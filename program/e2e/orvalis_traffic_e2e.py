@@ -88,10 +88,8 @@ TITLE_RIGHT = e2e.TITLE_RIGHT_BUTTON
 # The map's traffic button and, in its menu, "Settings" (the third item).
 TRAFFIC_BUTTON = (649, 24)
 TRAFFIC_MENU_SETTINGS = (400, 254)
-# Its "Update now" (the second item).
-TRAFFIC_MENU_UPDATE = (400, 202)
 # The check box of the page's first option, "Use jams for automatic routing".
-USE_JAMS_OPTION = (767, 87)
+USE_JAMS_OPTION = (767, 63)
 # The restored route's view, north up and the route's start on the right, a level nearer: there the broadcast's
 # closure on the ring road, east of the route's start by the river, and the road event the peer serves on the
 # route's second edge lie far enough apart for both to be drawn (a level farther out the peer's hides the other).
@@ -99,16 +97,17 @@ TMC_AT = (550, 143)
 EVENT_AT = (594, 158)
 # The middle of the TMC item's card balloon, which opens its "Event info".
 TMC_BALLOON_TEXT = (340, 114)
-# Where the "Event info" dialog of a road event of the peer shows its "Confirm" and "Reject"; a read-only item's
-# dialog shows nothing there.
-EVENT_BUTTONS = (4, 125, 796, 185)
+# Where the "Event info" dialog of a road event of the peer shows its "Reject" (right of "Confirm", right under
+# the type: the peer's event carries no time, so the dialog has no age line); a read-only item's dialog shows
+# nothing there (its text stands on the left).
+EVENT_BUTTONS = (404, 78, 796, 138)
 # How far a position sent to the road events server may lie from the event: its grid steps are 256 map units
 # across and 128 up, and positions are rounded down to them.
 GRID_REACH = 256
 # The middle of the card's balloon, which opens the event's "Event info".
 EVENT_BALLOON_TEXT = (380, 131)
 # The "Event info" dialog's "Confirm".
-EVENT_CONFIRM = (200, 154)
+EVENT_CONFIRM = (200, 107)
 
 
 class Peer:
@@ -354,9 +353,9 @@ def case_traffic(executable, shots, peer_executable, exports):
                       f"the confirmation is not of the event at {event_point}: {at}")
 
             # Each spoilt answer in a run of its own, asked for by the start's request: the client waits out an
-            # answer it never had whole for three minutes before it asks again, and the menu's "Update now"
-            # sends nothing yet.  The program starts with the jams it stored; the peer answers its request with
-            # the spoilt answer (after the entry list a new connection is asked for).
+            # answer it never had whole for three minutes before it asks again, "Update now" included.  The
+            # program starts with the jams it stored; the peer answers its request with the spoilt answer
+            # (after the entry list a new connection is asked for).
             for kind, said in SPOILT_ANSWERS:
                 e2e.close_cleanly(player.program, player.window, "the traffic run")
                 peer.command(f"jams {kind}")

@@ -7,6 +7,7 @@
 #include "app/monitors/BatteryMonitor.h"
 #include "program/glue/OnlineServices.h"
 #include "program/glue/SoundService.h"
+#include "program/glue/TrafficWiring.h"
 #include "program/root/Navigator.h"
 #include "services/cloud/CloudSyncControl.h"
 #include "settings/Settings.h"
@@ -49,6 +50,27 @@ std::int32_t NavigatorMapServices::trafficStatus() const {
 std::int32_t NavigatorMapServices::jamLevel() const {
     app::TrafficSource* module = trafficModule();
     return module != nullptr ? module->trafficScore() : 0;
+}
+
+os::String NavigatorMapServices::trafficStatusText() const {
+    app::TrafficSource* module = trafficModule();
+    if (module == nullptr) return os::String();
+    os::String status;
+    os::String info;
+    module->statusText(status);
+    module->infoText(info);
+    // Each line comes with the break before it.
+    status.append(info);
+    return !status.isEmpty() && status.c_str()[0] == u'\n' ? os::String(status.c_str() + 1) : status;
+}
+
+void NavigatorMapServices::updateTrafficNow() {
+    Navigator* navigator = Navigator::instance();
+    if (navigator == nullptr) return;
+    if (auto* traffic = navigator->modules().find<app::ModuleSet>())
+        if (app::CombinedTrafficSource* all = traffic->objectFor(app::TrafficKind::kAll)) all->updateNow();
+    if (auto* events = dynamic_cast<ProgramRoadEvents*>(navigator->roadEvents()))
+        events->service().requestUpdate();
 }
 
 // Every kind of traffic draws, the online jams and the TMC messages alike.

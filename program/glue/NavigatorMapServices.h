@@ -30,6 +30,8 @@ public:
     bool hasJamsService() const override;
     std::int32_t trafficStatus() const override;
     std::int32_t jamLevel() const override;
+    os::String trafficStatusText() const override;
+    void updateTrafficNow() override;
     app::TrafficSource* shownJams() const override;
     bool hasRoadEventsService() const override;
 

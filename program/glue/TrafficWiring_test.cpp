@@ -219,6 +219,14 @@ TEST_F(TrafficWiringTest, TheMapScreensTrafficAnswersFollowTheOnlineJamsSource) 
         std::int32_t statusLevel() override { return kUpToDate; }
         std::int32_t trafficScore() override { return 7; }
         std::int32_t kinds() override { return app::TrafficKind::kOnlineJams; }
+        void statusText(os::String& out) override {
+            out = os::String(u"\nTraffic jams information is out of date.");
+        }
+        void infoText(os::String& out) override {
+            out = os::String(u"\nCan't establish network connection.\nLast updated 4 min. ago");
+        }
+        void updateNow() override { ++updates; }
+        std::int32_t updates = 0;
     };
     class Services final : public app::testing::QuietTrafficServices {
     public:
@@ -232,6 +240,8 @@ TEST_F(TrafficWiringTest, TheMapScreensTrafficAnswersFollowTheOnlineJamsSource) 
     EXPECT_FALSE(answers.hasTrafficModule());
     EXPECT_FALSE(answers.jamsOn());
     EXPECT_EQ(answers.trafficStatus(), 0);
+    EXPECT_TRUE(answers.trafficStatusText().isEmpty());
+    answers.updateTrafficNow();  // nothing to update, and nothing breaks
 
     Services services;
     app::TrafficServices::install(&services);
@@ -240,6 +250,17 @@ TEST_F(TrafficWiringTest, TheMapScreensTrafficAnswersFollowTheOnlineJamsSource) 
     EXPECT_TRUE(answers.hasJamsService());
     EXPECT_EQ(answers.trafficStatus(), app::TrafficSource::kUpToDate);
     EXPECT_EQ(answers.jamLevel(), 7);
+    // The jams button's balloon: the state, then what else the module tells,
+    // a line each.
+    EXPECT_EQ(os::toUtf8String(answers.trafficStatusText()),
+              "Traffic jams information is out of date.\nCan't establish network connection.\n"
+              "Last updated 4 min. ago");
+    // "Update now" reaches the sources through their combination.
+    auto* jams =
+        dynamic_cast<Jams*>(navigator.modules().find<app::ModuleSet>()->get(app::TrafficKind::kOnlineJams));
+    ASSERT_NE(jams, nullptr);
+    answers.updateTrafficNow();
+    EXPECT_EQ(jams->updates, 1);
     // The map draws the traffic of every kind, and only while jams are shown.
     app::TrafficSource* all = navigator.modules().find<app::ModuleSet>()->objectFor(app::TrafficKind::kAll);
     const struct {
@@ -289,8 +310,14 @@ TEST_F(TrafficWiringTest, TheRoadEventsServiceRunsOverTheTalkConnection) {
     Found found;
     service.queryEvents(os::Rect{-1000, -1000, 1000, 1000}, found);
     EXPECT_EQ(found.kinds, std::vector<std::int32_t>{7});
+    // The traffic menu's "Update now" asks the navigator's member again.
+    std::unique_ptr<app::Service>& member = NavigatorServicesAccess::roadEvents(navigator);
+    member = std::move(made);
+    const std::size_t asked = events.updates().size();
+    NavigatorMapServices::instance().updateTrafficNow();
+    EXPECT_TRUE(events.waitForUpdates(asked + 1));
     service.stop();
-    made.reset();
+    member.reset();
     talk.disable();
 }
 

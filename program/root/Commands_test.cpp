@@ -680,6 +680,21 @@ TEST_F(Commands, UnknownCommandsGoToTheTopWindow) {
     navigator.windowStack().clear();
 }
 
+// The jams client's report of an update it could not ask for (23 with 1)
+// belongs to the window on top, which the map window answers with the
+// traffic balloon of its jams button.
+TEST_F(Commands, TheJamsClientsReportGoesToTheTopWindow) {
+    RecordingWindow top("top", windowLog);
+    navigator.windowStack().push(&top);
+    windowLog.clear();
+    navigator.handleCommand(23, 1);
+    navigator.handleCommand(32, 0);
+    EXPECT_EQ(windowLog, (std::vector<std::string>{"top.onCommand 23 1", "top.onCommand 32 0"}));
+    EXPECT_EQ(takeLog(), Log{}) << "no subsystem of the program's own takes them";
+    EXPECT_TRUE(boxTexts().empty());
+    navigator.windowStack().clear();
+}
+
 // The power monitor may ask again while the countdown dialog runs its own
 // message loop: only the first request shows it.
 TEST_F(Commands, PowerOffShowsOneDialogForRequestsThatArriveWhileItRuns) {

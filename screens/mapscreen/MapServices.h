@@ -93,6 +93,11 @@ public:
     // date); 0 and 0 without one.
     virtual std::int32_t trafficStatus() const { return 0; }
     virtual std::int32_t jamLevel() const { return 0; }
+    // What the traffic module tells of itself, a line per item (its state,
+    // then its score, its error and the age of its data); empty without one.
+    virtual os::String trafficStatusText() const { return os::String(); }
+    // Asks every traffic source to update now, then the road events service.
+    virtual void updateTrafficNow() {}
     // The traffic of every kind that the map draws, while jams are shown;
     // null otherwise.  It stays valid until the answer changes.
     virtual app::TrafficSource* shownJams() const { return nullptr; }

@@ -382,6 +382,13 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     case MenuCommand::kToggleCloud:
         invert(s.CloudServiceEnabled);
         break;
+    case MenuCommand::kJamsUpdateNow:
+        // The module may have gone since the menu was built.
+        if (MapServices::current().hasTrafficModule()) MapServices::current().updateTrafficNow();
+        break;
+    case MenuCommand::kJamsInformation:
+        postApplicationMessage(UiCommand::kTrafficBalloon, 0);
+        break;
     case MenuCommand::kSynchronizeNow:
         MapServices::current().syncCloudNow();
         postApplicationMessage(UiCommand::kCloudBalloon, 1);

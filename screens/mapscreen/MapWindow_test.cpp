@@ -439,6 +439,40 @@ TEST_F(MapWindowOnTown, MenuCommandsRefreshAndInvertTheirSettings) {
     EXPECT_EQ(s.MapView.get(), 1);
 }
 
+// The traffic menu's "Update now" asks the traffic, and then the road
+// events, for an update while a traffic module is there (it may have gone
+// since the menu was built); its "Information" posts the message that has
+// the jams button tell the traffic's state in its balloon.
+class TrafficToUpdate final : public MapServices {
+public:
+    TrafficToUpdate() { MapServices::install(this); }
+    ~TrafficToUpdate() { MapServices::install(nullptr); }
+    bool hasTrafficModule() const override { return module; }
+    void updateTrafficNow() override { ++updates; }
+    bool module = false;
+    std::int32_t updates = 0;
+};
+
+TEST_F(MapWindowOnTown, TheJamsMenusUpdateAndInformationCommands) {
+    app::testing::TestApplication application;
+    application.host().start();
+    TrafficToUpdate services;
+    bool close = false;
+    window_->runCommand(MenuCommand::kJamsUpdateNow, close);
+    EXPECT_TRUE(close);
+    EXPECT_EQ(services.updates, 0) << "no traffic module, nothing to update";
+    services.module = true;
+    window_->runCommand(MenuCommand::kJamsUpdateNow, close);
+    EXPECT_EQ(services.updates, 1);
+
+    application.takeLog();
+    window_->runCommand(MenuCommand::kJamsInformation, close);
+    EXPECT_TRUE(close);
+    EXPECT_EQ(services.updates, 1);
+    app::testing::pumpAll(application.host().pump());
+    EXPECT_EQ(application.takeLog(), std::vector<std::string>{"handleCommand 32 0"});
+}
+
 // The GPS menu's "Settings" opens the page registered for its command, once
 // per command; without one it opens nothing.
 TEST_F(MapWindowOnTown, TheGpsSettingsCommandOpensItsRegisteredPage) {

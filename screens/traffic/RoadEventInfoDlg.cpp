@@ -41,6 +41,8 @@ ui::TextLabel* makeLabel(const os::String& text, std::int32_t font, bool singleL
 }  // namespace
 
 os::String RoadEventInfoDlg::ageText(std::uint32_t timeAdded, std::int64_t now) {
+    // An event that came without its time would otherwise be as old as 1970.
+    if (timeAdded == kNoTime) return os::String();
     const std::int64_t age = std::max<std::int64_t>(0, now - static_cast<std::int64_t>(timeAdded));
     os::String words;
     os::Units::formatDurationWords(words, static_cast<std::uint32_t>(std::min<std::int64_t>(age, 0xFFFFFFFF)),
@@ -75,7 +77,7 @@ RoadEventInfoDlg::RoadEventInfoDlg(services::traffic::RoadEventsControl& events,
     body->addWidget(typeRow, 0);
 
     const bool votes = description.readOnly == 0;
-    if (votes) {
+    if (votes && description.time != kNoTime) {
         ageLabel_ = makeLabel(ageText(description.time, now), kValueFont, true);
         body->addWidget(ageLabel_, 0);
     }

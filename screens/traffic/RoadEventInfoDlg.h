@@ -1,7 +1,8 @@
 // The "Event info" dialog: a road event's type, how long ago it was added,
 // the lanes it blocks and its description, with "Confirm" and "Reject",
 // which hand the user's vote to the road events service.  A read-only item
-// (a traffic message) shows neither its age nor the votes.
+// (a traffic message) shows neither its age nor the votes; an event that
+// carries no time shows no age.
 //
 // Application thread only.
 #pragma once
@@ -43,7 +44,10 @@ public:
     void confirm();
     void rejectEvent();
 
-    // The age line: "Added %ls ago" with the age in words.
+    // The time of an event that carries none: it shows no age.
+    static constexpr std::uint32_t kNoTime = 0;
+
+    // The age line: "Added %ls ago" with the age in words; empty for kNoTime.
     static os::String ageText(std::uint32_t timeAdded, std::int64_t now);
     // The lanes in words (none for a read-only item), then one space, then
     // the description.
@@ -51,7 +55,7 @@ public:
 
     ui::ImageWidget* typeIcon() const { return icon_; }
     ui::TextLabel* typeLabel() const { return typeLabel_; }
-    // Null for a read-only item.
+    // Null for a read-only item and for an event without a time.
     ui::TextLabel* ageLabel() const { return ageLabel_; }
     ui::TextLabel* detailLabel() const { return detailLabel_; }
     ui::ImageButton* confirmButton() const { return confirm_; }

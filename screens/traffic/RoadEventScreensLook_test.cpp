@@ -1,7 +1,7 @@
 // The road event screens with the default skin: the "New event" dialog (an
 // accident with its lanes, and a speed camera without them) and the "Event
-// info" dialog (a user's event and a read-only traffic message) at 800 x
-// 480, day and night; and the road events over the demo town as the map
+// info" dialog (a user's event, one without a time and a read-only traffic
+// message) at 800 x 480, day and night; and the road events over the demo town as the map
 // screen draws them, at street level and, decluttered, at town level
 // (road_events_town.png, road_events_town_declutter.png), where a tap on an
 // icon finds its event and the golden road_events_declutter.png keeps the
@@ -100,6 +100,23 @@ TEST_P(RoadEventDialogsLook, TheEventInfoDialogOfAnEventAndOfATrafficMessage) {
     EXPECT_GT(drawnIn(readOnly, message.detailLabel()), 0);
     EXPECT_EQ(message.ageLabel(), nullptr);
     EXPECT_EQ(message.confirmButton(), nullptr);
+}
+
+TEST_P(RoadEventDialogsLook, TheEventInfoDialogOfAnEventWithoutATime) {
+    app::StatusText record;
+    record.kind = 7;
+    record.lanes = 0;
+    record.text = os::String();
+    record.time = RoadEventInfoDlg::kNoTime;
+    RoadEventInfoDlg event(events_, os::Point{0, 0}, record, 1'800'000'000);
+    const graphics::Painter picture = draw(event, named("road_event_info_no_time"));
+    EXPECT_EQ(event.ageLabel(), nullptr) << "no age told from 1970";
+    EXPECT_GT(drawnIn(picture, event.typeLabel()), 0);
+    EXPECT_GT(drawnIn(picture, event.confirmButton()), 0);
+    EXPECT_GT(drawnIn(picture, event.rejectButton()), 0);
+    // The votes stand right under the type, with no empty line between.
+    EXPECT_LT(event.confirmButton()->bounds().y0 - event.typeLabel()->bounds().y1,
+              event.typeLabel()->bounds().height());
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, RoadEventDialogsLook, ::testing::Bool(),

@@ -221,6 +221,30 @@ TEST_F(RoadEventInfoDlgTest, TheAgeInWordsAndNoneForATimeInTheFuture) {
     }
 }
 
+TEST_F(RoadEventInfoDlgTest, AnEventWithoutATimeShowsNoAgeButKeepsItsVotes) {
+    // A time of 0 is no time at all: counted from 1970 it read "Added 693
+    // months ago".  Any other time is told as an age.
+    const struct Case {
+        std::uint32_t time;
+        const char* text;  // "" for no age line
+    } cases[] = {{0, ""},
+                 {1, "Added 694 months ago"},
+                 {static_cast<std::uint32_t>(kNow - 300), "Added 5 minutes ago"},
+                 {static_cast<std::uint32_t>(kNow + 60), "Added less than one minute ago"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        app::StatusText record = event(2, 1, u"Two cars", 0);
+        record.time = c.time;
+        EXPECT_EQ(toUtf8(RoadEventInfoDlg::ageText(c.time, kNow)), c.text);
+        RoadEventInfoDlg dialog(events_, kAt, record, kNow);
+        EXPECT_EQ(dialog.ageLabel() == nullptr, std::string(c.text).empty());
+        if (dialog.ageLabel() != nullptr) EXPECT_EQ(toUtf8(dialog.ageLabel()->text()), c.text);
+        EXPECT_NE(dialog.confirmButton(), nullptr);
+        EXPECT_NE(dialog.rejectButton(), nullptr);
+        EXPECT_EQ(toUtf8(dialog.detailLabel()->text()), "Right lane. Two cars");
+    }
+}
+
 TEST_F(RoadEventInfoDlgTest, TheDetailLineJoinsTheLanesAndTheDescription) {
     const struct Case {
         std::uint8_t lanes;

@@ -2,6 +2,7 @@
 
 #include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
+#include "graphics/skin/NamedImages.h"
 #include "settings/Settings.h"
 #include "ui/controls/LabeledRow.h"
 #include "ui/settings/SettingBindings.h"
@@ -33,7 +34,12 @@ TrafficOptionsList::TrafficOptionsList(ui::Widget* parent) : OptionRow(parent, o
 
 TrafficSettingsDlg::TrafficSettingsDlg() : SettingsPageDlg(os::TrText{u"Traffic jams", nullptr}) {
     options_ = new TrafficOptionsList(nullptr);
-    row_ = addRow(options_);
+    // The options need no heading under the page's own caption: a section
+    // frame would show an empty header band above them.
+    row_ = ui::LabeledRow::LabeledRowWithImages(content(), os::String(), options_,
+                                                graphics::img::kNpGroupBoxBodyWithoutHeader, nullptr,
+                                                ui::kSettingsFrameFont);
+    row_->setFlags(ui::Widget::kFillWidth);
     orderFocus();
 }
 

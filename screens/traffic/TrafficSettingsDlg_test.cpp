@@ -72,6 +72,10 @@ TEST_F(TrafficSettingsTest, OnFootAndByBicycleThePageOffersOnlyTheJamsOnTheMap) 
         ASSERT_NE(page.row(), nullptr);
         EXPECT_EQ(page.row()->control(), page.options());
         EXPECT_TRUE(page.row()->captionLabel() == nullptr || page.row()->captionLabel()->text().isEmpty());
+        // Without a caption there is no header band either: an empty one
+        // read as a status line that never came.
+        EXPECT_FALSE(page.row()->hasCaption());
+        EXPECT_EQ(page.row()->captionPanel(), nullptr);
         EXPECT_EQ(page.content()->childCount(), 1u);
     }
     // The options are settled when the page is made: a vehicle changed while

@@ -82,6 +82,7 @@ public:
     bool hasWeatherService() const override { return true; }
     std::int32_t trafficStatus() const override { return traffic; }
     std::int32_t jamLevel() const override { return jams; }
+    os::String trafficStatusText() const override { return os::String(trafficText); }
     std::int32_t batteryLevel() const override { return battery; }
     bool batteryCharging() const override { return charging; }
     bool hasDefaultAtlas() const override { return defaultAtlas; }
@@ -97,6 +98,7 @@ public:
     std::int32_t chat = 0;
     std::int32_t traffic = 5;
     std::int32_t jams = 0;
+    const char16_t* trafficText = u"";
     std::int32_t battery = 50;
     bool charging = false;
     bool muted = false;
@@ -602,6 +604,32 @@ TEST_F(OnMapButtonsTest, TheUpdateButtonsNoticesActThroughTheUpdaterScreens) {
     EXPECT_EQ(button.busyCount(), 0);
     application_->windowStack().pop(kWidth, kHeight);
     UpdateScreens::install(nullptr);
+}
+
+// Command 23 with 1 (the jams client could not ask for the update the user
+// wanted) and 32 (the traffic menu's "Information") have the jams button
+// tell what the traffic module tells of itself.
+TEST_F(OnMapButtonsTest, TheTrafficCommandsHaveTheJamsButtonTellTheTrafficsState) {
+    MapControlFactory::install(&OnMapControlFactory::instance());
+    MapControlsLayer layer(nullptr, *window_, window_->view(), window_->renderContext());
+    layer.updateRoutePanel();
+    auto* jams = dynamic_cast<JamsButton*>(layer.control(MapControlKind::kJams));
+    ASSERT_NE(jams, nullptr);
+    jams->setMapWindow(window_.get());
+    jams->setHidden(false);
+    application_->windowStack().push(window_.get());
+    services_.trafficText = u"Traffic jams information is out of date.\nCan't establish network connection.";
+    EXPECT_EQ(jams->statusText(), os::String(services_.trafficText));
+
+    layer.updateRouteInfoBar();
+    std::vector<std::string> texts;
+    labelTexts(window_->popup(), texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Traffic",
+                         "Traffic jams information is out of date.\nCan't establish network connection."}));
+    window_->closePopup(false, false);
+    application_->windowStack().pop(kWidth, kHeight);
+    MapControlFactory::install(nullptr);
 }
 
 // The map screen's own remarks at a button: the title over the text for the

@@ -325,6 +325,8 @@ void JamsButton::onTap() {
 
 os::String JamsButton::balloonTitle() const { return os::tr(u"Traffic"); }
 
+os::String JamsButton::statusText() const { return services().trafficStatusText(); }
+
 // --- Update --------------------------------------------------------------------------------------
 
 UpdateButton::UpdateButton(ui::Widget* parent, MapWindow& window)

@@ -163,6 +163,8 @@ public:
     graphics::ImageSpec pressedImage() const override;
     void onTap() override;
     os::String balloonTitle() const override;
+    // What the traffic module tells of itself: its balloon's text.
+    os::String statusText() const override;
 
 private:
     const graphics::ImageSpec& upToDatePicture(bool pressed) const;

@@ -7,9 +7,14 @@
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/menus/MapMenuHost.h"
 #include "settings/Settings.h"
+#include "ui/core/Frame.h"
+#include "ui/core/IconCaption.h"
+#include "ui/core/PictureTools.h"
+#include "ui/core/Toolkit.h"
 #include "ui/daynight/DayNight.h"
 #include "ui/menus/MenuDlg.h"
 #include "ui/menus/MenuGrid.h"
+#include "ui/menus/PagedMenuGrid.h"
 
 namespace screens::MapButtonMenus {
 
@@ -62,6 +67,61 @@ bool isCloudOff(std::int32_t state) {
     return state != MapServices::kCloudSynchronised && state != MapServices::kCloudSyncing &&
            state != MapServices::kCloudProblems;
 }
+
+// How much of a row of that width the caption gets beside the icon, laid
+// out as the row's button paints them.
+std::int32_t captionRoom(graphics::ImageCache& cache, const ImageSpec& face, const ImageSpec& icon,
+                         std::int32_t width, std::int32_t height) {
+    graphics::Picture picture(width, height);
+    ui::setPictureImage(cache, picture, face);
+    const graphics::Rect box{0, 0, width, height};
+    graphics::Rect iconRect = box;
+    if (icon.kind != 0 && ui::Frame::contentRect(cache, iconRect, picture, icon, 1)) {
+        const graphics::Rect area = ui::Frame::innerRect(picture, box, 0);
+        return area.overlaps(iconRect) ? ui::besideIcon(area, iconRect).width() : area.width();
+    }
+    const graphics::Rect area = picture.stateMode != 0 ? ui::Frame::innerRect(picture, box, 0) : box;
+    graphics::Picture content;
+    if (icon.kind != 0) ui::setPictureImage(cache, content, icon);
+    // Beside the icon, where a row as wide as wanted here puts the caption.
+    return area.width() - (content.naturalWidth > 0 ? content.naturalWidth + ui::kIconCaptionGap : 0);
+}
+
+// The popup of the map buttons.  Its rows show the icon beside the caption
+// on the row's face, while the grids measure an item by its icon alone: the
+// popup would then be only as wide as the longest caption, and every caption
+// beside an icon came out cut short ("Tur..", "Infor..").  A row is measured
+// here as wide as its icon and its whole caption side by side.
+class MapButtonMenuGrid final : public ui::PagedMenuGrid {
+public:
+    static constexpr std::uint8_t kStyle = 255;
+    static constexpr std::uint32_t kFirstColour = 0xFF292929u;
+    static constexpr std::uint32_t kSecondColour = 0xFFFFFFFFu;
+
+    // Menu id 0 is also the grid's back command: Cancel closes the menu and
+    // sends nothing.
+    MapButtonMenuGrid()
+        : ui::PagedMenuGrid(0, &kStyle, &kFirstColour, &kSecondColour, kTitleFont, kItemFont) {}
+
+    ui::Size measureItem(const ui::MenuItem& entry, bool compact) override {
+        ui::Size size = ui::PagedMenuGrid::measureItem(entry, compact);
+        graphics::ImageCache* cache = ui::Toolkit::imageCache();
+        const graphics::Point caption = ui::captionSize(entry.caption, itemFont());
+        if (cache == nullptr || caption.x <= 0) return size;
+        // The room beside the icon grows with the row; a few rounds settle a
+        // face that centres its content, one does for the others.
+        std::int32_t width = std::max(size.width, 1);
+        for (int round = 0; round < 4; ++round) {
+            // A gap after the caption too, so that it does not touch the edge.
+            const std::int32_t missing = caption.x + ui::kIconCaptionGap -
+                                         captionRoom(*cache, buttonImage(), entry.icon, width, size.height);
+            if (missing <= 0) break;
+            width += missing;
+        }
+        size.width = width;
+        return size;
+    }
+};
 
 }  // namespace
 
@@ -277,10 +337,8 @@ void run(const MapMenuContent& content, MapMenuHost* mapWindow) {
     if (!content.opens) return;
     app::ApplicationBase* application = app::ApplicationBase::instance();
     if (application == nullptr) return;
-    // Menu id 0 is also the grid's back command: Cancel closes the menu and
-    // sends nothing.
     ui::PopupMenuDlg dialog(mapWindow != nullptr ? mapWindow->menuReceiver() : nullptr, content.caption,
-                            std::uint16_t{0}, false);
+                            new MapButtonMenuGrid(), false);
     addMenuItems(*dialog.menu(), content.items);
     application->runModal(&dialog);
 }

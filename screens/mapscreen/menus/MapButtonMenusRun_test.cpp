@@ -2,8 +2,9 @@
 // stack in the default skin at 800 x 480: a tapped item's command reaches the
 // map window while the menu is still open and the menu then closes; greyed
 // items and Cancel send nothing; a menu whose precondition fails never
-// opens.  The friends menu while signed out is saved as
-// map_button_menu_friends.png in the look folder.
+// opens; every row is wide enough for its icon beside its whole caption.
+// The friends menu while signed out and the jams menu are saved as
+// map_button_menu_friends.png and map_button_menu_jams.png in the look folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,9 @@
 #include "screens/mapscreen/menus/MapButtonMenus.h"
 #include "screens/mapscreen/menus/MapMenuHost.h"
 #include "skin/testing/DefaultSkinLook.h"
+#include "ui/core/IconCaption.h"
+#include "ui/core/PictureTools.h"
+#include "ui/core/Toolkit.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/menus/MenuDlg.h"
 #include "ui/menus/PagedMenuGrid.h"
@@ -42,11 +46,20 @@ class RunStateServices final : public MapServices {
 public:
     bool hasDefaultAtlas() const override { return defaultAtlas; }
     std::int32_t unreadNewsCount() const override { return 0; }
-    bool hasTrafficModule() const override { return false; }
+    bool hasTrafficModule() const override { return trafficModule; }
     bool soundMuted() const override { return true; }
     bool friendsServiceEnabled() const override { return true; }
 
     bool defaultAtlas = false;
+    bool trafficModule = false;
+};
+
+// A row of a drawn menu: its caption, its width and its icon's.
+struct DrawnRow {
+    std::u16string caption;
+    std::int32_t width = 0;
+    std::int32_t iconWidth = 0;
+    std::int32_t captionWidth = 0;
 };
 
 // The map window's side: its command interface records each command with
@@ -134,7 +147,16 @@ protected:
             drawn = std::make_unique<graphics::Painter>(graphics::Argb32, kRunWidth, kRunHeight);
             drawn->fillRect(graphics::Rect(0, 0, kRunWidth, kRunHeight), kRunBlank);
             popup->paint(*drawn);
-            graphics::testing::saveForLooking(*drawn, "map_button_menu_friends");
+            graphics::testing::saveForLooking(*drawn, lookName);
+            for (std::uint32_t i = 0; i < grid->pageButtons().count(); ++i) {
+                auto* row = dynamic_cast<ui::OverlayButton*>(grid->pageButtons()[i]);
+                ASSERT_NE(row, nullptr);
+                graphics::Picture icon;
+                ui::setPictureImage(*ui::Toolkit::imageCache(), icon, row->icon());
+                const os::String& text = row->text();
+                rows.push_back({std::u16string(text.c_str(), text.length()), row->width(), icon.naturalWidth,
+                                ui::captionSize(text, ui::PagedMenuGrid::kItemFont).x});
+            }
             bodyArea = grid->body()->bounds();
             const ui::Widget* friends = itemButton(*grid, kFriendsListId);
             greyedFriends = friends != nullptr && friends->isDisabled();
@@ -159,7 +181,21 @@ protected:
     graphics::Rect bodyArea;
     bool greyedFriends = false;
     std::u16string captionText;
+    const char* lookName = "map_button_menu_friends";
+    std::vector<DrawnRow> rows;
 };
+
+// A row's caption is cut short unless the row holds the icon and the whole
+// caption side by side.
+void expectWholeCaptions(const std::vector<DrawnRow>& rows, std::size_t count) {
+    EXPECT_EQ(rows.size(), count);
+    for (const DrawnRow& row : rows) {
+        SCOPED_TRACE(std::string(row.caption.begin(), row.caption.end()));
+        EXPECT_GT(row.iconWidth, 0);
+        EXPECT_GT(row.captionWidth, 0);
+        EXPECT_GE(row.width, row.iconWidth + ui::kIconCaptionGap + row.captionWidth);
+    }
+}
 
 TEST_F(MapButtonMenusRunTest, TappedItemReachesTheMapWindowWhileTheMenuIsOpenThenTheMenuCloses) {
     post(kTapItem, 4163);  // "Sound on": the services say the sound is muted
@@ -231,6 +267,25 @@ TEST_F(MapButtonMenusRunTest, FriendsMenuSignedOutIsDrawnWithItsOnlineItemsGreye
     EXPECT_GT(pixelsOtherThan(*drawn, bodyArea, kRunBlank), bodyArea.width() * bodyArea.height() / 2);
     EXPECT_EQ(pixelsOtherThan(*drawn, graphics::Rect(0, 0, bodyArea.x0, kRunHeight), kRunBlank), 0)
         << "a popup leaves the screen beside it alone";
+    expectWholeCaptions(rows, 7);  // "Friendship requests" is the longest
+}
+
+TEST_F(MapButtonMenusRunTest, JamsMenuRowsHoldTheirIconsAndWholeCaptions) {
+    // The jams menu's first icon is the larger one of the side menus, and
+    // its caption narrower than its rows: it was drawn "Tur..", "Upda..".
+    services_.trafficModule = true;
+    lookName = "map_button_menu_jams";
+    post(kDrawTop);
+    post(kTapCancel);
+    MapButtonMenus::showJamsMenu(&mapWindow_);
+
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(captionText, u"Traffic jams");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].caption, u"Turn on");
+    EXPECT_EQ(rows[3].caption, u"Information");
+    expectWholeCaptions(rows, 4);
+    EXPECT_LE(bodyArea.width(), 2 * kRunWidth / 3) << "the popup's width cap holds";
 }
 
 }  // namespace

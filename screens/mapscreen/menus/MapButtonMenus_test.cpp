@@ -400,6 +400,8 @@ TEST_F(MapButtonMenusTest, JamsMenuNeedsTheTrafficModuleAndGreysWhatJamsOffOrNoS
         expectImages(menu.items[0], c.jams ? ItemImages{&img::kSmJamOff, &img::kSmJamOffP, &img::kSmJamOff}
                                            : ItemImages{&img::kSmJamOn, &img::kSmJamOnP, &img::kSmJamOn});
         expectImages(menu.items[1], {&img::kPmReloadJam, &img::kPmReloadJamP, &img::kPmReloadJamD});
+        // "Information" has a greyed form of its own too.
+        expectImages(menu.items[3], {&img::kPmInfo, &img::kPmInfoP, &img::kPmInfoD});
     }
 }
 
