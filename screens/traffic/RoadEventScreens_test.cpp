@@ -238,7 +238,9 @@ TEST_F(RoadEventInfoDlgTest, AnEventWithoutATimeShowsNoAgeButKeepsItsVotes) {
         EXPECT_EQ(toUtf8(RoadEventInfoDlg::ageText(c.time, kNow)), c.text);
         RoadEventInfoDlg dialog(events_, kAt, record, kNow);
         EXPECT_EQ(dialog.ageLabel() == nullptr, std::string(c.text).empty());
-        if (dialog.ageLabel() != nullptr) EXPECT_EQ(toUtf8(dialog.ageLabel()->text()), c.text);
+        if (dialog.ageLabel() != nullptr) {
+            EXPECT_EQ(toUtf8(dialog.ageLabel()->text()), c.text);
+        }
         EXPECT_NE(dialog.confirmButton(), nullptr);
         EXPECT_NE(dialog.rejectButton(), nullptr);
         EXPECT_EQ(toUtf8(dialog.detailLabel()->text()), "Right lane. Two cars");
