@@ -45,8 +45,7 @@
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/NavigatorOnAtlas.h"
-#include "routing/multimap/adapters/AtlasRouteEngine.h"
-#include "routing/multimap/data/AtlasRoutingSource.h"
+#include "program/testing/TownRouteTest.h"
 #include "routing/multimap/routes/MapRoute.h"
 #include "routing/multimap/routes/MultiMapRoute.h"
 #include "routing/route/EngineRoute.h"
@@ -102,6 +101,18 @@ private:
     net::testing::MemoryConnectionPair& pair_;
 };
 
+// Delivers the navigator's messages and timers until the condition holds,
+// within a generous bound.
+bool pumpNavigatorUntil(Navigator& navigator, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        app::testing::pumpAll(navigator.host().pump());
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A route between two places, built over the current atlas as the
 // calculation service builds it for a request that reads jams (none: null).
 std::unique_ptr<app::RouteObject> buildOnAtlas(const app::RoutePlanPoint& from, const app::RoutePlanPoint& to,
@@ -111,12 +122,7 @@ std::unique_ptr<app::RouteObject> buildOnAtlas(const app::RoutePlanPoint& from, 
     result.to = &to;
     result.options = &options;
     result.jams = jams;
-    routing::multimap::AtlasRouteEngine engine;
-    const routing::multimap::AtlasRoutingSourceFactory before =
-        routing::multimap::installedAtlasRoutingSources();
-    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-    engine.buildRoute(*map::Map::currentMap(), result, &options);
-    routing::multimap::installAtlasRoutingSources(before);
+    testing::buildOnCurrentAtlas(result, options);
     return std::move(result.route);
 }
 
@@ -165,16 +171,8 @@ protected:
         app::testing::freshSettings();
     }
 
-    // Delivers the navigator's messages and timers until the condition
-    // holds, within a generous bound.
     bool pumpUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            app::testing::pumpAll(navigator_->host().pump());
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        return pumpNavigatorUntil(*navigator_, condition);
     }
 
     // The route from the town's first node to its last, built over the
@@ -418,13 +416,7 @@ protected:
         app::testing::freshSettings();
     }
     bool pumpUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            app::testing::pumpAll(navigator_->host().pump());
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        return pumpNavigatorUntil(*navigator_, condition);
     }
 
     // The program's traffic services, the town's broadcast replayed as the

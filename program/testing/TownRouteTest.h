@@ -43,6 +43,18 @@
 
 namespace program::testing {
 
+// Builds the request's route on the current map as the calculation service
+// builds it: through the atlas route engine over the atlas's own routing
+// sources.  result.route holds it, or nothing.
+inline void buildOnCurrentAtlas(app::RouteResult& result, const app::RouteOptions& options) {
+    routing::multimap::AtlasRouteEngine routeEngine;
+    const routing::multimap::AtlasRoutingSourceFactory sourcesBefore =
+        routing::multimap::installedAtlasRoutingSources();
+    routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
+    routeEngine.buildRoute(*map::Map::currentMap(), result, &options);
+    routing::multimap::installAtlasRoutingSources(sourcesBefore);
+}
+
 class TownRouteTest : public ::testing::Test {
 protected:
     // Fresh settings, the town's maps in the device folder; beforeAtlas (when
@@ -121,12 +133,7 @@ protected:
         result.from = &start;
         result.to = &finish;
         result.options = &options;
-        routing::multimap::AtlasRouteEngine routeEngine;
-        const routing::multimap::AtlasRoutingSourceFactory sourcesBefore =
-            routing::multimap::installedAtlasRoutingSources();
-        routing::multimap::installAtlasRoutingSources(&routing::multimap::makeAtlasRoutingSource);
-        routeEngine.buildRoute(*map::Map::currentMap(), result, &options);
-        routing::multimap::installAtlasRoutingSources(sourcesBefore);
+        buildOnCurrentAtlas(result, options);
         std::unique_ptr<guidance::Route> leg(dynamic_cast<guidance::Route*>(result.route.get()));
         ASSERT_NE(leg, nullptr) << "a route across the town";
         static_cast<void>(result.route.release());
