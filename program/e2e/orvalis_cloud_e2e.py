@@ -27,7 +27,6 @@ import re
 import select
 import shutil
 import socket
-import subprocess
 import sys
 import time
 
@@ -96,29 +95,13 @@ PEER_START_TIMEOUT = 60
 QUIT_LIMIT = 20
 
 
-class Peer:
-    """orvalis_services_peer serving one account, its store dumped into the folder; ended by closing its
-    standard input."""
+class Peer(e2e.ServicesPeer):
+    """orvalis_services_peer serving one account, its store dumped into the folder."""
 
     def __init__(self, executable, folder):
-        self.folder = folder
         self.dump = os.path.join(folder, "store.txt")
-        self.output = os.path.join(folder, "peer.out")
-        os.makedirs(folder, exist_ok=True)
-        with open(self.output, "wb") as out:
-            self.process = subprocess.Popen(
-                [executable, "--folder", folder, "--account", f"{LOGIN}:{PASSWORD}", "--dump", self.dump],
-                stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + PEER_START_TIMEOUT
-        while "ready" not in self.said():
-            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
-            e2e.check(time.monotonic() < deadline, f"the services peer was not ready within {PEER_START_TIMEOUT} s")
-            time.sleep(0.05)
-        self.endpoints = os.path.join(folder, "endpoints.txt")
-
-    def said(self):
-        with open(self.output, encoding="utf-8", errors="replace") as source:
-            return source.read()
+        super().__init__(executable, folder, ["--account", f"{LOGIN}:{PASSWORD}", "--dump", self.dump],
+                         PEER_START_TIMEOUT)
 
     def store(self):
         try:
@@ -126,17 +109,6 @@ class Peer:
                 return source.read()
         except OSError:
             return ""
-
-    def stop(self):
-        if self.process.poll() is not None:
-            return
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=e2e.EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            raise e2e.Failure("the services peer did not end when its input closed")
 
 
 def stored_settings(store):

@@ -594,6 +594,40 @@ def close_cleanly(program, window, what=None):
     program.check_no_leak()
 
 
+class ServicesPeer:
+    """orvalis_services_peer serving from folder with the extra arguments, its output in folder/peer.out; ready
+    once it printed "ready", ended by closing its standard input."""
+
+    def __init__(self, executable, folder, arguments, start_timeout=STAGE_TIMEOUT):
+        self.folder = folder
+        self.output = os.path.join(folder, "peer.out")
+        os.makedirs(folder, exist_ok=True)
+        with open(self.output, "wb") as out:
+            self.process = subprocess.Popen([executable, "--folder", folder, *arguments],
+                                            stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + start_timeout
+        while "ready" not in self.said():
+            check(self.process.poll() is None, f"the services peer ended: {self.said()}")
+            check(time.monotonic() < deadline, f"the services peer was not ready within {start_timeout} s")
+            time.sleep(0.05)
+        self.endpoints = os.path.join(folder, "endpoints.txt")
+
+    def said(self):
+        with open(self.output, encoding="utf-8", errors="replace") as source:
+            return source.read()
+
+    def stop(self):
+        if self.process.poll() is not None:
+            return
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("the services peer did not end when its input closed")
+
+
 def start_on_map(executable, root, name, log, programs, environment=None, atlas=True):
     """Starts the program and waits for its map: ready (after the demo atlas opened, with atlas) and its row of
     map buttons drawn.  (program, window)."""

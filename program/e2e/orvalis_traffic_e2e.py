@@ -30,7 +30,6 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 
@@ -110,12 +109,10 @@ EVENT_BALLOON_TEXT = (380, 131)
 EVENT_CONFIRM = (200, 107)
 
 
-class Peer:
-    """orvalis_services_peer with the jams of a file and one road event; ended by closing its standard input."""
+class Peer(e2e.ServicesPeer):
+    """orvalis_services_peer with the jams of a file and one road event."""
 
     def __init__(self, executable, folder, jams, event):
-        self.folder = folder
-        self.output = os.path.join(folder, "peer.out")
         os.makedirs(folder, exist_ok=True)
         jams_file = os.path.join(folder, "jams.txt")
         with open(jams_file, "w", encoding="ascii") as out:
@@ -123,21 +120,8 @@ class Peer:
             for layer, element, level in jams:
                 out.write(f"{layer} {element} {level}\n")
         x, y, kind = event
-        with open(self.output, "wb") as out:
-            self.process = subprocess.Popen(
-                [executable, "--folder", folder, "--account", "e2e.traffic:unused", "--jams", jams_file,
-                 "--event", f"{x},{y},{kind}"],
-                stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + e2e.STAGE_TIMEOUT
-        while "ready" not in self.said():
-            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
-            e2e.check(time.monotonic() < deadline, f"the services peer was not ready within {e2e.STAGE_TIMEOUT} s")
-            time.sleep(0.05)
-        self.endpoints = os.path.join(folder, "endpoints.txt")
-
-    def said(self):
-        with open(self.output, encoding="utf-8", errors="replace") as source:
-            return source.read()
+        super().__init__(executable, folder,
+                         ["--account", "e2e.traffic:unused", "--jams", jams_file, "--event", f"{x},{y},{kind}"])
 
     def actions(self):
         return [(int(a), int(x), int(y)) for a, x, y in PEER_ACTION.findall(self.said())]
@@ -169,17 +153,6 @@ class Peer:
             e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
             e2e.check(time.monotonic() < deadline, f"the peer printed no /{pattern}/ within {timeout} s")
             time.sleep(0.1)
-
-    def stop(self):
-        if self.process.poll() is not None:
-            return
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=e2e.EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            raise e2e.Failure("the services peer did not end when its input closed")
 
 
 def route_length(town, lines, begin, stop):
