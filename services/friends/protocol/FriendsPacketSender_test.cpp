@@ -10,6 +10,7 @@
 
 #include "base/streams/MemoryStreams.h"
 #include "services/friends/protocol/PresenceConnection.h"
+#include "services/friends/service/UserProfile.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
 #include "services/friends/testing/OutgoingTalkHarness.h"
 #include "services/transport/TalkExceptions.h"
@@ -145,6 +146,20 @@ const std::vector<GoldenCase>& goldenCases() {
          hex("01000000 2a000000 02006162")},
         {"rename device", [](FriendsPacketSender& s) { s.sendRenameDevice(kDevice, u"ab"); }, 40, 1,
          hex("01000000 0807060504030201 02006162")},
+        {"profile changes: a value that is not present is cleared",
+         [](FriendsPacketSender& s) {
+             std::vector<ProfileChange> changes(4);
+             changes[0].index = 0;
+             changes[0].value.text = u"ab";
+             changes[1].index = 5;
+             changes[1].value.byteValue = 1;
+             changes[2].index = 8;
+             changes[2].value.intValue = 300;
+             changes[3].index = 2;
+             changes[3].present = 0;
+             s.sendProfileChanges(changes);
+         },
+         42, 1, hex("01000000 04000000 00 00 02006162 05 00 01 08 00 2c010000 02 01")},
         {"device owners: 16-bit count",
          [](FriendsPacketSender& s) {
              s.sendGetDeviceOwners({1, 2});
