@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -284,6 +285,35 @@ TEST(FriendsPacketSenderTest, TheClosingPacketIsTheLogoutAndPresenceHasNone) {
 
     PresenceConnection presence(nullptr);
     EXPECT_FALSE(presence.finalPacket(stream, version, type));
+}
+
+// Senders on several threads while the talk thread takes packets: every
+// id is given once, and every packet is written once.
+TEST(FriendsPacketSenderTest, SendersOnManyThreadsGetDistinctIdsAndLoseNothing) {
+    FriendsPacketSender sender(nullptr);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::uint32_t> ids[kThreads];
+    std::vector<std::future<void>> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.push_back(std::async(std::launch::async, [&, t] {
+            for (int i = 0; i < kEach; ++i) ids[t].push_back(sender.sendJoinGroup(t));
+        }));
+    std::vector<std::uint32_t> written;
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    while (written.size() < kThreads * kEach && std::chrono::steady_clock::now() < end)
+        for (const Written& packet : drain(sender))
+            written.push_back(*decodeFriendsRequest(packet.type, packet.version, packet.body).requestId);
+    for (auto& done : senders) done.get();
+
+    std::vector<std::uint32_t> given;
+    for (const auto& some : ids) given.insert(given.end(), some.begin(), some.end());
+    std::sort(given.begin(), given.end());
+    std::sort(written.begin(), written.end());
+    std::vector<std::uint32_t> expected(kThreads * kEach);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint32_t>(i + 1);
+    EXPECT_EQ(given, expected);
+    EXPECT_EQ(written, expected);
 }
 
 // --- The queue ---------------------------------------------------------------------------------
