@@ -10,6 +10,7 @@
 
 #include "base/datetime/DateTime.h"
 #include "base/text/Encoding.h"
+#include "map/testing/FuzzSeeds.h"
 #include "services/friends/protocol/FriendsPacketDispatcher.h"
 #include "services/friends/protocol/FriendsPacketListener.h"
 #include "services/transport/TalkExceptions.h"
@@ -604,6 +605,319 @@ TEST(FriendsPacketDispatcher, ReadsEveryIncomingTypeAndRefusesWrongVersionsAndCu
             }
         }
     }
+}
+
+TEST(FriendsPacketDispatcher, TypesWithoutABodyReadNothing) {
+    const std::vector<std::uint8_t> bytes = Wire().u8(1).u32(0xFFFFFFFFu).text("x").bytes();
+    for (const int version : {0, 1, 2, 255}) {
+        for (const std::size_t length : {std::size_t{0}, bytes.size()}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", " << length << " bytes");
+            FriendsPacketDispatcher dispatcher;
+            std::vector<std::string> calls;
+            Recorder recorder(calls);
+            dispatcher.addListener(&recorder);
+
+            TalkPacketStream ignored(bytes.data(), static_cast<std::uint32_t>(length));
+            dispatcher.handlePacket(ignored, static_cast<std::uint8_t>(version), 25,
+                                    static_cast<std::int32_t>(length));
+            EXPECT_TRUE(calls.empty());
+            EXPECT_EQ(ignored.tell(), 0);
+
+            TalkPacketStream closed(bytes.data(), static_cast<std::uint32_t>(length));
+            dispatcher.handlePacket(closed, static_cast<std::uint8_t>(version), 21,
+                                    static_cast<std::int32_t>(length));
+            EXPECT_EQ(calls, std::vector<std::string>{"closed()"});
+            EXPECT_EQ(closed.tell(), 0);
+        }
+    }
+}
+
+TEST(FriendsPacketDispatcher, AnUnknownTypeIsABadServerPacketBeforeAnythingIsRead) {
+    const std::vector<std::uint8_t> bytes = Wire().s32(7).u8(0).bytes();
+    for (const int type : {0, 4, 20, 22, 85, 255}) {
+        SCOPED_TRACE(type);
+        FriendsPacketDispatcher dispatcher;
+        std::vector<std::string> calls;
+        Recorder recorder(calls);
+        dispatcher.addListener(&recorder);
+        TalkPacketStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        try {
+            dispatcher.handlePacket(stream, 1, static_cast<std::uint8_t>(type),
+                                    static_cast<std::int32_t>(bytes.size()));
+            ADD_FAILURE() << "no exception";
+        } catch (const WrongPacketVersionException&) {
+            ADD_FAILURE() << "taken for a wrong version";
+        } catch (const PacketParsingException& bad) {
+            EXPECT_EQ(os::toUtf8String(bad.messageText()), "Bad server packet");
+        }
+        EXPECT_EQ(stream.tell(), 0);
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+// Where lists end, which flags count, and counts the body cannot hold.
+TEST(FriendsPacketDispatcher, ListEndsFlagsAndCounts) {
+    const std::string forty(40000, 'w');
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::uint8_t version;
+        std::vector<std::uint8_t> body;
+        std::vector<std::string> calls;
+        bool fails = false;
+    };
+    const Case cases[] = {
+        {"a friend entry of kind 5 ends the list; what follows is not read",
+         3,
+         1,
+         Wire().u8(0).u16(3).s32(10).u8(0).u8(1).text("Al").s32(11).u8(5).u8(0xFF).u8(0xFF).bytes(),
+         {"friends(0 [user 10 p2 alias'Al'] [])"}},
+        {"the friend list's complete flag counts only 1",
+         3,
+         1,
+         Wire().u8(2).u16(0).bytes(),
+         {"friends(0 [] [])"}},
+        {"a device item of kind 1 does not end the device loop",
+         3,
+         1,
+         Wire()
+             .u8(1)
+             .u16(1)
+             .s32(10)
+             .u8(0)
+             .u8(8)
+             .u8(0)
+             .u16(2)
+             .u64(5)
+             .u8(1)
+             .u64(6)
+             .u8(0)
+             .u8(2)
+             .text("S")
+             .bytes(),
+         {"friends(1 [user 10 p2 devices[{6 server'S'}]-[5]] [])"}},
+        {"a group record of kind 9 ends the list",
+         51,
+         1,
+         Wire().u8(1).u16(3).s32(1).u8(1).u16(0).s32(2).u8(9).u8(0xAA).bytes(),
+         {"groups(1 [] [{1 0000000000}] [])"}},
+        {"the group list's complete flag counts only 1",
+         51,
+         1,
+         Wire().u8(255).u16(0).bytes(),
+         {"groups(0 [] [] [])"}},
+        {"a created group of kind 0 is news, and no group is created",
+         60,
+         1,
+         Wire().s32(7).s32(5).u8(0).u16(1).text("N").bytes(),
+         {"groups(0 [{5 1000000000 name'N'}] [] [])", "created(7 none)"}},
+        {"a created group of an unknown kind delivers nothing but the empty lists",
+         60,
+         1,
+         Wire().s32(7).s32(5).u8(4).bytes(),
+         {"groups(0 [] [] [])", "created(7 none)"}},
+        {"an unknown conversation kind fails the whole messages packet",
+         24,
+         2,
+         Wire()
+             .s32(2)
+             .raw(wireMessage(1, 1, 0, 0, 0, 0, 5, "", "fine", 0))
+             .raw(wireMessage(2, 2, 0, 0, 2, 0, 5, "", "bad", 0))
+             .bytes(),
+         {},
+         true},
+        {"no devices: no own device name",
+         1,
+         1,
+         Wire().u32(1).s32(2).u64(3).text("").s32(0).u16(0).bytes(),
+         {"login(1 user 2 p2 profile[] devices[]-[] 3 '' '')"}},
+        {"the own device listed twice: the last name counts",
+         1,
+         1,
+         Wire()
+             .u32(1)
+             .s32(2)
+             .u64(3)
+             .text("k")
+             .s32(0)
+             .u16(3)
+             .u64(3)
+             .text("first")
+             .u64(4)
+             .text("other")
+             .u64(3)
+             .text("last")
+             .bytes(),
+         {"login(1 user 2 p2 profile[] devices[{3 server'first'} {4 server'other'} {3 server'last'}]-[] 3 "
+          "'last' 'k')"}},
+        {"own profile complete flag 2 is a change list",
+         84,
+         1,
+         Wire().u8(2).s32(0).bytes(),
+         {"ownProfile(0 [])"}},
+        {"group flag 2 is false", 81, 1, Wire().s32(7).u8(2).bytes(), {"flag(7 0)"}},
+        {"a talk string of count 0 is empty, one of 40000 is read whole",
+         31,
+         1,
+         Wire().s32(7).s32(1).s32(1).text("").text(forty).bytes(),
+         {"found(7 [{1 '' '" + forty + "'}])"}},
+        {"a talk string of count 40000 with fewer bytes fails",
+         31,
+         1,
+         Wire().s32(7).s32(1).s32(1).text("").u16(40000).text("short").bytes(),
+         {},
+         true},
+        {"a bad third position section keeps the first two delivered",
+         12,
+         2,
+         Wire().u16(1).u64(1).u8(2).u16(1).u64(2).u8(2).u16(1).u64(3).u8(0).u32(1).bytes(),
+         {"ownPositions([])", "friendPositions([])"},
+         true},
+        {"a message count beyond the body fails at once", 24, 2, Wire().s32(0x7FFFFFFF).bytes(), {}, true},
+        {"a negative count fails", 72, 1, Wire().s32(7).s32(-1).bytes(), {}, true},
+        {"a device state count beyond the body fails", 54, 1, Wire().u16(2).u64(1).u8(1).bytes(), {}, true},
+        {"a member page of 0 entries", 70, 2, Wire().s32(7).s32(0).bytes(), {"members(7 [])"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = dispatch(c.type, c.version, c.body);
+        EXPECT_EQ(outcome.failure, c.fails ? "parsing" : "");
+        EXPECT_EQ(outcome.calls, c.calls);
+    }
+}
+
+TEST(FriendsPacketDispatcher, WithoutListenersABodyIsStillReadWhole) {
+    for (const Row& row : goodPackets()) {
+        SCOPED_TRACE(row.name);
+        const auto version = static_cast<std::uint8_t>(row.version < 0 ? 1 : row.version);
+        for (const bool bare : {false, true}) {
+            FriendsPacketDispatcher dispatcher;
+            // A listener that overrides nothing takes every packet as well.
+            FriendsPacketListener plain;
+            if (bare) dispatcher.addListener(&plain);
+            TalkPacketStream whole(row.body.data(), static_cast<std::uint32_t>(row.body.size()));
+            EXPECT_NO_THROW(dispatcher.handlePacket(whole, version, row.type,
+                                                    static_cast<std::int32_t>(row.body.size())));
+            if (row.body.empty() || row.type == 25) continue;
+            TalkPacketStream cut(row.body.data(), static_cast<std::uint32_t>(row.body.size() - 1));
+            EXPECT_THROW(dispatcher.handlePacket(cut, version, row.type,
+                                                 static_cast<std::int32_t>(row.body.size() - 1)),
+                         PacketParsingException);
+        }
+    }
+}
+
+// Removes a listener, or adds one, while it is called.
+class Meddler final : public FriendsPacketListener {
+public:
+    Meddler(FriendsPacketDispatcher& dispatcher, std::vector<std::string>& calls)
+        : dispatcher_(dispatcher), calls_(calls) {}
+
+    void onRequestResult(std::int32_t requestId, std::uint8_t) override {
+        calls_.push_back("meddler(" + std::to_string(requestId) + ")");
+        if (requestId == 1) {
+            EXPECT_EQ(dispatcher_.removeListener(victim.get()), 1);
+            victim.reset();
+        } else if (requestId == 2) {
+            dispatcher_.addListener(latecomer);
+        } else if (requestId == 3) {
+            EXPECT_EQ(dispatcher_.removeListener(this), 1);
+        }
+    }
+
+    std::unique_ptr<Recorder> victim;
+    FriendsPacketListener* latecomer = nullptr;
+
+private:
+    FriendsPacketDispatcher& dispatcher_;
+    std::vector<std::string>& calls_;
+};
+
+TEST(FriendsPacketDispatcher, DeliversInOrderToTheListenersOfTheMoment) {
+    FriendsPacketDispatcher dispatcher;
+    std::vector<std::string> calls;
+    Recorder first(calls, "A:");
+    Recorder second(calls, "B:");
+    ASSERT_TRUE(dispatcher.addListener(&first));
+    ASSERT_TRUE(dispatcher.addListener(&second));
+    const auto send = [&](std::uint8_t type, std::uint8_t version, const std::vector<std::uint8_t>& body) {
+        calls.clear();
+        TalkPacketStream stream(body.data(), static_cast<std::uint32_t>(body.size()));
+        dispatcher.handlePacket(stream, version, type, static_cast<std::int32_t>(body.size()));
+        return calls;
+    };
+
+    // Every listener has the first step before any has the second.
+    EXPECT_EQ(send(24, 2, Wire().s32(0).bytes()),
+              (std::vector<std::string>{"A:messages(0 [])", "B:messages(0 [])", "A:messages(1 [])",
+                                        "B:messages(1 [])"}));
+
+    // A listener registered twice hears twice; removal takes one at a time.
+    ASSERT_TRUE(dispatcher.addListener(&first));
+    const std::vector<std::uint8_t> result = Wire().s32(0).u8(0).bytes();
+    EXPECT_EQ(send(2, 1, result),
+              (std::vector<std::string>{"A:result(0 0)", "B:result(0 0)", "A:result(0 0)"}));
+    EXPECT_EQ(dispatcher.removeListener(&first), 1);
+    EXPECT_EQ(send(2, 1, result), (std::vector<std::string>{"B:result(0 0)", "A:result(0 0)"}));
+    EXPECT_EQ(dispatcher.removeListener(&first), 1);
+    EXPECT_EQ(dispatcher.removeListener(&first), 0);
+    EXPECT_EQ(dispatcher.removeListener(&second), 1);
+
+    // One removed and destroyed by an earlier one is not called; one added
+    // during a packet waits for the next; one may remove itself.
+    Meddler meddler(dispatcher, calls);
+    meddler.victim = std::make_unique<Recorder>(calls, "V:");
+    Recorder latecomer(calls, "L:");
+    meddler.latecomer = &latecomer;
+    dispatcher.addListener(&meddler);
+    dispatcher.addListener(meddler.victim.get());
+    dispatcher.addListener(&second);
+    EXPECT_EQ(send(2, 1, Wire().s32(1).u8(0).bytes()),
+              (std::vector<std::string>{"meddler(1)", "B:result(1 0)"}));
+    EXPECT_EQ(send(2, 1, Wire().s32(2).u8(0).bytes()),
+              (std::vector<std::string>{"meddler(2)", "B:result(2 0)"}));
+    EXPECT_EQ(send(2, 1, Wire().s32(3).u8(0).bytes()),
+              (std::vector<std::string>{"meddler(3)", "B:result(3 0)", "L:result(3 0)"}));
+    EXPECT_EQ(send(2, 1, Wire().s32(4).u8(0).bytes()),
+              (std::vector<std::string>{"B:result(4 0)", "L:result(4 0)"}));
+}
+
+// The corpus of friendsdispatch_fuzz: each good packet above as its type,
+// its version and its body.
+TEST(FriendsPacketFuzzSeeds, DispatchSeedsAreTheGoodPackets) {
+    map::testing::FuzzSeeds seeds;
+    for (const Row& row : goodPackets()) {
+        std::vector<std::uint8_t> bytes{row.type,
+                                        static_cast<std::uint8_t>(row.version < 0 ? 1 : row.version)};
+        bytes.insert(bytes.end(), row.body.begin(), row.body.end());
+        seeds.emplace_back("type_" + std::to_string(row.type), bytes);
+    }
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "friendsdispatch_fuzz", seeds);
+}
+
+// The corpus of talkstring_fuzz: talk strings one after the other.
+TEST(FriendsPacketFuzzSeeds, TalkStringSeeds) {
+    const auto texts = [](std::initializer_list<std::string> list) {
+        Wire w;
+        for (const std::string& t : list) w.text(t);
+        return w.bytes();
+    };
+    const map::testing::FuzzSeeds seeds = {
+        {"empty", texts({""})},
+        {"ascii", texts({"Hello"})},
+        {"two_texts", texts({"Gr\xc3\xbc\xc3\x9f"
+                             "e",
+                             "\xe6\x97\xa5\xe6\x9c\xac"})},
+        {"four_byte_character", texts({"\xf0\x9f\x98\x80 ok"})},
+        {"not_utf8", texts({"\xc3\x28"
+                            "abc"})},
+        {"overlong", texts({"\xc0\xaf"})},
+        {"zero_byte_inside", texts({std::string("ab\0cd", 5)})},
+        {"count_beyond_the_end", Wire().u16(40000).u8('x').bytes()},
+        {"one_byte", Wire().u8(5).bytes()},
+        {"long", texts({std::string(40000, 'x')})},
+    };
+    map::testing::expectCommittedFuzzSeeds(__FILE__, "talkstring_fuzz", seeds);
 }
 
 }  // namespace
