@@ -13,11 +13,14 @@
 #include "map/testing/FuzzSeeds.h"
 #include "services/friends/protocol/FriendsPacketDispatcher.h"
 #include "services/friends/protocol/FriendsPacketListener.h"
+#include "services/friends/testing/FriendsPacketBuilder.h"
 #include "services/transport/TalkExceptions.h"
 #include "services/transport/TalkProtocol.h"
 
 namespace services {
 namespace {
+
+using namespace services::testing;
 
 // Little-endian bytes as the server writes them.
 class Wire {
@@ -269,305 +272,208 @@ Outcome dispatch(std::uint8_t type, std::uint8_t version, const std::vector<std:
     return outcome;
 }
 
-// One friends message on the wire.
-Wire wireMessage(std::uint64_t id, std::int32_t time, std::uint8_t status, std::uint8_t direction,
-                 std::uint8_t kind, std::int32_t groupId, std::int32_t userId, const std::string& subject,
-                 const std::string& text, std::uint8_t hasLocation, std::uint32_t x = 0,
-                 std::uint32_t y = 0) {
-    Wire w;
-    w.u64(id).s32(time).u8(status).u8(direction).u8(kind);
-    if (kind == 1) w.s32(groupId);
-    w.s32(userId).text(subject).text(text).u8(hasLocation);
-    if (hasLocation == 1) w.u32(x).u32(y);
-    return w;
-}
-
-constexpr std::uint64_t kBig = 0x0102030405060708ull;
-
 struct Row {
     const char* name;
     std::uint8_t type;
-    // -1: any version is read.
+    // The version the type must carry; -1: any is read.
     std::int32_t version;
+    // The version the server gave it.
+    std::uint8_t sent;
     std::vector<std::uint8_t> body;
     std::vector<std::string> calls;
     // Whether steps delivered before a cut stay delivered.
     bool inSteps = false;
 };
 
+Row row(const char* name, std::int32_t version, const FriendsPacketBytes& packet,
+        std::vector<std::string> calls, bool inSteps = false) {
+    return {name,
+            packet.type,
+            version,
+            packet.version,
+            std::vector<std::uint8_t>(packet.body.begin(), packet.body.end()),
+            std::move(calls),
+            inSteps};
+}
+
+os::String str(const std::string& utf8) { return os::fromUtf8(utf8.data(), utf8.size()); }
+
+ProfileChange textField(std::int32_t index, const std::string& text) {
+    ProfileChange c;
+    c.index = index;
+    c.value.text = str(text);
+    return c;
+}
+ProfileChange byteField(std::int32_t index, std::uint8_t value) {
+    ProfileChange c;
+    c.index = index;
+    c.value.byteValue = value;
+    return c;
+}
+ProfileChange intField(std::int32_t index, std::int32_t value) {
+    ProfileChange c;
+    c.index = index;
+    c.value.intValue = value;
+    return c;
+}
+ProfileChange cleared(std::int32_t index) {
+    ProfileChange c;
+    c.index = index;
+    c.present = 0;
+    return c;
+}
+
+DeviceRecord deviceRecord(std::uint64_t id, std::int32_t listed, const char* server = nullptr,
+                          const char* custom = nullptr) {
+    DeviceRecord d;
+    d.id = id;
+    d.hasListed = listed >= 0 ? 1 : 0;
+    d.listed = listed;
+    if (server) d.hasServerName = 1, d.serverName = str(server);
+    if (custom) d.hasCustomName = 1, d.customName = str(custom);
+    return d;
+}
+
+FriendListEntry friendEntry(std::uint8_t kind, std::int32_t id) {
+    FriendListEntry e;
+    e.kind = kind;
+    e.record.id = id;
+    return e;
+}
+
+WireMessage wireMessage(std::uint64_t id, std::int32_t time, std::uint8_t status, std::uint8_t direction,
+                        std::uint8_t kind, std::int32_t groupId, std::int32_t userId,
+                        const std::string& subject, const std::string& text, std::uint8_t hasLocation,
+                        std::uint32_t x = 0, std::uint32_t y = 0) {
+    return {id, time, status, direction, kind, groupId, userId, str(subject), str(text), hasLocation, x, y};
+}
+
+// A message on the wire, for the bodies written by hand below.
+Wire messageBytes(const WireMessage& m) {
+    FriendsPacketBytes one = messagesPacket({m});
+    Wire w;
+    for (std::size_t i = 4; i < one.body.size(); ++i) w.u8(static_cast<std::uint8_t>(one.body[i]));
+    return w;
+}
+
+GroupEntry groupEntry(std::uint8_t kind, std::int32_t id, std::initializer_list<std::uint32_t> fields = {}) {
+    GroupEntry e;
+    e.kind = kind;
+    e.record.groupId = id;
+    for (const std::uint32_t field : fields) e.record.present[field] = 1;
+    return e;
+}
+
+constexpr std::uint64_t kBig = 0x0102030405060708ull;
+
 std::vector<Row> goodPackets() {
-    const std::string all = "1111111111";
+    UserRecord full;
+    full.id = 10;
+    full.hasAlias = 1;
+    full.alias = u"Al";
+    full.hasPrivacy = 1;
+    full.privacy = 3;
+    full.hasProfile = 1;
+    full.replaceProfile = 2;
+    full.profile = {textField(0, "Nick"), cleared(3)};
+    full.hasDevices = 1;
+    full.replaceDevices = 7;
+    full.removedDevices = {101};
+    full.devices = {deviceRecord(100, 2, "S", "C"), deviceRecord(102, 1)};
+    FriendListEntry withEverything;
+    withEverything.record = full;
+
+    GroupEntry everyField =
+        groupEntry(0, 1,
+                   {kGroupName, kGroupDescription, kGroupAvatarKey, kGroupPrivacy, kGroupType,
+                    kGroupMembership, kGroupInviter, kGroupOwner, kGroupUnusedFlag, kGroupNotice});
+    GroupRecord& g = everyField.record;
+    g.name = u"N", g.description = u"D", g.avatarKey = u"A";
+    g.privacy = 255, g.type = 2, g.membership = 3, g.inviter = 8, g.ownerId = 9, g.unusedFlag = 2,
+    g.notice = 5;
+    GroupEntry onlyIgnoredBits = groupEntry(1, 3);
+    onlyIgnoredBits.highBits = 0xFC00;
+
+    GroupRecord found;
+    found.groupId = 3, found.name = u"G", found.description = u"D", found.avatarKey = u"K", found.type = 2;
+    GroupEntry created = groupEntry(1, 5, {kGroupName, kGroupType});
+    created.record.name = u"New", created.record.type = 1;
+
     return {
-        {"login accepted: own user, profile, devices, the own one's name",
-         1,
-         1,
-         Wire()
-             .u32(0xF0000007u)
-             .s32(42)
-             .u64(kBig)
-             .text("key")
-             .s32(3)
-             .u8(0)
-             .text("Nick")
-             .u8(5)
-             .u8(1)
-             .u8(8)
-             .u32(12)
-             .u16(2)
-             .u64(kBig)
-             .text("Phone")
-             .u64(99)
-             .text("Tablet")
-             .bytes(),
-         {"login(4026531847 user 42 p2 profile[0:'Nick' 5:b1 8:i12] devices[{72623859790382856 "
-          "server'Phone'} "
-          "{99 server'Tablet'}]-[] 72623859790382856 'Phone' 'key')"}},
-        {"request result", 2, 1, Wire().s32(0x01020304).u8(200).bytes(), {"result(16909060 200)"}},
-        {"friend list: record with every part, a removal, a bare record",
-         3,
-         1,
-         Wire()
-             .u8(1)
-             .u16(3)
-             .s32(10)
-             .u8(0)
-             .u8(0x0F)
-             .text("Al")
-             .u8(3)
-             .u8(2)
-             .s32(2)
-             .u8(0)
-             .u8(0)
-             .text("Nick")
-             .u8(3)
-             .u8(1)
-             .u8(7)
-             .u16(3)
-             .u64(100)
-             .u8(0)
-             .u8(7)
-             .u8(2)
-             .text("S")
-             .text("C")
-             .u64(101)
-             .u8(1)
-             .u64(102)
-             .u8(3)
-             .u8(1)
-             .u8(1)
-             .s32(11)
-             .u8(1)
-             .s32(12)
-             .u8(0)
-             .u8(0)
-             .bytes(),
-         {"friends(1 [user 10 p3 alias'Al' privacy profile![0:'Nick' 3:-] devices![{100 listed0 server'S' "
-          "custom'C'} {102 listed1}]-[101] user 12 p2] [11])"}},
-        {"presence: only 1 is online",
-         8,
-         1,
-         Wire().u16(3).u64(1).u8(1).u64(2).u8(0).u64(kBig).u8(2).u16(2).s32(5).u8(1).s32(-6).u8(7).bytes(),
-         {"presence([2 72623859790382856] [1] [-6] [5])"}},
-        {"positions in three sections; removals only reach the third",
-         12,
-         2,
-         Wire()
-             .u16(2)
-             .u64(1)
-             .u8(1)
-             .u32(0x80000000u)
-             .u32(5)
-             .u32(1000)
-             .s16(-1)
-             .u8(9)
-             .u64(2)
-             .u8(2)
-             .u16(1)
-             .u64(kBig)
-             .u8(0)
-             .u32(10)
-             .u32(20)
-             .u32(30)
-             .s16(15)
-             .u8(0)
-             .u16(2)
-             .u64(4)
-             .u8(2)
-             .u64(5)
-             .u8(7)
-             .u32(1)
-             .u32(2)
-             .u32(3)
-             .s16(300)
-             .u8(0)
-             .bytes(),
-         {"ownPositions([{1 -2147483648,5 t1000 f1 v-1}])",
-          "friendPositions([{72623859790382856 10,20 t30 f0 v15}])",
-          "otherPositions([{5 1,2 t3 f0 v300}] [4])"},
-         true},
-        {"session closed", 21, -1, {}, {"closed()"}},
-        {"message accepted",
-         23,
-         1,
-         Wire().s32(7).u64(kBig).s32(1700000000).bytes(),
-         {"accepted(7 72623859790382856 1700000000)"}},
-        {"messages: user ones, then group ones",
-         24,
-         2,
-         Wire()
-             .s32(3)
-             .raw(wireMessage(kBig, 1700000000, 0, 0, 0, 0, 5, "s", "hello", 1, 0xFFFFFFFFu, 7))
-             .raw(wireMessage(9, 60, 3, 1, 1, 77, 6, "", "edited", 2))
-             .raw(wireMessage(10, 61, 7, 0, 0, 0, 8, "", "odd", 0))
-             .bytes(),
-         {"messages(0 [{72623859790382856 t1700000000 f3 u5 g-1 's' 'hello' at-1,7 r-1} {10 t61 f1 u8 g-1 '' "
-          "'odd' "
-          "r-1}])",
-          "messages(1 [{9 t60 f8 u6 g77 '' 'edited' r-1}])"}},
-        {"messages read by the peer: nothing is read", 25, -1, Wire().u8(1).u32(2).bytes(), {}},
-        {"history page keeps wire order and any kind",
-         29,
-         2,
-         Wire()
-             .s32(-9)
-             .s32(3)
-             .raw(wireMessage(1, 1, 2, 1, 1, 4, 5, "", "gone", 0))
-             .raw(wireMessage(2, 2, 1, 0, 5, 0, 6, "", "kind5", 0))
-             .raw(wireMessage(3, 3, 0, 1, 0, 0, 7, "", "mine", 0))
-             .bytes(),
-         {"history(-9 [{1 t1 f4 u5 g4 '' 'gone' r-1} {2 t2 f1 u6 g-1 '' 'kind5' r-1} {3 t3 f2 u7 g-1 '' "
-          "'mine' "
-          "r-1}])"}},
-        {"users found",
-         31,
-         1,
-         Wire().s32(7).s32(2).s32(1).text("Ann").text("a").s32(-2).text("B\xc3\xb6").text("").bytes(),
-         {"found(7 [{1 'Ann' 'a'} {4294967294 'B\xc3\xb6' ''}])"}},
-        {"friendship requests by selector",
-         34,
-         1,
-         Wire()
-             .u16(4)
-             .u8(1)
-             .u8(0)
-             .u8(0)
-             .s32(5)
-             .text("Ann")
-             .text("hi")
-             .u8(0)
-             .u8(1)
-             .u8(1)
-             .s32(6)
-             .text("Bob")
-             .text("yo")
-             .u8(2)
-             .u8(0)
-             .u8(0)
-             .s32(7)
-             .text("Cy")
-             .u8(9)
-             .u8(0)
-             .u8(0)
-             .s32(8)
-             .text("Dee")
-             .text("x")
-             .bytes(),
-         {"requests([{5 d0 s0 'Ann' 'hi' r-1}] [{6 d1 s1 'Bob' 'yo' r-1}] [7])"}},
-        {"device owners",
-         44,
-         1,
-         Wire()
-             .s32(7)
-             .s32(2)
-             .s32(5)
-             .s32(1)
-             .u8(0)
-             .text("Nick")
-             .u16(2)
-             .u64(1)
-             .text("A")
-             .u64(2)
-             .text("B")
-             .s32(6)
-             .s32(0)
-             .u16(0)
-             .bytes(),
-         {"owners(7 [user 5 p2 profile[0:'Nick'] devices[{1 server'A'} {2 server'B'}]-[] user 6 p2 profile[] "
-          "devices[]-[]])"}},
-        {"groups found carry four fields",
-         48,
-         1,
-         Wire().u32(0x80000001u).s32(1).s32(3).text("G").text("D").text("K").u8(2).bytes(),
-         {"groupsFound(2147483649 [{3 1110100000 name'G' about'D' avatar'K' type2}])"}},
-        {"group list: every field, a removal, only ignored bits",
-         51,
-         1,
-         Wire()
-             .u8(1)
-             .u16(3)
-             .s32(1)
-             .u8(0)
-             .u16(0x03FF)
-             .text("N")
-             .text("D")
-             .text("A")
-             .u8(255)
-             .u8(2)
-             .u8(3)
-             .s32(8)
-             .s32(9)
-             .u8(2)
-             .u8(5)
-             .s32(2)
-             .u8(2)
-             .s32(3)
-             .u8(1)
-             .u16(0xFC00)
-             .bytes(),
-         {"groups(1 [{1 " + all +
-          " name'N' about'D' avatar'A' privacy255 type2 member3 inviter8 owner9 unused1 notice1}] [{3 "
-          "0000000000}] "
-          "[2])"}},
-        {"own device states: only 1 is online",
-         54,
-         1,
-         Wire().u16(3).u64(1).u8(1).u64(2).u8(0).u64(3).u8(2).bytes(),
-         {"states([2 3] [1])"}},
-        {"group created: the lists first, then the group",
-         60,
-         1,
-         Wire().s32(7).s32(5).u8(1).u16(0x0011).text("New").u8(1).bytes(),
-         {"groups(0 [] [{5 1000100000 name'New' type1}] [])", "created(7 {5 1000100000 name'New' type1})"}},
-        {"group members: only banned 1 carries an end",
-         70,
-         2,
-         Wire()
-             .s32(7)
-             .s32(3)
-             .s32(1)
-             .u8(4)
-             .u8(1)
-             .s32(0)
-             .s32(2)
-             .u8(0)
-             .u8(2)
-             .s32(3)
-             .u8(1)
-             .u8(1)
-             .s32(1700000000)
-             .bytes(),
-         {"members(7 [{1 v4 banned until0} {2 v0} {3 v1 banned until1700000000}])"}},
-        {"users info: ids and profiles side by side",
-         72,
-         1,
-         Wire().s32(7).s32(2).s32(5).s32(2).u8(0).text("A").u8(18).u32(1234).s32(6).s32(0).bytes(),
-         {"info(7 [5 6] [{0:'A' 18:i1234} {}])"}},
-        {"group flag", 81, 1, Wire().s32(7).u8(1).bytes(), {"flag(7 1)"}},
-        {"own profile",
-         84,
-         1,
-         Wire().u8(1).s32(2).u8(0).u8(0).text("Me").u8(5).u8(1).bytes(),
-         {"ownProfile(1 [0:'Me' 5:-])"}},
+        row("login accepted: own user, profile, devices, the own one's name", 1,
+            loginAcceptedPacket(0xF0000007u, 42, kBig, u"key",
+                                {textField(0, "Nick"), byteField(5, 1), intField(8, 12)},
+                                {{kBig, u"Phone"}, {99, u"Tablet"}}),
+            {"login(4026531847 user 42 p2 profile[0:'Nick' 5:b1 8:i12] devices[{72623859790382856 "
+             "server'Phone'} "
+             "{99 server'Tablet'}]-[] 72623859790382856 'Phone' 'key')"}),
+        row("request result", 1, requestResultPacket(0x01020304, 200), {"result(16909060 200)"}),
+        row("friend list: record with every part, a removal, a bare record", 1,
+            friendListPacket(1, {withEverything, friendEntry(1, 11), friendEntry(0, 12)}),
+            {"friends(1 [user 10 p3 alias'Al' privacy profile![0:'Nick' 3:-] devices![{100 listed0 server'S' "
+             "custom'C'} {102 listed1}]-[101] user 12 p2] [11])"}),
+        row("presence: only 1 is online", 1, presencePacket({{1, 1}, {2, 0}, {kBig, 2}}, {{5, 1}, {-6, 7}}),
+            {"presence([2 72623859790382856] [1] [-6] [5])"}),
+        row("positions in three sections; removals only reach the third", 2,
+            positionsPacket({{1, 1, 0x80000000u, 5, 1000, -1, 9}, {2, 2}}, {{kBig, 0, 10, 20, 30, 15, 0}},
+                            {{4, 2}, {5, 7, 1, 2, 3, 300, 0}}),
+            {"ownPositions([{1 -2147483648,5 t1000 f1 v-1}])",
+             "friendPositions([{72623859790382856 10,20 t30 f0 v15}])",
+             "otherPositions([{5 1,2 t3 f0 v300}] [4])"},
+            true),
+        row("session closed", -1, sessionClosedPacket(), {"closed()"}),
+        row("message accepted", 1, messageAcceptedPacket(7, kBig, 1700000000),
+            {"accepted(7 72623859790382856 1700000000)"}),
+        row("messages: user ones, then group ones", 2,
+            messagesPacket({wireMessage(kBig, 1700000000, 0, 0, 0, 0, 5, "s", "hello", 1, 0xFFFFFFFFu, 7),
+                            wireMessage(9, 60, 3, 1, 1, 77, 6, "", "edited", 2),
+                            wireMessage(10, 61, 7, 0, 0, 0, 8, "", "odd", 0)}),
+            {"messages(0 [{72623859790382856 t1700000000 f3 u5 g-1 's' 'hello' at-1,7 r-1} {10 t61 f1 u8 g-1 "
+             "'' "
+             "'odd' r-1}])",
+             "messages(1 [{9 t60 f8 u6 g77 '' 'edited' r-1}])"}),
+        row("messages read by the peer: nothing is read", -1, messagesReadPacket(1, {2, kBig}), {}),
+        row("history page keeps wire order and any kind", 2,
+            messageHistoryPacket(-9, {wireMessage(1, 1, 2, 1, 1, 4, 5, "", "gone", 0),
+                                      wireMessage(2, 2, 1, 0, 5, 0, 6, "", "kind5", 0),
+                                      wireMessage(3, 3, 0, 1, 0, 0, 7, "", "mine", 0)}),
+            {"history(-9 [{1 t1 f4 u5 g4 '' 'gone' r-1} {2 t2 f1 u6 g-1 '' 'kind5' r-1} {3 t3 f2 u7 g-1 '' "
+             "'mine' "
+             "r-1}])"}),
+        row("users found", 1, usersFoundPacket(7, {{1, u"Ann", u"a"}, {0xFFFFFFFEu, str("B\xc3\xb6"), u""}}),
+            {"found(7 [{1 'Ann' 'a'} {4294967294 'B\xc3\xb6' ''}])"}),
+        row("friendship requests by selector", 1,
+            friendshipRequestsPacket({{1, 0, 0, 5, u"Ann", u"hi"},
+                                      {0, 1, 1, 6, u"Bob", u"yo"},
+                                      {2, 0, 0, 7, u"Cy", u""},
+                                      {9, 0, 0, 8, u"Dee", u"x"}}),
+            {"requests([{5 d0 s0 'Ann' 'hi' r-1}] [{6 d1 s1 'Bob' 'yo' r-1}] [7])"}),
+        row("device owners", 1,
+            userDevicesPacket(7, {{5, {textField(0, "Nick")}, {{1, u"A"}, {2, u"B"}}}, {6, {}, {}}}),
+            {"owners(7 [user 5 p2 profile[0:'Nick'] devices[{1 server'A'} {2 server'B'}]-[] user 6 p2 "
+             "profile[] "
+             "devices[]-[]])"}),
+        row("groups found carry four fields", 1, groupsFoundPacket(0x80000001u, {found}),
+            {"groupsFound(2147483649 [{3 1110100000 name'G' about'D' avatar'K' type2}])"}),
+        row("group list: every field, a removal, only ignored bits", 1,
+            groupListPacket(1, {everyField, groupEntry(2, 2), onlyIgnoredBits}),
+            {"groups(1 [{1 1111111111 name'N' about'D' avatar'A' privacy255 type2 member3 inviter8 owner9 "
+             "unused1 "
+             "notice1}] [{3 0000000000}] [2])"}),
+        row("own device states: only 1 is online", 1, ownDeviceStatesPacket({{1, 1}, {2, 0}, {3, 2}}),
+            {"states([2 3] [1])"}),
+        row("group created: the lists first, then the group", 1, groupCreatedPacket(7, created),
+            {"groups(0 [] [{5 1000100000 name'New' type1}] [])",
+             "created(7 {5 1000100000 name'New' type1})"}),
+        row("group members: only banned 1 carries an end", 2,
+            groupMembersPacket(7, {{1, 4, 1, 0}, {2, 0, 2, 0}, {3, 1, 1, 1700000000}}),
+            {"members(7 [{1 v4 banned until0} {2 v0} {3 v1 banned until1700000000}])"}),
+        row("users info: ids and profiles side by side", 1,
+            usersInfoPacket(7, {{5, {textField(0, "A"), intField(18, 1234)}}, {6, {}}}),
+            {"info(7 [5 6] [{0:'A' 18:i1234} {}])"}),
+        row("group flag", 1, groupFlagPacket(7, 1), {"flag(7 1)"}),
+        row("own profile", 1, ownProfilePacket(1, {textField(0, "Me"), cleared(5)}),
+            {"ownProfile(1 [0:'Me' 5:-])"}),
     };
 }
 
@@ -576,8 +482,8 @@ TEST(FriendsPacketDispatcher, ReadsEveryIncomingTypeAndRefusesWrongVersionsAndCu
     ASSERT_EQ(rows.size(), 21u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome good =
-            dispatch(row.type, static_cast<std::uint8_t>(row.version < 0 ? 7 : row.version), row.body);
+        const Outcome good = dispatch(row.type, row.sent, row.body);
+        if (row.version >= 0) EXPECT_EQ(row.sent, row.version);
         EXPECT_EQ(good.failure, "");
         EXPECT_EQ(good.calls, row.calls);
 
@@ -593,7 +499,7 @@ TEST(FriendsPacketDispatcher, ReadsEveryIncomingTypeAndRefusesWrongVersionsAndCu
         const bool readsBody = !row.body.empty() && row.type != 25;
         for (std::size_t cut = 0; readsBody && cut < row.body.size(); ++cut) {
             const std::vector<std::uint8_t> prefix(row.body.begin(), row.body.begin() + cut);
-            const Outcome cutShort = dispatch(row.type, static_cast<std::uint8_t>(row.version), prefix);
+            const Outcome cutShort = dispatch(row.type, row.sent, prefix);
             EXPECT_EQ(cutShort.failure, "parsing") << "cut at " << cut;
             if (row.inSteps) {
                 ASSERT_LT(cutShort.calls.size(), row.calls.size()) << "cut at " << cut;
@@ -611,7 +517,7 @@ TEST(FriendsPacketDispatcher, TypesWithoutABodyReadNothing) {
     const std::vector<std::uint8_t> bytes = Wire().u8(1).u32(0xFFFFFFFFu).text("x").bytes();
     for (const int version : {0, 1, 2, 255}) {
         for (const std::size_t length : {std::size_t{0}, bytes.size()}) {
-            SCOPED_TRACE(testing::Message() << "version " << version << ", " << length << " bytes");
+            SCOPED_TRACE(::testing::Message() << "version " << version << ", " << length << " bytes");
             FriendsPacketDispatcher dispatcher;
             std::vector<std::string> calls;
             Recorder recorder(calls);
@@ -677,7 +583,7 @@ TEST(FriendsPacketDispatcher, ListEndsFlagsAndCounts) {
          1,
          Wire().u8(2).u16(0).bytes(),
          {"friends(0 [] [])"}},
-        {"a device item of kind 1 does not end the device loop",
+        {"a device item of kind 1 removes without ending the loop, any other kind is a record",
          3,
          1,
          Wire()
@@ -721,8 +627,8 @@ TEST(FriendsPacketDispatcher, ListEndsFlagsAndCounts) {
          2,
          Wire()
              .s32(2)
-             .raw(wireMessage(1, 1, 0, 0, 0, 0, 5, "", "fine", 0))
-             .raw(wireMessage(2, 2, 0, 0, 2, 0, 5, "", "bad", 0))
+             .raw(messageBytes(wireMessage(1, 1, 0, 0, 0, 0, 5, "", "fine", 0)))
+             .raw(messageBytes(wireMessage(2, 2, 0, 0, 2, 0, 5, "", "bad", 0)))
              .bytes(),
          {},
          true},
@@ -789,7 +695,7 @@ TEST(FriendsPacketDispatcher, ListEndsFlagsAndCounts) {
 TEST(FriendsPacketDispatcher, WithoutListenersABodyIsStillReadWhole) {
     for (const Row& row : goodPackets()) {
         SCOPED_TRACE(row.name);
-        const auto version = static_cast<std::uint8_t>(row.version < 0 ? 1 : row.version);
+        const std::uint8_t version = row.sent;
         for (const bool bare : {false, true}) {
             FriendsPacketDispatcher dispatcher;
             // A listener that overrides nothing takes every packet as well.
@@ -887,8 +793,7 @@ TEST(FriendsPacketDispatcher, DeliversInOrderToTheListenersOfTheMoment) {
 TEST(FriendsPacketFuzzSeeds, DispatchSeedsAreTheGoodPackets) {
     map::testing::FuzzSeeds seeds;
     for (const Row& row : goodPackets()) {
-        std::vector<std::uint8_t> bytes{row.type,
-                                        static_cast<std::uint8_t>(row.version < 0 ? 1 : row.version)};
+        std::vector<std::uint8_t> bytes{row.type, row.sent};
         bytes.insert(bytes.end(), row.body.begin(), row.body.end());
         seeds.emplace_back("type_" + std::to_string(row.type), bytes);
     }
