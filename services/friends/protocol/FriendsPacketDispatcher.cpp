@@ -85,9 +85,7 @@ std::vector<std::uint8_t> bodyBytes(os::InputStream& packet, std::int32_t length
 }  // namespace
 
 FriendsBody::FriendsBody(const std::uint8_t* data, std::uint32_t size)
-    : stream_(data, size), reader_(stream_) {
-    reader_.setStringMode(os::DataReader::kUtf8);
-}
+    : stream_(data, size), reader_(stream_) {}
 
 os::String FriendsBody::text() { return TalkString::read16(reader_); }
 
