@@ -340,6 +340,7 @@ public:
     app::Service* accountSession() const { return accountSession_.get(); }
     app::Service* cloudSync() const { return cloudSync_.get(); }
     app::Service* roadEvents() const { return roadEvents_.get(); }
+    app::Service* positionSharing() const { return positionSharing_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();
