@@ -116,10 +116,10 @@ using ProfileValues = std::map<std::string, std::map<std::string, std::string>>;
 
 // One device: its own device root, settings, stores, account session,
 // transport and cloud synchronisation, connected to the peer at port.
-class Device {
+class CloudDevice {
 public:
-    Device(os::testing::FakeApplication& application, std::uint16_t port, std::uint8_t identityByte,
-           bool trustPeersCa, bool remember)
+    CloudDevice(os::testing::FakeApplication& application, std::uint16_t port, std::uint8_t identityByte,
+                bool trustPeersCa, bool remember)
         : application_(application) {
         root_.makeFolder("Settings");
         app::testing::dropSettings();
@@ -148,7 +148,7 @@ public:
         transport_ = std::make_unique<NetMessageTransport>(std::move(setup));
         previousDebug_ = os::Log::setDebugOutput(&keepDebugLine);
     }
-    ~Device() {
+    ~CloudDevice() {
         search::SearchHistory::setCloudNotice(nullptr);
         liveSync = nullptr;
         if (sync_) sync_->turnOff();
@@ -291,11 +291,11 @@ protected:
     }
     ~CloudOverTlsTest() override { peer.stop(); }
 
-    std::unique_ptr<Device> device(std::uint8_t identity, bool trusted = true, bool remember = true) {
-        return std::make_unique<Device>(application, port, identity, trusted, remember);
+    std::unique_ptr<CloudDevice> device(std::uint8_t identity, bool trusted = true, bool remember = true) {
+        return std::make_unique<CloudDevice>(application, port, identity, trusted, remember);
     }
     // Synchronised, with every kind the device holds committed at the peer.
-    bool synchronised(Device& client) {
+    bool synchronised(CloudDevice& client) {
         return pumpUntil(application, [&] {
             std::string text;
             const testing::CloudStore cloud = peer.cloud();
@@ -317,7 +317,7 @@ TEST_F(CloudOverTlsTest, WhatOneDeviceMakesReachesThePeerAndASecondDeviceWithEmp
     ProfileValues first;
     std::vector<std::string> firstHistory;
     {
-        std::unique_ptr<Device> a = device(0xA1);
+        std::unique_ptr<CloudDevice> a = device(0xA1);
         a->settings().CurrentProfile.set(os::String(u"By car"));
         a->settings().ShowScrollBar.set(false);
         a->settings().SmoothZoom.set(!a->settings().SmoothZoom.get());
@@ -363,7 +363,7 @@ TEST_F(CloudOverTlsTest, WhatOneDeviceMakesReachesThePeerAndASecondDeviceWithEmp
     }
     EXPECT_EQ(peer.openConnections(), 0) << "the first device has gone";
 
-    std::unique_ptr<Device> b = device(0xB2);
+    std::unique_ptr<CloudDevice> b = device(0xB2);
     ASSERT_TRUE(b->waypointNames().empty());
     ASSERT_TRUE(historyNames().empty());
     b->startSync();
@@ -382,7 +382,7 @@ TEST_F(CloudOverTlsTest, WhatOneDeviceMakesReachesThePeerAndASecondDeviceWithEmp
 }
 
 TEST_F(CloudOverTlsTest, APeerOfAnUnknownCaIsRefusedWithTheConnectionsTextAndGetsNothing) {
-    std::unique_ptr<Device> client = device(0xC3, /*trusted=*/false);
+    std::unique_ptr<CloudDevice> client = device(0xC3, /*trusted=*/false);
     client->addWaypoint(u"Harbour", {100, 200});
     client->startSync();
     std::string text;
@@ -405,7 +405,7 @@ TEST_F(CloudOverTlsTest, NoTokenOrPasswordIsKeptOrSentOutsideTheCredentialsStore
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            std::unique_ptr<Device> client = device(0xD4, true, c.remember);
+            std::unique_ptr<CloudDevice> client = device(0xD4, true, c.remember);
             client->addWaypoint(u"Harbour", {100, 200});
             client->startSync();
             ASSERT_TRUE(synchronised(*client));

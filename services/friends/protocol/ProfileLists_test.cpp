@@ -8,6 +8,7 @@
 #include "base/streams/DataReader.h"
 #include "base/streams/DataWriter.h"
 #include "base/streams/MemoryStreams.h"
+#include "services/friends/testing/FriendsPacketBuilder.h"
 #include "services/transport/TalkExceptions.h"
 #include "services/transport/TalkProtocol.h"
 
@@ -151,6 +152,24 @@ TEST(ProfileListsTest, ChangeListsCarryClearedEntriesWithoutValues) {
     EXPECT_EQ(profile.hasField(3), 0);
     EXPECT_EQ(profile.field(1).text, os::String(u"x"));
     EXPECT_EQ(profile.byteOf(5), 1);
+}
+
+// The server's lists, as the test peer writes them without these readers.
+TEST(ProfileListsTest, ReadWhatTheServerWrites) {
+    const std::vector<ProfileChange> sent = {
+        entry(0, {u"Zo\u00eb", 0, -1}), entry(5, {u"", 2, -1}),     entry(18, {u"", 0, 1700000000}),
+        entry(8, {u"", 0, -7}),         entry(30, {u"far", 0, -1}), entry(3, {}, 0),
+    };
+    const std::vector<ProfileChange> plainWant = {
+        entry(0, {u"Zo\u00eb", 0, -1}), entry(5, {u"", 0, -1}),     entry(18, {u"", 0, 1700000000}),
+        entry(8, {u"", 0, -7}),         entry(30, {u"far", 0, -1}), entry(3, {u"", 0, -1}),
+    };
+    readAll(testing::plainProfileListBytes(sent),
+            [&](os::DataReader& r) { expectSame(readProfileList(r), plainWant); });
+    std::vector<ProfileChange> changesWant = plainWant;
+    changesWant[5].present = 0;
+    readAll(testing::profileChangeListBytes(sent),
+            [&](os::DataReader& r) { expectSame(readProfileChanges(r), changesWant); });
 }
 
 TEST(ProfileListsTest, ShortBodiesAndImpossibleCountsFail) {

@@ -50,11 +50,13 @@ struct MessageRecord {
 
 // A message as the server delivers it: for a user conversation the user id
 // is the other user; for a group conversation the user id is the sender and
-// the group id the group.
+// the group id the group.  The conversation kind is kept as it came (0 user,
+// 1 group), since a history page may carry any value.
 struct IncomingMessage {
     MessageRecord message;
     std::int32_t userId = -1;
     std::int32_t groupId = -1;
+    std::int32_t conversationKind = 0;
 };
 
 // The fields of a group record, by the bit of the server's presence mask.
