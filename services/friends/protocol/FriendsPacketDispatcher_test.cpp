@@ -117,8 +117,9 @@ std::string position(const PositionReport& p) {
 std::string message(const IncomingMessage& m) {
     const MessageRecord& r = m.message;
     std::string out = "{" + std::to_string(r.id) + " t" + std::to_string(r.time.toUnixTime()) + " f" +
-                      std::to_string(r.flags) + " u" + std::to_string(m.userId) + " g" +
-                      std::to_string(m.groupId) + " " + utf8(r.subject) + " " + utf8(r.text);
+                      std::to_string(r.flags) + " k" + std::to_string(m.conversationKind) + " u" +
+                      std::to_string(m.userId) + " g" + std::to_string(m.groupId) + " " + utf8(r.subject) +
+                      " " + utf8(r.text);
     if (r.hasLocation) out += " at" + std::to_string(r.x) + "," + std::to_string(r.y);
     return out + " r" + std::to_string(r.requestId) + "}";
 }
@@ -428,16 +429,18 @@ std::vector<Row> goodPackets() {
             messagesPacket({wireMessage(kBig, 1700000000, 0, 0, 0, 0, 5, "s", "hello", 1, 0xFFFFFFFFu, 7),
                             wireMessage(9, 60, 3, 1, 1, 77, 6, "", "edited", 2),
                             wireMessage(10, 61, 7, 0, 0, 0, 8, "", "odd", 0)}),
-            {"messages(0 [{72623859790382856 t1700000000 f3 u5 g-1 's' 'hello' at-1,7 r-1} {10 t61 f1 u8 g-1 "
+            {"messages(0 [{72623859790382856 t1700000000 f3 k0 u5 g-1 's' 'hello' at-1,7 r-1} {10 t61 f1 k0 "
+             "u8 g-1 "
              "'' "
              "'odd' r-1}])",
-             "messages(1 [{9 t60 f8 u6 g77 '' 'edited' r-1}])"}),
+             "messages(1 [{9 t60 f8 k1 u6 g77 '' 'edited' r-1}])"}),
         row("messages read by the peer: nothing is read", -1, messagesReadPacket(1, {2, kBig}), {}),
         row("history page keeps wire order and any kind", 2,
             messageHistoryPacket(-9, {wireMessage(1, 1, 2, 1, 1, 4, 5, "", "gone", 0),
                                       wireMessage(2, 2, 1, 0, 5, 0, 6, "", "kind5", 0),
                                       wireMessage(3, 3, 0, 1, 0, 0, 7, "", "mine", 0)}),
-            {"history(-9 [{1 t1 f4 u5 g4 '' 'gone' r-1} {2 t2 f1 u6 g-1 '' 'kind5' r-1} {3 t3 f2 u7 g-1 '' "
+            {"history(-9 [{1 t1 f4 k1 u5 g4 '' 'gone' r-1} {2 t2 f1 k5 u6 g-1 '' 'kind5' r-1} {3 t3 f2 k0 u7 "
+             "g-1 '' "
              "'mine' "
              "r-1}])"}),
         row("users found", 1, usersFoundPacket(7, {{1, u"Ann", u"a"}, {0xFFFFFFFEu, str("B\xc3\xb6"), u""}}),

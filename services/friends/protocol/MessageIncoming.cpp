@@ -41,6 +41,7 @@ IncomingMessage readMessage(FriendsBody& body, std::uint8_t& kind) {
     message.flags = messageFlags(body.u8());
     if (body.u8() == kDirectionIncoming) message.flags |= kMessageIncoming;
     kind = body.u8();
+    incoming.conversationKind = kind;
     if (kind == kGroupConversation) incoming.groupId = body.s32();
     incoming.userId = body.s32();
     message.subject = body.text();
@@ -89,7 +90,7 @@ void parseMessageHistory(FriendsBody& body, const FriendsListeners& listeners) {
     std::vector<IncomingMessage> messages;
     messages.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        // A page holds one conversation; its kind is the request's.
+        // A page keeps each message's kind as it came, known or not.
         std::uint8_t kind = 0;
         messages.push_back(readMessage(body, kind));
     }
