@@ -6,6 +6,7 @@
 
 #include "base/streams/DataWriter.h"
 #include "services/friends/protocol/AvatarUpload.h"
+#include "services/friends/protocol/ProfileLists.h"
 #include "services/transport/TalkString.h"
 
 namespace services {
@@ -255,8 +256,9 @@ std::uint32_t FriendsPacketSender::sendRenameDevice(std::uint64_t deviceId, cons
 
 std::uint32_t FriendsPacketSender::sendProfileChanges(const std::vector<ProfileChange>& changes,
                                                       const PendingSpec& pending) {
-    (void)changes;
-    return queueRequest(request(42, 1, [](os::DataWriter& writer) { writer.writeU32(0); }), pending);
+    return queueRequest(request(42, 1,
+                                [changes](os::DataWriter& writer) { writeProfileChanges(writer, changes); }),
+                        pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetDeviceOwners(const std::vector<std::uint64_t>& deviceIds,
