@@ -592,5 +592,75 @@ TEST_F(FriendsServiceTest, TheServerClosingOrLosingTheSessionStartsItAgain) {
     EXPECT_EQ(friends.requestsOf(kLogin).size(), 3u);
 }
 
+TEST_F(FriendsServiceTest, CancelledCredentialsSwitchTheServiceOff) {
+    switchOn();
+    AccountSessionClient* client = service.get();
+    client->cancelled();
+    ASSERT_TRUE(statesAre({0, 2}));
+    EXPECT_FALSE(settings.FriendsServiceEnabled.get());
+    EXPECT_EQ(service->state(), FriendsService::kTurnedOff);
+}
+
+// Managers that write down what the service asks of them.
+class RecordingManagers final : public FriendsManagers {
+public:
+    explicit RecordingManagers(std::vector<std::string>& journal) : journal_(journal) {}
+    ~RecordingManagers() override { note("destroyed"); }
+    FriendsListManager* friendsList() override { return nullptr; }
+    FriendshipRequestsManager* requests() override { return nullptr; }
+    PrivateMessagesChannel* privateMessages() override { return nullptr; }
+    UserDirectory* userDirectory() override { return nullptr; }
+    DevicesAroundDirectory* devicesAround() override { return nullptr; }
+    OwnAccountManager* ownAccount() override { return nullptr; }
+    GroupsManager* groups() override { return nullptr; }
+    GroupMessagesChannel* groupMessages() override { return nullptr; }
+    DevicePlaceNames* placeNames() override { return nullptr; }
+    void resetSession() override { note("reset"); }
+    void loginAccepted(const UserRecord& ownUser, std::uint64_t ownDeviceId,
+                       const os::String& name) override {
+        note("login " + std::to_string(ownUser.id) + " " + std::to_string(ownDeviceId) + " " + utf8(name));
+    }
+    std::int32_t notificationCount() override { return 5; }
+    void removeFriend(std::int32_t userId) override { note("remove " + std::to_string(userId)); }
+
+private:
+    void note(const std::string& line) {
+        std::lock_guard<std::mutex> guard(lock_);
+        journal_.push_back(line);
+    }
+    std::mutex lock_;
+    std::vector<std::string>& journal_;
+};
+
+class RecordingFactory final : public FriendsManagerFactory {
+public:
+    std::unique_ptr<FriendsManagers> makeManagers(FriendsPacketSender& sender, PendingRequestTable& pending,
+                                                  FriendsPacketDispatcher& dispatcher) override {
+        madeWith = {&sender, &pending, &dispatcher};
+        return std::make_unique<RecordingManagers>(journal);
+    }
+    std::vector<const void*> madeWith;
+    std::vector<std::string> journal;
+};
+
+class FriendsServiceManagersTest : public FriendsServiceTest {
+protected:
+    FriendsServiceManagersTest() { factory = &made; }
+    RecordingFactory made;
+};
+
+TEST_F(FriendsServiceManagersTest, TheFactorysManagersShareTheSessionWithTheService) {
+    EXPECT_EQ(made.madeWith,
+              (std::vector<const void*>{&service->sender(), &service->pending(), &service->dispatcher()}));
+    EXPECT_EQ(service->notificationCount(), 5);
+    service->removeFriend(9);
+    logIn();
+    settings.FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(statesAre({0, 1, 2}));
+    service.reset();
+    EXPECT_EQ(made.journal, (std::vector<std::string>{"remove 9", "login 1001 4294967298 Orvalis test device",
+                                                      "reset", "destroyed"}));
+}
+
 }  // namespace
 }  // namespace services
