@@ -103,6 +103,8 @@ void FriendsService::turnOn() {
     if (turnedOn_.load()) return;
     turnedOn_ = true;
     lastError_ = os::String();
+    // What went out before (a logout) belongs to no session of ours.
+    sentInSession_ = false;
     talk_.addStatusListener(this);
     timerId_ = timers_.startTimer(kSweepIntervalMs, &sweeper_);
     if (sharing_ != nullptr) sharing_->start(false, true);

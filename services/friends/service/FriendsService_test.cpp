@@ -345,6 +345,7 @@ TEST_F(FriendsServiceTest, ALoginAnsweredAtOnceIsAcceptedAndItsSessionKeyStored)
 
 TEST_F(FriendsServiceTest, ALoginReplyMatchingNoPendingLoginIsIgnored) {
     switchOn();
+    ASSERT_TRUE(peer.waitForHellos(1));
     ASSERT_TRUE(friends.sendLoginAccepted(4242));
     ASSERT_TRUE(pumpUntil([&] { return probe.accepted.load() == 1; }));
     application.deliver();
@@ -388,13 +389,13 @@ TEST_F(FriendsServiceTest, AFailedRequestThatNoHandlerTakesBreaksTheSessionWithI
         {0, nullptr},
     };
     logIn();
+    states().clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ui.boxes.clear();
-        states().clear();
         if (!service->isAuthorized()) {
             ASSERT_TRUE(account.answer("driver", "secret"));
-            ASSERT_TRUE(pumpUntil([&] { return service->isAuthorized(); }));
+            ASSERT_TRUE(statesAre({2, 0, 1}));
             states().clear();
         }
         friends.setResultCode(c.code);
@@ -590,6 +591,25 @@ TEST_F(FriendsServiceTest, TheServerClosingOrLosingTheSessionStartsItAgain) {
     ASSERT_TRUE(account.answer("driver", "session-key", 1));
     ASSERT_TRUE(statesAre({0, 1, 2, 0, 1, 2, 0, 1}));
     EXPECT_EQ(friends.requestsOf(kLogin).size(), 3u);
+}
+
+TEST_F(FriendsServiceTest, TurningOnAgainAfterALogoutStartsOneFreshSession) {
+    logIn();
+    settings.FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(statesAre({0, 1, 2}));
+    ASSERT_TRUE(friends.waitForRequests(kLogout, 1));
+    ASSERT_TRUE(pumpUntil([&] { return talk.listeners().empty(); }));
+    const std::size_t hellos = peer.hellos().size();
+
+    switchOn();
+    ASSERT_TRUE(peer.waitForHellos(hellos + 1)) << "the connection opens again for the service";
+    ASSERT_TRUE(account.answer("driver", "session-key", 1));
+    ASSERT_TRUE(statesAre({0, 1, 2, 0, 1}));
+    // The reconnection's reset found no packet of the new session sent.
+    ASSERT_TRUE(friends.waitForRequests(kLogin, 2));
+    application.deliver();
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(account.reasons(), (std::vector<std::int32_t>{0, 0}));
 }
 
 TEST_F(FriendsServiceTest, CancelledCredentialsSwitchTheServiceOff) {
