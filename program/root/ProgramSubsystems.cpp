@@ -1,5 +1,6 @@
 #include "program/root/ProgramSubsystems.h"
 
+#include "app/base/ApplicationBase.h"
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
@@ -127,6 +128,30 @@ std::int32_t offerCloud() {
         return 0;
     }
     return screens::EnableCloudDlg::ask() ? 1 : 0;
+}
+
+// The first start's offer of the friends service.  A run nobody sees leaves
+// it off: its login would be asked on a screen nobody sees.
+std::int32_t offerFriends() {
+    if (questionsUnseen()) {
+        tellUnseen("Orvalis.Friends: not turned on (nobody can answer the offer in this run).");
+        return 0;
+    }
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->hideSplash();
+    return ui::askYesNo(u"%ls", os::tr(u"Turn on Orvalis.Friends?")) ? 1 : 0;
+}
+
+// Whether a service that logs in on turning on may turn on now: a run nobody
+// sees would wait for ever for a login asked on the screen, unless one is
+// remembered.  What says so names the service.
+bool mayAskLogin(const char* refused) {
+    if (!questionsUnseen()) return true;
+    Navigator* navigator = Navigator::instance();
+    auto* session =
+        navigator != nullptr ? dynamic_cast<services::AccountSession*>(navigator->accountSession()) : nullptr;
+    if (session != nullptr && session->hasRememberedCredentials()) return true;
+    tellUnseen(refused);
+    return false;
 }
 
 }  // namespace
@@ -330,23 +355,17 @@ Member ProgramSubsystems::serviceWith(ServiceId id, Navigator& navigator, std::i
 bool ProgramSubsystems::runOnlineStep(Step step) {
     if (step != Step::StartCloudSync && step != Step::StopOnlineServices) return false;
     services::CloudSyncControl* cloud = currentCloudSync();
-    if (cloud == nullptr) return true;
     if (step == Step::StopOnlineServices) {
-        cloud->turnOff();
+        if (cloud != nullptr) cloud->turnOff();
         return true;
     }
     // Turning on asks for the login at once, on the screen, unless one is
-    // remembered: a run nobody sees would wait for it for ever.
-    Navigator* navigator = Navigator::instance();
-    auto* session =
-        navigator != nullptr ? dynamic_cast<services::AccountSession*>(navigator->accountSession()) : nullptr;
-    if (questionsUnseen() && (session == nullptr || !session->hasRememberedCredentials())) {
-        tellUnseen(
+    // remembered.
+    if (cloud != nullptr &&
+        mayAskLogin(
             "Orvalis.Cloud: not synchronizing (the login is asked on the screen, which nobody sees in "
-            "this run).");
-        return true;
-    }
-    cloud->turnOn();
+            "this run)."))
+        cloud->turnOn();
     return true;
 }
 
@@ -798,6 +817,7 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::SafetyWarning) return showSafetyWarning();
     if (dialog == Dialog::CloudOffer) return offerCloud();
+    if (dialog == Dialog::FriendsOffer) return offerFriends();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }
