@@ -173,6 +173,14 @@ std::int32_t TalkConnection::status(os::String& text) {
     return networkStatus_.load();
 }
 
+os::String TalkConnection::connectionErrorText() {
+    {
+        os::MutexLock lock(textLock_);
+        if (!permissionText_.isEmpty()) return permissionText_;
+    }
+    return connection_.errorText();
+}
+
 void TalkConnection::setPermissionText(const os::String& text) {
     os::MutexLock lock(textLock_);
     permissionText_ = text;

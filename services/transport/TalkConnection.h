@@ -109,6 +109,9 @@ public:
     void setServiceListener(TalkPacketSource* source, std::uint32_t service);
     // The network status (kStatus...) and the permission's refusal text.
     std::int32_t status(os::String& text);
+    // Why the connection cannot reach the server now: the permission's
+    // refusal, else the connection's last failure; empty when neither.
+    os::String connectionErrorText();
     // Lets every service send its final packet: asks the thread to stop and
     // waits up to kGoodbyeWaitMs until the final packets are queued.
     void stopGracefully();
