@@ -8,6 +8,7 @@
 #include "base/system/Exception.h"
 #include "map/formats/Map.h"
 #include "map/sections/MapJamsReader.h"
+#include "program/glue/PositionSharingHolder.h"
 #include "program/root/Navigator.h"
 #include "screens/traffic/RoadEventMapAccess.h"
 #include "services/traffic/AtlasJamMaps.h"
@@ -47,6 +48,10 @@ TrafficServicesHolder::JamsHost::JamsHost(Navigator& navigator) : navigator_(nav
 
 std::uint32_t TrafficServicesHolder::JamsHost::mapStamp() {
     return services::traffic::jamMapStamp(map::Map::currentMap());
+}
+
+services::traffic::PositionSharingUsers* TrafficServicesHolder::JamsHost::positionSharing() {
+    return positionSharingOf(navigator_);
 }
 
 bool TrafficServicesHolder::JamsHost::hasMap() { return map::Map::currentMap() != nullptr; }

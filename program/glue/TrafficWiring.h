@@ -64,7 +64,7 @@ private:
 
     // What the jams client reads of the program: the current map set, the
     // positions, the application's messages and whether the map window has
-    // been shown.  There is no position sharing stream yet.
+    // been shown, and the position sharing stream.
     class JamsHost final : public services::traffic::JamsClientHost {
     public:
         explicit JamsHost(Navigator& navigator);
@@ -80,7 +80,7 @@ private:
         // The program is ready once the map window has been shown and the
         // splash has gone.
         bool mapWindowShown() override { return ready_.load(std::memory_order_acquire); }
-        services::traffic::PositionSharingUsers* positionSharing() override { return nullptr; }
+        services::traffic::PositionSharingUsers* positionSharing() override;
 
     private:
         void onReady(app::ApplicationReadyEvent&) { ready_.store(true, std::memory_order_release); }

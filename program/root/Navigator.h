@@ -341,6 +341,7 @@ public:
     app::Service* cloudSync() const { return cloudSync_.get(); }
     app::Service* friendsService() const { return friendsService_.get(); }
     app::Service* roadEvents() const { return roadEvents_.get(); }
+    app::Service* positionSharing() const { return positionSharing_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }
     // Built on first use, without a lock.
     app::Service* keyboardLayouts();

@@ -43,6 +43,7 @@
 #include "program/glue/OnlineServices.h"
 #include "program/glue/PathAheadWiring.h"
 #include "program/glue/PoiServices.h"
+#include "program/glue/PositionSharingHolder.h"
 #include "program/glue/PositionTracker.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/TalkConnectionWiring.h"
@@ -324,6 +325,11 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         if (!waypoints_) waypoints_ = std::make_unique<ProgramWaypoints>();
         return std::make_unique<CloudSyncHolder>(*transport, waypoints_->store(),
                                                  app::ContentFolders::root());
+    }
+    case ServiceId::PositionSharing: {
+        auto* talk = dynamic_cast<services::TalkConnection*>(navigator.talkConnection());
+        if (talk == nullptr) return nullptr;
+        return std::make_unique<PositionSharingHolder>(navigator, *talk);
     }
     case ServiceId::TrafficServices:
         return std::make_unique<TrafficServicesHolder>(navigator);

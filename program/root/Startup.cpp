@@ -373,6 +373,8 @@ void Navigator::initialize() {
     // 32: each service under the lock on its own (the two operations take
     // it themselves).
     createTalkConnection();
+    // Before the jams client, which may start it as soon as it is made.
+    buildLocked(positionSharing_, ServiceId::PositionSharing);
     // The traffic sources are made through the traffic services: the jams
     // client over the talk connection, the TMC source over the TMC
     // receiver when there is one.  Everything that reads them finds them
@@ -397,7 +399,6 @@ void Navigator::initialize() {
             }
         }
     }
-    buildLocked(positionSharing_, ServiceId::PositionSharing);
     createNetService();
     buildLocked(roadEvents_, ServiceId::RoadEvents);
     buildLocked(accountSession_, ServiceId::AccountSession);

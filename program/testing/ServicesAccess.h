@@ -49,6 +49,7 @@ struct NavigatorServicesAccess {
     static std::unique_ptr<app::Service>& accountSession(Navigator& n) { return n.accountSession_; }
     static std::unique_ptr<app::Service>& cloudSync(Navigator& n) { return n.cloudSync_; }
     static std::unique_ptr<app::Service>& roadEvents(Navigator& n) { return n.roadEvents_; }
+    static std::unique_ptr<app::Service>& positionSharing(Navigator& n) { return n.positionSharing_; }
     static void setGpsTime(Navigator& n, Member holder) {
         n.memberSeams_.gpsTime = std::move(holder).into(n.gpsTime_);
     }

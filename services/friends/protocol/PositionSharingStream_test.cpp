@@ -349,6 +349,12 @@ TEST_F(PositionSharingStreamTest, PositionsAreQuantizedTo26Bits) {
         EXPECT_EQ(track.x, c.x);
         EXPECT_EQ(track.y, c.y);
     }
+    // The edge as a newer point: its step is taken to the code the server
+    // reads, not to one beyond 26 bits.
+    ticks_.advance(10000);
+    const DecodedTrack edge = packetOf({fixAt(time + 1, 179.0f, 89.0f), fixAt(time + 2, 180.0f, 90.0f)});
+    EXPECT_EQ(edge.xs().back(), 0x3FFFFFF);
+    EXPECT_EQ(edge.ys().back(), 0x3FFFFFF);
 }
 
 // A lone point is the header alone: no widths, no minima, only the cell
