@@ -35,6 +35,7 @@
 #include "net/socket/NetworkServices.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasIndexAccess.h"
+#include "program/glue/FriendsWiring.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/IndexFiles.h"
@@ -72,6 +73,7 @@
 #include "screens/tracks/WaypointListDlg.h"
 #include "services/account/SettingsAccountSession.h"
 #include "services/cloud/CloudSyncControl.h"
+#include "services/friends/service/FriendsService.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
@@ -345,6 +347,10 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // asks the user through the account screens.
         return std::make_unique<services::SettingsAccountSession>(
             settings::Settings::instance(), &screens::AccountSessionScreens::instance());
+    case ServiceId::FriendsService:
+        // Over the talk connection and the account session, both built before
+        // it and gone after it.
+        return makeFriendsService(navigator);
     default:
         return nullptr;
     }
@@ -359,14 +365,26 @@ Member ProgramSubsystems::serviceWith(ServiceId id, Navigator& navigator, std::i
 }
 
 bool ProgramSubsystems::runOnlineStep(Step step) {
-    if (step != Step::StartCloudSync && step != Step::StopOnlineServices) return false;
+    if (step != Step::StartCloudSync && step != Step::StartFriendsService && step != Step::StopOnlineServices)
+        return false;
+    services::FriendsService* friends = currentFriendsService();
     services::CloudSyncControl* cloud = currentCloudSync();
     if (step == Step::StopOnlineServices) {
+        // The friends service goes off first.
+        if (friends != nullptr) friends->turnOff();
         if (cloud != nullptr) cloud->turnOff();
         return true;
     }
     // Turning on asks for the login at once, on the screen, unless one is
     // remembered.
+    if (step == Step::StartFriendsService) {
+        if (friends != nullptr &&
+            mayAskLogin(
+                "Orvalis.Friends: not turned on (the login is asked on the screen, which nobody sees in "
+                "this run)."))
+            friends->turnOn();
+        return true;
+    }
     if (cloud != nullptr &&
         mayAskLogin(
             "Orvalis.Cloud: not synchronizing (the login is asked on the screen, which nobody sees in "
