@@ -139,6 +139,7 @@ TEST_F(TalkConnectionTlsTest, TalksWithThePeerOverVerifiedTls) {
     talk.enable();
     ASSERT_TRUE(notices.waitStarted());
     EXPECT_EQ(talk.sessionId(), 500u);
+    EXPECT_TRUE(talk.connectionErrorText().isEmpty());
     ASSERT_TRUE(peer.waitForHellos(1));
     const std::vector<services::testing::TalkPeerHello> hellos = peer.hellos();
     ASSERT_EQ(hellos.size(), 1u);
@@ -178,9 +179,12 @@ TEST_F(TalkConnectionTlsTest, APeerWhoseCaIsNotTrustedHearsNoHello) {
     talk.addStatusListener(&notices);
     talk.enable();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (peer.failedHandshakes() < 1 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    while ((peer.failedHandshakes() < 1 || talk.connectionErrorText().isEmpty()) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
     talk.disable();
     EXPECT_GE(peer.failedHandshakes(), 1);
+    EXPECT_FALSE(talk.connectionErrorText().isEmpty()) << "the failure the friends service tells of";
     EXPECT_EQ(peer.handshakes(), 0);
     EXPECT_TRUE(peer.hellos().empty());
     talk.removeStatusListener(&notices);

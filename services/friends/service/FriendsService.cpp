@@ -103,6 +103,8 @@ void FriendsService::turnOn() {
     if (turnedOn_.load()) return;
     turnedOn_ = true;
     lastError_ = os::String();
+    // What went out before (a logout) belongs to no session of ours.
+    sentInSession_ = false;
     talk_.addStatusListener(this);
     timerId_ = timers_.startTimer(kSweepIntervalMs, &sweeper_);
     if (sharing_ != nullptr) sharing_->start(false, true);
@@ -311,6 +313,9 @@ bool FriendsService::onResult(PendingRequest& request, std::int32_t code) {
 }
 
 void FriendsService::handleFailure(std::int32_t kind, std::int32_t code) {
+    // A failure that waited in the queue while the service was turned off
+    // belongs to a session nobody wants any more.
+    if (!turnedOn_.load()) return;
     // The boxes are shown without the lock: the talk thread's callbacks take
     // it, and a box stays open as long as the user likes.
     if (kind != kLoginKind) {

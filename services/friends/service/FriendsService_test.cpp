@@ -345,6 +345,7 @@ TEST_F(FriendsServiceTest, ALoginAnsweredAtOnceIsAcceptedAndItsSessionKeyStored)
 
 TEST_F(FriendsServiceTest, ALoginReplyMatchingNoPendingLoginIsIgnored) {
     switchOn();
+    ASSERT_TRUE(peer.waitForHellos(1));
     ASSERT_TRUE(friends.sendLoginAccepted(4242));
     ASSERT_TRUE(pumpUntil([&] { return probe.accepted.load() == 1; }));
     application.deliver();
@@ -388,13 +389,13 @@ TEST_F(FriendsServiceTest, AFailedRequestThatNoHandlerTakesBreaksTheSessionWithI
         {0, nullptr},
     };
     logIn();
+    states().clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ui.boxes.clear();
-        states().clear();
         if (!service->isAuthorized()) {
             ASSERT_TRUE(account.answer("driver", "secret"));
-            ASSERT_TRUE(pumpUntil([&] { return service->isAuthorized(); }));
+            ASSERT_TRUE(statesAre({2, 0, 1}));
             states().clear();
         }
         friends.setResultCode(c.code);
@@ -590,6 +591,95 @@ TEST_F(FriendsServiceTest, TheServerClosingOrLosingTheSessionStartsItAgain) {
     ASSERT_TRUE(account.answer("driver", "session-key", 1));
     ASSERT_TRUE(statesAre({0, 1, 2, 0, 1, 2, 0, 1}));
     EXPECT_EQ(friends.requestsOf(kLogin).size(), 3u);
+}
+
+TEST_F(FriendsServiceTest, TurningOnAgainAfterALogoutStartsOneFreshSession) {
+    logIn();
+    settings.FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(statesAre({0, 1, 2}));
+    ASSERT_TRUE(friends.waitForRequests(kLogout, 1));
+    ASSERT_TRUE(pumpUntil([&] { return talk.listeners().empty(); }));
+    const std::size_t hellos = peer.hellos().size();
+
+    switchOn();
+    ASSERT_TRUE(peer.waitForHellos(hellos + 1)) << "the connection opens again for the service";
+    ASSERT_TRUE(account.answer("driver", "session-key", 1));
+    ASSERT_TRUE(statesAre({0, 1, 2, 0, 1}));
+    // The reconnection's reset found no packet of the new session sent.
+    ASSERT_TRUE(friends.waitForRequests(kLogin, 2));
+    application.deliver();
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(account.reasons(), (std::vector<std::int32_t>{0, 0}));
+}
+
+TEST_F(FriendsServiceTest, CancelledCredentialsSwitchTheServiceOff) {
+    switchOn();
+    AccountSessionClient* client = service.get();
+    client->cancelled();
+    ASSERT_TRUE(statesAre({0, 2}));
+    EXPECT_FALSE(settings.FriendsServiceEnabled.get());
+    EXPECT_EQ(service->state(), FriendsService::kTurnedOff);
+}
+
+// Managers that write down what the service asks of them.
+class RecordingManagers final : public FriendsManagers {
+public:
+    explicit RecordingManagers(std::vector<std::string>& journal) : journal_(journal) {}
+    ~RecordingManagers() override { note("destroyed"); }
+    FriendsListManager* friendsList() override { return nullptr; }
+    FriendshipRequestsManager* requests() override { return nullptr; }
+    PrivateMessagesChannel* privateMessages() override { return nullptr; }
+    UserDirectory* userDirectory() override { return nullptr; }
+    DevicesAroundDirectory* devicesAround() override { return nullptr; }
+    OwnAccountManager* ownAccount() override { return nullptr; }
+    GroupsManager* groups() override { return nullptr; }
+    GroupMessagesChannel* groupMessages() override { return nullptr; }
+    DevicePlaceNames* placeNames() override { return nullptr; }
+    void resetSession() override { note("reset"); }
+    void loginAccepted(const UserRecord& ownUser, std::uint64_t ownDeviceId,
+                       const os::String& name) override {
+        note("login " + std::to_string(ownUser.id) + " " + std::to_string(ownDeviceId) + " " + utf8(name));
+    }
+    std::int32_t notificationCount() override { return 5; }
+    void removeFriend(std::int32_t userId) override { note("remove " + std::to_string(userId)); }
+
+private:
+    void note(const std::string& line) {
+        std::lock_guard<std::mutex> guard(lock_);
+        journal_.push_back(line);
+    }
+    std::mutex lock_;
+    std::vector<std::string>& journal_;
+};
+
+class RecordingFactory final : public FriendsManagerFactory {
+public:
+    std::unique_ptr<FriendsManagers> makeManagers(FriendsPacketSender& sender, PendingRequestTable& pending,
+                                                  FriendsPacketDispatcher& dispatcher) override {
+        madeWith = {&sender, &pending, &dispatcher};
+        return std::make_unique<RecordingManagers>(journal);
+    }
+    std::vector<const void*> madeWith;
+    std::vector<std::string> journal;
+};
+
+class FriendsServiceManagersTest : public FriendsServiceTest {
+protected:
+    FriendsServiceManagersTest() { factory = &made; }
+    RecordingFactory made;
+};
+
+TEST_F(FriendsServiceManagersTest, TheFactorysManagersShareTheSessionWithTheService) {
+    EXPECT_EQ(made.madeWith,
+              (std::vector<const void*>{&service->sender(), &service->pending(), &service->dispatcher()}));
+    EXPECT_EQ(service->notificationCount(), 5);
+    service->removeFriend(9);
+    logIn();
+    settings.FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(statesAre({0, 1, 2}));
+    service.reset();
+    EXPECT_EQ(made.journal, (std::vector<std::string>{"remove 9", "login 1001 4294967298 Orvalis test device",
+                                                      "reset", "destroyed"}));
 }
 
 }  // namespace
