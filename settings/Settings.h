@@ -341,6 +341,8 @@ public:
     os::IntSetting TCPSessionID;
     os::StringSetting FriendsUserName;
     os::StringSetting FriendsToken;
+    // The kind of FriendsToken's secret (-1 none); the account session reads
+    // it when it is made.
     os::EnumSetting FriendsTokenType;
     os::BoolSetting FriendsRT;
     os::BoolSetting EnableOrvalisFriends;
@@ -350,8 +352,9 @@ public:
     os::EnumSetting FriendsNewFriendsPrivacy;
     os::BoolSetting FriendsShowRegisterButton;
     os::BoolSetting FriendsUseFakePosition;
-    os::EnumSetting FriendsFakePositionX;
-    os::EnumSetting FriendsFakePositionY;
+    // The fixed own position, each coordinate twice its map value.
+    os::SignedIntSetting FriendsFakePositionX;
+    os::SignedIntSetting FriendsFakePositionY;
     os::BoolSetting LoggedInSocialNetwork;
     os::EnumSetting SocialNetworkProvider;
     // Cloud, weather, download folder, display and traffic jams

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "base/collections/ByteBuffer.h"
@@ -28,6 +29,7 @@ enum class Kind {
     Bool,
     Int,
     Enum,
+    SignedInt,
     String,
     Path,
     Binary,
@@ -336,8 +338,8 @@ const KeyRow kRows[] = {
     {u"FriendsNewFriendsPrivacy", Kind::Enum, u"1", false, 0, 0},
     {u"FriendsShowRegisterButton", Kind::Bool, u"1", false, 0, 0},
     {u"FriendsUseFakePosition", Kind::Bool, u"0", false, 0, 0},
-    {u"FriendsFakePositionX", Kind::Enum, u"0", false, 0, 0},
-    {u"FriendsFakePositionY", Kind::Enum, u"0", false, 0, 0},
+    {u"FriendsFakePositionX", Kind::SignedInt, u"0", false, 0, 0},
+    {u"FriendsFakePositionY", Kind::SignedInt, u"0", false, 0, 0},
     {u"LoggedInSocialNetwork", Kind::Bool, u"0", false, 0, 0},
     {u"SocialNetworkProvider", Kind::Enum, u"-1", false, 0, 0},
     // Table 10
@@ -398,6 +400,8 @@ bool hasKind(os::Setting* s, Kind kind) {
         return dynamic_cast<os::IntSetting*>(s) != nullptr;
     case Kind::Enum:
         return dynamic_cast<os::EnumSetting*>(s) != nullptr;
+    case Kind::SignedInt:
+        return dynamic_cast<os::SignedIntSetting*>(s) != nullptr;
     case Kind::String:
         return dynamic_cast<os::StringSetting*>(s) != nullptr;
     case Kind::Path:
@@ -486,6 +490,9 @@ void setNonDefault(os::Setting* s, const KeyRow& row) {
     }
     case Kind::Enum:
         static_cast<os::EnumSetting*>(s)->set(static_cast<std::int32_t>(parse(row.defaultText) - 9));
+        break;
+    case Kind::SignedInt:
+        static_cast<os::SignedIntSetting*>(s)->set(static_cast<std::int32_t>(parse(row.defaultText) - 11));
         break;
     case Kind::String:
         static_cast<os::StringSetting*>(s)->set(str(u"a = b%20|" + key));
@@ -693,6 +700,36 @@ TEST_F(SettingsKeysTest, FileWithEveryKeyChangedLoadsBackEqual) {
         os::Setting* s = find(registry, kRows[i]);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(textOf(*s), texts[i]);
+    }
+}
+
+// The fixed own position holds any doubled map coordinate: every int32,
+// the ends of the range included, comes back from the file as it was set.
+TEST_F(SettingsKeysTest, FakePositionKeepsTheWholeInt32RangeThroughTheFile) {
+    struct Case {
+        std::int32_t x;
+        std::int32_t y;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()},
+        {-1, 1},
+        {2 * -536870913, 2 * 536870911},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        {
+            os::SettingsRegistry registry;
+            Settings settings(registry);
+            registry.open(kFolder, kVersion);
+            settings.FriendsFakePositionX.set(c.x);
+            settings.FriendsFakePositionY.set(c.y);
+            ASSERT_TRUE(registry.storage()->save());
+        }
+        os::SettingsRegistry registry;
+        Settings settings(registry);
+        registry.open(kFolder, kVersion);
+        EXPECT_EQ(settings.FriendsFakePositionX.get(), c.x);
+        EXPECT_EQ(settings.FriendsFakePositionY.get(), c.y);
     }
 }
 

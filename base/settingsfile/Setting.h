@@ -229,6 +229,16 @@ public:
     using NumericSetting::loadStored;
 };
 
+// A signed 32-bit quantity (a coordinate, not a choice): never clamped, so
+// every int32 value is kept as it was set.  Text form "%d".
+class SignedIntSetting : public NumericSetting<std::int32_t, EnumSettingTraits> {
+public:
+    SignedIntSetting(SettingsRegistry& registry, const char16_t* key, std::int32_t defaultValue = 0,
+                     bool deferredSave = false)
+        : NumericSetting(registry, key, defaultValue, deferredSave) {}
+    ~SignedIntSetting() override { leaveRegistry(); }
+};
+
 // An unsigned 32-bit value, optionally clamped to a range (compared
 // unsigned).  Stored as a signed 32-bit integer with the same bits; text
 // form "%u".

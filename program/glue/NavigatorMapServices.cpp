@@ -5,6 +5,7 @@
 
 #include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
+#include "program/glue/FriendsWiring.h"
 #include "program/glue/OnlineServices.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/TrafficWiring.h"
@@ -29,6 +30,10 @@ app::TrafficSource* trafficModule() {
 }
 
 }  // namespace
+
+std::int32_t NavigatorMapServices::friendsState() const { return currentFriendsState(); }
+
+os::String NavigatorMapServices::friendsStateText() const { return currentFriendsStateText(); }
 
 bool NavigatorMapServices::hasTrafficModule() const { return trafficModule() != nullptr; }
 

@@ -18,6 +18,11 @@ public:
     bool batteryCharging() const override;
     void playSpeedWarning(bool plainTone, std::int32_t limit) override;
 
+    // The friends service's state, as its events told it, and its state
+    // text.
+    std::int32_t friendsState() const override;
+    os::String friendsStateText() const override;
+
     // The cloud synchronisation's status code and text.
     std::int32_t cloudState() const override;
     os::String cloudStatusText() const override;

@@ -339,6 +339,7 @@ public:
     app::Service* netMessageService() const { return netService_.get(); }
     app::Service* accountSession() const { return accountSession_.get(); }
     app::Service* cloudSync() const { return cloudSync_.get(); }
+    app::Service* friendsService() const { return friendsService_.get(); }
     app::Service* roadEvents() const { return roadEvents_.get(); }
     app::Service* positionSharing() const { return positionSharing_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }

@@ -1,5 +1,6 @@
 #include "program/root/ProgramSubsystems.h"
 
+#include "app/base/ApplicationBase.h"
 #include "app/content/ContentFolders.h"
 #include "app/core/Application.h"
 #include "app/core/Services.h"
@@ -34,6 +35,7 @@
 #include "net/socket/NetworkServices.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasIndexAccess.h"
+#include "program/glue/FriendsWiring.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
 #include "program/glue/IndexFiles.h"
@@ -71,6 +73,7 @@
 #include "screens/tracks/WaypointListDlg.h"
 #include "services/account/SettingsAccountSession.h"
 #include "services/cloud/CloudSyncControl.h"
+#include "services/friends/service/FriendsService.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
 #include "tracks/trips/TripManager.h"
@@ -128,6 +131,30 @@ std::int32_t offerCloud() {
         return 0;
     }
     return screens::EnableCloudDlg::ask() ? 1 : 0;
+}
+
+// The first start's offer of the friends service.  A run nobody sees leaves
+// it off: its login would be asked on a screen nobody sees.
+std::int32_t offerFriends() {
+    if (questionsUnseen()) {
+        tellUnseen("Orvalis.Friends: not turned on (nobody can answer the offer in this run).");
+        return 0;
+    }
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->hideSplash();
+    return ui::askYesNo(u"%ls", os::tr(u"Turn on Orvalis.Friends?")) ? 1 : 0;
+}
+
+// Whether a service that logs in on turning on may turn on now: a run nobody
+// sees would wait for ever for a login asked on the screen, unless one is
+// remembered.  What says so names the service.
+bool mayAskLogin(const char* refused) {
+    if (!questionsUnseen()) return true;
+    Navigator* navigator = Navigator::instance();
+    auto* session =
+        navigator != nullptr ? dynamic_cast<services::AccountSession*>(navigator->accountSession()) : nullptr;
+    if (session != nullptr && session->hasRememberedCredentials()) return true;
+    tellUnseen(refused);
+    return false;
 }
 
 }  // namespace
@@ -320,6 +347,10 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // asks the user through the account screens.
         return std::make_unique<services::SettingsAccountSession>(
             settings::Settings::instance(), &screens::AccountSessionScreens::instance());
+    case ServiceId::FriendsService:
+        // Over the talk connection and the account session, both built before
+        // it and gone after it.
+        return makeFriendsService(navigator);
     default:
         return nullptr;
     }
@@ -334,25 +365,31 @@ Member ProgramSubsystems::serviceWith(ServiceId id, Navigator& navigator, std::i
 }
 
 bool ProgramSubsystems::runOnlineStep(Step step) {
-    if (step != Step::StartCloudSync && step != Step::StopOnlineServices) return false;
+    if (step != Step::StartCloudSync && step != Step::StartFriendsService && step != Step::StopOnlineServices)
+        return false;
+    services::FriendsService* friends = currentFriendsService();
     services::CloudSyncControl* cloud = currentCloudSync();
-    if (cloud == nullptr) return true;
     if (step == Step::StopOnlineServices) {
-        cloud->turnOff();
+        // The friends service goes off first.
+        if (friends != nullptr) friends->turnOff();
+        if (cloud != nullptr) cloud->turnOff();
         return true;
     }
     // Turning on asks for the login at once, on the screen, unless one is
-    // remembered: a run nobody sees would wait for it for ever.
-    Navigator* navigator = Navigator::instance();
-    auto* session =
-        navigator != nullptr ? dynamic_cast<services::AccountSession*>(navigator->accountSession()) : nullptr;
-    if (questionsUnseen() && (session == nullptr || !session->hasRememberedCredentials())) {
-        tellUnseen(
-            "Orvalis.Cloud: not synchronizing (the login is asked on the screen, which nobody sees in "
-            "this run).");
+    // remembered.
+    if (step == Step::StartFriendsService) {
+        if (friends != nullptr &&
+            mayAskLogin(
+                "Orvalis.Friends: not turned on (the login is asked on the screen, which nobody sees in "
+                "this run)."))
+            friends->turnOn();
         return true;
     }
-    cloud->turnOn();
+    if (cloud != nullptr &&
+        mayAskLogin(
+            "Orvalis.Cloud: not synchronizing (the login is asked on the screen, which nobody sees in "
+            "this run)."))
+        cloud->turnOn();
     return true;
 }
 
@@ -804,6 +841,7 @@ std::int32_t ProgramSubsystems::ask(Dialog dialog) {
     if (dialog == Dialog::QuitPrompt) return ui::askQuit();
     if (dialog == Dialog::SafetyWarning) return showSafetyWarning();
     if (dialog == Dialog::CloudOffer) return offerCloud();
+    if (dialog == Dialog::FriendsOffer) return offerFriends();
     if (dialog == Dialog::GpsSource && gpsNavigator_ != nullptr) return askGpsSource(*gpsNavigator_);
     return unbuiltAnswer(dialog);
 }

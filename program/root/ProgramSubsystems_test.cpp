@@ -587,8 +587,8 @@ TEST(ProgramSubsystemsGuidanceModules, ThePathAheadAndTheJamRunsListenToTheRoute
 
 // In a run nobody sees, the first start's questions are said on standard
 // error and the start goes on, since an answer on the screen would never
-// come: the safety warning counts as read; the cloud offer is declined, as
-// synchronising would need a login nobody can type.
+// come: the safety warning counts as read; the cloud and friends offers are
+// declined, as either would need a login nobody can type.
 TEST(ProgramSubsystemsUnseenQuestions, ARunWithoutADisplaySaysThemAndGoesOn) {
     app::testing::FakeNativeWindow nativeWindow{800, 480};
     app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
@@ -602,6 +602,7 @@ TEST(ProgramSubsystemsUnseenQuestions, ARunWithoutADisplaySaysThemAndGoesOn) {
         {Dialog::SafetyWarning, 1,
          "orvalis: WARNING: When used in a vehicle, it is the sole responsibility of the driver"},
         {Dialog::CloudOffer, 0, "orvalis: Orvalis.Cloud: not synchronizing"},
+        {Dialog::FriendsOffer, 0, "orvalis: Orvalis.Friends: not turned on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

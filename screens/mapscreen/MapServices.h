@@ -62,6 +62,9 @@ public:
     // --- Online services ------------------------------------------------------------------
     // kFriends...; off while there is no friends service.
     virtual std::int32_t friendsState() const { return kFriendsOff; }
+    // The friends service's last failure, taken (it is told once), else the
+    // name of its state; empty while there is no friends service.
+    virtual os::String friendsStateText() const { return os::String(); }
     // The pending friendship requests of both kinds the service reports.
     virtual std::int32_t pendingFriendshipRequests() const { return 0; }
     // The pending group invitations and requests together.

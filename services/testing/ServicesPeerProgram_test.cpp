@@ -283,6 +283,33 @@ TEST_F(ServicesPeerProgram, TakesJamsLinesOnItsInputAndNamesOthers) {
     EXPECT_TRUE(peer.waitForLine("stopped", 0)) << peer.output();
 }
 
+// The friends server's lines: silent and answering again, and another
+// account, whose password is never printed; a malformed account line is
+// named like any unknown one.  (What the silent server does to a client
+// the friends end-to-end case shows.)
+TEST_F(ServicesPeerProgram, TakesFriendsLinesOnItsInput) {
+    PeerProcess peer(arguments());
+    ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"friends silent\n", "friends silent"},
+        {"friends answer\n", "friends answering"},
+        {"friends account bob:Hidden-pw\n", "friends account bob"},
+        {"friends account bob\n", "unknown command: friends account bob"},
+        {"friends\n", "unknown command: friends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(peer.say(c.line));
+        EXPECT_TRUE(peer.waitForLine(c.said, kStopMs)) << peer.output();
+    }
+    EXPECT_EQ(peer.output().find("Hidden-pw"), std::string::npos) << peer.output();
+    peer.closeInput();
+    EXPECT_EQ(peer.waitForExit(kStopMs), 0);
+}
+
 TEST_F(ServicesPeerProgram, RefusesToStartWithoutAnAccountOrAFolder) {
     const std::vector<std::vector<std::string>> cases = {
         {"--folder", root.hostOf("peer")},

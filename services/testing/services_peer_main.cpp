@@ -30,7 +30,21 @@
 //                "jams answer bad for request N"
 //   jams close   the peer drops the connection after the levels:
 //                "jams connection closed in request N"
+// and these the friends server's:
+//   friends silent   it answers nothing from now on and closes the client's
+//                    friends session, so that the client logs in again in
+//                    vain: "friends silent"
+//   friends answer   it answers again: "friends answering"
+//   friends account LOGIN:PASSWORD
+//                    the friends account from now on: "friends account LOGIN"
 // Any other line prints "unknown command: LINE" on standard error.
+//
+// The friends server of talk services 2, 3 and 5 knows one account, the
+// first --account (or the last "friends account" line); it refuses any
+// other login or password with code 23.  Each login it is sent is printed
+// as "friends login LOGIN accepted", "friends login LOGIN refused with 23"
+// or, while silent, "friends login ignored".  Neither a password nor a
+// session key is ever printed.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,13 +58,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "net/testing/TestCertificates.h"
+#include "services/friends/testing/FriendsPeer.h"
 #include "services/testing/JamsPeer.h"
 #include "services/testing/RoadEventsPeer.h"
 #include "services/testing/TalkPeer.h"
@@ -170,6 +187,82 @@ void printAnswered(std::uint32_t requestId, const services::testing::JamsPeerAns
     std::fflush(stdout);
 }
 
+// The friends server's account and what its logins are told.
+class FriendsHost {
+public:
+    FriendsHost(services::testing::TalkPeer& talk, const std::string& login, const std::string& password)
+        : peer_(talk, accountOf(login, password)), account_(accountOf(login, password)) {
+        peer_.setObserver([this](const services::testing::FriendsRequest& request) { printLogin(request); });
+    }
+    ~FriendsHost() { peer_.setObserver(nullptr); }
+
+    // Whether the line was one of the friends server's.
+    bool command(const std::string& line) {
+        if (line == "friends silent") {
+            // Silent first: the client's next login must find it so.
+            peer_.setSilent(true);
+            peer_.sendSessionClosed();
+            say("friends silent\n");
+        } else if (line == "friends answer") {
+            peer_.setSilent(false);
+            say("friends answering\n");
+        } else if (line.rfind("friends account ", 0) == 0) {
+            const std::string value = line.substr(std::strlen("friends account "));
+            const std::size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) return false;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                account_ = accountOf(value.substr(0, colon), value.substr(colon + 1));
+                peer_.setAccount(account_);
+            }
+            say("friends account " + value.substr(0, colon) + "\n");
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static services::testing::FriendsPeerAccount accountOf(const std::string& login,
+                                                           const std::string& password) {
+        services::testing::FriendsPeerAccount account;
+        account.login = login;
+        account.password = password;
+        account.nickname = login;
+        return account;
+    }
+
+    static void say(const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    // The peer's own rule: the account's login with its password or with
+    // the session key it handed out.
+    void printLogin(const services::testing::FriendsRequest& request) {
+        const auto* login = std::get_if<services::testing::LoginRequest>(&request.body);
+        if (login == nullptr) return;
+        if (peer_.isSilent()) {
+            say("friends login ignored\n");
+            return;
+        }
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            known = login->login == account_.login &&
+                    (login->secret == account_.password ||
+                     (!account_.sessionKey.empty() && login->secret == account_.sessionKey));
+        }
+        say(known ? "friends login " + login->login + " accepted\n"
+                  : "friends login " + login->login + " refused with " +
+                        std::to_string(services::testing::FriendsPeer::kWrongPassword) + "\n");
+    }
+
+    services::testing::FriendsPeer peer_;
+    std::mutex lock_;
+    services::testing::FriendsPeerAccount account_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +348,8 @@ int main(int argc, char** argv) {
         roadEvents.answerUpdatesWith(list);
     }
     std::size_t actionsPrinted = 0;
+    // Services 2, 3 and 5: the friends server, for the first account.
+    FriendsHost friends(talk, accounts.front().first, accounts.front().second);
 
     // One line per served protocol.
     std::string endpoints = "# written by orvalis_services_peer\n";
@@ -294,7 +389,7 @@ int main(int argc, char** argv) {
                 if (line.empty()) continue;
                 if (const auto answer = jamsCommand(line, jamsAnswer)) {
                     jams.queueAnswer(*answer);
-                } else {
+                } else if (!friends.command(line)) {
                     std::fprintf(stderr, "unknown command: %s\n", line.c_str());
                 }
             }

@@ -74,6 +74,7 @@ public:
     std::int32_t updaterState() const override { return updater; }
     std::int32_t friendsState() const override { return friends; }
     std::int32_t pendingFriendshipRequests() const override { return pending; }
+    os::String friendsStateText() const override { return os::String(friendsText); }
     std::int32_t cloudState() const override { return cloud; }
     std::int32_t unreadNewsCount() const override { return news; }
     std::int32_t unreadChatCount() const override { return chat; }
@@ -93,6 +94,7 @@ public:
     std::int32_t updater = 0;
     std::int32_t friends = kFriendsOff;
     std::int32_t pending = 0;
+    const char16_t* friendsText = u"";
     std::int32_t cloud = 0;
     std::int32_t news = 0;
     std::int32_t chat = 0;
@@ -655,6 +657,38 @@ TEST_F(OnMapButtonsTest, TheMapsOwnRemarksAreTitleOverTextOrTheTitleAlone) {
     EXPECT_EQ(texts, std::vector<std::string>{"You can't send info to server too often."});
     EXPECT_EQ(timers_.period(window_->popupTimer()), 9000u) << "a hint stays the default time";
     window_->closePopup(false, false);
+    application_->windowStack().pop(kWidth, kHeight);
+}
+
+// Application message 47 (the friends login timed out) reaches the friends
+// button, whose hint tells the service's state text unless the service is
+// off or has nothing to tell.
+TEST_F(OnMapButtonsTest, TheFriendsButtonHintsTheStateTextOnTheLoginTimeOut) {
+    FriendsButton friends(nullptr, *window_);
+    friends.setMapWindow(window_.get());
+    services_.friends = MapServices::kFriendsConnecting;
+    friends.setHidden(false);
+    ASSERT_FALSE(friends.isHidden());
+    application_->windowStack().push(window_.get());
+    struct Case {
+        std::int32_t state;
+        const char16_t* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {MapServices::kFriendsConnecting, u"Authentication timed out", "Authentication timed out"},
+        {MapServices::kFriendsOnline, u"Authorized", "Authorized"},
+        {MapServices::kFriendsOff, u"Turned off", "(none)"},
+        {MapServices::kFriendsConnecting, u"", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        services_.friends = c.state;
+        services_.friendsText = c.text;
+        friends.setFlag(false);
+        EXPECT_EQ(popupLabel(window_->popup()), c.shown);
+        if (window_->popup() != nullptr) window_->closePopup(false, false);
+    }
     application_->windowStack().pop(kWidth, kHeight);
 }
 

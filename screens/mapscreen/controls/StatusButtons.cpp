@@ -446,6 +446,14 @@ void FriendsButton::showServiceBalloon() {
     showFriendsNotice(anchor);
 }
 
+void FriendsButton::setFlag(bool) {
+    const MapServices& s = services();
+    if (isHidden() || s.friendsState() == MapServices::kFriendsOff) return;
+    os::String text = statusText();
+    if (text.isEmpty()) text = s.friendsStateText();
+    if (!text.isEmpty()) showBalloon(text, 0);
+}
+
 // --- Cloud ---------------------------------------------------------------------------------------
 
 CloudButton::CloudButton(ui::Widget* parent, MapWindow& window)

@@ -227,6 +227,9 @@ public:
     void onTap() override;
     // The next friendship notice, else the next group notice, unless hidden.
     void showServiceBalloon() override;
+    // The login timed out: unless the service is off, a hint beside the
+    // button tells the service's state text (its last failure first).
+    void setFlag(bool on) override;
 
 private:
     MapWindow& window_;

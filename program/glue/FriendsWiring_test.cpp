@@ -1,0 +1,247 @@
+// The friends service as the program builds it for a navigator: over its
+// talk connection, its account session and its position sharing stream;
+// the online start's and the shut-down's steps that turn it on and off, the
+// offer's setting, and what the map screen reads of it (the state, which
+// enables the Find menu's "Friends", and the state text of the login's
+// time-out hint).  The talk connection's server is a port nobody listens
+// on: the login is answered here, as the service's packet listener hears it.
+#include "program/glue/FriendsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/testing/FreshSettings.h"
+#include "app/testing/HostFakes.h"
+#include "base/testing/Printers.h"
+#include "base/testing/TempDeviceRoot.h"
+#include "net/requests/EndpointTable.h"
+#include "net/testing/LoopbackServer.h"
+#include "program/dialogs/HeadlessQuestions.h"
+#include "program/glue/NavigatorMapServices.h"
+#include "program/glue/PositionSharingHolder.h"
+#include "program/root/Navigator.h"
+#include "program/root/ProgramSubsystems.h"
+#include "program/testing/ServicesAccess.h"
+#include "screens/friends/FriendsStatus.h"
+#include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/menus/MainMenu.h"
+#include "services/account/AccountSession.h"
+#include "services/friends/protocol/PositionSharingStream.h"
+#include "services/friends/service/FriendsService.h"
+#include "services/friends/service/FriendsUsers.h"
+#include "settings/Settings.h"
+
+namespace program {
+namespace {
+
+using Access = NavigatorServicesAccess;
+using os::testing::toUtf8;
+using screens::MapServices;
+
+// The navigator's account session: records who asks and why, and logs the
+// waiting client in when the test says so.
+class FakeAccount final : public services::AccountSession, public app::Service {
+public:
+    void requestCredentials(services::AccountSessionClient* client, std::int32_t reason) override {
+        waiting = client;
+        reasons.push_back(reason);
+    }
+    void rejectCredentials(const services::AccountCredentials&) override {}
+    void removeClient(services::AccountSessionClient* client) override {
+        if (waiting == client) waiting = nullptr;
+    }
+    bool hasRememberedCredentials() override { return remembered; }
+    bool hasRememberedPassword() override { return false; }
+    void storeSecret(const os::String&, std::int32_t) override {}
+    void forget() override {}
+
+    bool logIn() {
+        services::AccountSessionClient* client = waiting;
+        waiting = nullptr;
+        if (client == nullptr) return false;
+        services::AccountCredentials credentials;
+        credentials.login = u"driver";
+        credentials.secret = u"secret";
+        credentials.kind = 0;
+        client->login(credentials);
+        return true;
+    }
+
+    services::AccountSessionClient* waiting = nullptr;
+    std::vector<std::int32_t> reasons;
+    bool remembered = false;
+};
+
+class FriendsWiringTest : public ::testing::Test {
+protected:
+    FriendsWiringTest() {
+        app::testing::freshSettings();
+        std::vector<std::string> problems;
+        net::EndpointTable::process().read("talk tls 127.0.0.1 " +
+                                               std::to_string(net::testing::LoopbackServer::refusedPort()) +
+                                               "\n",
+                                           problems);
+        EXPECT_TRUE(problems.empty());
+        navigator.emplace(subsystems);
+        navigator->host().start();
+        // Opened again with the application there: setting changes are
+        // delivered to their listeners.
+        app::testing::freshSettings();
+    }
+    ~FriendsWiringTest() override {
+        Access::friendsService(*navigator).reset();
+        Access::accountSession(*navigator).reset();
+        Access::positionSharing(*navigator).reset();
+        if (navigator->talkConnection() != nullptr) {
+            subsystems.run(Step::StopTalkConnection);
+            navigator->destroyTalkConnection();
+        }
+        navigator.reset();
+        net::EndpointTable::process() = saved;
+        app::testing::freshSettings();
+    }
+
+    // The talk connection, the stream, the account session and the service,
+    // in the start-up's order.
+    services::FriendsService& build() {
+        navigator->createTalkConnection();
+        Access::positionSharing(*navigator) = subsystems.service(ServiceId::PositionSharing, *navigator);
+        auto owned = std::make_unique<FakeAccount>();
+        account = owned.get();
+        Access::accountSession(*navigator) = std::move(owned);
+        Access::friendsService(*navigator) = subsystems.service(ServiceId::FriendsService, *navigator);
+        auto* holder = dynamic_cast<FriendsServiceHolder*>(navigator->friendsService());
+        EXPECT_NE(holder, nullptr);
+        return holder->service();
+    }
+
+    // Delivers the navigator's messages until the condition holds, within a
+    // generous bound.
+    bool pumpUntil(const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            app::testing::pumpAll(navigator->host().pump());
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    bool mapStateIs(std::int32_t state) {
+        return pumpUntil([&] { return NavigatorMapServices::instance().friendsState() == state; });
+    }
+    // Whether the Find menu offers "Friends" as the map screen builds it.
+    static bool friendsEntryEnabled() {
+        for (const screens::MapMenuItem& item :
+             screens::MainMenu::findMenuItems(true, NavigatorMapServices::instance().friendsState()).items)
+            if (item.commandId == screens::MainMenu::kFriends) return !item.disabled;
+        ADD_FAILURE() << "no Friends entry";
+        return false;
+    }
+    services::PositionSharingStream& stream() { return positionSharingOf(*navigator)->stream(); }
+
+    const net::EndpointTable saved = net::EndpointTable::process();
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    std::optional<Navigator> navigator;
+    FakeAccount* account = nullptr;
+};
+
+TEST_F(FriendsWiringTest, WithoutTheTalkConnectionOrTheSessionThereIsNoService) {
+    EXPECT_EQ(subsystems.service(ServiceId::FriendsService, *navigator).object, nullptr);
+    navigator->createTalkConnection();
+    EXPECT_EQ(subsystems.service(ServiceId::FriendsService, *navigator).object, nullptr)
+        << "no account session to log in through";
+    EXPECT_EQ(currentFriendsService(), nullptr);
+    EXPECT_EQ(NavigatorMapServices::instance().friendsState(), MapServices::kFriendsOff);
+    EXPECT_EQ(toUtf8(NavigatorMapServices::instance().friendsStateText()), "");
+}
+
+// The online start turns the service on: it shares the position, asks the
+// session for a login and the map shows it connecting, the Find menu's
+// "Friends" still greyed; the accepted login puts it online and enables the
+// entry; the shut-down's step turns it off.
+TEST_F(FriendsWiringTest, TheStepsTurnItOnAndOffAndTheMapFollowsItsState) {
+    services::FriendsService& service = build();
+    EXPECT_EQ(currentFriendsService(), &service);
+    EXPECT_EQ(NavigatorMapServices::instance().friendsState(), MapServices::kFriendsOff);
+    EXPECT_FALSE(stream().friendsActive());
+
+    subsystems.run(Step::StartFriendsService);
+    EXPECT_EQ(service.state(), services::FriendsService::kStarting);
+    EXPECT_TRUE(stream().friendsActive());
+    EXPECT_EQ(account->reasons, std::vector<std::int32_t>{0});
+    ASSERT_TRUE(mapStateIs(MapServices::kFriendsConnecting));
+    EXPECT_FALSE(friendsEntryEnabled());
+
+    // The login goes out as the first request; the server's acceptance of it
+    // reaches the service as the packet dispatcher hands it on.
+    ASSERT_TRUE(account->logIn());
+    service.onLoginAccepted(1, services::UserRecord{}, 7, u"device", u"");
+    ASSERT_TRUE(mapStateIs(MapServices::kFriendsOnline));
+    EXPECT_TRUE(friendsEntryEnabled());
+    EXPECT_EQ(toUtf8(NavigatorMapServices::instance().friendsStateText()), "Authorized");
+
+    subsystems.run(Step::StopOnlineServices);
+    EXPECT_EQ(service.state(), services::FriendsService::kTurnedOff);
+    EXPECT_FALSE(stream().friendsActive());
+    ASSERT_TRUE(mapStateIs(MapServices::kFriendsOff));
+    EXPECT_FALSE(friendsEntryEnabled());
+}
+
+// The offer's Yes switches FriendsServiceEnabled on, which turns the service
+// on; switched off, it goes off.
+TEST_F(FriendsWiringTest, TheEnabledSettingTurnsItOnAndOff) {
+    services::FriendsService& service = build();
+    settings::Settings::instance().FriendsServiceEnabled.set(true);
+    ASSERT_TRUE(mapStateIs(MapServices::kFriendsConnecting));
+    EXPECT_EQ(service.state(), services::FriendsService::kStarting);
+    settings::Settings::instance().FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(mapStateIs(MapServices::kFriendsOff));
+}
+
+// A login that timed out leaves its text for the friends button's hint,
+// told once; then the hint is the state's name.
+TEST_F(FriendsWiringTest, TheHintTellsTheLoginTimeOutOnce) {
+    services::FriendsService& service = build();
+    subsystems.run(Step::StartFriendsService);
+    service.handleFailure(services::FriendsService::kLoginKind, 255);
+    EXPECT_EQ(toUtf8(NavigatorMapServices::instance().friendsStateText()), "Authentication timed out");
+    EXPECT_EQ(toUtf8(NavigatorMapServices::instance().friendsStateText()), "Starting");
+    subsystems.run(Step::StopOnlineServices);
+}
+
+// In a run nobody sees, turning on would ask for a login on the screen and
+// wait for ever: without a remembered login the start says so and leaves
+// the service off; with one it turns on.
+TEST_F(FriendsWiringTest, ARunNobodySeesTurnsOnOnlyWithARememberedLogin) {
+    services::FriendsService& service = build();
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered);
+        account->remembered = remembered;
+        std::istringstream in;
+        std::ostringstream out, err;
+        setUnseenQuestions({&in, &out, &err, false});
+        subsystems.run(Step::StartFriendsService);
+        setUnseenQuestions({});
+        EXPECT_EQ(service.state(),
+                  remembered ? services::FriendsService::kStarting : services::FriendsService::kTurnedOff);
+        EXPECT_EQ(err.str().find("orvalis: Orvalis.Friends: not turned on") != std::string::npos, !remembered)
+            << err.str();
+    }
+    subsystems.run(Step::StopOnlineServices);
+}
+
+}  // namespace
+}  // namespace program
