@@ -25,13 +25,13 @@ constexpr int kPositionBits = 26;
 constexpr std::uint32_t kPositionMask = (1u << kPositionBits) - 1;
 
 // The position code of value between low and high.  The high end itself
-// codes as the largest value, as everything beyond it does; the code is
-// kept to the 26 bits that are sent, so that the deltas of a packet are
-// taken between the values the server reads.
+// codes as the largest value, as everything beyond it does, and so does a
+// value just below it whose place single precision rounds up to the end:
+// cut to the 26 bits that are sent, either would wrap to 0, the other end
+// of the range.  Kept to 26 bits, the deltas of a packet are taken between
+// the values the server reads.
 std::uint32_t positionCode(float value, float low, float high) {
-    const std::uint32_t code =
-        value >= high ? 0x7FFFFFFFu : map::quantizeToBits(value, low, high, kPositionBits);
-    return code & kPositionMask;
+    return std::min(map::quantizeToBits(value, low, high, kPositionBits), kPositionMask);
 }
 
 // The number of bits the unsigned value needs (0 for 0).

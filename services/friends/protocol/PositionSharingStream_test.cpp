@@ -339,6 +339,9 @@ TEST_F(PositionSharingStreamTest, PositionsAreQuantizedTo26Bits) {
         {180.0f, 90.0f, 0x3FFFFFFu, 0x3FFFFFFu},
         {0.0f, 0.0f, 0x2000000u, 0x2000000u},
         {-90.0f, 45.0f, 0x1000000u, 0x3000000u},
+        // The last values below the high ends: their places round up to
+        // the ends themselves and must not wrap to the other side.
+        {std::nextafter(180.0f, 0.0f), std::nextafter(90.0f, 0.0f), 0x3FFFFFFu, 0x3FFFFFFu},
     };
     build();
     std::uint32_t time = kStart;
