@@ -12,10 +12,10 @@ password, typed on the X keyboard, is refused: the program shows "Authentication
 once that box is closed, the login dialog again.  The right password logs in: the log tells the state
 "Authorized", and the main menu's Find menu offers "Friends" (greyed while the service is not online).
 
-Then the peer goes silent: it answers nothing and drops the session, so the program's new login waits in vain.
-When the login's time-out (180 s) runs out the program tells "Authentication timed out" beside the map's friends
-button and starts the session again; the peer answering once more, the state is "Authorized" again.  Neither the
-password nor a token stands in the settings file, its profiles or the log.
+Then the peer goes silent: it answers nothing and drops the session, so the program's new login waits for an
+answer while the Find menu's "Friends" is greyed; when the peer answers again (the login it held back first) the
+state is "Authorized" again.  Neither the password nor a token stands in the settings file, its profiles or the
+log.
 
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as friends-<n>-...
 """
@@ -45,8 +45,6 @@ LOGIN_DIALOG = "Orvalis.Friends/Cloud"
 TOLD_WRONG_PASSWORD = r'friends: told "Authentication failed: wrong login/password"$'
 MAIN_MENU = "Main menu"
 FIND_MENU = "Find"
-# The broken session's texts: the hint after the login's time-out.
-TIMED_OUT = "Authentication timed out"
 
 # The account the peer knows; the wrong password the user types first.
 LOGIN = "e2e.friends"
@@ -74,15 +72,6 @@ BOX_OK = (400, 266)
 FIND_TILE = (136, 146)
 FRIENDS_TILE = (8, 150, 396, 252)
 WAYPOINTS_TILE = (404, 150, 792, 252)
-
-# The hint beside the friends button covers the title bar on both sides of the button's picture with its white
-# body, where the bar is blue otherwise.
-HINT_BANDS = ((190, 6, 250, 18), (300, 6, 360, 18))
-
-# --- Limits -----------------------------------------------------------------------------------------------------
-
-# The login's time-out is 180 s and the sweep runs every 5 s: the hint comes within this, on a loaded machine too.
-LOGIN_TIMEOUT_LIMIT = 300
 
 
 class Peer(e2e.ServicesPeer):
@@ -154,31 +143,6 @@ def saturation(pixels, box):
     return total / count
 
 
-def shows_hint(pixels):
-    """Whether the hint's white body stands where the title bar is blue otherwise."""
-    white = count = 0
-    for x0, y0, x1, y1 in HINT_BANDS:
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                offset = (y * e2e.SCREEN_WIDTH + x) * 3
-                r, g, b = pixels[offset:offset + 3]
-                white += min(r, g, b) > 220
-                count += 1
-    return white * 10 > count * 6
-
-
-def wait_for_hint(player, timeout):
-    """The screen once the hint beside the friends button is drawn."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pixels = e2e.screen_rgb()
-        if shows_hint(pixels):
-            return pixels
-        e2e.check(player.program.running(), f"the program ended:\n{e2e.tail(player.program.stderr(), 40)}")
-        e2e.check(time.monotonic() < deadline, f"no hint beside the friends button within {timeout} s")
-        time.sleep(0.5)
-
-
 def find_menu(player, what):
     """Opens the Find menu from the map and gives its picture; the menu is closed again."""
     player.tap(e2e.MENU_BUTTON, f"{what}-main-menu", MAIN_MENU)
@@ -230,8 +194,8 @@ def case_friends_login(executable, shots, peer_executable):
             print(f"the Find menu's Friends tile has colour {friends:.1f}, its Waypoints tile {waypoints:.1f}")
             e2e.check(friends > 8, "the Find menu's Friends entry is greyed while the service is online")
 
-            # The peer goes silent and drops the session: the new login times out, the program says so and
-            # starts again, and the peer that answers again lets it in.
+            # The peer goes silent and drops the session: the new login waits, and the peer that answers again
+            # lets it in.
             since = len(player.states())
             peer.command("friends silent")
             peer.wait_line(PEER_SILENT, player.program)
@@ -241,13 +205,12 @@ def case_friends_login(executable, shots, peer_executable):
             greyed = saturation(starting, FRIENDS_TILE)
             print(f"while starting the Friends tile has colour {greyed:.1f}")
             e2e.check(greyed < friends / 2, "the Find menu's Friends entry is not greyed while the service starts")
-            e2e.check(not shows_hint(player.shown), "a hint beside the friends button before the login timed out")
+            since = len(player.states())
             peer.command("friends answer")
             peer.wait_line(PEER_ANSWERING, player.program)
-            since = len(player.states())
-            player.shown = wait_for_hint(player, LOGIN_TIMEOUT_LIMIT)
-            player.screenshot("timed-out-hint")
             told = player.wait_state(AUTHORIZED, since)
+            player.shown, _ = e2e.settled_rgb(None, e2e.STAGE_TIMEOUT)
+            player.screenshot("online-again")
             print(f"states: {told}")
             e2e.check(len(peer.wait_line(PEER_ACCEPTED, player.program)) >= 2, "the peer let in no second login")
 

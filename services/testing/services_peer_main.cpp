@@ -34,7 +34,8 @@
 //   friends silent   it answers nothing from now on and closes the client's
 //                    friends session, so that the client logs in again in
 //                    vain: "friends silent"
-//   friends answer   it answers again: "friends answering"
+//   friends answer   it answers again, first what it held back while
+//                    silent, as a slow server would: "friends answering"
 //   friends account LOGIN:PASSWORD
 //                    the friends account from now on: "friends account LOGIN"
 // Any other line prints "unknown command: LINE" on standard error.

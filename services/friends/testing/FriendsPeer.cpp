@@ -96,8 +96,18 @@ void FriendsPeer::setResultCode(std::uint8_t code) {
 }
 
 void FriendsPeer::setSilent(bool silent) {
-    std::lock_guard<std::mutex> guard(lock_);
-    silent_ = silent;
+    std::vector<FriendsRequest> held;
+    Observer observer;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        silent_ = silent;
+        if (!silent) held.swap(held_);
+        observer = observer_;
+    }
+    for (const FriendsRequest& request : held) {
+        answer(request);
+        if (observer) observer(request);
+    }
 }
 
 bool FriendsPeer::isSilent() const {
@@ -151,23 +161,12 @@ void FriendsPeer::onFriendsPacket(const TalkPeerPacket& packet) {
         return;
     }
     bool silent = false;
-    std::uint8_t resultCode = 0;
-    std::vector<WireMessage> history;
     {
         std::lock_guard<std::mutex> guard(lock_);
         silent = silent_;
-        resultCode = resultCode_;
-        history = account_.history;
+        if (silent && request.requestId) held_.push_back(request);
     }
-    if (!silent && request.requestId) {
-        const std::uint32_t id = *request.requestId;
-        if (request.type == kLoginType)
-            answerLogin(id, std::get<LoginRequest>(request.body));
-        else if (request.type == kHistoryType)
-            sendPacket(messageHistoryPacket(static_cast<std::int32_t>(id), history));
-        else
-            sendResult(id, resultCode);
-    }
+    if (!silent) answer(request);
     Observer observer;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -176,6 +175,24 @@ void FriendsPeer::onFriendsPacket(const TalkPeerPacket& packet) {
     }
     changed_.notify_all();
     if (observer) observer(request);
+}
+
+void FriendsPeer::answer(const FriendsRequest& request) {
+    if (!request.requestId) return;
+    std::uint8_t resultCode = 0;
+    std::vector<WireMessage> history;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        resultCode = resultCode_;
+        history = account_.history;
+    }
+    const std::uint32_t id = *request.requestId;
+    if (request.type == kLoginType)
+        answerLogin(id, std::get<LoginRequest>(request.body));
+    else if (request.type == kHistoryType)
+        sendPacket(messageHistoryPacket(static_cast<std::int32_t>(id), history));
+    else
+        sendResult(id, resultCode);
 }
 
 void FriendsPeer::answerLogin(std::uint32_t requestId, const LoginRequest& login) {

@@ -76,6 +76,9 @@ public:
     // The code every other request is answered with (0 at first).
     void setResultCode(std::uint8_t code);
     // Silent: nothing the client sends is answered (it is still recorded).
+    // Coming back, the peer answers what it held back meanwhile, in the
+    // order it came, as a slow server would; the observer is told of each
+    // again once it is answered.
     void setSilent(bool silent);
     bool isSilent() const;
 
@@ -108,6 +111,7 @@ private:
     void onFriendsPacket(const TalkPeerPacket& packet);
     void onPresencePacket(const TalkPeerPacket& packet);
     void onPositionPacket(const TalkPeerPacket& packet);
+    void answer(const FriendsRequest& request);
     void answerLogin(std::uint32_t requestId, const LoginRequest& login);
     bool waitFor(const std::function<bool()>& done);
 
@@ -127,6 +131,7 @@ private:
     bool silent_ = false;
     Observer observer_;
     std::vector<FriendsRequest> requests_;
+    std::vector<FriendsRequest> held_;
     std::vector<PresenceRequest> presence_;
     std::vector<std::string> positions_;
     std::size_t malformed_ = 0;

@@ -138,7 +138,7 @@ TEST(FriendsPeerTest, AnswersLoginsAndRequestsAsItsAccountSaysAndSendsItsWorld) 
     EXPECT_EQ(peer.malformed(), 0u);
 }
 
-TEST(FriendsPeerTest, ASilentPeerRecordsButAnswersNothingUntilItSpeaksAgain) {
+TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
     OutgoingTalkHarness harness;
     FriendsPeer peer(harness.peer);
     FriendsPacketSender sender(&harness.talk);
@@ -148,15 +148,34 @@ TEST(FriendsPeerTest, ASilentPeerRecordsButAnswersNothingUntilItSpeaksAgain) {
     harness.talk.setServiceHandler(&dispatcher, FriendsPeer::kService);
     harness.start(*sender.asPacketSource(), FriendsPeer::kService);
     StopTalkOnExit stop{harness};
+    std::vector<std::uint8_t> told;
+    std::mutex toldLock;
+    peer.setObserver([&](const FriendsRequest& request) {
+        std::lock_guard<std::mutex> guard(toldLock);
+        told.push_back(request.type);
+    });
 
     peer.setSilent(true);
     sender.sendRemoveFriend(1);
-    ASSERT_TRUE(peer.waitForRequests(36, 1));
-    peer.setSilent(false);
+    sender.sendLogout();
+    ASSERT_TRUE(peer.waitForRequests(20, 1));
+    EXPECT_TRUE(heard.lines().empty()) << "nothing is answered while silent";
     peer.setLoginCode(99);
+    peer.setSilent(false);
     sender.sendLogin(u"driver", 0, u"secret", std::array<std::uint8_t, 32>{});
-    ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(heard.lines(), (std::vector<std::string>{"result 2 99"})) << "request 1 never answered";
+    ASSERT_TRUE(heard.waitFor(2));
+    EXPECT_EQ(heard.lines(), (std::vector<std::string>{"result 1 0", "result 2 99"}))
+        << "the held request is answered first, when the peer speaks again";
+    // The held request is told again once answered; the logout had nothing
+    // to answer and is not.  The observer runs after the answer went out.
+    const auto toldSoFar = [&] {
+        std::lock_guard<std::mutex> guard(toldLock);
+        return told;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (toldSoFar().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(toldSoFar(), (std::vector<std::uint8_t>{36, 20, 36, 0}));
 }
 
 }  // namespace
