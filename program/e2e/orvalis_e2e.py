@@ -197,10 +197,11 @@ def settings_file(root):
 
 def first_start_settings():
     # English without asking for a language, no safety warning, a GPS source
-    # already chosen and the cloud synchronisation offered before (the cloud
-    # case meets the offer); ShowLicense keeps its default, so the agreement
-    # shows.
-    return {"SystemLanguage": 1033, "ShowSafetyWarning": 0, "GpsSource": 0, "EnableOrvalisCloud": 1}
+    # already chosen and the cloud synchronisation and the friends service
+    # offered before (the cloud and the friends cases meet their offers);
+    # ShowLicense keeps its default, so the agreement shows.
+    return {"SystemLanguage": 1033, "ShowSafetyWarning": 0, "GpsSource": 0, "EnableOrvalisCloud": 1,
+            "EnableOrvalisFriends": 1}
 
 
 def accepted_settings():
@@ -615,6 +616,26 @@ class ServicesPeer:
     def said(self):
         with open(self.output, encoding="utf-8", errors="replace") as source:
             return source.read()
+
+    def command(self, line):
+        """A line on the peer's standard input."""
+        self.process.stdin.write(line.encode("ascii") + b"\n")
+        self.process.stdin.flush()
+
+    def wait_lines(self, pattern, program, count=1, timeout=STAGE_TIMEOUT):
+        """The texts the peer printed that match pattern, once there are count of them; the program must keep
+        running meanwhile."""
+        expression = re.compile(pattern, re.MULTILINE)
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [match.group(0) for match in expression.finditer(self.said())]
+            if len(found) >= count:
+                return found
+            check(self.process.poll() is None, f"the services peer ended: {self.said()}")
+            check(program.running(), f"the program ended:\n{tail(program.stderr(), 40)}")
+            check(time.monotonic() < deadline,
+                  f"the peer printed {len(found)} of {count} /{pattern}/ within {timeout} s")
+            time.sleep(0.1)
 
     def stop(self):
         if self.process.poll() is not None:

@@ -80,22 +80,6 @@ class Peer(e2e.ServicesPeer):
     def __init__(self, executable, folder):
         super().__init__(executable, folder, ["--account", f"{LOGIN}:{PASSWORD}"], cloud.PEER_START_TIMEOUT)
 
-    def command(self, line):
-        self.process.stdin.write(line.encode("ascii") + b"\n")
-        self.process.stdin.flush()
-
-    def wait_line(self, pattern, program, timeout=e2e.STAGE_TIMEOUT):
-        expression = re.compile(pattern, re.MULTILINE)
-        deadline = time.monotonic() + timeout
-        while True:
-            found = expression.findall(self.said())
-            if found:
-                return found
-            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
-            e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
-            e2e.check(time.monotonic() < deadline, f"the peer printed no /{pattern}/ within {timeout} s")
-            time.sleep(0.1)
-
 
 class Player(cloud.Player):
     """The friends case's run; it reads the states the whole run's log told."""
@@ -177,7 +161,7 @@ def case_friends_login(executable, shots, peer_executable):
             player.type_into(cloud.PASSWORD_FIELD, "Password", WRONG, "wrong-password")
             player.tap(cloud.LOGIN_OK, "refused", OFFER)
             print(player.log.wait_for(TOLD_WRONG_PASSWORD, player.program))
-            peer.wait_line(PEER_REFUSED, player.program)
+            peer.wait_lines(PEER_REFUSED, player.program)
             e2e.check(AUTHORIZED not in player.states(), f"a refused login told {player.states()}")
             player.tap(BOX_OK, "asked-again", LOGIN_DIALOG)
 
@@ -186,7 +170,7 @@ def case_friends_login(executable, shots, peer_executable):
             player.tap(cloud.LOGIN_OK, "logged-in")
             told = player.wait_state(AUTHORIZED)
             print(f"states: {told}")
-            peer.wait_line(PEER_ACCEPTED, player.program)
+            peer.wait_lines(PEER_ACCEPTED, player.program)
             player.shown, _ = e2e.settled_rgb(None, e2e.STAGE_TIMEOUT)
             player.screenshot("online")
             online = find_menu(player, "online")
@@ -198,21 +182,21 @@ def case_friends_login(executable, shots, peer_executable):
             # lets it in.
             since = len(player.states())
             peer.command("friends silent")
-            peer.wait_line(PEER_SILENT, player.program)
+            peer.wait_lines(PEER_SILENT, player.program)
             player.wait_state(STARTING, since)
-            peer.wait_line(PEER_IGNORED, player.program)
+            peer.wait_lines(PEER_IGNORED, player.program)
             starting = find_menu(player, "starting")
             greyed = saturation(starting, FRIENDS_TILE)
             print(f"while starting the Friends tile has colour {greyed:.1f}")
             e2e.check(greyed < friends / 2, "the Find menu's Friends entry is not greyed while the service starts")
             since = len(player.states())
             peer.command("friends answer")
-            peer.wait_line(PEER_ANSWERING, player.program)
+            peer.wait_lines(PEER_ANSWERING, player.program)
             told = player.wait_state(AUTHORIZED, since)
             player.shown, _ = e2e.settled_rgb(None, e2e.STAGE_TIMEOUT)
             player.screenshot("online-again")
             print(f"states: {told}")
-            e2e.check(len(peer.wait_line(PEER_ACCEPTED, player.program)) >= 2, "the peer let in no second login")
+            peer.wait_lines(PEER_ACCEPTED, player.program, count=2)
 
             e2e.close_cleanly(player.program, player.window, "the friends run")
             check_no_password(root)

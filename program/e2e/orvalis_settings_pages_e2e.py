@@ -331,9 +331,9 @@ def first_start(player):
 
 
 def case_settings(executable, shots):
-    # The first start's search for GPS receivers and its cloud offer are no
+    # The first start's search for GPS receivers and its cloud and friends offers are no
     # part of the settings pages.
-    root = e2e.make_root({"GpsSource": 0, "HideMenuTime": 0, "EnableOrvalisCloud": 1})
+    root = e2e.make_root({"GpsSource": 0, "HideMenuTime": 0, "EnableOrvalisCloud": 1, "EnableOrvalisFriends": 1})
     print(f"device root {root}")
     seed_personal_data(root)
     # The shots are numbered as taken: none of an earlier run may stand among them.

@@ -137,23 +137,6 @@ class Peer(e2e.ServicesPeer):
                       f"the peer received no road event action {wanted} within {timeout} s: {actions}")
             time.sleep(0.1)
 
-    def command(self, line):
-        self.process.stdin.write(line.encode("ascii") + b"\n")
-        self.process.stdin.flush()
-
-    def wait_line(self, pattern, program, timeout=e2e.STAGE_TIMEOUT):
-        """The first line the peer printed that matches pattern (beyond the ones it matched before)."""
-        expression = re.compile(pattern, re.MULTILINE)
-        deadline = time.monotonic() + timeout
-        while True:
-            found = expression.search(self.said())
-            if found:
-                return found
-            e2e.check(self.process.poll() is None, f"the services peer ended: {self.said()}")
-            e2e.check(program.running(), f"the program ended:\n{e2e.tail(program.stderr(), 40)}")
-            e2e.check(time.monotonic() < deadline, f"the peer printed no /{pattern}/ within {timeout} s")
-            time.sleep(0.1)
-
 
 def route_length(town, lines, begin, stop):
     """The metres of a route along the edges, begun and ended at the stops inside its first and last edge."""
@@ -336,7 +319,7 @@ def case_traffic(executable, shots, peer_executable, exports):
                 player.wait_map()
                 # The jams it stored steer the restored route.
                 print(f"routes: {player.wait_route(detour_metres, f'over the stored jams before {kind}')}")
-                print(f"peer: {peer.wait_line(said, player.program).group(0)}")
+                print(f"peer: {peer.wait_lines(said, player.program)[0]}")
                 player.screenshot(f"after-{kind}")
                 # The closure is still held: without the jams the route is the shortest one again, and with
                 # them, worked out anew, it goes round the closed edge once more.

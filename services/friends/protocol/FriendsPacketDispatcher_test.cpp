@@ -486,7 +486,9 @@ TEST(FriendsPacketDispatcher, ReadsEveryIncomingTypeAndRefusesWrongVersionsAndCu
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Outcome good = dispatch(row.type, row.sent, row.body);
-        if (row.version >= 0) EXPECT_EQ(row.sent, row.version);
+        if (row.version >= 0) {
+            EXPECT_EQ(row.sent, row.version);
+        }
         EXPECT_EQ(good.failure, "");
         EXPECT_EQ(good.calls, row.calls);
 

@@ -55,6 +55,18 @@ std::unique_ptr<OutgoingPacket> request(std::uint8_t type, std::uint8_t version,
     return std::make_unique<RequestPacket>(type, version, true, std::move(body));
 }
 
+// Users and groups are searched alike: a mode, the query, then the size and
+// the place of the window of results.
+RequestPacket::Body searchBody(std::uint8_t searchMode, const os::String& query, std::uint32_t count,
+                               std::uint32_t from) {
+    return [searchMode, query, count, from](os::DataWriter& writer) {
+        writeU8(writer, searchMode);
+        TalkString::write16(writer, query);
+        writer.writeU32(count);
+        writer.writeU32(from);
+    };
+}
+
 std::uint32_t asWire(std::int32_t id) { return static_cast<std::uint32_t>(id); }
 
 }  // namespace
@@ -146,14 +158,7 @@ std::uint32_t FriendsPacketSender::sendMessage(std::uint8_t conversationKind, st
 std::uint32_t FriendsPacketSender::sendFindUsers(std::uint8_t searchMode, const os::String& query,
                                                  std::uint32_t limit, std::uint32_t offset,
                                                  const PendingSpec& pending) {
-    return queueRequest(request(30, 1,
-                                [searchMode, query, limit, offset](os::DataWriter& writer) {
-                                    writeU8(writer, searchMode);
-                                    TalkString::write16(writer, query);
-                                    writer.writeU32(limit);
-                                    writer.writeU32(offset);
-                                }),
-                        pending);
+    return queueRequest(request(30, 1, searchBody(searchMode, query, limit, offset)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetUsersInfo(const std::vector<std::int32_t>& userIds,
@@ -326,14 +331,7 @@ std::uint32_t FriendsPacketSender::sendLeaveGroup(std::int32_t groupId, const Pe
 std::uint32_t FriendsPacketSender::sendFindGroups(std::uint8_t searchMode, const os::String& query,
                                                   std::uint32_t pageSize, std::uint32_t pageNumber,
                                                   const PendingSpec& pending) {
-    return queueRequest(request(47, 1,
-                                [searchMode, query, pageSize, pageNumber](os::DataWriter& writer) {
-                                    writeU8(writer, searchMode);
-                                    TalkString::write16(writer, query);
-                                    writer.writeU32(pageSize);
-                                    writer.writeU32(pageNumber);
-                                }),
-                        pending);
+    return queueRequest(request(47, 1, searchBody(searchMode, query, pageSize, pageNumber)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendDeleteGroup(std::int32_t groupId, const PendingSpec& pending) {
