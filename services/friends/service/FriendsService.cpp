@@ -99,13 +99,18 @@ FriendsService::~FriendsService() {
 // ---- on and off ----
 
 void FriendsService::turnOn() {
+    if (turnedOn_.load()) return;
+    // What went out before (a logout) belongs to no session of ours.
+    sentInSession_ = false;
+    // Outside the lock: the first client starts the connection's thread,
+    // which first waits for a run that is still ending, and that run may be
+    // waiting for the lock in a packet listener.  Only the application
+    // thread turns the service on and off.
+    talk_.addStatusListener(this);
     os::MutexLock held(lock_);
     if (turnedOn_.load()) return;
     turnedOn_ = true;
     lastError_ = os::String();
-    // What went out before (a logout) belongs to no session of ours.
-    sentInSession_ = false;
-    talk_.addStatusListener(this);
     timerId_ = timers_.startTimer(kSweepIntervalMs, &sweeper_);
     if (sharing_ != nullptr) sharing_->start(false, true);
     account_.requestCredentials(this, AccountSession::kPlainRequest);
@@ -285,15 +290,20 @@ void FriendsService::cancelled() { settings_.FriendsServiceEnabled.set(false); }
 void FriendsService::onLoginAccepted(std::uint32_t requestId, const UserRecord& ownUser,
                                      std::uint64_t ownDeviceId, const os::String& ownDeviceName,
                                      const os::String& sessionKey) {
-    if (!pending_.take(requestId, kLoginKind)) return;
     {
+        // Taken under the lock, as a reset empties the table under it: a
+        // login that a turnOff or a restart dropped cannot authorize the
+        // session after it.
         os::MutexLock held(lock_);
+        if (!pending_.take(requestId, kLoginKind)) return;
         authorized_ = true;
     }
     if (!sessionKey.isEmpty()) account_.storeSecret(sessionKey, AccountCredentials::kToken);
     settings_.FriendsShowRegisterButton.set(false);
     if (managers_) managers_->loginAccepted(ownUser, ownDeviceId, ownDeviceName);
-    postState(kAuthorized);
+    os::MutexLock held(lock_);
+    // A reset meanwhile has told its own state already.
+    if (authorized_.load()) postState(kAuthorized);
 }
 
 // ---- results and failures ----
@@ -349,7 +359,9 @@ void FriendsService::handleFailure(std::int32_t kind, std::int32_t code) {
         ui_.showFriendsError(text, false);
         os::MutexLock held(lock_);
         account_.rejectCredentials(credentials_);
-        account_.requestCredentials(this, AccountSession::kPlainRequest);
+        // The box runs the application's messages: a service turned off
+        // while it stood asks for no login.
+        if (turnedOn_.load()) account_.requestCredentials(this, AccountSession::kPlainRequest);
         break;
     }
     case 22:

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -128,6 +129,7 @@ public:
     void showError(const os::String& text) override { boxes.push_back("error: " + utf8(text)); }
     bool showFriendsError(const os::String& text, bool offerRegister) override {
         boxes.push_back(std::string(offerRegister ? "friends+register: " : "friends: ") + utf8(text));
+        if (whileShown) whileShown();
         return false;
     }
     bool askRetry(const os::String& text) override {
@@ -136,6 +138,8 @@ public:
     }
     std::vector<std::string> boxes;
     bool retry = true;
+    // What the application does while the friends error box stands.
+    std::function<void()> whileShown;
 };
 
 // The sounds arrive on the talk thread.
@@ -452,6 +456,20 @@ INSTANTIATE_TEST_SUITE_P(
         return "Code" + std::to_string(info.param.code);
     });
 
+TEST_F(FriendsServiceTest, AServiceTurnedOffWhileTheWrongPasswordBoxStandsAsksForNoLogin) {
+    friends.setLoginCode(23);
+    ui.whileShown = [&] { service->turnOff(true); };
+    switchOn();
+    ASSERT_TRUE(account.answer("driver", "secret"));
+    ASSERT_TRUE(statesAre({0, 2}));
+    application.deliver();
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"friends: Authentication failed: wrong login/password"}));
+    EXPECT_EQ(account.rejected(), (std::vector<std::string>{"driver/secret"}));
+    EXPECT_EQ(account.reasons(), (std::vector<std::int32_t>{0}));
+    EXPECT_FALSE(account.isWaiting());
+    EXPECT_EQ(service->state(), FriendsService::kTurnedOff);
+}
+
 TEST_F(FriendsServiceTest, CancellingTheRetryPromptSwitchesTheServiceOffWithALogout) {
     ui.retry = false;
     friends.setLoginCode(99);
@@ -624,7 +642,8 @@ TEST_F(FriendsServiceTest, CancelledCredentialsSwitchTheServiceOff) {
 // Managers that write down what the service asks of them.
 class RecordingManagers final : public FriendsManagers {
 public:
-    explicit RecordingManagers(std::vector<std::string>& journal) : journal_(journal) {}
+    RecordingManagers(std::vector<std::string>& journal, const std::function<void()>& onLogin)
+        : journal_(journal), onLogin_(onLogin) {}
     ~RecordingManagers() override { note("destroyed"); }
     FriendsListManager* friendsList() override { return nullptr; }
     FriendshipRequestsManager* requests() override { return nullptr; }
@@ -638,6 +657,7 @@ public:
     void resetSession() override { note("reset"); }
     void loginAccepted(const UserRecord& ownUser, std::uint64_t ownDeviceId,
                        const os::String& name) override {
+        if (onLogin_) onLogin_();
         note("login " + std::to_string(ownUser.id) + " " + std::to_string(ownDeviceId) + " " + utf8(name));
     }
     std::int32_t notificationCount() override { return 5; }
@@ -650,6 +670,7 @@ private:
     }
     std::mutex lock_;
     std::vector<std::string>& journal_;
+    const std::function<void()>& onLogin_;
 };
 
 class RecordingFactory final : public FriendsManagerFactory {
@@ -657,10 +678,12 @@ public:
     std::unique_ptr<FriendsManagers> makeManagers(FriendsPacketSender& sender, PendingRequestTable& pending,
                                                   FriendsPacketDispatcher& dispatcher) override {
         madeWith = {&sender, &pending, &dispatcher};
-        return std::make_unique<RecordingManagers>(journal);
+        return std::make_unique<RecordingManagers>(journal, onLogin);
     }
     std::vector<const void*> madeWith;
     std::vector<std::string> journal;
+    // Runs on the talk thread as the managers learn of an accepted login.
+    std::function<void()> onLogin;
 };
 
 class FriendsServiceManagersTest : public FriendsServiceTest {
@@ -668,6 +691,38 @@ protected:
     FriendsServiceManagersTest() { factory = &made; }
     RecordingFactory made;
 };
+
+// The service is turned off while the talk thread is still taking in an
+// accepted login: the login reports no authorization after the service
+// went off.
+TEST_F(FriendsServiceManagersTest, ALoginAcceptedAsTheServiceGoesOffLeavesItOff) {
+    std::mutex gate;
+    std::condition_variable moved;
+    bool entered = false;
+    bool released = false;
+    made.onLogin = [&] {
+        std::unique_lock<std::mutex> held(gate);
+        entered = true;
+        moved.notify_all();
+        moved.wait_for(held, kPatience, [&] { return released; });
+    };
+    switchOn();
+    ASSERT_TRUE(account.answer("driver", "secret"));
+    {
+        std::unique_lock<std::mutex> held(gate);
+        ASSERT_TRUE(moved.wait_for(held, kPatience, [&] { return entered; }));
+    }
+    service->turnOff();
+    {
+        std::lock_guard<std::mutex> held(gate);
+        released = true;
+    }
+    moved.notify_all();
+    ASSERT_TRUE(pumpUntil([&] { return probe.accepted.load() == 1; }));
+    application.deliver();
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(service->state(), FriendsService::kTurnedOff);
+}
 
 TEST_F(FriendsServiceManagersTest, TheFactorysManagersShareTheSessionWithTheService) {
     EXPECT_EQ(made.madeWith,
