@@ -32,8 +32,8 @@
 //                "jams connection closed in request N"
 // and these the friends server's:
 //   friends silent   it answers nothing from now on and closes the client's
-//                    friends session, so that the client logs in again in
-//                    vain: "friends silent"
+//                    friends session, so that the client's new login
+//                    waits: "friends silent"
 //   friends answer   it answers again, first what it held back while
 //                    silent, as a slow server would: "friends answering"
 //   friends account LOGIN:PASSWORD
