@@ -38,6 +38,7 @@
 #include "services/friends/protocol/PositionSharingStream.h"
 #include "services/friends/service/FriendsService.h"
 #include "services/friends/service/FriendsUsers.h"
+#include "services/transport/TalkConnection.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
@@ -220,6 +221,11 @@ TEST_F(FriendsWiringTest, TheEnabledSettingTurnsItOnAndOff) {
 // told once; then the hint is the state's name.
 TEST_F(FriendsWiringTest, TheHintTellsTheLoginTimeOutOnce) {
     services::FriendsService& service = build();
+    // No attempt on the refused port: its failure, which a slow run meets
+    // first, would stand before the stored text.
+    auto* talk = dynamic_cast<services::TalkConnection*>(navigator->talkConnection());
+    ASSERT_NE(talk, nullptr);
+    talk->disable();
     subsystems.run(Step::StartFriendsService);
     service.handleFailure(services::FriendsService::kLoginKind, 255);
     EXPECT_EQ(toUtf8(NavigatorMapServices::instance().friendsStateText()), "Authentication timed out");

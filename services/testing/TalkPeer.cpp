@@ -284,6 +284,9 @@ void TalkPeer::onPacket(const TalkPeerPacket& packet, const std::string& raw) {
         // Answered before it is counted: a test that waited for the hello
         // sends what follows the answer.
         answerHello(hello);
+        // Taken before the handler is, so that one replaced meanwhile is
+        // never called.
+        std::lock_guard<std::mutex> calling(calling_);
         HelloHandler told;
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -294,6 +297,7 @@ void TalkPeer::onPacket(const TalkPeerPacket& packet, const std::string& raw) {
         if (told) told(*this, hello);
         return;
     }
+    std::lock_guard<std::mutex> calling(calling_);
     Handler handler;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -353,11 +357,15 @@ void TalkPeer::setNextSessionId(std::uint32_t session) {
 
 void TalkPeer::setHandler(std::uint8_t service, Handler handler) {
     if (service == 0 || service >= 7) return;
+    std::unique_lock<std::mutex> calling(calling_, std::defer_lock);
+    if (std::this_thread::get_id() != thread_.get_id()) calling.lock();
     std::lock_guard<std::mutex> guard(lock_);
     handlers_[service] = std::move(handler);
 }
 
 void TalkPeer::setHelloHandler(HelloHandler handler) {
+    std::unique_lock<std::mutex> calling(calling_, std::defer_lock);
+    if (std::this_thread::get_id() != thread_.get_id()) calling.lock();
     std::lock_guard<std::mutex> guard(lock_);
     helloHandler_ = std::move(handler);
 }

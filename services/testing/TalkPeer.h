@@ -92,9 +92,11 @@ public:
     // The session id the next new session gets (77 at first; then counted up).
     void setNextSessionId(std::uint32_t session);
     // The handler of a service's packets, on the peer's thread; null removes it.
+    // Off the peer's thread it returns once a call of the handler it replaced
+    // has ended, so that the owner of that handler may go.
     void setHandler(std::uint8_t service, Handler handler);
     // Told of every hello after it was answered, on the peer's thread; null
-    // removes it.
+    // removes it (waiting as setHandler does).
     using HelloHandler = std::function<void(TalkPeer& peer, const TalkPeerHello& hello)>;
     void setHelloHandler(HelloHandler handler);
 
@@ -153,6 +155,8 @@ private:
     std::vector<TalkPeerHello> hellos_;
     std::vector<TalkPeerPacket> packets_;
     std::mutex sendLock_;
+    // Held by the peer's thread while a handler runs.
+    std::mutex calling_;
     std::thread thread_;
 };
 
