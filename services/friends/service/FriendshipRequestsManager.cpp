@@ -1,5 +1,6 @@
 #include "services/friends/service/FriendshipRequestsManager.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -91,8 +92,12 @@ std::int32_t FriendshipRequestsManager::unansweredCount() {
 
 void FriendshipRequestsManager::sendRequest(std::int32_t userId, const os::String& name,
                                             const os::String& text) {
-    // Sent before the table is locked: the sender takes the pending table's
-    // lock, which the talk thread holds while it resolves into onResult.
+    {
+        os::MutexLock held(tableLock_);
+        ++sending_;
+    }
+    // Sent without the table's lock: the sender takes the pending table's
+    // lock, which a session reset holds while it resolves into onResult.
     const std::uint32_t requestId =
         sender_.sendFriendshipRequest(userId, text, PendingSpec{kRequestKind, kRequestTimeoutSeconds, this});
     FriendshipRequest record;
@@ -103,7 +108,12 @@ void FriendshipRequestsManager::sendRequest(std::int32_t userId, const os::Strin
     record.text = text;
     record.requestId = static_cast<std::int32_t>(requestId);
     os::MutexLock held(tableLock_);
-    store(record);
+    --sending_;
+    const auto early = std::find(refusedEarly_.begin(), refusedEarly_.end(), requestId);
+    const bool refused = early != refusedEarly_.end();
+    if (refused) refusedEarly_.erase(early);
+    if (sending_ == 0) refusedEarly_.clear();
+    if (!refused) store(record);
     recount();
 }
 
@@ -199,13 +209,16 @@ bool FriendshipRequestsManager::onResult(PendingRequest& request, std::int32_t c
         // server's.  The count holds incoming requests only and stays.
         const auto requestId = static_cast<std::int32_t>(request.requestId());
         os::MutexLock held(tableLock_);
+        bool found = false;
         Table::Iterator walk(requests_);
         while (FriendshipRequest* record = walk.next()) {
             if (record->requestId != requestId) continue;
             const std::uint32_t userId = walk.key();
             requests_.erase(userId);
+            found = true;
             break;
         }
+        if (!found && sending_ > 0) refusedEarly_.push_back(request.requestId());
     }
     if (code == kQuietRefusal) return true;
     const char16_t* text = refusalText(code);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "base/collections/HashMap.h"
 #include "base/text/String.h"
@@ -115,6 +116,11 @@ private:
     os::Mutex tableLock_;
     Table requests_{16};
     std::int32_t unansweredCount_ = 0;
+    // A refusal can come back before sendRequest has stored the record it
+    // refuses: while a request is being sent, the ids of refusals that found
+    // no record are kept, so that the record is not stored after them.
+    std::int32_t sending_ = 0;
+    std::vector<std::uint32_t> refusedEarly_;
 };
 
 }  // namespace services

@@ -234,6 +234,25 @@ TEST_F(FriendshipRequestsTest, RefusalsOfANewRequestAreExplainedOrLeftToTheServi
     EXPECT_EQ(sender.handlers().front(), &manager);
 }
 
+// The talk thread may resolve the request before sendRequest has stored
+// its record: the refused record is not stored after its refusal.
+TEST_F(FriendshipRequestsTest, ARefusalThatComesBeforeTheRecordIsStoredStillRemovesIt) {
+    sender.answered = [this](std::uint32_t requestId) { answerWith(requestId, 33); };
+    manager.sendRequest(7, u"Anna", u"hi");
+    sender.answered = [this](std::uint32_t requestId) { answerWith(requestId, 32); };
+    manager.sendRequest(8, u"Bob", u"hi");
+    sender.answered = nullptr;
+    application.deliver();
+    EXPECT_EQ(records(), (std::vector<std::string>{"8:1/0"})) << "32 keeps its record";
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The user has already rejected your request."}));
+
+    // A request refused later is removed as usual.
+    manager.sendRequest(9, u"Carl", u"hi");
+    EXPECT_EQ(records(), (std::vector<std::string>{"8:1/0", "9:1/0"}));
+    answerWith(testing::RecordingFriendsSender::kFirstId + 2, 40);
+    EXPECT_EQ(records(), (std::vector<std::string>{"8:1/0"}));
+}
+
 TEST_F(FriendshipRequestsTest, ANewRequestWithoutAnswerTimesOutAfter180SecondsAndGoes) {
     manager.sendRequest(7, u"Anna", u"hi");
     clock = clock.addSeconds(180);

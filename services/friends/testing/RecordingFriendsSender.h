@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         lines_.clear();
     }
+    // Runs after the pending entry of each request was made, before the
+    // sending operation returns: a server that answers at once.
+    std::function<void(std::uint32_t requestId)> answered;
+
     // The handler of the pending entry of each request, in sending order.
     std::vector<PendingRequestHandler*> handlers() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -97,6 +102,7 @@ private:
             handlers_.push_back(pending.handler);
         }
         if (pending.kind >= 0) table_.addPending(id, pending);
+        if (answered) answered(id);
         return id;
     }
 
