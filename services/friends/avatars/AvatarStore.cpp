@@ -1,5 +1,6 @@
 #include "services/friends/avatars/AvatarStore.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -276,7 +277,9 @@ bool AvatarStore::isAllowedUrl(const os::String& url) const {
         std::string host = os::toUtf8String(target.host()), allowed = os::toUtf8String(avatars.host);
         for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (char& c : allowed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return target.isValid() && !allowed.empty() && host == allowed && target.port() == avatars.port;
+        // The port must be the endpoint's, or left to the scheme.
+        const bool port = target.port() == avatars.port || target.hasDefaultPort();
+        return target.isValid() && !allowed.empty() && host == allowed && port;
     } catch (const os::Exception&) {
         return false;
     }

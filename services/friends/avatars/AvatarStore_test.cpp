@@ -25,6 +25,7 @@
 #include "net/testing/FakeLookup.h"
 #include "net/testing/ScriptedHttpServer.h"
 #include "net/testing/UsableNetwork.h"
+#include "services/friends/avatars/AvatarImages.h"
 
 namespace services {
 namespace {
@@ -186,6 +187,12 @@ TEST_F(AvatarStoreTest, ASecondRequestDuringTheDownloadQueuesNothing) {
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_TRUE(store->avatarPath(key, 48).isEmpty());
     EXPECT_EQ(1, store->markOf(store->filePath(key, 48)));
+    // The image cache's loader asks the same way and gets no picture.
+    ImageFileLoader loader;
+    AvatarImages images(store.get(), loader);
+    graphics::ImageSpec spec;
+    requestAvatarImage(spec, key, 1, *store);
+    EXPECT_FALSE(images.makeFriendAvatar(spec));
     ASSERT_TRUE(settled(key, 48));
     EXPECT_EQ(1u, journal.urls.size());
     EXPECT_EQ(pathText(key, 48), os::toUtf8String(store->avatarPath(key, 48)));
@@ -257,6 +264,7 @@ TEST_F(AvatarStoreTest, AUrlOffTheAvatarHostIsNeverFetched) {
     }
     EXPECT_TRUE(store->isAllowedUrl(text(avatarUrl())));
     EXPECT_TRUE(store->isAllowedUrl(text("HTTPS://127.0.0.1:" + port + "/a")));
+    EXPECT_TRUE(store->isAllowedUrl(text("https://127.0.0.1/a")));
     EXPECT_EQ(0, server.acceptedConnections());
 }
 
