@@ -323,6 +323,7 @@ void AvatarStore::startDownload(std::uint32_t key, std::uint16_t pixelSize) {
     char query[40];
     std::snprintf(query, sizeof query, "&size=%u&format=png", static_cast<unsigned>(pixelSize));
     const AvatarDownloadRequest request{url->second, url->second.concat(ascii(query)), path.text()};
+    if (!os::File::isDirectory(parts_.folder)) os::File::createDirectory(parts_.folder, true);
     if (!downloader_->enqueue(request)) return;
     marks_[keyOfPath(path)] = 1;
     if (!downloader_->running()) downloader_->start();
