@@ -201,7 +201,9 @@ os::RefPtr<graphics::Bitmap> AvatarImages::makeSourceAvatar(const graphics::Imag
         return nullptr;
     }
     const os::String path = imageFilePath(spec.sourceAvatar.sourceKey);
-    if (path.isEmpty() || !os::File::isFile(os::Path(path))) return nullptr;
+    // The file pictures of the widgets keep their own keys.
+    if (path.isEmpty()) return files_.makeSourceAvatar(spec);
+    if (!os::File::isFile(os::Path(path))) return nullptr;
     try {
         return fitImage(loadImageFile(path), spec.sourceAvatar.width, spec.sourceAvatar.height);
     } catch (const os::Exception&) {

@@ -14,6 +14,7 @@
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/raster/core/Painter.h"
 #include "graphics/skin/ImageSpec.h"
+#include "ui/controls/FileImageSource.h"
 
 namespace services {
 
@@ -94,6 +95,7 @@ public:
 private:
     AvatarStore* store_;
     ImageFileLoader& loader_;
+    ui::FileImageSource files_;
 };
 
 }  // namespace services

@@ -248,6 +248,12 @@ TEST_F(AvatarImagesTest, APictureFileIsFittedAtOnceOrQueued) {
 
     setImageFile(spec, os::String(u"\\pictures\\missing.png"), 100, 0, false);
     EXPECT_FALSE(images.makeSourceAvatar(spec));
+    // The widgets' own file pictures are still served.
+    const os::RefPtr<graphics::Bitmap> widget =
+        images.makeSourceAvatar(ui::FileImageSource::describe(os::String(u"\\pictures\\photo.png"), 40, 40));
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(40, widget->width());
+    EXPECT_EQ(30, widget->height());
 
     images.cancelPending();
     setImageFile(spec, os::String(u"\\pictures\\photo.png"), 100, 0, true);
