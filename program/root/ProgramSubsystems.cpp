@@ -73,6 +73,7 @@
 #include "screens/tracks/WaypointListDlg.h"
 #include "services/account/SettingsAccountSession.h"
 #include "services/cloud/CloudSyncControl.h"
+#include "services/friends/avatars/AvatarStoreService.h"
 #include "services/friends/service/FriendsService.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
@@ -261,6 +262,8 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         if (gps::FixHistory* history = navigator.history()) history->setTracker(tracker.get());
         return tracker;
     }
+    case ServiceId::AvatarStore:
+        return std::make_unique<services::AvatarStoreService>();
     case ServiceId::SoundModule:
         soundNavigator_ = &navigator;
         return std::make_unique<SoundService>();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content/ContentFolders.h"
 #include "app/fixdispatch/FixDispatcher.h"
 #include "app/fixdispatch/FixListener.h"
 #include "app/map/CurrentMapModule.h"
@@ -32,6 +33,7 @@
 #include "base/threads/MainThreadQueue.h"
 #include "gps/pipeline/FixHistory.h"
 #include "gps/pipeline/RouteFollowing.h"
+#include "graphics/imagecache/ImageServices.h"
 #include "guidance/ahead/PathAhead.h"
 #include "guidance/ahead/RoadAheadRoute.h"
 #include "guidance/calc/RouteCalcService.h"
@@ -56,6 +58,7 @@
 #include "screens/mapscreen/cards/CardServices.h"
 #include "screens/mapscreen/cursor/CursorServices.h"
 #include "screens/tracks/PositionSource.h"
+#include "services/friends/avatars/AvatarStoreService.h"
 #include "settings/Settings.h"
 #include "tools/demoatlas/RoutingMapOutput.h"
 #include "tools/demoatlas/TownLanes.h"
@@ -615,6 +618,23 @@ TEST(ProgramSubsystemsUnseenQuestions, ARunWithoutADisplaySaysThemAndGoesOn) {
         EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
         EXPECT_TRUE(out.str().empty());
     }
+}
+
+TEST(ProgramSubsystemsAvatarStore, TheStoreKeepsTheAvatarsFolderAndServesTheImageCache) {
+    os::testing::TempDeviceRoot root;
+    app::testing::FakeNativeWindow nativeWindow{800, 480};
+    app::testing::FakeDisplay display{nativeWindow, {800, 480, 160}, app::Display::kFormat565};
+    app::testing::FakePlatformWindow platform{&display};
+    ProgramSubsystems subsystems;
+    Navigator navigator(subsystems);
+    std::unique_ptr<app::Service> member = subsystems.service(ServiceId::AvatarStore, navigator);
+    auto* avatars = dynamic_cast<services::AvatarStoreService*>(member.get());
+    ASSERT_NE(avatars, nullptr);
+    EXPECT_EQ(graphics::AvatarSource::current(), &avatars->images());
+    EXPECT_TRUE(
+        avatars->store().filePath(0xab, 32).equals(app::ContentFolders::avatarsFolder().join(u"ab_32.png")));
+    member.reset();
+    EXPECT_EQ(graphics::AvatarSource::current(), nullptr);
 }
 
 TEST(ProgramSubsystemsFmTransmitter, ThisPlatformHasNoTransmitterSoNoModule) {

@@ -1,0 +1,233 @@
+#include "services/friends/avatars/AvatarImages.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "app/core/Application.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/system/Checksums.h"
+#include "base/system/Exception.h"
+#include "graphics/imagecache/ImageCache.h"
+#include "services/friends/avatars/AvatarStore.h"
+#include "ui/core/Toolkit.h"
+
+namespace services {
+
+namespace {
+
+os::Mutex& registryLock() {
+    static os::Mutex lock;
+    return lock;
+}
+
+std::unordered_map<std::uint32_t, os::String>& registry() {
+    static std::unordered_map<std::uint32_t, os::String> table(16);
+    return table;
+}
+
+}  // namespace
+
+std::uint32_t registerImageFile(const os::String& path) {
+    os::Crc32 crc;
+    for (std::uint32_t i = 0; i < path.length(); ++i) {
+        const char16_t unit = *path.charAt(i);
+        crc.updateByte(static_cast<std::uint8_t>(unit & 0xFF));
+        crc.updateByte(static_cast<std::uint8_t>(unit >> 8));
+    }
+    const std::uint32_t key = crc.final();
+    os::MutexLock lock(registryLock());
+    registry()[key] = path;
+    return key;
+}
+
+os::String imageFilePath(std::uint32_t key) {
+    os::MutexLock lock(registryLock());
+    const auto found = registry().find(key);
+    return found == registry().end() ? os::String() : found->second;
+}
+
+void setImageFile(graphics::ImageSpec& spec, const os::String& path, std::uint16_t width,
+                  std::uint16_t height, bool loadInBackground) {
+    spec = graphics::ImageSpec::sourceAvatarImage(registerImageFile(path), width, height,
+                                                  loadInBackground ? 1 : 0);
+}
+
+void requestAvatarImage(graphics::ImageSpec& spec, std::uint32_t avatarKey, std::int32_t sizeClass,
+                        AvatarStore& store) {
+    // The descriptor's first field is the pixel size, its second the key.
+    spec = graphics::ImageSpec::friendAvatarImage(avatarKey, store.avatarPixelSize(sizeClass));
+}
+
+os::RefPtr<graphics::Bitmap> loadImageFile(const os::String& path) {
+    return os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(path));
+}
+
+bool isValidPicture(const os::RefPtr<graphics::Bitmap>& picture) {
+    return picture && graphics::drawable(*picture) && picture->width() > 0 && picture->height() > 0;
+}
+
+os::RefPtr<graphics::Bitmap> fitImage(const os::RefPtr<graphics::Bitmap>& picture, std::int32_t width,
+                                      std::int32_t height) {
+    if (!isValidPicture(picture) || (width <= 0 && height <= 0)) return picture;
+    const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
+    std::int32_t fw, fh;
+    if (height <= 0) {
+        fw = width;
+        fh = static_cast<std::int32_t>(h * static_cast<float>(width) / w);
+    } else if (width <= 0) {
+        fh = height;
+        fw = static_cast<std::int32_t>(w * static_cast<float>(height) / h);
+    } else {
+        const float scale = std::min(static_cast<float>(width) / w, static_cast<float>(height) / h);
+        fw = static_cast<std::int32_t>(w * scale);
+        fh = static_cast<std::int32_t>(h * scale);
+    }
+    if (fw <= 0 || fh <= 0) return nullptr;
+    if (fw == picture->width() && fh == picture->height()) return picture;
+    auto fitted = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(fw, fh));
+    if (!graphics::drawable(*fitted)) return nullptr;
+    graphics::Painter::stretchBlit(*picture, *fitted, 0, 0, fw, fh, 0, 0, picture->width(),
+                                   picture->height());
+    return fitted;
+}
+
+// --- background loader --------------------------------------------------------
+
+ImageFileLoader::ImageFileLoader(Hooks hooks) : hooks_(std::move(hooks)) {
+    if (!hooks_.read) hooks_.read = loadImageFile;
+    if (!hooks_.deliver)
+        hooks_.deliver = [](const graphics::ImageSpec& spec, os::RefPtr<graphics::Bitmap>&& picture) {
+            if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
+                cache->storeLoaded(spec, std::move(picture));
+        };
+    if (!hooks_.update)
+        hooks_.update = [] { app::Application::requestUpdateOf(app::Application::instance()); };
+}
+
+ImageFileLoader::~ImageFileLoader() {
+    cancel();
+    stop();
+}
+
+ImageFileLoader& ImageFileLoader::process() {
+    static ImageFileLoader loader;
+    return loader;
+}
+
+void ImageFileLoader::enqueue(const graphics::ImageSpec& spec) {
+    bool wake = false;
+    {
+        os::MutexLock lock(lock_);
+        if (graphics::ImageSpec::equals(spec, current_)) return;
+        for (auto it = list_.begin(); it != list_.end(); ++it) {
+            if (graphics::ImageSpec::equals(*it, spec)) {
+                list_.splice(list_.begin(), list_, it);
+                return;
+            }
+        }
+        list_.push_front(spec);
+        if (list_.size() > kMaxQueued) list_.pop_back();
+        wake = !isRunActive() || isStopRequested();
+    }
+    if (wake) start();
+}
+
+void ImageFileLoader::cancel() {
+    os::MutexLock lock(lock_);
+    list_.clear();
+    current_ = graphics::ImageSpec();
+}
+
+std::list<graphics::ImageSpec> ImageFileLoader::queued() {
+    os::MutexLock lock(lock_);
+    return list_;
+}
+
+graphics::ImageSpec ImageFileLoader::current() {
+    os::MutexLock lock(lock_);
+    return current_;
+}
+
+void ImageFileLoader::run() {
+    while (!isStopRequested()) {
+        os::String path;
+        {
+            os::MutexLock lock(lock_);
+            if (list_.empty()) {
+                // Ends the run; the next background request starts another.
+                stopEvent().set();
+                return;
+            }
+            current_ = list_.front();
+            list_.pop_front();
+            path = imageFilePath(current_.sourceAvatar.sourceKey);
+        }
+        os::RefPtr<graphics::Bitmap> picture;
+        bool read = true;
+        try {
+            picture = hooks_.read(path);
+        } catch (const os::Exception&) {
+            read = false;
+        }
+        bool delivered = false;
+        {
+            os::MutexLock lock(lock_);
+            if (current_.kind != 0 && read && isValidPicture(picture)) {
+                os::RefPtr<graphics::Bitmap> fitted =
+                    fitImage(picture, current_.sourceAvatar.width, current_.sourceAvatar.height);
+                if (fitted) {
+                    hooks_.deliver(current_, std::move(fitted));
+                    delivered = true;
+                }
+            }
+            // A cancel during the read cleared the spec: the picture is dropped.
+            current_ = graphics::ImageSpec();
+        }
+        picture = nullptr;
+        if (delivered) hooks_.update();
+    }
+}
+
+void cancelImageFileLoads() { ImageFileLoader::process().cancel(); }
+
+// --- the loaders --------------------------------------------------------------
+
+os::RefPtr<graphics::Bitmap> AvatarImages::makeSourceAvatar(const graphics::ImageSpec& spec) {
+    if (spec.kind != 11) return nullptr;
+    if (spec.sourceAvatar.asynchronous != 0) {
+        loader_.enqueue(spec);
+        return nullptr;
+    }
+    const os::String path = imageFilePath(spec.sourceAvatar.sourceKey);
+    // The file pictures of the widgets keep their own keys.
+    if (path.isEmpty()) return files_.makeSourceAvatar(spec);
+    if (!os::File::isFile(os::Path(path))) return nullptr;
+    try {
+        return fitImage(loadImageFile(path), spec.sourceAvatar.width, spec.sourceAvatar.height);
+    } catch (const os::Exception&) {
+        return nullptr;
+    }
+}
+
+os::RefPtr<graphics::Bitmap> AvatarImages::makeFriendAvatar(const graphics::ImageSpec& spec) {
+    if (spec.kind != 8 || store_ == nullptr) return nullptr;
+    const std::uint16_t size = spec.friendAvatar.avatarKey;  // the pixel size
+    const std::uint32_t key = spec.friendAvatar.owner;       // the avatar key
+    const os::String path = store_->avatarPath(key, size);
+    if (path.isEmpty() || !os::File::isFile(os::Path(path))) return nullptr;
+    os::RefPtr<graphics::Bitmap> picture;
+    try {
+        picture = loadImageFile(path);
+    } catch (const os::Exception&) {
+        picture = nullptr;
+    }
+    if (!isValidPicture(picture)) {
+        store_->reportBadAvatar(key, size);
+        return nullptr;
+    }
+    return picture;
+}
+
+}  // namespace services
