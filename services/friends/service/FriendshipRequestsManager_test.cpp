@@ -132,7 +132,9 @@ TEST_F(FriendshipRequestsTest, OnlyNewsOfAWaitingIncomingOrAnAnsweredOutgoingReq
         manager.onFriendshipRequests({}, {record(++user, c.direction, c.status)}, {});
         FriendshipRequest taken;
         ASSERT_EQ(manager.takeNotification(taken), c.queued);
-        if (c.queued) EXPECT_EQ(taken.userId, user);
+        if (c.queued) {
+            EXPECT_EQ(taken.userId, user);
+        }
         EXPECT_EQ(posted45(), before + (c.queued ? 1u : 0u));
     }
     // The queue keeps the oldest first.
