@@ -48,16 +48,16 @@ os::String imageFilePath(std::uint32_t key) {
     return found == registry().end() ? os::String() : found->second;
 }
 
-void setImageFile(graphics::ImageSpec& spec, const os::String& path, std::uint16_t width,
+void setImageFile(graphics::ImageSpec& descriptor, const os::String& path, std::uint16_t width,
                   std::uint16_t height, bool loadInBackground) {
-    spec = graphics::ImageSpec::sourceAvatarImage(registerImageFile(path), width, height,
-                                                  loadInBackground ? 1 : 0);
+    descriptor = graphics::ImageSpec::sourceAvatarImage(registerImageFile(path), width, height,
+                                                        loadInBackground ? 1 : 0);
 }
 
-void requestAvatarImage(graphics::ImageSpec& spec, std::uint32_t avatarKey, std::int32_t sizeClass,
+void requestAvatarImage(graphics::ImageSpec& descriptor, std::uint32_t avatarKey, std::int32_t sizeClass,
                         AvatarStore& store) {
     // The descriptor's first field is the pixel size, its second the key.
-    spec = graphics::ImageSpec::friendAvatarImage(avatarKey, store.avatarPixelSize(sizeClass));
+    descriptor = graphics::ImageSpec::friendAvatarImage(avatarKey, store.avatarPixelSize(sizeClass));
 }
 
 os::RefPtr<graphics::Bitmap> loadImageFile(const os::String& path) {
@@ -98,9 +98,9 @@ os::RefPtr<graphics::Bitmap> fitImage(const os::RefPtr<graphics::Bitmap>& pictur
 ImageFileLoader::ImageFileLoader(Hooks hooks) : hooks_(std::move(hooks)) {
     if (!hooks_.read) hooks_.read = loadImageFile;
     if (!hooks_.deliver)
-        hooks_.deliver = [](const graphics::ImageSpec& spec, os::RefPtr<graphics::Bitmap>&& picture) {
+        hooks_.deliver = [](const graphics::ImageSpec& descriptor, os::RefPtr<graphics::Bitmap>&& picture) {
             if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
-                cache->storeLoaded(spec, std::move(picture));
+                cache->storeLoaded(descriptor, std::move(picture));
         };
     if (!hooks_.update)
         hooks_.update = [] { app::Application::requestUpdateOf(app::Application::instance()); };
@@ -116,18 +116,18 @@ ImageFileLoader& ImageFileLoader::process() {
     return loader;
 }
 
-void ImageFileLoader::enqueue(const graphics::ImageSpec& spec) {
+void ImageFileLoader::enqueue(const graphics::ImageSpec& descriptor) {
     bool wake = false;
     {
         os::MutexLock lock(lock_);
-        if (graphics::ImageSpec::equals(spec, current_)) return;
+        if (graphics::ImageSpec::equals(descriptor, current_)) return;
         for (auto it = list_.begin(); it != list_.end(); ++it) {
-            if (graphics::ImageSpec::equals(*it, spec)) {
+            if (graphics::ImageSpec::equals(*it, descriptor)) {
                 list_.splice(list_.begin(), list_, it);
                 return;
             }
         }
-        list_.push_front(spec);
+        list_.push_front(descriptor);
         if (list_.size() > kMaxQueued) list_.pop_back();
         wake = !isRunActive() || isStopRequested();
     }
@@ -182,7 +182,7 @@ void ImageFileLoader::run() {
                     delivered = true;
                 }
             }
-            // A cancel during the read cleared the spec: the picture is dropped.
+            // A cancel during the read cleared the descriptor: the picture is dropped.
             current_ = graphics::ImageSpec();
         }
         picture = nullptr;
@@ -194,27 +194,27 @@ void cancelImageFileLoads() { ImageFileLoader::process().cancel(); }
 
 // --- the loaders --------------------------------------------------------------
 
-os::RefPtr<graphics::Bitmap> AvatarImages::makeSourceAvatar(const graphics::ImageSpec& spec) {
-    if (spec.kind != 11) return nullptr;
-    if (spec.sourceAvatar.asynchronous != 0) {
-        loader_.enqueue(spec);
+os::RefPtr<graphics::Bitmap> AvatarImages::makeSourceAvatar(const graphics::ImageSpec& descriptor) {
+    if (descriptor.kind != 11) return nullptr;
+    if (descriptor.sourceAvatar.asynchronous != 0) {
+        loader_.enqueue(descriptor);
         return nullptr;
     }
-    const os::String path = imageFilePath(spec.sourceAvatar.sourceKey);
+    const os::String path = imageFilePath(descriptor.sourceAvatar.sourceKey);
     // The file pictures of the widgets keep their own keys.
-    if (path.isEmpty()) return files_.makeSourceAvatar(spec);
+    if (path.isEmpty()) return files_.makeSourceAvatar(descriptor);
     if (!os::File::isFile(os::Path(path))) return nullptr;
     try {
-        return fitImage(loadImageFile(path), spec.sourceAvatar.width, spec.sourceAvatar.height);
+        return fitImage(loadImageFile(path), descriptor.sourceAvatar.width, descriptor.sourceAvatar.height);
     } catch (const os::Exception&) {
         return nullptr;
     }
 }
 
-os::RefPtr<graphics::Bitmap> AvatarImages::makeFriendAvatar(const graphics::ImageSpec& spec) {
-    if (spec.kind != 8 || store_ == nullptr) return nullptr;
-    const std::uint16_t size = spec.friendAvatar.avatarKey;  // the pixel size
-    const std::uint32_t key = spec.friendAvatar.owner;       // the avatar key
+os::RefPtr<graphics::Bitmap> AvatarImages::makeFriendAvatar(const graphics::ImageSpec& descriptor) {
+    if (descriptor.kind != 8 || store_ == nullptr) return nullptr;
+    const std::uint16_t size = descriptor.friendAvatar.avatarKey;  // the pixel size
+    const std::uint32_t key = descriptor.friendAvatar.owner;       // the avatar key
     const os::String path = store_->avatarPath(key, size);
     if (path.isEmpty() || !os::File::isFile(os::Path(path))) return nullptr;
     os::RefPtr<graphics::Bitmap> picture;

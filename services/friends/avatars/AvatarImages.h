@@ -25,11 +25,11 @@ class AvatarStore;
 std::uint32_t registerImageFile(const os::String& path);
 os::String imageFilePath(std::uint32_t key);
 // Kind 11 for the file at the wanted size (0: none) and loading mode.
-void setImageFile(graphics::ImageSpec& spec, const os::String& path, std::uint16_t width,
+void setImageFile(graphics::ImageSpec& descriptor, const os::String& path, std::uint16_t width,
                   std::uint16_t height, bool loadInBackground);
 // Kind 8 for the avatar at the store's pixel size of the class (0 small,
 // 1 normal, 2 large).
-void requestAvatarImage(graphics::ImageSpec& spec, std::uint32_t avatarKey, std::int32_t sizeClass,
+void requestAvatarImage(graphics::ImageSpec& descriptor, std::uint32_t avatarKey, std::int32_t sizeClass,
                         AvatarStore& store);
 
 // The decoded picture of a file (BMP, PNG or JPEG); throws os::IOException
@@ -63,10 +63,10 @@ public:
     // The program's loader.
     static ImageFileLoader& process();
 
-    void enqueue(const graphics::ImageSpec& spec);
+    void enqueue(const graphics::ImageSpec& descriptor);
     // Empties the list and drops the picture being read.
     void cancel();
-    // The list, newest first, and the spec being read (kind 0 when none).
+    // The list, newest first, and the descriptor being read (kind 0 when none).
     std::list<graphics::ImageSpec> queued();
     graphics::ImageSpec current();
 
@@ -88,8 +88,8 @@ class AvatarImages final : public graphics::AvatarSource {
 public:
     AvatarImages(AvatarStore* store, ImageFileLoader& loader) : store_(store), loader_(loader) {}
 
-    os::RefPtr<graphics::Bitmap> makeFriendAvatar(const graphics::ImageSpec& spec) override;
-    os::RefPtr<graphics::Bitmap> makeSourceAvatar(const graphics::ImageSpec& spec) override;
+    os::RefPtr<graphics::Bitmap> makeFriendAvatar(const graphics::ImageSpec& descriptor) override;
+    os::RefPtr<graphics::Bitmap> makeSourceAvatar(const graphics::ImageSpec& descriptor) override;
     void cancelPending() override { loader_.cancel(); }
 
 private:

@@ -41,10 +41,10 @@ os::RefPtr<graphics::Bitmap> pictureOf(std::int32_t width, std::int32_t height) 
     return os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(width, height));
 }
 
-graphics::ImageSpec backgroundSpec(int n) {
-    graphics::ImageSpec spec;
-    setImageFile(spec, os::String(u"\\pictures\\p").concat(os::String::format(u"%d", n)), 10, 10, true);
-    return spec;
+graphics::ImageSpec backgroundDescriptor(int n) {
+    graphics::ImageSpec descriptor;
+    setImageFile(descriptor, os::String(u"\\pictures\\p").concat(os::String::format(u"%d", n)), 10, 10, true);
+    return descriptor;
 }
 
 // A read that waits for the test: the loader thread stays inside it until
@@ -89,9 +89,9 @@ class ImageFileLoaderTest : public ::testing::Test {
 protected:
     ImageFileLoaderTest()
         : loader({[this](const os::String& path) { return gate.read(path); },
-                  [this](const graphics::ImageSpec& spec, os::RefPtr<graphics::Bitmap>&& picture) {
+                  [this](const graphics::ImageSpec& descriptor, os::RefPtr<graphics::Bitmap>&& picture) {
                       std::lock_guard<std::mutex> lock(delivered.mutex);
-                      delivered.pictures.push_back({spec, {picture->width(), picture->height()}});
+                      delivered.pictures.push_back({descriptor, {picture->width(), picture->height()}});
                       picture = nullptr;
                   },
                   [this] { ++delivered.updates; }}) {}
@@ -112,47 +112,47 @@ protected:
     ImageFileLoader loader;
 };
 
-TEST_F(ImageFileLoaderTest, TheListKeepsTheNewestThirtyOneAndMovesAListedSpecToTheFront) {
-    loader.enqueue(backgroundSpec(0));
+TEST_F(ImageFileLoaderTest, TheListKeepsTheNewestThirtyOneAndMovesAListedDescriptorToTheFront) {
+    loader.enqueue(backgroundDescriptor(0));
     ASSERT_TRUE(gate.waitEntered(1));
-    for (int n = 1; n <= 32; ++n) loader.enqueue(backgroundSpec(n));
+    for (int n = 1; n <= 32; ++n) loader.enqueue(backgroundDescriptor(n));
     std::list<graphics::ImageSpec> list = loader.queued();
     ASSERT_EQ(31u, list.size());
-    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundSpec(32), list.front()));
-    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundSpec(2), list.back()));  // 1 was dropped
+    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundDescriptor(32), list.front()));
+    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundDescriptor(2), list.back()));  // 1 was dropped
 
-    loader.enqueue(backgroundSpec(10));
+    loader.enqueue(backgroundDescriptor(10));
     list = loader.queued();
     EXPECT_EQ(31u, list.size());
-    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundSpec(10), list.front()));
+    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundDescriptor(10), list.front()));
     EXPECT_EQ(1, std::count_if(list.begin(), list.end(), [](const graphics::ImageSpec& s) {
-                  return graphics::ImageSpec::equals(s, backgroundSpec(10));
+                  return graphics::ImageSpec::equals(s, backgroundDescriptor(10));
               }));
-    // The spec being read is not queued again.
-    loader.enqueue(backgroundSpec(0));
+    // The descriptor being read is not queued again.
+    loader.enqueue(backgroundDescriptor(0));
     EXPECT_EQ(31u, loader.queued().size());
 
     gate.open();
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(loader.waitFor(10000));
     EXPECT_EQ(32u, delivered.count());
-    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundSpec(0), delivered.pictures[0].first));
-    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundSpec(10), delivered.pictures[1].first));
+    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundDescriptor(0), delivered.pictures[0].first));
+    EXPECT_TRUE(graphics::ImageSpec::equals(backgroundDescriptor(10), delivered.pictures[1].first));
     EXPECT_EQ(32, delivered.updates.load());
     // Fitted into 10 x 10 from 40 x 20.
     EXPECT_EQ(10, delivered.pictures[0].second.x);
     EXPECT_EQ(5, delivered.pictures[0].second.y);
 
     // The thread ended with its list; the next request starts it again.
-    loader.enqueue(backgroundSpec(1));
+    loader.enqueue(backgroundDescriptor(1));
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(loader.waitFor(10000));
     EXPECT_EQ(33u, delivered.count());
 }
 
 TEST_F(ImageFileLoaderTest, ACancelDuringTheReadDropsThePicture) {
-    loader.enqueue(backgroundSpec(0));
-    loader.enqueue(backgroundSpec(1));
+    loader.enqueue(backgroundDescriptor(0));
+    loader.enqueue(backgroundDescriptor(1));
     ASSERT_TRUE(gate.waitEntered(1));
     loader.cancel();
     EXPECT_EQ(0, loader.current().kind);
@@ -182,19 +182,19 @@ TEST(FitImage, ScalesInFloatingPointAndTruncates) {
     }
 }
 
-TEST(ImageFileRegistry, KeysArePathCrcsAndSpecsCarryThem) {
+TEST(ImageFileRegistry, KeysArePathCrcsAndDescriptorsCarryThem) {
     const os::String path(u"\\pictures\\a.png");
     const std::uint32_t key = registerImageFile(path);
     EXPECT_EQ(avatarKeyOfUrl(path), key);  // the same CRC of UTF-16LE bytes
     EXPECT_TRUE(imageFilePath(key).equals(path));
     EXPECT_TRUE(imageFilePath(key + 1).isEmpty());
-    graphics::ImageSpec spec;
-    setImageFile(spec, path, 100, 0, false);
-    EXPECT_EQ(11, spec.kind);
-    EXPECT_EQ(key, spec.sourceAvatar.sourceKey);
-    EXPECT_EQ(100, spec.sourceAvatar.width);
-    EXPECT_EQ(0, spec.sourceAvatar.height);
-    EXPECT_EQ(0, spec.sourceAvatar.asynchronous);
+    graphics::ImageSpec descriptor;
+    setImageFile(descriptor, path, 100, 0, false);
+    EXPECT_EQ(11, descriptor.kind);
+    EXPECT_EQ(key, descriptor.sourceAvatar.sourceKey);
+    EXPECT_EQ(100, descriptor.sourceAvatar.width);
+    EXPECT_EQ(0, descriptor.sourceAvatar.height);
+    EXPECT_EQ(0, descriptor.sourceAvatar.asynchronous);
 }
 
 class AvatarImagesTest : public ::testing::Test {
@@ -219,35 +219,35 @@ protected:
 
 TEST_F(AvatarImagesTest, AnAvatarIsReadUnscaledAndABadFileIsReported) {
     AvatarImages images(store.get(), loader);
-    graphics::ImageSpec spec;
-    requestAvatarImage(spec, 0xabc, 2, *store);
-    EXPECT_EQ(8, spec.kind);
-    EXPECT_EQ(64, spec.friendAvatar.avatarKey);  // the pixel size
-    EXPECT_EQ(0xabcu, spec.friendAvatar.owner);  // the avatar key
+    graphics::ImageSpec descriptor;
+    requestAvatarImage(descriptor, 0xabc, 2, *store);
+    EXPECT_EQ(8, descriptor.kind);
+    EXPECT_EQ(64, descriptor.friendAvatar.avatarKey);  // the pixel size
+    EXPECT_EQ(0xabcu, descriptor.friendAvatar.owner);  // the avatar key
 
-    EXPECT_FALSE(images.makeFriendAvatar(spec));  // no file yet
+    EXPECT_FALSE(images.makeFriendAvatar(descriptor));  // no file yet
     root.writeFile("Avatars/abc_64.png", pngOf(60, 60));
-    const os::RefPtr<graphics::Bitmap> picture = images.makeFriendAvatar(spec);
+    const os::RefPtr<graphics::Bitmap> picture = images.makeFriendAvatar(descriptor);
     ASSERT_TRUE(picture);
     EXPECT_EQ(60, picture->width());
 
     root.writeFile("Avatars/abc_64.png", "not a picture");
-    EXPECT_FALSE(images.makeFriendAvatar(spec));
+    EXPECT_FALSE(images.makeFriendAvatar(descriptor));
     EXPECT_FALSE(root.existsOnHost("Avatars/abc_64.png"));
 }
 
 TEST_F(AvatarImagesTest, APictureFileIsFittedAtOnceOrQueued) {
     AvatarImages images(store.get(), loader);
     root.writeFile("pictures/photo.png", pngOf(400, 300));
-    graphics::ImageSpec spec;
-    setImageFile(spec, os::String(u"\\pictures\\photo.png"), 100, 0, false);
-    const os::RefPtr<graphics::Bitmap> picture = images.makeSourceAvatar(spec);
+    graphics::ImageSpec descriptor;
+    setImageFile(descriptor, os::String(u"\\pictures\\photo.png"), 100, 0, false);
+    const os::RefPtr<graphics::Bitmap> picture = images.makeSourceAvatar(descriptor);
     ASSERT_TRUE(picture);
     EXPECT_EQ(100, picture->width());
     EXPECT_EQ(75, picture->height());
 
-    setImageFile(spec, os::String(u"\\pictures\\missing.png"), 100, 0, false);
-    EXPECT_FALSE(images.makeSourceAvatar(spec));
+    setImageFile(descriptor, os::String(u"\\pictures\\missing.png"), 100, 0, false);
+    EXPECT_FALSE(images.makeSourceAvatar(descriptor));
     // The widgets' own file pictures are still served.
     const os::RefPtr<graphics::Bitmap> widget =
         images.makeSourceAvatar(ui::FileImageSource::describe(os::String(u"\\pictures\\photo.png"), 40, 40));
@@ -256,8 +256,8 @@ TEST_F(AvatarImagesTest, APictureFileIsFittedAtOnceOrQueued) {
     EXPECT_EQ(30, widget->height());
 
     images.cancelPending();
-    setImageFile(spec, os::String(u"\\pictures\\photo.png"), 100, 0, true);
-    EXPECT_FALSE(images.makeSourceAvatar(spec));
+    setImageFile(descriptor, os::String(u"\\pictures\\photo.png"), 100, 0, true);
+    EXPECT_FALSE(images.makeSourceAvatar(descriptor));
     images.cancelPending();
     EXPECT_TRUE(loader.queued().empty());
 }

@@ -190,9 +190,9 @@ TEST_F(AvatarStoreTest, ASecondRequestDuringTheDownloadQueuesNothing) {
     // The image cache's loader asks the same way and gets no picture.
     ImageFileLoader loader;
     AvatarImages images(store.get(), loader);
-    graphics::ImageSpec spec;
-    requestAvatarImage(spec, key, 1, *store);
-    EXPECT_FALSE(images.makeFriendAvatar(spec));
+    graphics::ImageSpec descriptor;
+    requestAvatarImage(descriptor, key, 1, *store);
+    EXPECT_FALSE(images.makeFriendAvatar(descriptor));
     ASSERT_TRUE(settled(key, 48));
     EXPECT_EQ(1u, journal.urls.size());
     EXPECT_EQ(pathText(key, 48), os::toUtf8String(store->avatarPath(key, 48)));

@@ -82,7 +82,7 @@ void FriendsPacketSender::setPendingSink(PendingRequestSink* sink) {
 }
 
 std::uint32_t FriendsPacketSender::queueRequest(std::unique_ptr<OutgoingPacket> packet,
-                                                const PendingSpec& pending) {
+                                                const PendingTerms& pending) {
     PendingRequestSink* sink = nullptr;
     {
         os::MutexLock guard(sinkLock_);
@@ -116,7 +116,7 @@ void FriendsPacketSender::sendMessagesRead(std::uint8_t conversationKind,
 
 std::uint32_t FriendsPacketSender::sendLogin(
     const os::String& login, std::int32_t loginKind, const os::String& secret,
-    const std::array<std::uint8_t, kIdentifierSize>& deviceIdentifier, const PendingSpec& pending) {
+    const std::array<std::uint8_t, kIdentifierSize>& deviceIdentifier, const PendingTerms& pending) {
     const std::uint8_t kind = loginKind >= 0 && loginKind <= 4 ? static_cast<std::uint8_t>(loginKind) : 255;
     return queueRequest(request(0, 2,
                                 [login, kind, secret, deviceIdentifier](os::DataWriter& writer) {
@@ -129,7 +129,7 @@ std::uint32_t FriendsPacketSender::sendLogin(
 }
 
 std::uint32_t FriendsPacketSender::sendFriendshipAnswer(std::int32_t userId, std::int32_t answer,
-                                                        const PendingSpec& pending) {
+                                                        const PendingTerms& pending) {
     // The wire says "accepted": 1 for the accept answer (0), 0 for reject (1).
     const std::uint8_t accepted = answer == 0 ? 1 : (answer == 1 ? 0 : 255);
     return queueRequest(request(6, 1,
@@ -142,7 +142,7 @@ std::uint32_t FriendsPacketSender::sendFriendshipAnswer(std::int32_t userId, std
 
 std::uint32_t FriendsPacketSender::sendMessage(std::uint8_t conversationKind, std::int32_t peerId,
                                                const os::String& text, bool hasLocation,
-                                               const os::Point& location, const PendingSpec& pending) {
+                                               const os::Point& location, const PendingTerms& pending) {
     return queueRequest(request(22, 2,
                                 [conversationKind, peerId, text, hasLocation,
                                  location](os::DataWriter& writer) {
@@ -157,12 +157,12 @@ std::uint32_t FriendsPacketSender::sendMessage(std::uint8_t conversationKind, st
 
 std::uint32_t FriendsPacketSender::sendFindUsers(std::uint8_t searchMode, const os::String& query,
                                                  std::uint32_t limit, std::uint32_t offset,
-                                                 const PendingSpec& pending) {
+                                                 const PendingTerms& pending) {
     return queueRequest(request(30, 1, searchBody(searchMode, query, limit, offset)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetUsersInfo(const std::vector<std::int32_t>& userIds,
-                                                    const PendingSpec& pending) {
+                                                    const PendingTerms& pending) {
     return queueRequest(request(71, 1,
                                 [userIds](os::DataWriter& writer) {
                                     writer.writeU32(static_cast<std::uint32_t>(userIds.size()));
@@ -172,7 +172,7 @@ std::uint32_t FriendsPacketSender::sendGetUsersInfo(const std::vector<std::int32
 }
 
 std::uint32_t FriendsPacketSender::sendFriendshipRequest(std::int32_t userId, const os::String& text,
-                                                         const PendingSpec& pending) {
+                                                         const PendingTerms& pending) {
     return queueRequest(request(5, 1,
                                 [userId, text](os::DataWriter& writer) {
                                     writer.writeU32(asWire(userId));
@@ -182,7 +182,7 @@ std::uint32_t FriendsPacketSender::sendFriendshipRequest(std::int32_t userId, co
 }
 
 std::uint32_t FriendsPacketSender::sendCancelFriendshipRequest(std::int32_t userId,
-                                                               const PendingSpec& pending) {
+                                                               const PendingTerms& pending) {
     return queueRequest(request(35, 1, [userId](os::DataWriter& writer) { writer.writeU32(asWire(userId)); }),
                         pending);
 }
@@ -203,7 +203,7 @@ void writePrivacyList(os::DataWriter& writer, std::uint64_t ownDeviceId,
 
 std::uint32_t FriendsPacketSender::sendUserPrivacy(std::uint64_t ownDeviceId,
                                                    const std::vector<PrivacyEntry>& users,
-                                                   const PendingSpec& pending) {
+                                                   const PendingTerms& pending) {
     return queueRequest(request(4, 1,
                                 [ownDeviceId, users](os::DataWriter& writer) {
                                     writePrivacyList(writer, ownDeviceId, users);
@@ -211,14 +211,14 @@ std::uint32_t FriendsPacketSender::sendUserPrivacy(std::uint64_t ownDeviceId,
                         pending);
 }
 
-std::uint32_t FriendsPacketSender::sendRemoveFriend(std::int32_t userId, const PendingSpec& pending) {
+std::uint32_t FriendsPacketSender::sendRemoveFriend(std::int32_t userId, const PendingTerms& pending) {
     return queueRequest(request(36, 1, [userId](os::DataWriter& writer) { writer.writeU32(asWire(userId)); }),
                         pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetHistory(std::uint8_t conversationKind, std::int32_t peerId,
                                                   const os::DateTime& before, std::uint32_t pageSize,
-                                                  std::uint32_t page, const PendingSpec& pending) {
+                                                  std::uint32_t page, const PendingTerms& pending) {
     const bool withBefore = before.isValid();
     const std::uint32_t beforeSeconds = withBefore ? before.toUnixTime() : 0;
     return queueRequest(request(28, 2,
@@ -240,7 +240,7 @@ std::uint32_t FriendsPacketSender::sendGetHistory(std::uint8_t conversationKind,
 }
 
 std::uint32_t FriendsPacketSender::sendRenameFriend(std::int32_t userId, const os::String& name,
-                                                    const PendingSpec& pending) {
+                                                    const PendingTerms& pending) {
     return queueRequest(request(39, 1,
                                 [userId, name](os::DataWriter& writer) {
                                     writer.writeU32(asWire(userId));
@@ -250,7 +250,7 @@ std::uint32_t FriendsPacketSender::sendRenameFriend(std::int32_t userId, const o
 }
 
 std::uint32_t FriendsPacketSender::sendRenameDevice(std::uint64_t deviceId, const os::String& name,
-                                                    const PendingSpec& pending) {
+                                                    const PendingTerms& pending) {
     return queueRequest(request(40, 1,
                                 [deviceId, name](os::DataWriter& writer) {
                                     writer.writeU64(deviceId);
@@ -260,14 +260,14 @@ std::uint32_t FriendsPacketSender::sendRenameDevice(std::uint64_t deviceId, cons
 }
 
 std::uint32_t FriendsPacketSender::sendProfileChanges(const std::vector<ProfileChange>& changes,
-                                                      const PendingSpec& pending) {
+                                                      const PendingTerms& pending) {
     return queueRequest(request(42, 1,
                                 [changes](os::DataWriter& writer) { writeProfileChanges(writer, changes); }),
                         pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetDeviceOwners(const std::vector<std::uint64_t>& deviceIds,
-                                                       const PendingSpec& pending) {
+                                                       const PendingTerms& pending) {
     return queueRequest(request(43, 1,
                                 [deviceIds](os::DataWriter& writer) {
                                     writeCount16(writer, deviceIds.size());
@@ -278,7 +278,7 @@ std::uint32_t FriendsPacketSender::sendGetDeviceOwners(const std::vector<std::ui
 
 std::uint32_t FriendsPacketSender::sendGroupPrivacy(std::uint64_t ownDeviceId,
                                                     const std::vector<PrivacyEntry>& groups,
-                                                    const PendingSpec& pending) {
+                                                    const PendingTerms& pending) {
     return queueRequest(request(52, 1,
                                 [ownDeviceId, groups](os::DataWriter& writer) {
                                     writePrivacyList(writer, ownDeviceId, groups);
@@ -288,7 +288,7 @@ std::uint32_t FriendsPacketSender::sendGroupPrivacy(std::uint64_t ownDeviceId,
 
 std::uint32_t FriendsPacketSender::sendCreateGroup(const os::String& name, const os::String& description,
                                                    const os::String& thirdText, std::int32_t groupType,
-                                                   const PendingSpec& pending) {
+                                                   const PendingTerms& pending) {
     return queueRequest(request(59, 1,
                                 [name, description, thirdText, groupType](os::DataWriter& writer) {
                                     TalkString::write16(writer, name);
@@ -302,7 +302,7 @@ std::uint32_t FriendsPacketSender::sendCreateGroup(const os::String& name, const
 std::uint32_t FriendsPacketSender::sendEditGroup(std::int32_t groupId, const std::optional<os::String>& name,
                                                  const std::optional<os::String>& description,
                                                  const std::optional<std::int32_t>& groupType,
-                                                 const PendingSpec& pending) {
+                                                 const PendingTerms& pending) {
     return queueRequest(request(69, 1,
                                 [groupId, name, description, groupType](os::DataWriter& writer) {
                                     writer.writeU32(asWire(groupId));
@@ -316,13 +316,13 @@ std::uint32_t FriendsPacketSender::sendEditGroup(std::int32_t groupId, const std
                         pending);
 }
 
-std::uint32_t FriendsPacketSender::sendJoinGroup(std::int32_t groupId, const PendingSpec& pending) {
+std::uint32_t FriendsPacketSender::sendJoinGroup(std::int32_t groupId, const PendingTerms& pending) {
     return queueRequest(request(45, 1,
                                 [groupId](os::DataWriter& writer) { writer.writeU32(asWire(groupId)); }),
                         pending);
 }
 
-std::uint32_t FriendsPacketSender::sendLeaveGroup(std::int32_t groupId, const PendingSpec& pending) {
+std::uint32_t FriendsPacketSender::sendLeaveGroup(std::int32_t groupId, const PendingTerms& pending) {
     return queueRequest(request(46, 1,
                                 [groupId](os::DataWriter& writer) { writer.writeU32(asWire(groupId)); }),
                         pending);
@@ -330,11 +330,11 @@ std::uint32_t FriendsPacketSender::sendLeaveGroup(std::int32_t groupId, const Pe
 
 std::uint32_t FriendsPacketSender::sendFindGroups(std::uint8_t searchMode, const os::String& query,
                                                   std::uint32_t pageSize, std::uint32_t pageNumber,
-                                                  const PendingSpec& pending) {
+                                                  const PendingTerms& pending) {
     return queueRequest(request(47, 1, searchBody(searchMode, query, pageSize, pageNumber)), pending);
 }
 
-std::uint32_t FriendsPacketSender::sendDeleteGroup(std::int32_t groupId, const PendingSpec& pending) {
+std::uint32_t FriendsPacketSender::sendDeleteGroup(std::int32_t groupId, const PendingTerms& pending) {
     return queueRequest(request(61, 1,
                                 [groupId](os::DataWriter& writer) { writer.writeU32(asWire(groupId)); }),
                         pending);
@@ -342,7 +342,7 @@ std::uint32_t FriendsPacketSender::sendDeleteGroup(std::int32_t groupId, const P
 
 std::uint32_t FriendsPacketSender::sendInviteToGroup(std::int32_t groupId,
                                                      const std::vector<std::int32_t>& userIds,
-                                                     const PendingSpec& pending) {
+                                                     const PendingTerms& pending) {
     // An invitation of nobody would only earn an error from the server.
     if (userIds.empty()) return kNoRequestId;
     return queueRequest(request(53, 1,
@@ -374,12 +374,13 @@ RequestPacket::Body groupAndUser(std::int32_t groupId, std::int32_t userId) {
 }  // namespace
 
 std::uint32_t FriendsPacketSender::sendGetGroupMembers(std::int32_t groupId, std::uint32_t pageSize,
-                                                       std::uint32_t pageNumber, const PendingSpec& pending) {
+                                                       std::uint32_t pageNumber,
+                                                       const PendingTerms& pending) {
     return queueRequest(request(57, 2, pageOfGroup(groupId, pageSize, pageNumber)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendDeleteMessage(std::uint8_t conversationKind, std::uint64_t messageId,
-                                                     const PendingSpec& pending) {
+                                                     const PendingTerms& pending) {
     return queueRequest(request(56, 1,
                                 [conversationKind, messageId](os::DataWriter& writer) {
                                     writeU8(writer, conversationKind);
@@ -390,7 +391,7 @@ std::uint32_t FriendsPacketSender::sendDeleteMessage(std::uint8_t conversationKi
 
 std::uint32_t FriendsPacketSender::sendEditMessage(std::uint8_t conversationKind, std::uint64_t messageId,
                                                    const os::String& text, bool hasLocation,
-                                                   const os::Point& location, const PendingSpec& pending) {
+                                                   const os::Point& location, const PendingTerms& pending) {
     return queueRequest(request(55, 1,
                                 [conversationKind, messageId, text, hasLocation,
                                  location](os::DataWriter& writer) {
@@ -404,7 +405,7 @@ std::uint32_t FriendsPacketSender::sendEditMessage(std::uint8_t conversationKind
 }
 
 std::uint32_t FriendsPacketSender::sendGroupMessageNotice(std::int32_t groupId, std::uint64_t ownDeviceId,
-                                                          bool notice, const PendingSpec& pending) {
+                                                          bool notice, const PendingTerms& pending) {
     return queueRequest(request(58, 1,
                                 [groupId, ownDeviceId, notice](os::DataWriter& writer) {
                                     writer.writeU16(1);  // always one entry
@@ -416,12 +417,12 @@ std::uint32_t FriendsPacketSender::sendGroupMessageNotice(std::int32_t groupId, 
 }
 
 std::uint32_t FriendsPacketSender::sendGetBannedUsers(std::int32_t groupId, std::uint32_t pageSize,
-                                                      std::uint32_t pageNumber, const PendingSpec& pending) {
+                                                      std::uint32_t pageNumber, const PendingTerms& pending) {
     return queueRequest(request(77, 1, pageOfGroup(groupId, pageSize, pageNumber)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendBanUser(std::int32_t groupId, std::int32_t userId, std::uint16_t days,
-                                               bool removeFromGroup, const PendingSpec& pending) {
+                                               bool removeFromGroup, const PendingTerms& pending) {
     return queueRequest(request(78, 1,
                                 [groupId, userId, days, removeFromGroup](os::DataWriter& writer) {
                                     writer.writeU32(asWire(groupId));
@@ -433,23 +434,23 @@ std::uint32_t FriendsPacketSender::sendBanUser(std::int32_t groupId, std::int32_
 }
 
 std::uint32_t FriendsPacketSender::sendUnbanUser(std::int32_t groupId, std::int32_t userId,
-                                                 const PendingSpec& pending) {
+                                                 const PendingTerms& pending) {
     return queueRequest(request(79, 1, groupAndUser(groupId, userId)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGetGroupFlag(std::int32_t groupId, std::int32_t userId,
-                                                    const PendingSpec& pending) {
+                                                    const PendingTerms& pending) {
     return queueRequest(request(80, 1, groupAndUser(groupId, userId)), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendAvatar(const os::String& path, bool deleteAfter,
-                                              AvatarUploadObserver* observer, const PendingSpec& pending) {
+                                              AvatarUploadObserver* observer, const PendingTerms& pending) {
     return queueRequest(std::make_unique<AvatarUploadPacket>(false, 0, path, deleteAfter, observer), pending);
 }
 
 std::uint32_t FriendsPacketSender::sendGroupAvatar(std::int32_t groupId, const os::String& path,
                                                    bool deleteAfter, AvatarUploadObserver* observer,
-                                                   const PendingSpec& pending) {
+                                                   const PendingTerms& pending) {
     return queueRequest(std::make_unique<AvatarUploadPacket>(true, asWire(groupId), path, deleteAfter,
                                                              observer),
                         pending);

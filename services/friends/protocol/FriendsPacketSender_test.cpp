@@ -420,13 +420,13 @@ public:
         bool packetQueued;
         bool packetOnTheWire;
     };
-    void addPending(std::uint32_t requestId, const PendingSpec& spec) override {
+    void addPending(std::uint32_t requestId, const PendingTerms& terms) override {
         bool onTheWire = false;
         if (peer != nullptr)
             for (const TalkPeerPacket& packet : peer->packets())
                 if (packet.service == 2 && decodeFriendsRequest(packet).requestId == requestId)
                     onTheWire = true;
-        entries.push_back({requestId, spec.kind, spec.timeoutSeconds,
+        entries.push_back({requestId, terms.kind, terms.timeoutSeconds,
                            sender != nullptr && sender->hasPending(), onTheWire});
     }
     FriendsPacketSender* sender = nullptr;
@@ -438,10 +438,10 @@ TEST(FriendsPacketSenderTest, ThePendingEntryIsMadeBeforeThePacketIsQueued) {
     RecordingSink sink;
     FriendsPacketSender sender(nullptr, &sink);
     sink.sender = &sender;
-    EXPECT_EQ(sender.sendLogin(u"a", 0, u"b", identifier(), PendingSpec{0, 180, nullptr}), 1u);
+    EXPECT_EQ(sender.sendLogin(u"a", 0, u"b", identifier(), PendingTerms{0, 180, nullptr}), 1u);
     EXPECT_EQ(sender.sendJoinGroup(7), 2u) << "no kind: no entry";
     drain(sender);
-    EXPECT_EQ(sender.sendRemoveFriend(3, PendingSpec{4, 15, nullptr}), 3u);
+    EXPECT_EQ(sender.sendRemoveFriend(3, PendingTerms{4, 15, nullptr}), 3u);
     sender.sendLogout();
 
     ASSERT_EQ(sink.entries.size(), 2u);
@@ -455,7 +455,7 @@ TEST(FriendsPacketSenderTest, ThePendingEntryIsMadeBeforeThePacketIsQueued) {
     EXPECT_EQ(drain(sender).size(), 2u) << "the entry is made, then the packet queued";
 
     sender.setPendingSink(nullptr);
-    EXPECT_EQ(sender.sendRemoveFriend(3, PendingSpec{4, 15, nullptr}), 4u);
+    EXPECT_EQ(sender.sendRemoveFriend(3, PendingTerms{4, 15, nullptr}), 4u);
     EXPECT_EQ(sink.entries.size(), 2u) << "no sink, no entry";
 }
 
@@ -483,12 +483,12 @@ TEST_F(SenderOnTalkTest, RequestsAndPresenceGoOutOnTheirServices) {
     ASSERT_TRUE(harness.peer.waitForHellos(1));
 
     const std::uint32_t login =
-        sender.sendLogin(u"ann", 1, u"token", identifier(), PendingSpec{0, 180, nullptr});
+        sender.sendLogin(u"ann", 1, u"token", identifier(), PendingTerms{0, 180, nullptr});
     PresenceRecord record;
     record.hasInterval = true;
     record.interval = 30;
     presence.sendPresence(record);
-    const std::uint32_t join = sender.sendJoinGroup(9, PendingSpec{20, 15, nullptr});
+    const std::uint32_t join = sender.sendJoinGroup(9, PendingTerms{20, 15, nullptr});
     ASSERT_TRUE(harness.peer.waitForPackets(3));
     harness.talk.stopGracefully();
     ASSERT_TRUE(harness.peer.waitForPackets(4));

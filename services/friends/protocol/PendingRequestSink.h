@@ -11,7 +11,7 @@ class PendingRequestHandler;
 
 // What the pending entry of one request holds; a negative kind asks for no
 // entry.
-struct PendingSpec {
+struct PendingTerms {
     std::int32_t kind = -1;
     std::uint32_t timeoutSeconds = 15;
     PendingRequestHandler* handler = nullptr;
@@ -21,7 +21,7 @@ class PendingRequestSink {
 public:
     virtual ~PendingRequestSink() = default;
     // Called on the sending thread with no lock of the sender held.
-    virtual void addPending(std::uint32_t requestId, const PendingSpec& spec) = 0;
+    virtual void addPending(std::uint32_t requestId, const PendingTerms& terms) = 0;
 };
 
 }  // namespace services

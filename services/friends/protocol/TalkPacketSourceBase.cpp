@@ -56,7 +56,7 @@ void TalkPacketSourceBase::flush(std::uint32_t timeoutMs) {
 }
 
 std::uint32_t TalkPacketSourceBase::queueWithId(std::unique_ptr<OutgoingPacket> packet,
-                                                PendingRequestSink* sink, const PendingSpec& pending) {
+                                                PendingRequestSink* sink, const PendingTerms& pending) {
     std::uint32_t id = 0;
     {
         os::MutexLock guard(mutex_);

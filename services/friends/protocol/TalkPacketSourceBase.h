@@ -19,7 +19,7 @@ class OutputStream;
 namespace services {
 
 class PendingRequestSink;
-struct PendingSpec;
+struct PendingTerms;
 class TalkConnection;
 
 // One queued packet.  It holds copies of what it carries, so the caller's
@@ -72,10 +72,10 @@ public:
 
 protected:
     // Gives the packet the next request id, enters the pending entry through
-    // the sink (when the spec asks for one and a sink is set), then queues the
+    // the sink (when the terms asks for one and a sink is set), then queues the
     // packet and wakes the connection.  Returns the id.
     std::uint32_t queueWithId(std::unique_ptr<OutgoingPacket> packet, PendingRequestSink* sink,
-                              const PendingSpec& pending);
+                              const PendingTerms& pending);
     // Queues a packet that carries no request id.
     void queue(std::unique_ptr<OutgoingPacket> packet);
 

@@ -282,7 +282,7 @@ void FriendsService::login(const AccountCredentials& credentials) {
     if (!turnedOn_.load()) return;
     credentials_ = credentials;
     sender_->sendLogin(credentials.login, credentials.kind, credentials.secret, app::deviceIdentifier(),
-                       PendingSpec{kLoginKind, kLoginTimeoutSeconds, this});
+                       PendingTerms{kLoginKind, kLoginTimeoutSeconds, this});
 }
 
 void FriendsService::cancelled() { settings_.FriendsServiceEnabled.set(false); }

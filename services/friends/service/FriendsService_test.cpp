@@ -361,7 +361,7 @@ TEST_F(FriendsServiceTest, ALoginReplyMatchingNoPendingLoginIsIgnored) {
 TEST_F(FriendsServiceTest, ARequestPastItsDeadlineBreaksTheSessionWithin5Seconds) {
     logIn();
     friends.setSilent(true);
-    service->sender().sendRemoveFriend(7, PendingSpec{10, 15, nullptr});
+    service->sender().sendRemoveFriend(7, PendingTerms{10, 15, nullptr});
     ASSERT_TRUE(friends.waitForRequests(kRemoveFriend, 1));
 
     advanceSeconds(15);
@@ -404,7 +404,7 @@ TEST_F(FriendsServiceTest, AFailedRequestThatNoHandlerTakesBreaksTheSessionWithI
         }
         friends.setResultCode(c.code);
         const int results = probe.results.load();
-        service->sender().sendRemoveFriend(7, PendingSpec{10, 15, nullptr});
+        service->sender().sendRemoveFriend(7, PendingTerms{10, 15, nullptr});
         ASSERT_TRUE(pumpUntil([&] { return probe.results.load() == results + 1; }));
         if (c.box == nullptr) {
             application.deliver();
@@ -514,8 +514,8 @@ TEST_F(FriendsServiceTest, TurningOffResolvesEveryWaitingRequestWith254AndLogsOu
     logIn();
     friends.setSilent(true);
     OwnHandler own;
-    service->sender().sendRemoveFriend(7, PendingSpec{10, 15, &own});
-    service->sender().sendRemoveFriend(8, PendingSpec{11, 15, nullptr});
+    service->sender().sendRemoveFriend(7, PendingTerms{10, 15, &own});
+    service->sender().sendRemoveFriend(8, PendingTerms{11, 15, nullptr});
     ASSERT_TRUE(friends.waitForRequests(kRemoveFriend, 2));
     EXPECT_EQ(service->pending().size(), 2u);
 

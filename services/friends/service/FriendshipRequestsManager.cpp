@@ -99,7 +99,7 @@ void FriendshipRequestsManager::sendRequest(std::int32_t userId, const os::Strin
     // Sent without the table's lock: the sender takes the pending table's
     // lock, which a session reset holds while it resolves into onResult.
     const std::uint32_t requestId =
-        sender_.sendFriendshipRequest(userId, text, PendingSpec{kRequestKind, kRequestTimeoutSeconds, this});
+        sender_.sendFriendshipRequest(userId, text, PendingTerms{kRequestKind, kRequestTimeoutSeconds, this});
     FriendshipRequest record;
     record.direction = 1;
     record.status = 0;
@@ -118,7 +118,7 @@ void FriendshipRequestsManager::sendRequest(std::int32_t userId, const os::Strin
 }
 
 void FriendshipRequestsManager::withdraw(std::int32_t userId) {
-    sender_.sendCancelFriendshipRequest(userId, PendingSpec{kWithdrawKind, kRequestTimeoutSeconds, nullptr});
+    sender_.sendCancelFriendshipRequest(userId, PendingTerms{kWithdrawKind, kRequestTimeoutSeconds, nullptr});
     os::MutexLock held(tableLock_);
     requests_.erase(static_cast<std::uint32_t>(userId));
     recount();
@@ -126,7 +126,7 @@ void FriendshipRequestsManager::withdraw(std::int32_t userId) {
 
 void FriendshipRequestsManager::answer(std::int32_t userId, bool accept) {
     sender_.sendFriendshipAnswer(userId, accept ? 0 : 1,
-                                 PendingSpec{kAnswerKind, kAnswerTimeoutSeconds, nullptr});
+                                 PendingTerms{kAnswerKind, kAnswerTimeoutSeconds, nullptr});
     os::MutexLock held(tableLock_);
     if (accept) {
         if (FriendshipRequest* record = requests_.find(static_cast<std::uint32_t>(userId)))

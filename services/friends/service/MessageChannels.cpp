@@ -77,7 +77,7 @@ std::uint32_t PrivateMessagesChannel::sendMessage(std::int32_t userId, const os:
     MessageChannelTickets::Ticket* ticket = tickets_.make();
     ticket->peerId = userId;
     return sender_.sendMessage(kConversationKind, userId, text, hasLocation, point,
-                               PendingSpec{kSendKind, kTimeoutSeconds, ticket});
+                               PendingTerms{kSendKind, kTimeoutSeconds, ticket});
 }
 
 std::uint32_t PrivateMessagesChannel::requestHistory(std::int32_t userId, const os::DateTime& before,
@@ -85,7 +85,7 @@ std::uint32_t PrivateMessagesChannel::requestHistory(std::int32_t userId, const 
     MessageChannelTickets::Ticket* ticket = tickets_.make();
     ticket->peerId = userId;
     return sender_.sendGetHistory(kConversationKind, userId, before, count, page,
-                                  PendingSpec{kHistoryKind, kTimeoutSeconds, ticket});
+                                  PendingTerms{kHistoryKind, kTimeoutSeconds, ticket});
 }
 
 void PrivateMessagesChannel::confirmMessages(const std::vector<std::uint64_t>& messageIds) {
@@ -165,7 +165,7 @@ std::uint32_t GroupMessagesChannel::sendMessage(std::int32_t groupId, const os::
     MessageChannelTickets::Ticket* ticket = tickets_.make();
     ticket->peerId = groupId;
     return sender_.sendMessage(kConversationKind, groupId, text, hasLocation, point,
-                               PendingSpec{kSendKind, kTimeoutSeconds, ticket});
+                               PendingTerms{kSendKind, kTimeoutSeconds, ticket});
 }
 
 std::uint32_t GroupMessagesChannel::deleteMessage(std::int32_t groupId, std::uint64_t messageId) {
@@ -173,7 +173,7 @@ std::uint32_t GroupMessagesChannel::deleteMessage(std::int32_t groupId, std::uin
     ticket->peerId = groupId;
     ticket->messageId = messageId;
     return sender_.sendDeleteMessage(kConversationKind, messageId,
-                                     PendingSpec{kDeleteKind, kTimeoutSeconds, ticket});
+                                     PendingTerms{kDeleteKind, kTimeoutSeconds, ticket});
 }
 
 std::uint32_t GroupMessagesChannel::editMessage(std::int32_t groupId, std::uint64_t messageId,
@@ -186,7 +186,7 @@ std::uint32_t GroupMessagesChannel::editMessage(std::int32_t groupId, std::uint6
     ticket->hasLocation = hasLocation;
     ticket->point = point;
     return sender_.sendEditMessage(kConversationKind, messageId, text, hasLocation, point,
-                                   PendingSpec{kEditKind, kTimeoutSeconds, ticket});
+                                   PendingTerms{kEditKind, kTimeoutSeconds, ticket});
 }
 
 std::uint32_t GroupMessagesChannel::requestHistory(std::int32_t groupId, const os::DateTime& before,
@@ -194,7 +194,7 @@ std::uint32_t GroupMessagesChannel::requestHistory(std::int32_t groupId, const o
     MessageChannelTickets::Ticket* ticket = tickets_.make();
     ticket->peerId = groupId;
     return sender_.sendGetHistory(kConversationKind, groupId, before, count, page,
-                                  PendingSpec{kHistoryKind, kTimeoutSeconds, ticket});
+                                  PendingTerms{kHistoryKind, kTimeoutSeconds, ticket});
 }
 
 void GroupMessagesChannel::confirmMessages(const std::vector<std::uint64_t>& messageIds) {

@@ -153,7 +153,7 @@ void OwnAccountManager::saveProfile(const UserProfile& profile) {
     }
     if (changes.empty()) return;
     if (ownUser_ != nullptr) ownUser_->profile() = profile;
-    sender_.sendProfileChanges(changes, PendingSpec{kProfileKind, kProfileTimeoutSeconds, nullptr});
+    sender_.sendProfileChanges(changes, PendingTerms{kProfileKind, kProfileTimeoutSeconds, nullptr});
 }
 
 std::int32_t OwnAccountManager::uploadAvatar(const os::String& path, bool deleteAfter) {
@@ -161,7 +161,7 @@ std::int32_t OwnAccountManager::uploadAvatar(const os::String& path, bool delete
     // The sender enters the pending entry before the packet can be written,
     // so that neither the writer nor the answer can come before it.
     const std::uint32_t id = sender_.sendAvatar(path, deleteAfter, &uploads_,
-                                                PendingSpec{kUploadKind, kUploadTimeoutSeconds, this});
+                                                PendingTerms{kUploadKind, kUploadTimeoutSeconds, this});
     return static_cast<std::int32_t>(id);
 }
 

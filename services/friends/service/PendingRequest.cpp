@@ -19,8 +19,8 @@ void PendingRequestTable::add(std::int32_t kind, std::uint32_t requestId, std::u
     entries_.push_back(std::move(entry));
 }
 
-void PendingRequestTable::addPending(std::uint32_t requestId, const PendingSpec& spec) {
-    add(spec.kind, requestId, spec.timeoutSeconds, spec.handler);
+void PendingRequestTable::addPending(std::uint32_t requestId, const PendingTerms& terms) {
+    add(terms.kind, requestId, terms.timeoutSeconds, terms.handler);
 }
 
 PendingRequestRef PendingRequestTable::take(std::uint32_t requestId, std::int32_t kind) {

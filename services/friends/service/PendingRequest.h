@@ -112,7 +112,7 @@ public:
     void add(std::int32_t kind, std::uint32_t requestId, std::uint32_t timeoutSeconds,
              PendingRequestHandler* handler);
     // The sender's registration, made before the request's packet is queued.
-    void addPending(std::uint32_t requestId, const PendingSpec& spec) override;
+    void addPending(std::uint32_t requestId, const PendingTerms& terms) override;
     // Removes the first entry, in the order of adding, with the request id
     // and the kind (kAnyKind: any); empty when none matches.
     PendingRequestRef take(std::uint32_t requestId, std::int32_t kind);

@@ -70,7 +70,7 @@ TEST_F(PendingRequestTableTest, SweepResolvesOnlyWhatIsPastItsDeadlineWith255) {
     table.add(0, 2, 180, nullptr);
     // The sender's registration carries the same three things.
     Recorder own(journal, "own", true);
-    table.addPending(3, PendingSpec{6, 15, &own});
+    table.addPending(3, PendingTerms{6, 15, &own});
 
     clock = clock.addSeconds(15);
     EXPECT_EQ(table.sweep(), 0u) << "a deadline equal to now has not passed";

@@ -42,26 +42,26 @@ public:
     }
 
     std::uint32_t sendFriendshipAnswer(std::int32_t userId, std::int32_t answer,
-                                       const PendingSpec& pending) override {
+                                       const PendingTerms& pending) override {
         return note("answer " + std::to_string(userId) + " " + std::to_string(answer), pending);
     }
     std::uint32_t sendFriendshipRequest(std::int32_t userId, const os::String& text,
-                                        const PendingSpec& pending) override {
+                                        const PendingTerms& pending) override {
         return note("request " + std::to_string(userId) + " " + os::toUtf8String(text), pending);
     }
-    std::uint32_t sendCancelFriendshipRequest(std::int32_t userId, const PendingSpec& pending) override {
+    std::uint32_t sendCancelFriendshipRequest(std::int32_t userId, const PendingTerms& pending) override {
         return note("cancel " + std::to_string(userId), pending);
     }
     std::uint32_t sendMessage(std::uint8_t conversationKind, std::int32_t peerId, const os::String& text,
                               bool hasLocation, const os::Point& location,
-                              const PendingSpec& pending) override {
+                              const PendingTerms& pending) override {
         return note("message " + std::to_string(conversationKind) + " " + std::to_string(peerId) + " " +
                         os::toUtf8String(text) + " " + where(hasLocation, location),
                     pending);
     }
     std::uint32_t sendGetHistory(std::uint8_t conversationKind, std::int32_t peerId,
                                  const os::DateTime& before, std::uint32_t pageSize, std::uint32_t page,
-                                 const PendingSpec& pending) override {
+                                 const PendingTerms& pending) override {
         const std::string when = before.isValid() ? std::to_string(before.toUnixTime()) : "newest";
         return note("history " + std::to_string(conversationKind) + " " + std::to_string(peerId) + " " +
                         when + " " + std::to_string(pageSize) + " " + std::to_string(page),
@@ -75,12 +75,12 @@ public:
         lines_.push_back(line);
     }
     std::uint32_t sendDeleteMessage(std::uint8_t conversationKind, std::uint64_t messageId,
-                                    const PendingSpec& pending) override {
+                                    const PendingTerms& pending) override {
         return note("delete " + std::to_string(conversationKind) + " " + std::to_string(messageId), pending);
     }
     std::uint32_t sendEditMessage(std::uint8_t conversationKind, std::uint64_t messageId,
                                   const os::String& text, bool hasLocation, const os::Point& location,
-                                  const PendingSpec& pending) override {
+                                  const PendingTerms& pending) override {
         return note("edit " + std::to_string(conversationKind) + " " + std::to_string(messageId) + " " +
                         os::toUtf8String(text) + " " + where(hasLocation, location),
                     pending);
@@ -92,7 +92,7 @@ private:
         return "@" + std::to_string(location.x) + "," + std::to_string(location.y);
     }
 
-    std::uint32_t note(const std::string& line, const PendingSpec& pending) {
+    std::uint32_t note(const std::string& line, const PendingTerms& pending) {
         std::uint32_t id = 0;
         {
             std::lock_guard<std::mutex> guard(lock_);
