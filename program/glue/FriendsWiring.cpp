@@ -7,6 +7,7 @@
 #include "screens/friends/FriendsStatus.h"
 #include "screens/mapscreen/MapServices.h"
 #include "services/account/AccountSession.h"
+#include "services/friends/avatars/AvatarStoreService.h"
 #include "services/friends/service/FriendsService.h"
 #include "services/transport/TalkConnection.h"
 #include "settings/Settings.h"
@@ -32,6 +33,9 @@ std::unique_ptr<FriendsServiceHolder> makeFriendsService(Navigator& navigator) {
     // after it.
     if (PositionSharingHolder* sharing = positionSharingOf(navigator)) parts.sharing = &sharing->stream();
     parts.sound = navigator.soundModule();
+    // The avatar store is built before the service and goes after it.
+    if (auto* avatars = dynamic_cast<services::AvatarStoreService*>(navigator.avatarStore()))
+        parts.cancelAvatarDownloads = [&store = avatars->store()] { store.cancelDownloads(); };
     return std::make_unique<FriendsServiceHolder>(std::make_unique<services::FriendsService>(parts));
 }
 

@@ -339,7 +339,9 @@ public:
     app::Service* netMessageService() const { return netService_.get(); }
     app::Service* accountSession() const { return accountSession_.get(); }
     app::Service* cloudSync() const { return cloudSync_.get(); }
+    app::Service* avatarStore() const { return avatarStore_.get(); }
     app::Service* friendsService() const { return friendsService_.get(); }
+    app::Service* friendsOnMap() const { return friendsOnMap_.get(); }
     app::Service* roadEvents() const { return roadEvents_.get(); }
     app::Service* positionSharing() const { return positionSharing_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }

@@ -50,6 +50,7 @@ FriendsService::FriendsService(const FriendsServiceParts& parts)
       timers_(parts.timers),
       ui_(parts.ui),
       sharing_(parts.sharing),
+      cancelAvatarDownloads_(parts.cancelAvatarDownloads),
       sound_(parts.sound),
       pending_(this, parts.clock) {
     sender_ = std::make_unique<FriendsPacketSender>(&talk_, &pending_);
@@ -128,6 +129,7 @@ void FriendsService::turnOff(bool sendLogout) {
     if (sharing_ != nullptr) sharing_->stop(false, true);
     postState(kTurnedOff);
     talk_.removeStatusListener(this);
+    if (cancelAvatarDownloads_) cancelAvatarDownloads_();
 }
 
 void FriendsService::restart() {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/geometry/Geometry.h"
@@ -80,6 +81,9 @@ struct FriendsServiceParts {
     FriendsManagerFactory* managers = nullptr;
     // The current UTC time; empty: the system's.
     PendingRequestTable::UtcClock clock;
+    // Stops the avatar downloads when the service goes off, so that no
+    // picture of the ended session keeps arriving; empty: none to stop.
+    std::function<void()> cancelAvatarDownloads;
 };
 
 class FriendsService final : public FriendsPacketListener,
@@ -212,6 +216,7 @@ private:
     app::TimerService& timers_;
     FriendsServiceUi& ui_;
     PositionSharingStream* sharing_;
+    std::function<void()> cancelAvatarDownloads_;
     app::SoundModuleSeam* sound_;
 
     os::Mutex lock_;

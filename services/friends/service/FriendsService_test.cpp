@@ -219,6 +219,7 @@ protected:
         parts.sound = &sounds;
         parts.clock = [this] { return os::DateTime::fromUnixTime(utcSeconds.load()); };
         parts.managers = factory;
+        parts.cancelAvatarDownloads = [this] { ++avatarCancels; };
         service = std::make_unique<FriendsService>(parts);
         service->addListener(&journal);
         service->dispatcher().addListener(&probe);
@@ -283,6 +284,7 @@ protected:
     FriendsManagerFactory* factory = nullptr;
     StateJournal journal;
     LoginProbe probe;
+    std::int32_t avatarCancels = 0;
     std::unique_ptr<FriendsService> service;
 };
 
@@ -300,6 +302,7 @@ TEST_F(FriendsServiceTest, AFreshServiceIsOffWithNoManagersAndNothingToCount) {
     service->turnOff();
     application.deliver();
     EXPECT_TRUE(states().empty()) << "turning off a service that is off does nothing";
+    EXPECT_EQ(avatarCancels, 0);
 }
 
 TEST_F(FriendsServiceTest, TurningOnTwiceStartsOnceAndTurningOffUndoesEachStep) {
@@ -324,6 +327,7 @@ TEST_F(FriendsServiceTest, TurningOnTwiceStartsOnceAndTurningOffUndoesEachStep) 
     EXPECT_TRUE(timers.running.empty());
     EXPECT_FALSE(sharing.friendsActive());
     EXPECT_EQ(service->state(), FriendsService::kTurnedOff);
+    EXPECT_EQ(avatarCancels, 1) << "the avatar downloads stop with the service";
 }
 
 TEST_F(FriendsServiceTest, ALoginAnsweredAtOnceIsAcceptedAndItsSessionKeyStored) {
