@@ -17,9 +17,12 @@
 #include "app/testing/FreshSettings.h"
 #include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
+#include "services/friends/protocol/FriendsPacketDispatcher.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
 #include "services/friends/service/FriendsServiceUi.h"
 #include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/testing/FriendsPacketBuilder.h"
+#include "services/transport/TalkProtocol.h"
 #include "settings/Settings.h"
 
 namespace services {
@@ -888,6 +891,44 @@ TEST_F(GroupsManagerTest, ACursorHoldsOffUpdatesUntilItIsDestroyed) {
     EXPECT_TRUE(done.load());
     talk.join();
     EXPECT_EQ(manager.groupsToDefine(), 2);
+}
+
+// What the server writes, read by the real dispatcher: a created group
+// arrives as a group list first, then as the answer to its request.
+TEST_F(GroupsManagerTest, ServerPacketsReadByTheDispatcherReachTheManager) {
+    FriendsPacketDispatcher dispatcher;
+    dispatcher.addListener(&manager);
+    const auto feed = [&dispatcher](const testing::FriendsPacketBytes& packet) {
+        TalkPacketStream stream(reinterpret_cast<const std::uint8_t*>(packet.body.data()),
+                                static_cast<std::uint32_t>(packet.body.size()));
+        dispatcher.handlePacket(stream, packet.version, packet.type,
+                                static_cast<std::int32_t>(packet.body.size()));
+    };
+    logIn();
+    const std::uint32_t created = manager.createGroup(u"Vans", u"", u"", kGroupOpen);
+    const std::uint32_t mates = manager.requestGroupmates(3, 20, 0);
+    const std::uint32_t flag = manager.requestGroupFlag(3, 40);
+
+    feed(testing::groupListPacket(1, {testing::GroupEntry{0, groupRecord(3, kGroupInvited, u"News")},
+                                      testing::GroupEntry{1, groupRecord(4, kGroupMember)}}));
+    GroupRecord removed;
+    removed.groupId = 4;
+    feed(testing::groupListPacket(0, {testing::GroupEntry{2, removed}}));
+    feed(testing::groupCreatedPacket(static_cast<std::int32_t>(created),
+                                     testing::GroupEntry{1, groupRecord(12, kGroupModerator, u"Vans")}));
+    feed(testing::groupMembersPacket(static_cast<std::int32_t>(mates), {testing::MemberEntry{40, 0, 0, 0}}));
+    feed(testing::groupFlagPacket(static_cast<std::int32_t>(flag), 1));
+
+    EXPECT_EQ(groups(), (std::vector<std::string>{"12:Vans 3/2", "3:News 1/2"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"changed", "changed", "changed",
+                                                  "created " + std::to_string(created) + " 12 Vans",
+                                                  "mates " + std::to_string(mates) + " 40",
+                                                  "flag " + std::to_string(flag) + " 40 1"}));
+    std::unique_ptr<Group> notice = manager.popNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(utf8(notice->name()), "News");
+    EXPECT_EQ(manager.popNotice(), nullptr);
+    EXPECT_EQ(table.size(), 0u);
 }
 
 }  // namespace
