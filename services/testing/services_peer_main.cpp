@@ -262,7 +262,7 @@ class FriendsHost {
 public:
     FriendsHost(services::testing::TalkPeer& talk, net::testing::AvatarHttpServer& avatars,
                 const std::string& login, const std::string& password)
-        : avatars_(avatars), peer_(talk, accountOf(login, password)), account_(accountOf(login, password)) {
+        : avatars_(avatars), peer_(talk, accountOf(login, password)) {
         peer_.setObserver([this](const services::testing::FriendsRequest& request) { printLogin(request); });
     }
     ~FriendsHost() { peer_.setObserver(nullptr); }
@@ -281,13 +281,11 @@ public:
             const std::string value = line.substr(std::strlen("friends account "));
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) return false;
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                account_.login = value.substr(0, colon);
-                account_.password = value.substr(colon + 1);
-                account_.nickname = account_.login;
-                peer_.setAccount(account_);
-            }
+            peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+                account.login = value.substr(0, colon);
+                account.password = value.substr(colon + 1);
+                account.nickname = account.login;
+            });
             say("friends account " + value.substr(0, colon) + "\n");
         } else if (line.rfind("friends friend ", 0) == 0) {
             return addFriend(line.substr(std::strlen("friends friend ")));
@@ -335,14 +333,12 @@ private:
                                      static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                                      static_cast<std::uint32_t>(std::time(nullptr)),
                                      avatars_.avatarUrl(w[0]));
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            append(account_.friends, added.friends);
-            append(account_.devicesOnline, added.devicesOnline);
-            append(account_.usersOnline, added.usersOnline);
-            append(account_.friendPositions, added.friendPositions);
-            peer_.setAccount(account_);
-        }
+        peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+            append(account.friends, added.friends);
+            append(account.devicesOnline, added.devicesOnline);
+            append(account.usersOnline, added.usersOnline);
+            append(account.friendPositions, added.friendPositions);
+        });
         peer_.sendPacket(services::testing::friendListPacket(0, added.friends));
         peer_.sendPacket(services::testing::presencePacket(added.devicesOnline, added.usersOnline));
         peer_.sendPacket(services::testing::positionsPacket({}, added.friendPositions, {}));
@@ -359,19 +355,15 @@ private:
             !numberOf(w[1], INT32_MIN, INT32_MAX, x) || !numberOf(w[2], INT32_MIN, INT32_MAX, y) ||
             !numberOf(w[3], 1, INT32_MAX, owner))
             return false;
-        services::testing::FriendsPeerAccount added;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            added.owners = account_.owners;
-            services::testing::addDeviceAround(added, device, static_cast<std::uint32_t>(x),
+        std::vector<services::testing::PositionEntry> positions;
+        peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+            services::testing::addDeviceAround(account, device, static_cast<std::uint32_t>(x),
                                                static_cast<std::uint32_t>(y),
                                                static_cast<std::uint32_t>(std::time(nullptr)),
                                                static_cast<std::int32_t>(owner), w[4], w[4] + "'s device");
-            account_.owners = added.owners;
-            append(account_.aroundPositions, added.aroundPositions);
-            peer_.setAccount(account_);
-        }
-        peer_.sendPacket(services::testing::positionsPacket({}, {}, added.aroundPositions));
+            positions.push_back(account.aroundPositions.back());
+        });
+        peer_.sendPacket(services::testing::positionsPacket({}, {}, positions));
         say("friends around " + w[0] + "\n");
         return true;
     }
@@ -388,11 +380,8 @@ private:
         group.record.membership = 0;
         for (std::uint32_t field : {services::kGroupName, services::kGroupType, services::kGroupMembership})
             group.record.present[field] = 1;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            account_.groups.push_back(group);
-            peer_.setAccount(account_);
-        }
+        peer_.changeAccount(
+            [&](services::testing::FriendsPeerAccount& account) { account.groups.push_back(group); });
         peer_.sendPacket(services::testing::groupListPacket(0, {group}));
         say("friends group " + w[0] + "\n");
         return true;
@@ -404,11 +393,8 @@ private:
         long long user = 0;
         if (!wordsOf(rest, 1, true, w) || !numberOf(w[0], 1, INT32_MAX, user)) return false;
         services::testing::WireMessage message;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            message.id = account_.nextMessageId++;
-            peer_.setAccount(account_);
-        }
+        peer_.changeAccount(
+            [&](services::testing::FriendsPeerAccount& account) { message.id = account.nextMessageId++; });
         message.time = static_cast<std::int32_t>(std::time(nullptr));
         message.userId = static_cast<std::int32_t>(user);
         message.text = textOf(w[1]);
@@ -447,13 +433,10 @@ private:
             say("friends login ignored\n");
             return;
         }
-        bool known = false;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            known = login->login == account_.login &&
-                    (login->secret == account_.password ||
-                     (!account_.sessionKey.empty() && login->secret == account_.sessionKey));
-        }
+        const services::testing::FriendsPeerAccount account = peer_.account();
+        const bool known = login->login == account.login &&
+                           (login->secret == account.password ||
+                            (!account.sessionKey.empty() && login->secret == account.sessionKey));
         say(known ? "friends login " + login->login + " accepted\n"
                   : "friends login " + login->login + " refused with " +
                         std::to_string(services::testing::FriendsPeer::kWrongPassword) + "\n");
@@ -461,8 +444,6 @@ private:
 
     net::testing::AvatarHttpServer& avatars_;
     services::testing::FriendsPeer peer_;
-    std::mutex lock_;
-    services::testing::FriendsPeerAccount account_;
 };
 
 }  // namespace

@@ -129,6 +129,16 @@ void FriendsPeer::setAccount(const FriendsPeerAccount& account) {
     account_ = account;
 }
 
+void FriendsPeer::changeAccount(const std::function<void(FriendsPeerAccount&)>& change) {
+    std::lock_guard<std::mutex> guard(lock_);
+    change(account_);
+}
+
+FriendsPeerAccount FriendsPeer::account() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return account_;
+}
+
 void FriendsPeer::setLoginCode(std::optional<std::uint8_t> code) {
     std::lock_guard<std::mutex> guard(lock_);
     loginCode_ = code;

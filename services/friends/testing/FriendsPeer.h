@@ -113,6 +113,11 @@ public:
     FriendsPeer& operator=(const FriendsPeer&) = delete;
 
     void setAccount(const FriendsPeerAccount& account);
+    // Changes the account in place, under the peer's lock, so that what
+    // the peer changed itself (ids handed out, groups created) stays;
+    // change must not call the peer.
+    void changeAccount(const std::function<void(FriendsPeerAccount&)>& change);
+    FriendsPeerAccount account() const;
     // Every login from now on is refused with this code whatever it says;
     // nullopt returns to checking the account.
     void setLoginCode(std::optional<std::uint8_t> code);
