@@ -249,6 +249,11 @@ void ScriptedHttpServer::on(const std::string& path, Reply reply) {
     paths_.insert_or_assign(path, std::move(reply));
 }
 
+void ScriptedHttpServer::route(const std::string& path, Answer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_.insert_or_assign(path, std::move(answer));
+}
+
 void ScriptedHttpServer::next(Reply reply) {
     std::lock_guard<std::mutex> lock(mutex_);
     queued_.push_back(std::move(reply));
@@ -327,14 +332,20 @@ void ScriptedHttpServer::serve(int socket, int connection) {
 }
 
 Reply ScriptedHttpServer::replyFor(const RecordedRequest& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!queued_.empty()) {
-        Reply reply = std::move(queued_.front());
-        queued_.pop_front();
-        return reply;
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!queued_.empty()) {
+            Reply reply = std::move(queued_.front());
+            queued_.pop_front();
+            return reply;
+        }
+        const auto found = paths_.find(request.path);
+        if (found != paths_.end()) return found->second;
+        const auto routed = routes_.find(request.path.substr(0, request.path.find('?')));
+        if (routed != routes_.end()) answer = routed->second;
     }
-    const auto found = paths_.find(request.path);
-    if (found != paths_.end()) return found->second;
+    if (answer) return answer(request);
     return Reply::text(404, "no script for " + request.path);
 }
 

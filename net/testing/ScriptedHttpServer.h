@@ -6,8 +6,9 @@
 //
 // The script: a reply for a path answers every request for it (a redirect
 // to itself makes a loop); queued replies answer the next requests in
-// order, whatever their path, before the paths are looked at; anything else
-// gets 404.  Requests may use the origin or the absolute form
+// order, whatever their path, before the paths are looked at; then a
+// route made for the path without its query answers; anything else gets
+// 404.  Requests may use the origin or the absolute form
 // ("GET http://host/path HTTP/1.1"), which is matched by its path.
 // HTTP/1.1 connections stay open between requests unless the request or
 // the reply says otherwise; HTTP/1.0 ones close unless asked to stay.  A
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +70,11 @@ public:
     void on(const std::string& path, Reply reply);
     // The next request, whatever its path, gets reply.
     void next(Reply reply);
+    // Every request whose path without its query is path, and that on()
+    // has no reply for, gets what answer makes of it.  The answer runs on
+    // the connection's thread, outside the server's lock.
+    using Answer = std::function<Reply(const RecordedRequest& request)>;
+    void route(const std::string& path, Answer answer);
 
     // The requests so far, in the order they were complete.
     std::vector<RecordedRequest> requests() const;
@@ -106,6 +113,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, Reply> paths_;
+    std::map<std::string, Answer> routes_;
     std::deque<Reply> queued_;
     std::vector<RecordedRequest> requests_;
     std::vector<std::thread> connections_;

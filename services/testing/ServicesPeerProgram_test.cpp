@@ -12,19 +12,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/streams/MemoryStreams.h"
+#include "base/testing/FakeApplication.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
+#include "graphics/codecs/PngFile.h"
+#include "graphics/raster/core/PixelFormat.h"
+#include "graphics/raster/core/Surface.h"
+#include "net/http/HttpConnection.h"
 #include "net/requests/EndpointTable.h"
 #include "net/socket/TcpEndpoint.h"
 #include "net/testing/FakeLookup.h"
 #include "net/tls/TlsConnection.h"
+#include "services/friends/protocol/FriendsPacketDispatcher.h"
+#include "services/friends/protocol/FriendsPacketListener.h"
+#include "services/friends/protocol/FriendsPacketSender.h"
+#include "services/friends/testing/OutgoingTalkHarness.h"
 #include "services/testing/PeerWire.h"
 #include "settings/Settings.h"
 
@@ -135,7 +147,10 @@ std::string readFile(const std::string& path) {
 
 class ServicesPeerProgram : public ::testing::Test {
 protected:
-    ServicesPeerProgram() { lookup.answer("localhost", {{127, 0, 0, 1}}); }
+    ServicesPeerProgram() {
+        lookup.answer("localhost", {{127, 0, 0, 1}});
+        lookup.answer("127.0.0.1", {{127, 0, 0, 1}});
+    }
     ~ServicesPeerProgram() override { settings::Settings::instance().TrustedCAFile.set(os::Path(u"")); }
 
     std::vector<std::string> arguments() const {
@@ -339,6 +354,196 @@ TEST_F(ServicesPeerProgram, RefusesAJamsFileItCannotRead) {
         EXPECT_EQ(peer.waitForExit(kStopMs), 2) << file;
         EXPECT_FALSE(root.existsOnHost("peer/endpoints.txt"));
     }
+}
+
+// What a friends client hears from the host, one line per packet part.
+class FriendsHeard final : public FriendsPacketListener {
+public:
+    void onLoginAccepted(std::uint32_t, const UserRecord& own, std::uint64_t, const os::String&,
+                         const os::String&) override {
+        add("login " + std::to_string(own.id));
+    }
+    void onRequestResult(std::int32_t, std::uint8_t code) override { add("result " + std::to_string(code)); }
+    void onFriends(bool complete, const std::vector<UserRecord>& users,
+                   const std::vector<std::int32_t>&) override {
+        std::string line = std::string("friends ") + (complete ? "complete" : "changes");
+        for (const UserRecord& user : users) {
+            line += " " + std::to_string(user.id);
+            for (const ProfileChange& change : user.profile)
+                if (change.index == static_cast<std::int32_t>(kAvatarUrlField))
+                    line += " avatar " + os::toUtf8String(change.value.text);
+            for (const DeviceRecord& device : user.devices)
+                line += " device " + std::to_string(device.id) + " listed " + std::to_string(device.listed);
+        }
+        add(line);
+    }
+    void onPresence(const std::vector<std::uint64_t>&, const std::vector<std::uint64_t>& devicesOnline,
+                    const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) override {
+        std::string line = "online";
+        for (std::uint64_t id : devicesOnline) line += " " + std::to_string(id);
+        add(line);
+    }
+    void onFriendPositions(const std::vector<PositionReport>& positions) override {
+        if (!positions.empty()) add("friend positions" + places(positions));
+    }
+    void onOtherPositions(const std::vector<PositionReport>& positions,
+                          const std::vector<std::uint64_t>&) override {
+        if (!positions.empty()) add("other positions" + places(positions));
+    }
+    void onUserDevices(std::int32_t, const std::vector<UserRecord>& users) override {
+        std::string line = "owners";
+        for (const UserRecord& user : users) line += " " + std::to_string(user.id);
+        add(line);
+    }
+    void onGroups(bool complete, const std::vector<GroupRecord>&, const std::vector<GroupRecord>& current,
+                  const std::vector<std::int32_t>&) override {
+        std::string line = std::string("groups ") + (complete ? "complete" : "changes");
+        for (const GroupRecord& group : current)
+            line += " " + std::to_string(group.groupId) + " " + os::toUtf8String(group.name);
+        add(line);
+    }
+    void onMessagesReceived(std::int32_t, const std::vector<IncomingMessage>& messages) override {
+        for (const IncomingMessage& m : messages)
+            add("message from " + std::to_string(m.userId) + " " + os::toUtf8String(m.message.text));
+    }
+
+    // Waits, bounded, until line was heard.
+    bool waitFor(const std::string& line) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(20), [&] {
+            return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+        });
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+
+private:
+    static std::string places(const std::vector<PositionReport>& positions) {
+        std::string line;
+        for (const PositionReport& p : positions)
+            line += " " + std::to_string(p.deviceId) + "@" + std::to_string(p.point.x) + "," +
+                    std::to_string(p.point.y);
+        return line;
+    }
+    void add(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            lines_.push_back(line);
+        }
+        changed_.notify_all();
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// The friends world lines: each is taken (or named when it cannot be read),
+// a friends client logging in over TLS hears the world, and the avatar
+// server named in the endpoints serves the friend's avatar.
+TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
+    PeerProcess peer(arguments());
+    ASSERT_TRUE(peer.waitForLine("ready", kStartMs)) << peer.output();
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"friends friend 2002 anna 77 1000 -2000\n", "friends friend 2002"},
+        {"friends around 301 5 6 4001 otto\n", "friends around 301"},
+        {"friends group 40 Riders of the hills\n", "friends group 40"},
+        {"friends refuse 5 31\n", "friends refusing 5 with 31"},
+        {"friends refuse 22 10\n", "friends refusing 22 with 10"},
+        {"friends refuse 22\n", "friends answering 22"},
+        {"friends friend 2003 bob 78 1000\n", "unknown command: friends friend 2003 bob 78 1000"},
+        {"friends friend 0 bob 78 1 2\n", "unknown command: friends friend 0 bob 78 1 2"},
+        {"friends around x 5 6 4001 otto\n", "unknown command: friends around x 5 6 4001 otto"},
+        {"friends group 1 Orvalis users\n", "unknown command: friends group 1 Orvalis users"},
+        {"friends refuse 5 256\n", "unknown command: friends refuse 5 256"},
+        {"friends message 2002\n", "unknown command: friends message 2002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(peer.say(c.line));
+        EXPECT_TRUE(peer.waitForLine(c.said, kStopMs)) << peer.output();
+    }
+
+    net::EndpointTable table;
+    std::vector<std::string> problems;
+    table.read(readFile(root.hostOf("peer/endpoints.txt")), problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    const net::Endpoint& avatars = table.endpoint(net::Service::Avatars);
+    EXPECT_EQ(os::toUtf8String(avatars.scheme), "http");
+    EXPECT_EQ(os::toUtf8String(avatars.host), "127.0.0.1");
+    const std::string avatarUrl = "http://127.0.0.1:" + std::to_string(avatars.port) + "/avatar?u=2002";
+
+    // A friends client on the talk service.
+    settings::Settings::instance().TrustedCAFile.set(os::Path(u"\\peer\\ca.pem"));
+    const net::Endpoint& talkEndpoint = table.endpoint(net::Service::Talk);
+    os::testing::FakeApplication application;
+    net::TlsConnection tls(std::make_unique<net::TCPSocket>(talkEndpoint.host, talkEndpoint.port), nullptr);
+    HarnessTalk talk(tls, 0);
+    SilentTalkListener status;
+    FriendsPacketSender sender(&talk);
+    FriendsPacketDispatcher dispatcher;
+    FriendsHeard heard;
+    dispatcher.addListener(&heard);
+    talk.setServiceHandler(&dispatcher, FriendsPacketSender::kService);
+    talk.setServiceListener(sender.asPacketSource(), FriendsPacketSender::kService);
+    talk.addStatusListener(&status);
+    talk.enable();
+    struct StopTalk {
+        HarnessTalk& talk;
+        ~StopTalk() { talk.disable(); }
+    } stop{talk};
+
+    sender.sendLogin(u"alice", 0, u"s3cret", std::array<std::uint8_t, 32>{});
+    ASSERT_TRUE(heard.waitFor("groups complete 40 Riders of the hills"))
+        << ::testing::PrintToString(heard.lines());
+    EXPECT_TRUE(peer.waitForLine("friends login alice accepted", kStopMs)) << peer.output();
+    ASSERT_TRUE(peer.say("friends message 2002 See you at eight\n"));
+    ASSERT_TRUE(heard.waitFor("message from 2002 See you at eight"));
+    sender.sendFriendshipRequest(2002, u"Hello");
+    ASSERT_TRUE(heard.waitFor("result 31"));
+    sender.sendGetDeviceOwners({301});
+    ASSERT_TRUE(heard.waitFor("owners 4001"));
+    sender.sendMessage(0, 2002, u"Hi", false, os::Point{});
+    sender.sendRemoveFriend(2002);
+    ASSERT_TRUE(heard.waitFor("result 0"));
+    EXPECT_EQ(heard.lines(), (std::vector<std::string>{
+                                 "login 1001",
+                                 "friends complete 2002 avatar " + avatarUrl + " device 77 listed 1",
+                                 "online 77",
+                                 "friend positions 77@1000,-2000",
+                                 "other positions 301@5,6",
+                                 "groups complete 40 Riders of the hills",
+                                 "message from 2002 See you at eight",
+                                 "result 31",
+                                 "owners 4001",
+                                 "result 0",
+                             }))
+        << "the message accepted (type 23) is not heard here";
+
+    // The avatar the friend list names, at the size the client asks.
+    net::HttpConnection http(nullptr, nullptr);
+    const std::string asked = avatarUrl + "&size=40&format=png";
+    net::HttpResponse* response = http.send(
+        net::HttpRequest(net::URI(os::fromUtf8(asked.data(), asked.size())), net::HttpRequest::kHttp11));
+    ASSERT_NE(response, nullptr) << os::toUtf8String(http.errorText());
+    ASSERT_EQ(response->status(), 200);
+    std::string body;
+    char block[4096];
+    while (std::uint32_t got = response->read(block, sizeof block)) body.append(block, got);
+    os::CMemoryInputStream stream(reinterpret_cast<const std::uint8_t*>(body.data()),
+                                  static_cast<std::uint32_t>(body.size()));
+    std::unique_ptr<graphics::Surface> picture(graphics::PngFile::read(stream, nullptr, 1, graphics::Argb32));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 40);
+    EXPECT_EQ(picture->height, 40);
+
+    talk.disable();
+    peer.closeInput();
+    EXPECT_EQ(peer.waitForExit(kStopMs), 0);
 }
 
 }  // namespace

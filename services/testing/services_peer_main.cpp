@@ -37,8 +37,34 @@
 //   friends answer   it answers again, first what it held back while
 //                    silent, as a slow server would: "friends answering"
 //   friends account LOGIN:PASSWORD
-//                    the friends account from now on: "friends account LOGIN"
-// Any other line prints "unknown command: LINE" on standard error.
+//                    the friends account from now on, its world kept:
+//                    "friends account LOGIN"
+// and these the friends server's world, each sent to the client at once
+// (a logged-in client takes it; one not logged in drops it) and, all but
+// the message, again after every later login:
+//   friends friend ID NICKNAME DEVICE X Y
+//                    a friend with one listed, online device (a number) at
+//                    the map point X,Y, its avatar (profile field 3) on the
+//                    avatar server: "friends friend ID"
+//   friends around DEVICE X Y OWNER NICKNAME
+//                    a device around at X,Y, and OWNER with NICKNAME as its
+//                    owner when the client asks: "friends around DEVICE"
+//   friends group ID NAME...
+//                    an open group the user is a member of, its name the
+//                    rest of the line: "friends group ID"
+//   friends message USER TEXT...
+//                    an unread message from USER, the text the rest of the
+//                    line: "friends message from USER"
+//   friends refuse TYPE CODE
+//                    every request of TYPE answered with result CODE:
+//                    "friends refusing TYPE with CODE"; "friends refuse TYPE"
+//                    answers it again: "friends answering TYPE"
+// A friends line it cannot read prints "unknown command: LINE" on standard
+// error, as any other line does.
+//
+// The avatar server (HTTP on 127.0.0.1, "avatars" in endpoints.txt) serves
+// each friend's avatar, a square in a colour of its own, at the size asked
+// for: "/avatar?u=ID&size=N&format=png".
 //
 // The friends server of talk services 2, 3 and 5 knows one account, the
 // first --account (or the last "friends account" line); it refuses any
@@ -52,11 +78,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -67,6 +95,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/text/Encoding.h"
+#include "net/testing/AvatarHttpServer.h"
 #include "net/testing/TestCertificates.h"
 #include "services/friends/testing/FriendsPeer.h"
 #include "services/testing/JamsPeer.h"
@@ -188,11 +218,51 @@ void printAnswered(std::uint32_t requestId, const services::testing::JamsPeerAns
     std::fflush(stdout);
 }
 
-// The friends server's account and what its logins are told.
+// The words of a line: the first count of them, then the rest of the line
+// as one (when rest); false when there are fewer.
+bool wordsOf(const std::string& line, std::size_t count, bool rest, std::vector<std::string>& words) {
+    words.clear();
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos) return false;
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    if (!rest) return line.find_first_not_of(' ', at) == std::string::npos;
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos) return false;
+    words.push_back(line.substr(at));
+    return true;
+}
+
+// A whole decimal number within low..high.
+bool numberOf(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty()) return false;
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &stop, 10);
+    return errno == 0 && *stop == '\0' && value >= low && value <= high;
+}
+
+// A device id: a decimal number of 64 bits.
+bool deviceOf(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text[0] == '-') return false;
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtoull(text.c_str(), &stop, 10);
+    return errno == 0 && *stop == '\0';
+}
+
+os::String textOf(const std::string& utf8) { return os::fromUtf8(utf8.data(), utf8.size()); }
+
+// The friends server's account, its world and what its logins are told.
 class FriendsHost {
 public:
-    FriendsHost(services::testing::TalkPeer& talk, const std::string& login, const std::string& password)
-        : peer_(talk, accountOf(login, password)), account_(accountOf(login, password)) {
+    FriendsHost(services::testing::TalkPeer& talk, net::testing::AvatarHttpServer& avatars,
+                const std::string& login, const std::string& password)
+        : avatars_(avatars), peer_(talk, accountOf(login, password)) {
         peer_.setObserver([this](const services::testing::FriendsRequest& request) { printLogin(request); });
     }
     ~FriendsHost() { peer_.setObserver(nullptr); }
@@ -211,12 +281,22 @@ public:
             const std::string value = line.substr(std::strlen("friends account "));
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) return false;
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                account_ = accountOf(value.substr(0, colon), value.substr(colon + 1));
-                peer_.setAccount(account_);
-            }
+            peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+                account.login = value.substr(0, colon);
+                account.password = value.substr(colon + 1);
+                account.nickname = account.login;
+            });
             say("friends account " + value.substr(0, colon) + "\n");
+        } else if (line.rfind("friends friend ", 0) == 0) {
+            return addFriend(line.substr(std::strlen("friends friend ")));
+        } else if (line.rfind("friends around ", 0) == 0) {
+            return addAround(line.substr(std::strlen("friends around ")));
+        } else if (line.rfind("friends group ", 0) == 0) {
+            return addGroup(line.substr(std::strlen("friends group ")));
+        } else if (line.rfind("friends message ", 0) == 0) {
+            return sendMessage(line.substr(std::strlen("friends message ")));
+        } else if (line.rfind("friends refuse ", 0) == 0) {
+            return refuse(line.substr(std::strlen("friends refuse ")));
         } else {
             return false;
         }
@@ -238,6 +318,112 @@ private:
         std::fflush(stdout);
     }
 
+    // ID NICKNAME DEVICE X Y
+    bool addFriend(const std::string& rest) {
+        std::vector<std::string> w;
+        long long id = 0, x = 0, y = 0;
+        std::uint64_t device = 0;
+        if (!wordsOf(rest, 5, false, w) || !numberOf(w[0], 1, INT32_MAX, id) || !deviceOf(w[2], device) ||
+            !numberOf(w[3], INT32_MIN, INT32_MAX, x) || !numberOf(w[4], INT32_MIN, INT32_MAX, y))
+            return false;
+        // A colour of its own, opaque, from the id.
+        avatars_.addAvatar(w[0], 0xFF000000u | ((static_cast<std::uint32_t>(id) * 2654435761u) & 0xFFFFFFu));
+        services::testing::FriendsPeerAccount added;
+        services::testing::addFriend(added, static_cast<std::int32_t>(id), w[1], device, w[1] + "'s device",
+                                     static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                     static_cast<std::uint32_t>(std::time(nullptr)),
+                                     avatars_.avatarUrl(w[0]));
+        peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+            append(account.friends, added.friends);
+            append(account.devicesOnline, added.devicesOnline);
+            append(account.usersOnline, added.usersOnline);
+            append(account.friendPositions, added.friendPositions);
+        });
+        peer_.sendPacket(services::testing::friendListPacket(0, added.friends));
+        peer_.sendPacket(services::testing::presencePacket(added.devicesOnline, added.usersOnline));
+        peer_.sendPacket(services::testing::positionsPacket({}, added.friendPositions, {}));
+        say("friends friend " + w[0] + "\n");
+        return true;
+    }
+
+    // DEVICE X Y OWNER NICKNAME
+    bool addAround(const std::string& rest) {
+        std::vector<std::string> w;
+        long long x = 0, y = 0, owner = 0;
+        std::uint64_t device = 0;
+        if (!wordsOf(rest, 5, false, w) || !deviceOf(w[0], device) ||
+            !numberOf(w[1], INT32_MIN, INT32_MAX, x) || !numberOf(w[2], INT32_MIN, INT32_MAX, y) ||
+            !numberOf(w[3], 1, INT32_MAX, owner))
+            return false;
+        std::vector<services::testing::PositionEntry> positions;
+        peer_.changeAccount([&](services::testing::FriendsPeerAccount& account) {
+            services::testing::addDeviceAround(account, device, static_cast<std::uint32_t>(x),
+                                               static_cast<std::uint32_t>(y),
+                                               static_cast<std::uint32_t>(std::time(nullptr)),
+                                               static_cast<std::int32_t>(owner), w[4], w[4] + "'s device");
+            positions.push_back(account.aroundPositions.back());
+        });
+        peer_.sendPacket(services::testing::positionsPacket({}, {}, positions));
+        say("friends around " + w[0] + "\n");
+        return true;
+    }
+
+    // ID NAME...
+    bool addGroup(const std::string& rest) {
+        std::vector<std::string> w;
+        long long id = 0;
+        if (!wordsOf(rest, 1, true, w) || !numberOf(w[0], 2, INT32_MAX, id)) return false;
+        services::testing::GroupEntry group;
+        group.record.groupId = static_cast<std::int32_t>(id);
+        group.record.name = textOf(w[1]);
+        group.record.type = 1;
+        group.record.membership = 0;
+        for (std::uint32_t field : {services::kGroupName, services::kGroupType, services::kGroupMembership})
+            group.record.present[field] = 1;
+        peer_.changeAccount(
+            [&](services::testing::FriendsPeerAccount& account) { account.groups.push_back(group); });
+        peer_.sendPacket(services::testing::groupListPacket(0, {group}));
+        say("friends group " + w[0] + "\n");
+        return true;
+    }
+
+    // USER TEXT...
+    bool sendMessage(const std::string& rest) {
+        std::vector<std::string> w;
+        long long user = 0;
+        if (!wordsOf(rest, 1, true, w) || !numberOf(w[0], 1, INT32_MAX, user)) return false;
+        services::testing::WireMessage message;
+        peer_.changeAccount(
+            [&](services::testing::FriendsPeerAccount& account) { message.id = account.nextMessageId++; });
+        message.time = static_cast<std::int32_t>(std::time(nullptr));
+        message.userId = static_cast<std::int32_t>(user);
+        message.text = textOf(w[1]);
+        peer_.sendPacket(services::testing::messagesPacket({message}));
+        say("friends message from " + w[0] + "\n");
+        return true;
+    }
+
+    // TYPE [CODE]
+    bool refuse(const std::string& rest) {
+        std::vector<std::string> w;
+        long long type = 0, code = 0;
+        if (wordsOf(rest, 1, false, w) && numberOf(w[0], 0, 255, type)) {
+            peer_.setResultCode(static_cast<std::uint8_t>(type), std::nullopt);
+            say("friends answering " + w[0] + "\n");
+            return true;
+        }
+        if (!wordsOf(rest, 2, false, w) || !numberOf(w[0], 0, 255, type) || !numberOf(w[1], 0, 255, code))
+            return false;
+        peer_.setResultCode(static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(code));
+        say("friends refusing " + w[0] + " with " + w[1] + "\n");
+        return true;
+    }
+
+    template <typename T>
+    static void append(std::vector<T>& to, const std::vector<T>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    }
+
     // The peer's own rule: the account's login with its password or with
     // the session key it handed out.
     void printLogin(const services::testing::FriendsRequest& request) {
@@ -247,21 +433,17 @@ private:
             say("friends login ignored\n");
             return;
         }
-        bool known = false;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            known = login->login == account_.login &&
-                    (login->secret == account_.password ||
-                     (!account_.sessionKey.empty() && login->secret == account_.sessionKey));
-        }
+        const services::testing::FriendsPeerAccount account = peer_.account();
+        const bool known = login->login == account.login &&
+                           (login->secret == account.password ||
+                            (!account.sessionKey.empty() && login->secret == account.sessionKey));
         say(known ? "friends login " + login->login + " accepted\n"
                   : "friends login " + login->login + " refused with " +
                         std::to_string(services::testing::FriendsPeer::kWrongPassword) + "\n");
     }
 
+    net::testing::AvatarHttpServer& avatars_;
     services::testing::FriendsPeer peer_;
-    std::mutex lock_;
-    services::testing::FriendsPeerAccount account_;
 };
 
 }  // namespace
@@ -349,13 +531,16 @@ int main(int argc, char** argv) {
         roadEvents.answerUpdatesWith(list);
     }
     std::size_t actionsPrinted = 0;
+    // The friends' avatars, over plain HTTP.
+    net::testing::AvatarHttpServer avatars;
     // Services 2, 3 and 5: the friends server, for the first account.
-    FriendsHost friends(talk, accounts.front().first, accounts.front().second);
+    FriendsHost friends(talk, avatars, accounts.front().first, accounts.front().second);
 
     // One line per served protocol.
     std::string endpoints = "# written by orvalis_services_peer\n";
     endpoints += "transport tls localhost " + std::to_string(transport.listen()) + "\n";
     endpoints += "talk tls localhost " + std::to_string(talk.port()) + "\n";
+    endpoints += "avatars http 127.0.0.1 " + std::to_string(avatars.port()) + "\n";
     if (!writeWhole(folder + "/endpoints.txt", endpoints)) return usage("cannot write endpoints.txt");
     if (!dump.empty()) writeWhole(dump, transport.cloud().dump());
 

@@ -1,18 +1,22 @@
 // The friends server's side of talk services 2, 3 and 5 on a TalkPeer: it
 // answers each login as the account it holds says (accepted with the own
-// user, device and session key, or refused with a result code), then sends
-// what the account's world holds (friends with their devices and
-// positions, friendship requests, messages, groups); it answers history
-// requests with the world's page and every other request with a result
-// code, and records what the client sends on all three services.  It can
-// go silent (answer nothing) and come back.  Written from the wire format
-// with the friends byte builders and request decoders, apart from the
-// client.
+// user, profile, devices and session key, or refused with a result code),
+// then sends what the account's world holds (friends with their devices,
+// presence and positions, the own profile and device states, devices
+// around, friendship requests, messages, groups).  It answers each request
+// that has an answer of its own from that world (message sends, history
+// pages, device owners, user and group searches, users' profiles, member
+// and ban pages, created groups, ban flags) and every other request with a
+// result code; a type can be made to fail with a code of its own.  It
+// records what the client sends on all three services and can go silent
+// (answer nothing) and come back.  Written from the wire format with the
+// friends byte builders and request decoders, apart from the client.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,19 +44,59 @@ struct FriendsPeerAccount {
     // Handed to the client at each accepted login; empty: none.
     std::string sessionKey = "session-key";
 
+    // The login answer's own profile after the nickname, and the own
+    // devices after this one.
+    std::vector<ProfileChange> profile;
+    std::vector<NamedDevice> ownDevices;
+
     std::vector<FriendListEntry> friends;        // type 3, complete
+    std::vector<DeviceOnline> devicesOnline;     // type 8
+    std::vector<UserOnline> usersOnline;         // type 8
+    std::vector<PositionEntry> ownPositions;     // type 12, first section
     std::vector<PositionEntry> friendPositions;  // type 12, second section
+    std::vector<PositionEntry> aroundPositions;  // type 12, third section
+    std::vector<ProfileChange> ownProfile;       // type 84, complete
+    std::vector<DeviceState> ownDeviceStates;    // type 54
     std::vector<RequestEntry> requests;          // type 34
     std::vector<WireMessage> messages;           // type 24
     std::vector<GroupEntry> groups;              // type 51, complete
+
     // The page every history request (type 28) is answered with.
     std::vector<WireMessage> history;
+    // The owners of devices: a type 43 request is answered (type 44) with
+    // each owner of an asked device, listing only the asked devices.
+    std::vector<UserDevicesEntry> owners;
+    // Every user search (type 30) is answered with these (type 31).
+    std::vector<FoundUser> foundUsers;
+    // The profiles a type 71 request is answered from (type 72), for the
+    // asked ids known here, in the order asked.
+    std::vector<UserInfoEntry> users;
+    // Every group search (type 47) is answered with these (type 48).
+    std::vector<GroupRecord> foundGroups;
+    // Member (type 57) and ban (type 77) pages by group id, answered as
+    // type 70 from entry page × page size on; a ban flag request (type 80)
+    // finds its user banned when the group's ban list bans it (type 81).
+    std::map<std::int32_t, std::vector<MemberEntry>> members;
+    std::map<std::int32_t, std::vector<MemberEntry>> banned;
+    // A sent message (type 22) is accepted (type 23) with the next id from
+    // here, at this time; a created group (type 59, answered with type 60)
+    // gets the next group id from here, the own user as owner, and joins
+    // the groups.
+    std::uint64_t nextMessageId = 900001;
+    std::int32_t messageTime = 1800000000;
+    std::int32_t nextGroupId = 5001;
 };
 
-// A friend with one named device at a point, as FriendsPeerAccount holds it.
+// A friend with one listed, online device at a point, as FriendsPeerAccount
+// holds it; avatarUrl, when not empty, is its profile field 3.
 void addFriend(FriendsPeerAccount& account, std::int32_t userId, const std::string& nickname,
                std::uint64_t deviceId, const std::string& deviceName, std::uint32_t x, std::uint32_t y,
-               std::uint32_t time);
+               std::uint32_t time, const std::string& avatarUrl = {});
+// A device around at a point (type 12, third section) and its owner with
+// that device for the owners' answer.
+void addDeviceAround(FriendsPeerAccount& account, std::uint64_t deviceId, std::uint32_t x, std::uint32_t y,
+                     std::uint32_t time, std::int32_t ownerId, const std::string& nickname,
+                     const std::string& deviceName);
 
 class FriendsPeer {
 public:
@@ -70,11 +114,20 @@ public:
     FriendsPeer& operator=(const FriendsPeer&) = delete;
 
     void setAccount(const FriendsPeerAccount& account);
+    // Changes the account in place, under the peer's lock, so that what
+    // the peer changed itself (ids handed out, groups created) stays;
+    // change must not call the peer.
+    void changeAccount(const std::function<void(FriendsPeerAccount&)>& change);
+    FriendsPeerAccount account() const;
     // Every login from now on is refused with this code whatever it says;
     // nullopt returns to checking the account.
     void setLoginCode(std::optional<std::uint8_t> code);
-    // The code every other request is answered with (0 at first).
+    // The code every request without an answer of its own is answered
+    // with (0 at first).
     void setResultCode(std::uint8_t code);
+    // Every request of the type is answered with code (type 2) in place of
+    // its answer, a login included; nullopt gives the type its answer back.
+    void setResultCode(std::uint8_t type, std::optional<std::uint8_t> code);
     // Silent: nothing the client sends is answered (it is still recorded).
     // Coming back, the peer answers what it held back meanwhile, in the
     // order it came, as a slow server would; the observer is told of each
@@ -87,6 +140,9 @@ public:
     bool sendResult(std::uint32_t requestId, std::uint8_t code);
     bool sendSessionClosed();
     bool sendPacket(const FriendsPacketBytes& packet);
+    // What follows an accepted login: the account's world, each packet
+    // that has something to say.
+    bool sendWorld();
 
     // Told of every service-2 request after the peer answered it, on the
     // peer's thread; null removes it.
@@ -113,6 +169,9 @@ private:
     void onPositionPacket(const TalkPeerPacket& packet);
     void answer(const FriendsRequest& request);
     void answerLogin(std::uint32_t requestId, const LoginRequest& login);
+    // The packet answering a request that has an answer of its own, from
+    // the account (which it may change); nullopt for the others.
+    std::optional<FriendsPacketBytes> answerOf(const FriendsRequest& request);
     bool waitFor(const std::function<bool()>& done);
 
     // Closed by the destructor, so that no handler runs past it.
@@ -128,6 +187,7 @@ private:
     FriendsPeerAccount account_;
     std::optional<std::uint8_t> loginCode_;
     std::uint8_t resultCode_ = 0;
+    std::map<std::uint8_t, std::uint8_t> typeCodes_;
     bool silent_ = false;
     Observer observer_;
     std::vector<FriendsRequest> requests_;

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,8 @@ public:
                          const os::String& deviceName, const os::String& key) override {
         add("login " + std::to_string(requestId) + " user " + std::to_string(own.id) + " device " +
             std::to_string(deviceId) + " " + utf8(deviceName) + " key " + utf8(key));
+        std::lock_guard<std::mutex> guard(lock_);
+        ownUser_ = own;
     }
     void onRequestResult(std::int32_t requestId, std::uint8_t code) override {
         add("result " + std::to_string(requestId) + " " + std::to_string(code));
@@ -38,14 +42,83 @@ public:
         std::string line = std::string("friends ") + (complete ? "complete" : "changes");
         for (const UserRecord& user : users)
             line += " " + std::to_string(user.id) + "/" + std::to_string(user.devices.size());
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            friends_.insert(friends_.end(), users.begin(), users.end());
+        }
         add(line);
     }
-    void onFriendPositions(const std::vector<PositionReport>& positions) override {
-        std::string line = "positions";
-        for (const PositionReport& p : positions)
-            line += " " + std::to_string(p.deviceId) + "@" + std::to_string(p.point.x) + "," +
-                    std::to_string(p.point.y);
+    void onPresence(const std::vector<std::uint64_t>& devicesOffline,
+                    const std::vector<std::uint64_t>& devicesOnline,
+                    const std::vector<std::int32_t>& usersOffline,
+                    const std::vector<std::int32_t>& usersOnline) override {
+        add("presence devices " + ids(devicesOnline) + "/" + ids(devicesOffline) + " users " +
+            ids(usersOnline) + "/" + ids(usersOffline));
+    }
+    void onOwnDevicePositions(const std::vector<PositionReport>& positions) override {
+        add("own" + places(positions));
+    }
+    void onOtherPositions(const std::vector<PositionReport>& positions,
+                          const std::vector<std::uint64_t>& removed) override {
+        add("others" + places(positions) + " gone " + ids(removed));
+    }
+    void onOwnProfile(bool complete, const std::vector<ProfileChange>& changes) override {
+        std::string line = std::string("own profile ") + (complete ? "complete" : "changes");
+        for (const ProfileChange& c : changes)
+            line += " " + std::to_string(c.index) + "=" + utf8(c.value.text);
         add(line);
+    }
+    void onOwnDeviceStates(const std::vector<std::uint64_t>& offline,
+                           const std::vector<std::uint64_t>& online) override {
+        add("own states " + ids(online) + "/" + ids(offline));
+    }
+    void onMessageAccepted(std::int32_t requestId, std::uint64_t messageId, std::int32_t time) override {
+        add("accepted " + std::to_string(requestId) + " as " + std::to_string(messageId) + " at " +
+            std::to_string(time));
+    }
+    void onUsersFound(std::int32_t requestId, const std::vector<FoundUser>& users) override {
+        std::string line = "found users " + std::to_string(requestId);
+        for (const FoundUser& u : users) line += " " + std::to_string(u.userId) + ":" + utf8(u.firstText);
+        add(line);
+    }
+    void onUsersInfo(std::int32_t requestId, const std::vector<std::int32_t>& userIds,
+                     const std::vector<UserProfile>& profiles) override {
+        std::string line = "users " + std::to_string(requestId);
+        for (std::size_t i = 0; i < userIds.size(); ++i)
+            line += " " + std::to_string(userIds[i]) + ":" + utf8(profiles[i].field(kNicknameField).text);
+        add(line);
+    }
+    void onUserDevices(std::int32_t requestId, const std::vector<UserRecord>& users) override {
+        std::string line = "owners " + std::to_string(requestId);
+        for (const UserRecord& user : users) {
+            line += " " + std::to_string(user.id) + ":";
+            for (const DeviceRecord& d : user.devices) line += " " + std::to_string(d.id);
+        }
+        add(line);
+    }
+    void onGroupsFound(std::uint32_t requestId, const std::vector<GroupRecord>& groups) override {
+        std::string line = "found groups " + std::to_string(requestId);
+        for (const GroupRecord& g : groups) line += " " + std::to_string(g.groupId) + ":" + utf8(g.name);
+        add(line);
+    }
+    void onGroupMembers(std::int32_t requestId, const std::vector<GroupMember>& members) override {
+        std::string line = "members " + std::to_string(requestId);
+        for (const GroupMember& m : members)
+            line += " " + std::to_string(m.userId) + (m.banned ? "/banned" : "");
+        add(line);
+    }
+    void onGroupCreated(std::int32_t requestId, const GroupRecord* group) override {
+        add("created " + std::to_string(requestId) +
+            (group == nullptr
+                 ? std::string(" nothing")
+                 : " " + std::to_string(group->groupId) + " " + utf8(group->name) + " type " +
+                       std::to_string(group->type) + " owner " + std::to_string(group->ownerId)));
+    }
+    void onGroupFlag(std::int32_t requestId, bool flag) override {
+        add("flag " + std::to_string(requestId) + " " + (flag ? "banned" : "free"));
+    }
+    void onFriendPositions(const std::vector<PositionReport>& positions) override {
+        add("positions" + places(positions));
     }
     void onFriendshipRequests(const std::vector<FriendshipRequest>&,
                               const std::vector<FriendshipRequest>& added,
@@ -71,8 +144,29 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return lines_;
     }
+    UserRecord ownUser() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return ownUser_;
+    }
+    std::vector<UserRecord> friends() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return friends_;
+    }
 
 private:
+    template <typename T>
+    static std::string ids(const std::vector<T>& values) {
+        std::string text;
+        for (const T& value : values) text += (text.empty() ? "" : ",") + std::to_string(value);
+        return text.empty() ? "-" : text;
+    }
+    static std::string places(const std::vector<PositionReport>& positions) {
+        std::string line;
+        for (const PositionReport& p : positions)
+            line += " " + std::to_string(p.deviceId) + "@" + std::to_string(p.point.x) + "," +
+                    std::to_string(p.point.y);
+        return line;
+    }
     void add(const std::string& line) {
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -83,6 +177,31 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;
+    UserRecord ownUser_;
+    std::vector<UserRecord> friends_;
+};
+
+// The client's sender and dispatcher on an in-memory talk connection to a
+// peer holding the account.
+struct Client {
+    explicit Client(const FriendsPeerAccount& account) : peer(harness.peer, account) {
+        dispatcher.addListener(&heard);
+        harness.talk.setServiceHandler(&dispatcher, FriendsPeer::kService);
+        harness.start(*sender.asPacketSource(), FriendsPeer::kService);
+    }
+    ~Client() { harness.stop(); }
+
+    // Logs in and waits for the login answer and the world's count packets.
+    bool logIn(std::size_t count) {
+        sender.sendLogin(u"driver", 0, u"secret", std::array<std::uint8_t, 32>{});
+        return heard.waitFor(count);
+    }
+
+    OutgoingTalkHarness harness;
+    FriendsPeer peer;
+    FriendsPacketSender sender{&harness.talk};
+    FriendsPacketDispatcher dispatcher;
+    Heard heard;
 };
 
 TEST(FriendsPeerTest, AnswersLoginsAndRequestsAsItsAccountSaysAndSendsItsWorld) {
@@ -115,17 +234,20 @@ TEST(FriendsPeerTest, AnswersLoginsAndRequestsAsItsAccountSaysAndSendsItsWorld) 
     sender.sendLogin(u"driver", 0, u"wrong", identifier);
     ASSERT_TRUE(heard.waitFor(1));
     sender.sendLogin(u"driver", 1, u"session-key", identifier);
-    ASSERT_TRUE(heard.waitFor(7));
+    ASSERT_TRUE(heard.waitFor(10));
     peer.setResultCode(6);
     sender.sendRemoveFriend(2002);
     sender.sendGetHistory(0, 2002, os::DateTime(), 20, 0);
-    ASSERT_TRUE(heard.waitFor(9));
+    ASSERT_TRUE(heard.waitFor(12));
 
     EXPECT_EQ(heard.lines(), (std::vector<std::string>{
                                  "result 1 23",
                                  "login 2 user 1001 device 4294967298 Orvalis test device key session-key",
                                  "friends complete 2002/1",
+                                 "presence devices 77/- users 2002/-",
+                                 "own",
                                  "positions 77@1000,2000",
+                                 "others gone -",
                                  "requests new 1",
                                  "messages 0 See you",
                                  "groups complete 1",
@@ -176,6 +298,177 @@ TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
     while (toldSoFar().size() < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(toldSoFar(), (std::vector<std::uint8_t>{36, 20, 36, 0}));
+}
+
+TEST(FriendsPeerTest, TheLoginAnswerCarriesTheOwnAccountAndTheWorldAroundIt) {
+    FriendsPeerAccount account;
+    account.profile.push_back(ProfileChange{1, ProfileValue{u"Jo", 0, -1}, 1});
+    account.ownDevices.push_back(NamedDevice{0x0000000500000006ull, u"Tablet"});
+    addFriend(account, 2002, "Friend", 77, "Phone", 1000, 2000, 1800000000,
+              "http://127.0.0.1:8080/avatar?u=2002");
+    account.ownPositions.push_back(PositionEntry{account.deviceId, 1, 10, 20, 1800000000, -1, 0});
+    addDeviceAround(account, 301, 5, 6, 1800000000, 4001, "Owner", "Car");
+    addDeviceAround(account, 302, 7, 8, 1800000000, 4001, "Owner", "Bike");
+    account.ownProfile = {ProfileChange{0, ProfileValue{u"Driver", 0, -1}, 1},
+                          ProfileChange{2, ProfileValue{u"Town", 0, -1}, 1}};
+    account.ownDeviceStates = {DeviceState{account.deviceId, 1}, DeviceState{0x0000000500000006ull, 0}};
+    Client client(account);
+    ASSERT_TRUE(client.logIn(8));
+
+    EXPECT_EQ(client.heard.lines(),
+              (std::vector<std::string>{
+                  "login 1 user 1001 device 4294967298 Orvalis test device key session-key",
+                  "friends complete 2002/1",
+                  "presence devices 77/- users 2002/-",
+                  "own 4294967298@10,20",
+                  "positions 77@1000,2000",
+                  "others 301@5,6 302@7,8 gone -",
+                  "own profile complete 0=Driver 2=Town",
+                  "own states 4294967298/21474836486",
+              }));
+    const UserRecord own = client.heard.ownUser();
+    ASSERT_EQ(own.profile.size(), 2u);
+    EXPECT_EQ(own.profile[1].index, 1);
+    EXPECT_EQ(utf8(own.profile[1].value.text), "Jo");
+    ASSERT_EQ(own.devices.size(), 2u);
+    EXPECT_EQ(own.devices[1].id, 0x0000000500000006ull);
+    EXPECT_EQ(utf8(own.devices[1].serverName), "Tablet");
+
+    const std::vector<UserRecord> friends = client.heard.friends();
+    ASSERT_EQ(friends.size(), 1u);
+    ASSERT_EQ(friends[0].profile.size(), 2u);
+    EXPECT_EQ(friends[0].profile[1].index, static_cast<std::int32_t>(kAvatarUrlField));
+    EXPECT_EQ(utf8(friends[0].profile[1].value.text), "http://127.0.0.1:8080/avatar?u=2002");
+    ASSERT_EQ(friends[0].devices.size(), 1u);
+    EXPECT_EQ(friends[0].devices[0].hasListed, 1);
+    EXPECT_EQ(friends[0].devices[0].listed, 1);
+}
+
+TEST(FriendsPeerTest, AnswersEachRequestFromItsWorldOrWithTheCodeSetForItsType) {
+    FriendsPeerAccount account;
+    WireMessage message;
+    message.id = 5;
+    message.userId = 2002;
+    account.history = {message, message};
+    account.foundUsers = {FoundUser{11, u"Anna", u""}, FoundUser{12, u"Bob", u""}};
+    account.users = {UserInfoEntry{4001, {ProfileChange{0, ProfileValue{u"Owner", 0, -1}, 1}}},
+                     UserInfoEntry{12, {ProfileChange{0, ProfileValue{u"Bob", 0, -1}, 1}}}};
+    addDeviceAround(account, 301, 5, 6, 1800000000, 4001, "Owner", "Car");
+    addDeviceAround(account, 302, 7, 8, 1800000000, 4001, "Owner", "Bike");
+    addDeviceAround(account, 303, 9, 9, 1800000000, 4002, "Other", "Van");
+    GroupRecord riders;
+    riders.groupId = 40;
+    riders.name = u"Riders";
+    account.foundGroups = {riders};
+    account.members[40] = {MemberEntry{1, 0, 0, 0}, MemberEntry{2, 0, 0, 0}, MemberEntry{3, 0, 0, 0}};
+    account.banned[40] = {MemberEntry{7, 0, 1, 0}, MemberEntry{8, 0, 2, 0}};
+    Client client(account);
+    ASSERT_TRUE(client.logIn(4));  // the login answer and the three position sections
+
+    using Send = std::function<std::uint32_t(FriendsPacketSender&)>;
+    struct Case {
+        const char* what;
+        Send send;
+        // "#" stands for the request's id.
+        std::vector<std::string> heard;
+        std::function<void(FriendsPeer&)> before = nullptr;
+    };
+    const Case cases[] = {
+        {"a message to a user",
+         [](FriendsPacketSender& s) { return s.sendMessage(0, 2002, u"Hi", false, os::Point{}); },
+         {"accepted # as 900001 at 1800000000"}},
+        {"a message to a group takes the next id",
+         [](FriendsPacketSender& s) {
+             return s.sendMessage(1, 40, u"All", true, os::Point{5, 6});
+         },
+         {"accepted # as 900002 at 1800000000"}},
+        {"a history page",
+         [](FriendsPacketSender& s) { return s.sendGetHistory(0, 2002, os::DateTime(), 50, 0); },
+         {"history # 2"}},
+        {"a user search",
+         [](FriendsPacketSender& s) { return s.sendFindUsers(0, u"a", 100, 0); },
+         {"found users # 11:Anna 12:Bob"}},
+        {"owners of the asked devices only",
+         [](FriendsPacketSender& s) {
+             return s.sendGetDeviceOwners({303, 999, 302});
+         },
+         {"owners # 4001: 302 4002: 303"}},
+        {"no owner known", [](FriendsPacketSender& s) { return s.sendGetDeviceOwners({999}); }, {"owners #"}},
+        {"profiles of the known users, in the order asked",
+         [](FriendsPacketSender& s) {
+             return s.sendGetUsersInfo({12, 99, 4001});
+         },
+         {"users # 12:Bob 4001:Owner"}},
+        {"a group search",
+         [](FriendsPacketSender& s) { return s.sendFindGroups(1, u"ri", 20, 0); },
+         {"found groups # 40:Riders"}},
+        {"the first member page",
+         [](FriendsPacketSender& s) { return s.sendGetGroupMembers(40, 2, 0); },
+         {"members # 1 2"}},
+        {"the second member page",
+         [](FriendsPacketSender& s) { return s.sendGetGroupMembers(40, 2, 1); },
+         {"members # 3"}},
+        {"a page past the end",
+         [](FriendsPacketSender& s) { return s.sendGetGroupMembers(40, 2, 2); },
+         {"members #"}},
+        {"members of an unknown group",
+         [](FriendsPacketSender& s) { return s.sendGetGroupMembers(41, 2, 0); },
+         {"members #"}},
+        {"the ban page",
+         [](FriendsPacketSender& s) { return s.sendGetBannedUsers(40, 20, 0); },
+         {"members # 7/banned 8"}},
+        {"a banned user",
+         [](FriendsPacketSender& s) { return s.sendGetGroupFlag(40, 7); },
+         {"flag # banned"}},
+        {"a ban entry that does not ban",
+         [](FriendsPacketSender& s) { return s.sendGetGroupFlag(40, 8); },
+         {"flag # free"}},
+        {"a ban flag in another group",
+         [](FriendsPacketSender& s) { return s.sendGetGroupFlag(41, 7); },
+         {"flag # free"}},
+        {"a created group comes as a change, then as created",
+         [](FriendsPacketSender& s) { return s.sendCreateGroup(u"Hikers", u"Up hills", u"", 1); },
+         {"groups 1", "created # 5001 Hikers type 1 owner 1001"}},
+        {"a request without an answer of its own",
+         [](FriendsPacketSender& s) { return s.sendFriendshipRequest(12, u"Hello"); },
+         {"result # 0"}},
+        {"a refused friendship request",
+         [](FriendsPacketSender& s) { return s.sendFriendshipRequest(12, u"Hello"); },
+         {"result # 31"},
+         [](FriendsPeer& p) { p.setResultCode(5, 31); }},
+        {"a refused message",
+         [](FriendsPacketSender& s) { return s.sendMessage(0, 2002, u"Hi", false, os::Point{}); },
+         {"result # 10"},
+         [](FriendsPeer& p) { p.setResultCode(22, 10); }},
+        {"a refused member page",
+         [](FriendsPacketSender& s) { return s.sendGetGroupMembers(40, 2, 0); },
+         {"result # 60"},
+         [](FriendsPeer& p) { p.setResultCode(57, 60); }},
+        {"the refusal taken back",
+         [](FriendsPacketSender& s) { return s.sendFriendshipRequest(12, u"Hello"); },
+         {"result # 0"},
+         [](FriendsPeer& p) { p.setResultCode(5, std::nullopt); }},
+        {"another type keeps its code",
+         [](FriendsPacketSender& s) { return s.sendMessage(0, 2002, u"Hi", false, os::Point{}); },
+         {"result # 10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = client.heard.lines().size();
+        if (c.before) c.before(client.peer);
+        const std::uint32_t id = c.send(client.sender);
+        ASSERT_TRUE(client.heard.waitFor(before + c.heard.size()));
+        std::vector<std::string> expected;
+        for (std::string line : c.heard) {
+            const std::size_t mark = line.find('#');
+            if (mark != std::string::npos) line.replace(mark, 1, std::to_string(id));
+            expected.push_back(line);
+        }
+        const std::vector<std::string> lines = client.heard.lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+                  expected);
+    }
+    EXPECT_EQ(client.peer.malformed(), 0u);
 }
 
 }  // namespace
