@@ -287,6 +287,7 @@ bool AvatarStore::isAllowedUrl(const os::String& url) const {
 
 std::uint32_t AvatarStore::registerAvatarUrl(const os::String& url) {
     const std::uint32_t key = avatarKeyOfUrl(url);
+    os::MutexLock held(urlsLock_);
     urls_[key] = url;
     return key;
 }
@@ -310,8 +311,13 @@ os::String AvatarStore::avatarPath(std::uint32_t key, std::uint16_t pixelSize) {
 }
 
 void AvatarStore::startDownload(std::uint32_t key, std::uint16_t pixelSize) {
-    const auto url = urls_.find(key);
-    if (url == urls_.end()) return;
+    os::String source;
+    {
+        os::MutexLock held(urlsLock_);
+        const auto url = urls_.find(key);
+        if (url == urls_.end()) return;
+        source = url->second;
+    }
     const os::Path path = filePath(key, pixelSize);
     const auto used = usage_.find(avatarUsageKey(key, pixelSize));
     if (markOf(path) >= 0 && used != usage_.end()) {
@@ -319,10 +325,10 @@ void AvatarStore::startDownload(std::uint32_t key, std::uint16_t pixelSize) {
         if (used->second > at || at - used->second < kRetrySeconds) return;
     }
     // The server's URL decides where the program connects: only the avatar host.
-    if (!isAllowedUrl(url->second)) return;
+    if (!isAllowedUrl(source)) return;
     char query[40];
     std::snprintf(query, sizeof query, "&size=%u&format=png", static_cast<unsigned>(pixelSize));
-    const AvatarDownloadRequest request{url->second, url->second.concat(ascii(query)), path.text()};
+    const AvatarDownloadRequest request{source, source.concat(ascii(query)), path.text()};
     if (!os::File::isDirectory(parts_.folder)) os::File::createDirectory(parts_.folder, true);
     if (!downloader_->enqueue(request)) return;
     marks_[keyOfPath(path)] = 1;

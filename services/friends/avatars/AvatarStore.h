@@ -8,8 +8,10 @@
 // avatar host of the endpoint table are fetched; a body is kept only when it
 // is at most kBodyLimit bytes and decodes as a PNG.
 //
-// Threads: every operation runs on the application thread; the download
-// thread touches only its queue (under its lock) and the files.
+// Threads: every operation runs on the application thread, except
+// registerAvatarUrl, which the friends managers call on the talk thread as
+// profiles arrive (the URLs have a lock of their own); the download thread
+// touches only its queue (under its lock) and the files.
 #pragma once
 
 #include <cstdint>
@@ -159,6 +161,7 @@ private:
     AvatarStoreParts parts_;
     AsyncNotifier notifier_;
     AvatarUsageTable usage_;
+    os::Mutex urlsLock_;
     std::unordered_map<std::uint32_t, os::String> urls_;
     std::map<std::u16string, std::uint8_t> marks_;
     std::unique_ptr<AvatarDownloader> downloader_;
