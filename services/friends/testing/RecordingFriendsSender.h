@@ -86,6 +86,25 @@ public:
                     pending);
     }
 
+    std::uint32_t sendGetDeviceOwners(const std::vector<std::uint64_t>& deviceIds,
+                                      const PendingTerms& pending) override {
+        std::string line = "owners";
+        for (std::uint64_t id : deviceIds) line += " " + std::to_string(id);
+        return note(line, pending);
+    }
+    std::uint32_t sendFindUsers(std::uint8_t searchMode, const os::String& query, std::uint32_t limit,
+                                std::uint32_t offset, const PendingTerms& pending) override {
+        return note("find " + std::to_string(searchMode) + " " + os::toUtf8String(query) + " " +
+                        std::to_string(limit) + " " + std::to_string(offset),
+                    pending);
+    }
+    std::uint32_t sendGetUsersInfo(const std::vector<std::int32_t>& userIds,
+                                   const PendingTerms& pending) override {
+        std::string line = "profiles";
+        for (std::int32_t id : userIds) line += " " + std::to_string(id);
+        return note(line, pending);
+    }
+
 private:
     static std::string where(bool hasLocation, const os::Point& location) {
         if (!hasLocation) return "-";
