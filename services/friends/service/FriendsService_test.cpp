@@ -28,7 +28,18 @@
 #include "services/friends/protocol/FriendsPacketDispatcher.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
 #include "services/friends/protocol/PositionSharingStream.h"
+#include "services/friends/service/DevicePlaceNames.h"
+#include "services/friends/service/DevicesAroundDirectory.h"
+#include "services/friends/service/FriendsListManager.h"
+#include "services/friends/service/FriendsManagerSet.h"
 #include "services/friends/service/FriendsServiceUi.h"
+#include "services/friends/service/FriendshipRequestsManager.h"
+#include "services/friends/service/GroupsManager.h"
+#include "services/friends/service/MessageChannels.h"
+#include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/service/PlaceNamesSeam.h"
+#include "services/friends/service/UserDirectory.h"
+#include "services/friends/service/UserLookup.h"
 #include "services/friends/testing/FriendsPeer.h"
 #include "services/testing/TalkPeer.h"
 #include "services/transport/TalkConnection.h"
@@ -739,6 +750,85 @@ TEST_F(FriendsServiceManagersTest, TheFactorysManagersShareTheSessionWithTheServ
     service.reset();
     EXPECT_EQ(made.journal, (std::vector<std::string>{"remove 9", "login 1001 4294967298 Orvalis test device",
                                                       "reset", "destroyed"}));
+}
+
+// The map's names of a point, as the place names ask for them.
+class FixedPlaces final : public PlaceNamesSeam {
+public:
+    os::String placeNameNear(const os::Point&, float) override { return u"Harbour"; }
+    os::String objectNameAt(const os::Point&) override { return u"Pier"; }
+};
+
+class FriendsServiceStandardManagersTest : public FriendsServiceTest {
+protected:
+    FriendsServiceStandardManagersTest() { factory = &standard; }
+
+    // The friend's device as the friends list holds it, or none.
+    bool friendDeviceAt(os::Point& at) {
+        std::unique_ptr<FriendsListCursor> cursor = service->friendsList()->createCursor();
+        const Device* device = cursor->findDevice(kDevice & 0xffffffffu, kDevice >> 32);
+        if (device == nullptr || device->position().kind == kNoPosition) return false;
+        at = device->position().point;
+        return true;
+    }
+
+    static constexpr std::uint64_t kDevice = 0x0000000500000077ull;
+    FixedPlaces places;
+    StandardFriendsManagers standard{FriendsManagerNeeds(ui, settings, places)};
+};
+
+// The program's managers over the service: each is made and hears the
+// server's packets through the service's dispatcher; the counts add up, a
+// friend removed leaves the list and its request, and the session's end
+// empties what the session brought.
+TEST_F(FriendsServiceStandardManagersTest, EveryManagerIsMadeAndFollowsTheSession) {
+    EXPECT_NE(service->friendsList(), nullptr);
+    EXPECT_NE(service->privateMessages(), nullptr);
+    EXPECT_NE(service->requests(), nullptr);
+    EXPECT_NE(service->devicesAround(), nullptr);
+    EXPECT_NE(service->ownAccount(), nullptr);
+    EXPECT_NE(service->userDirectory(), nullptr);
+    EXPECT_NE(service->groups(), nullptr);
+    EXPECT_NE(service->groupMessages(), nullptr);
+    ASSERT_NE(service->placeNames(), nullptr);
+    EXPECT_EQ(service->notificationCount(), 0);
+
+    t::FriendsPeerAccount world;
+    t::addFriend(world, 2002, "anna", kDevice, "Phone", 1500, 2500, kStart - 60);
+    world.requests.push_back(t::RequestEntry{0, 0, 0, 3003, u"otto", u"Hello"});
+    friends.setAccount(world);
+    logIn();
+
+    os::Point at;
+    ASSERT_TRUE(pumpUntil([&] { return friendDeviceAt(at) && service->requests()->unansweredCount() == 1; }));
+    EXPECT_EQ(at, (os::Point{1500, 2500}));
+    EXPECT_EQ(service->notificationCount(), service->friendsList()->newFriendsCount() + 1 +
+                                                service->groups()->groupsToDefine() +
+                                                service->groups()->invitations());
+    {
+        // The own account learnt its user at the login; the lookup sees it
+        // and the friend together.
+        const std::shared_ptr<UserLookup> lookup = service->userDirectory()->createLookup();
+        std::int32_t source = -1;
+        ASSERT_NE(lookup->findUser(2002, &source), nullptr);
+        EXPECT_EQ(source, UserLookup::kFriendsSource);
+        ASSERT_NE(lookup->findUser(1001, &source), nullptr);
+        EXPECT_EQ(source, UserLookup::kOwnSource);
+        const Device* device = lookup->findDevice(kDevice & 0xffffffffu, kDevice >> 32);
+        ASSERT_NE(device, nullptr);
+        const os::String name = service->placeNames()->placeName(*device);
+        EXPECT_EQ(os::toUtf8String(name), device->position().kind == kFlaggedPosition ? "Pier" : "Harbour");
+    }
+
+    service->removeFriend(3003);
+    EXPECT_EQ(service->requests()->unansweredCount(), 0) << "the request goes with the user";
+    service->removeFriend(2002);
+    EXPECT_FALSE(friendDeviceAt(at));
+
+    settings.FriendsServiceEnabled.set(false);
+    ASSERT_TRUE(statesAre({0, 1, 2}));
+    std::unique_ptr<FriendsListCursor> cursor = service->friendsList()->createCursor();
+    EXPECT_EQ(cursor->nextFriend(), nullptr) << "the session's end empties the list";
 }
 
 }  // namespace
