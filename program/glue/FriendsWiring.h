@@ -12,11 +12,16 @@
 #include "base/text/String.h"
 
 namespace services {
+class AvatarStore;
+class FriendsManagerFactory;
+class FriendsOnMap;
 class FriendsService;
-}
+class PlaceNamesSeam;
+}  // namespace services
 namespace screens {
+class FriendsMapAccess;
 class FriendsStatus;
-}
+}  // namespace screens
 
 namespace program {
 
@@ -24,7 +29,14 @@ class Navigator;
 
 class FriendsServiceHolder final : public app::Service {
 public:
-    explicit FriendsServiceHolder(std::unique_ptr<services::FriendsService> service);
+    // What the service's managers use: the map's place names and the
+    // factory that made them, both kept until the service has gone.
+    struct Managers {
+        std::unique_ptr<services::PlaceNamesSeam> places;
+        std::unique_ptr<services::FriendsManagerFactory> factory;
+    };
+
+    FriendsServiceHolder(Managers managers, std::unique_ptr<services::FriendsService> service);
     // Turned off before it goes.
     ~FriendsServiceHolder() override;
 
@@ -32,13 +44,33 @@ public:
     const screens::FriendsStatus& status() const { return *status_; }
 
 private:
+    Managers managers_;
     std::unique_ptr<services::FriendsService> service_;
     std::unique_ptr<screens::FriendsStatus> status_;
+};
+
+// The friends on the map over the service's managers, and what the map
+// screen reads of them, installed while it lives.
+class FriendsOnMapHolder final : public app::Service {
+public:
+    FriendsOnMapHolder(services::FriendsService& service, services::AvatarStore* avatars);
+    ~FriendsOnMapHolder() override;
+
+    services::FriendsOnMap& onMap() { return *onMap_; }
+    screens::FriendsMapAccess& access() { return *access_; }
+
+private:
+    std::unique_ptr<services::FriendsOnMap> onMap_;
+    std::unique_ptr<screens::FriendsMapAccess> access_;
 };
 
 // The friends service over the navigator's talk connection and account
 // session; null while either is missing.
 std::unique_ptr<FriendsServiceHolder> makeFriendsService(Navigator& navigator);
+
+// The friends on the map over the navigator's friends service; null while
+// there is none.
+std::unique_ptr<FriendsOnMapHolder> makeFriendsOnMap(Navigator& navigator);
 
 // The running navigator's friends service; null while there is none.
 services::FriendsService* currentFriendsService();
@@ -48,5 +80,9 @@ std::int32_t currentFriendsState();
 // The service's state text, its last failure first (taken); empty while
 // there is none.
 os::String currentFriendsStateText();
+// The friends button's and menu's counts (new friends and unanswered
+// requests; groups to define and invitations); 0 while there is no service.
+std::int32_t currentPendingFriendshipRequests();
+std::int32_t currentPendingGroupCount();
 
 }  // namespace program

@@ -23,8 +23,12 @@
 #include "app/testing/HostFakes.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "graphics/imagecache/ImageServices.h"
+#include "graphics/raster/core/Painter.h"
 #include "net/requests/EndpointTable.h"
+#include "net/testing/AvatarHttpServer.h"
 #include "net/testing/LoopbackServer.h"
+#include "net/testing/TestCertificates.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/PositionSharingHolder.h"
@@ -33,11 +37,17 @@
 #include "program/testing/ServicesAccess.h"
 #include "screens/friends/FriendsStatus.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/balloons/BalloonServices.h"
+#include "screens/mapscreen/balloons/ServiceNotices.h"
+#include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "services/account/AccountSession.h"
+#include "services/friends/avatars/AvatarStoreService.h"
 #include "services/friends/protocol/PositionSharingStream.h"
 #include "services/friends/service/FriendsService.h"
 #include "services/friends/service/FriendsUsers.h"
+#include "services/friends/testing/FriendsPeer.h"
+#include "services/testing/TalkPeer.h"
 #include "services/transport/TalkConnection.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -100,7 +110,11 @@ protected:
         app::testing::freshSettings();
     }
     ~FriendsWiringTest() override {
+        // The friends on the map go before the service, the avatar store
+        // after it.
+        Access::friendsOnMap(*navigator).reset();
         Access::friendsService(*navigator).reset();
+        Access::avatarStore(*navigator).reset();
         Access::accountSession(*navigator).reset();
         Access::positionSharing(*navigator).reset();
         if (navigator->talkConnection() != nullptr) {
@@ -270,6 +284,134 @@ TEST_F(FriendsWiringTest, ARunNobodySeesTurnsOnOnlyWithARememberedLogin) {
             << err.str();
     }
     subsystems.run(Step::StopOnlineServices);
+}
+
+// Against the friends server and the avatar server, the program as it is
+// wired logs in and lists a friend whose device stands at a point: the map
+// screen finds that device there, with the friend's name, and shows the
+// friend's avatar once the store has fetched it; the friend's request
+// waits in the friends button's count and its balloon.
+TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAvatar) {
+    ASSERT_TRUE(net::testing::writeCaFile(root.hostOf("ca.pem")));
+    settings::Settings::instance().TrustedCAFile.set(os::Path(u"\\ca.pem"));
+    net::testing::AvatarHttpServer avatarServer;
+    avatarServer.addAvatar("anna", 0xff3366ccu);
+    services::testing::TalkPeer talkPeer;
+    services::testing::FriendsPeerAccount world;
+    constexpr std::uint64_t kDevice = 0x0000000500000077ull;
+    constexpr std::int32_t kIdA = 0x77, kIdB = 5;
+    services::testing::addFriend(world, 2002, "anna", kDevice, "Phone", 1500, 2500, 1800000000,
+                                 avatarServer.avatarUrl("anna"));
+    world.requests.push_back(services::testing::RequestEntry{0, 0, 0, 3003, u"otto", u"Hello"});
+    // News of an invitation from the friend.
+    services::testing::GroupEntry invitation;
+    invitation.kind = 0;
+    invitation.record.groupId = 40;
+    invitation.record.name = u"Riders";
+    invitation.record.membership = 1;
+    invitation.record.inviter = 2002;
+    for (const std::uint32_t field : {0u, 5u, 6u}) invitation.record.present[field] = 1;
+    world.groups.push_back(invitation);
+    services::testing::FriendsPeer friendsPeer(talkPeer, world);
+    std::vector<std::string> problems;
+    net::EndpointTable::process().read("talk tls localhost " + std::to_string(talkPeer.port()) +
+                                           "\navatars http 127.0.0.1 " + std::to_string(avatarServer.port()) +
+                                           "\n",
+                                       problems);
+    ASSERT_TRUE(problems.empty());
+
+    // No skin is loaded here: the store is told the width of its picture,
+    // which makes the small avatars 32 pixels wide.
+    services::AvatarStoreParts avatarParts;
+    avatarParts.baseWidth = [] { return 48; };
+    Access::avatarStore(*navigator) = std::make_unique<services::AvatarStoreService>(avatarParts);
+    build();
+    Access::friendsOnMap(*navigator) = subsystems.service(ServiceId::FriendsOnMap, *navigator);
+    ASSERT_NE(navigator->friendsOnMap(), nullptr);
+    class Told final : public screens::FriendsListener, public screens::FriendPositionsListener {
+    public:
+        void onFriendChanged(std::int32_t, std::int32_t) override { ++changed; }
+        void onFriendMoved(std::int32_t, std::int32_t) override {}
+        void onPositionsChanged() override { ++positions; }
+        std::int32_t changed = 0;
+        std::int32_t positions = 0;
+    } told;
+    screens::FriendsAccess::current().addFriendsListener(&told);
+    screens::ControlFriends::current().addPositionsListener(&told);
+    subsystems.run(Step::StartFriendsService);
+    // The session asks again when the connection's first session takes the
+    // login queued before it: the account answers each time, as a
+    // remembered login does.
+    ASSERT_TRUE(pumpUntil([&] {
+        account->logIn();
+        return NavigatorMapServices::instance().friendsState() == MapServices::kFriendsOnline;
+    })) << toUtf8(NavigatorMapServices::instance().friendsStateText());
+
+    screens::FriendsAccess& access = screens::FriendsAccess::current();
+    screens::FriendEntry entry;
+    std::int32_t kind = -1;
+    ASSERT_TRUE(pumpUntil([&] { return access.findOnMap(kIdA, kIdB, entry, kind) && entry.hasPosition; }));
+    EXPECT_EQ(entry.position, (os::Point{1500, 2500}));
+    EXPECT_EQ(entry.positionTime, 1800000000);
+    EXPECT_EQ(kind, screens::FriendsAccess::kFriendEntry);
+    EXPECT_TRUE(entry.hasProfile);
+    EXPECT_EQ(entry.userId, 2002);
+    EXPECT_EQ(toUtf8(entry.name), "anna");
+    EXPECT_EQ(toUtf8(entry.caption), "Phone");
+    EXPECT_EQ(entry.state, 1);
+    ASSERT_TRUE(entry.hasAvatar);
+    os::Point at;
+    EXPECT_TRUE(screens::ControlFriends::current().positionOf(kIdA, kIdB, at));
+    EXPECT_EQ(at, entry.position);
+    EXPECT_GT(told.changed, 0);
+    EXPECT_GT(told.positions, 0);
+    screens::FriendDevicePosition newest;
+    ASSERT_TRUE(screens::NoticeServices::current().friendPosition(2002, newest));
+    EXPECT_EQ((os::Point{newest.x, newest.y}), entry.position);
+    EXPECT_EQ(newest.info1, kIdA);
+    EXPECT_EQ(newest.info2, kIdB);
+    // The device the program runs on is the user's own.
+    screens::FriendEntry own;
+    ASSERT_TRUE(access.findOnMap(2, 1, own, kind));
+    EXPECT_EQ(kind, screens::FriendsAccess::kDeviceEntry);
+    EXPECT_EQ(own.userId, 1001);
+
+    graphics::ImageSpec picture;
+    EXPECT_FALSE(access.avatarImage(entry.avatarId, picture)) << "not fetched yet";
+    access.requestAvatar(entry.avatarId);
+    ASSERT_TRUE(pumpUntil([&] { return access.avatarImage(entry.avatarId, picture); }));
+    EXPECT_EQ(picture.kind, 8);
+    const std::vector<net::testing::RecordedRequest> asked = avatarServer.http().requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].path, "/avatar?u=anna&size=32&format=png");
+    const os::RefPtr<graphics::Bitmap> shown = graphics::AvatarSource::current()->makeFriendAvatar(picture);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 32);
+
+    ASSERT_TRUE(pumpUntil([] { return NavigatorMapServices::instance().pendingFriendshipRequests() == 1; }));
+    screens::FriendshipEvent notice;
+    ASSERT_TRUE(screens::NoticeServices::current().nextFriendshipEvent(notice));
+    EXPECT_EQ(notice.userId, 3003);
+    EXPECT_EQ(toUtf8(notice.nickName), "otto");
+    EXPECT_EQ(toUtf8(screens::friendshipText(notice)), "otto wants to be your friend.");
+    EXPECT_FALSE(screens::NoticeServices::current().nextFriendshipEvent(notice));
+    EXPECT_EQ(NavigatorMapServices::instance().pendingGroupCount(), 1);
+    const std::unique_ptr<screens::GroupEvent> group = screens::NoticeServices::current().nextGroupEvent();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->kind, screens::GroupEvent::kInvited);
+    EXPECT_EQ(toUtf8(screens::groupText(*group,
+                                        screens::NoticeServices::current().knownUserNick(group->inviterId))),
+              "anna invites you to group Riders.");
+    EXPECT_EQ(screens::NoticeServices::current().nextGroupEvent(), nullptr);
+    screens::FriendsAccess::current().removeFriendsListener(&told);
+    screens::ControlFriends::current().removePositionsListener(&told);
+
+    // The map screen's friends go with the friends on the map, before the
+    // service; the avatar store goes after it.
+    Access::friendsOnMap(*navigator).reset();
+    EXPECT_FALSE(screens::FriendsAccess::current().findOnMap(kIdA, kIdB, entry, kind));
+    Access::friendsService(*navigator).reset();
+    Access::avatarStore(*navigator).reset();
 }
 
 }  // namespace

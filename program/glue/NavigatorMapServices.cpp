@@ -35,6 +35,12 @@ std::int32_t NavigatorMapServices::friendsState() const { return currentFriendsS
 
 os::String NavigatorMapServices::friendsStateText() const { return currentFriendsStateText(); }
 
+std::int32_t NavigatorMapServices::pendingFriendshipRequests() const {
+    return currentPendingFriendshipRequests();
+}
+
+std::int32_t NavigatorMapServices::pendingGroupCount() const { return currentPendingGroupCount(); }
+
 bool NavigatorMapServices::hasTrafficModule() const { return trafficModule() != nullptr; }
 
 // Jams are on while the sources run: while they are shown or used.

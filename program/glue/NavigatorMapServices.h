@@ -22,6 +22,8 @@ public:
     // text.
     std::int32_t friendsState() const override;
     os::String friendsStateText() const override;
+    std::int32_t pendingFriendshipRequests() const override;
+    std::int32_t pendingGroupCount() const override;
 
     // The cloud synchronisation's status code and text.
     std::int32_t cloudState() const override;

@@ -354,6 +354,10 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
         // Over the talk connection and the account session, both built before
         // it and gone after it.
         return makeFriendsService(navigator);
+    case ServiceId::FriendsOnMap:
+        // Over the friends service's managers, built before it and gone
+        // after it.
+        return makeFriendsOnMap(navigator);
     default:
         return nullptr;
     }

@@ -45,7 +45,9 @@ struct NavigatorServicesAccess {
     static void setService(std::unique_ptr<app::Service>& member, std::unique_ptr<app::Service> service) {
         member = std::move(service);
     }
+    static std::unique_ptr<app::Service>& avatarStore(Navigator& n) { return n.avatarStore_; }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
+    static std::unique_ptr<app::Service>& friendsOnMap(Navigator& n) { return n.friendsOnMap_; }
     static std::unique_ptr<app::Service>& accountSession(Navigator& n) { return n.accountSession_; }
     static std::unique_ptr<app::Service>& cloudSync(Navigator& n) { return n.cloudSync_; }
     static std::unique_ptr<app::Service>& roadEvents(Navigator& n) { return n.roadEvents_; }
