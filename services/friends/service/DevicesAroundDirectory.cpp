@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/core/Application.h"
-#include "app/map/MapWindowSeam.h"
-#include "base/system/Functor.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
+#include "services/friends/service/ManagerEvents.h"
 
 namespace services {
 
@@ -16,34 +14,7 @@ os::PairKey aroundKeyOf(std::uint64_t deviceId) {
     return os::PairKey{static_cast<std::uint32_t>(deviceId), static_cast<std::uint32_t>(deviceId >> 32)};
 }
 
-class AroundEvent final : public ListenerEvent<DevicesAroundListener> {
-public:
-    explicit AroundEvent(void (DevicesAroundListener::*operation)()) : operation_(operation) {}
-
-protected:
-    void deliver(DevicesAroundListener& listener) override { (listener.*operation_)(); }
-
-private:
-    void (DevicesAroundListener::*operation_)();
-};
-
-class AroundRedrawWork final : public os::Functor {
-public:
-    explicit AroundRedrawWork(const DevicesAroundDirectory::MapRedraw& redraw) : redraw_(redraw) {}
-    void invoke(std::int32_t, std::intptr_t) override {
-        if (redraw_) {
-            redraw_();
-            return;
-        }
-        app::Application* application = app::Application::instance();
-        if (application == nullptr) return;
-        app::MapWindowSeam* window = application->mapWindow();
-        if (window != nullptr && window->exists()) window->markMapDirty();
-    }
-
-private:
-    DevicesAroundDirectory::MapRedraw redraw_;
-};
+using AroundEvent = ListenerCallEvent<DevicesAroundListener>;
 
 }  // namespace
 
@@ -288,7 +259,7 @@ void DevicesAroundDirectory::sendBatch(const std::vector<std::uint64_t>& batch) 
 
 void DevicesAroundDirectory::post(void (DevicesAroundListener::*operation)()) {
     notifier_.post(new AroundEvent(operation));
-    mainQueue_.post(new AroundRedrawWork(redraw_));
+    mainQueue_.post(new MapRedrawWork(redraw_));
 }
 
 }  // namespace services

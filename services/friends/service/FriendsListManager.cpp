@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "app/core/Application.h"
-#include "app/map/MapWindowSeam.h"
-#include "base/system/Functor.h"
+#include "services/friends/service/ManagerEvents.h"
 #include "settings/Settings.h"
 
 namespace services {
@@ -19,36 +17,7 @@ std::uint64_t idOf(std::uint32_t idLow, std::uint32_t idHigh) {
     return (static_cast<std::uint64_t>(idHigh) << 32) | idLow;
 }
 
-using Operation = void (FriendsListListener::*)();
-
-class FriendsListEvent final : public ListenerEvent<FriendsListListener> {
-public:
-    explicit FriendsListEvent(Operation operation) : operation_(operation) {}
-
-protected:
-    void deliver(FriendsListListener& listener) override { (listener.*operation_)(); }
-
-private:
-    Operation operation_;
-};
-
-class RedrawWork final : public os::Functor {
-public:
-    explicit RedrawWork(const FriendsListManager::MapRedraw& redraw) : redraw_(redraw) {}
-    void invoke(std::int32_t, std::intptr_t) override {
-        if (redraw_) {
-            redraw_();
-            return;
-        }
-        app::Application* application = app::Application::instance();
-        if (application == nullptr) return;
-        app::MapWindowSeam* window = application->mapWindow();
-        if (window != nullptr && window->exists()) window->markMapDirty();
-    }
-
-private:
-    FriendsListManager::MapRedraw redraw_;
-};
+using FriendsListEvent = ListenerCallEvent<FriendsListListener>;
 
 }  // namespace
 
@@ -331,6 +300,6 @@ void FriendsListManager::postPositionsChanged() {
     requestRedraw();
 }
 
-void FriendsListManager::requestRedraw() { mainQueue_.post(new RedrawWork(redraw_)); }
+void FriendsListManager::requestRedraw() { mainQueue_.post(new MapRedrawWork(redraw_)); }
 
 }  // namespace services

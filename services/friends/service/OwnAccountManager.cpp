@@ -3,11 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/Application.h"
-#include "app/map/MapWindowSeam.h"
-#include "base/system/Functor.h"
 #include "base/text/Translate.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
+#include "services/friends/service/ManagerEvents.h"
 
 namespace services {
 
@@ -44,36 +42,7 @@ const UploadResultRow& uploadResultOf(std::int32_t code) {
     return kOther;
 }
 
-using Operation = void (OwnAccountListener::*)();
-
-class AccountEvent final : public ListenerEvent<OwnAccountListener> {
-public:
-    explicit AccountEvent(Operation operation) : operation_(operation) {}
-
-protected:
-    void deliver(OwnAccountListener& listener) override { (listener.*operation_)(); }
-
-private:
-    Operation operation_;
-};
-
-class RedrawWork final : public os::Functor {
-public:
-    explicit RedrawWork(const OwnAccountManager::MapRedraw& redraw) : redraw_(redraw) {}
-    void invoke(std::int32_t, std::intptr_t) override {
-        if (redraw_) {
-            redraw_();
-            return;
-        }
-        app::Application* application = app::Application::instance();
-        if (application == nullptr) return;
-        app::MapWindowSeam* window = application->mapWindow();
-        if (window != nullptr && window->exists()) window->markMapDirty();
-    }
-
-private:
-    OwnAccountManager::MapRedraw redraw_;
-};
+using AccountEvent = ListenerCallEvent<OwnAccountListener>;
 
 }  // namespace
 
@@ -273,6 +242,6 @@ void OwnAccountManager::dropDevices() {
     if (ownUser_ != nullptr) ownUser_->clearDevices();
 }
 
-void OwnAccountManager::requestRedraw() { mainQueue_.post(new RedrawWork(redraw_)); }
+void OwnAccountManager::requestRedraw() { mainQueue_.post(new MapRedrawWork(redraw_)); }
 
 }  // namespace services
