@@ -15,11 +15,14 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/FriendsListManager.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/friends/testing/RecordingFriendsSender.h"
 #include "settings/Settings.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kOwnDevice = 0x0000000100000001ull;
@@ -51,36 +54,11 @@ public:
     std::vector<std::string> urls;
 };
 
-PositionReport at(std::uint64_t id, std::int32_t x, std::uint32_t time = kNow, std::int16_t speed = -1) {
-    PositionReport report;
-    report.deviceId = id;
-    report.point = os::Point{x, -x};
-    report.time = static_cast<std::int32_t>(time);
-    report.flag = 1;
-    report.speed = speed;
-    return report;
-}
-
-DeviceRecord listedDevice(std::uint64_t id) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    return record;
-}
-
-// A user as an owners answer or a friend list carries it.
-UserRecord person(std::int32_t id, const char16_t* nickname, std::vector<std::uint64_t> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1},
-                      ProfileChange{3,
-                                    ProfileValue{u"http://avatars.test/u?id=" + os::String(nickname), 0, -1},
-                                    1}};
-    record.hasDevices = 1;
-    for (std::uint64_t device : devices) record.devices.push_back(listedDevice(device));
-    return record;
+// A user as an owners answer or a friend list carries it, with an avatar
+// URL of its own.
+UserRecord person(std::int32_t id, const char16_t* nickname, const std::vector<std::uint64_t>& devices) {
+    return t::withAvatarUrl(t::userRecord(id, nickname, t::listedDevices(devices)),
+                            u"http://avatars.test/u?id=" + os::String(nickname));
 }
 
 // "owners id id ... 14/180", as the recording sender writes an owners
@@ -119,7 +97,10 @@ struct AroundWorld {
     }
     void see(const std::vector<std::uint64_t>& ids) {
         std::vector<PositionReport> reports;
-        for (std::uint64_t id : ids) reports.push_back(at(id, static_cast<std::int32_t>(id)));
+        for (std::uint64_t id : ids) {
+            const auto x = static_cast<std::int32_t>(id);
+            reports.push_back(t::flagged(t::positionReport(id, {x, -x}, kNow)));
+        }
         directory.onOtherPositions(reports, {});
     }
     // The server's result for a request, as the service hands it on.
@@ -301,9 +282,11 @@ TEST_F(DevicesAroundTest, PositionsOfOtherDevicesAreKeptAndClearedButAFriendsDev
     befriend({person(9, u"Bob", {90})});
     events();
     const std::int32_t before = redraws;
-    PositionReport moving = at(1, 500, kNow - 30, 42);
+    PositionReport moving = t::flagged(t::positionReport(1, {500, -500}, kNow - 30, 42));
     moving.flag = 0;
-    directory.onOtherPositions({moving, at(90, 900), at(2, 20)}, {});
+    directory.onOtherPositions({moving, t::flagged(t::positionReport(90, {900, -900}, kNow)),
+                                t::flagged(t::positionReport(2, {20, -20}, kNow))},
+                               {});
     EXPECT_EQ(events(), std::vector<std::string>{"changed"});
     EXPECT_EQ(redraws, before + 1);
     EXPECT_EQ(deviceCount(), 2u);
@@ -325,7 +308,7 @@ TEST_F(DevicesAroundTest, PositionsOfOtherDevicesAreKeptAndClearedButAFriendsDev
     directory.requestOwners({1, 2});
     directory.onUserDevices(100, {person(7, u"anna", {1, 2})});
     EXPECT_EQ(user(7)->newestDevice(), 2u);
-    directory.onOtherPositions({at(1, 7, kNow + 5)}, {2, 77});
+    directory.onOtherPositions({t::flagged(t::positionReport(1, {7, -7}, kNow + 5))}, {2, 77});
     EXPECT_EQ(user(7)->newestDevice(), 1u);
     EXPECT_EQ(device(2)->position().kind, kNoPosition);
     EXPECT_FALSE(device(2)->position().time.isValid());
@@ -357,7 +340,9 @@ TEST_F(DevicesAroundTest, AFriendListTakesOverTheNewFriendsAndTheDevicesItLists)
     EXPECT_EQ(redraws, before);
 
     // Positions of the friends' devices stay the friends list's from now on.
-    directory.onOtherPositions({at(1, 1), at(3, 3)}, {});
+    directory.onOtherPositions({t::flagged(t::positionReport(1, {1, -1}, kNow)),
+                                t::flagged(t::positionReport(3, {3, -3}, kNow))},
+                               {});
     EXPECT_EQ(deviceCount(), 2u);
 }
 

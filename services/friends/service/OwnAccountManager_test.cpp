@@ -18,6 +18,7 @@
 #include "base/text/Encoding.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/transport/TalkExceptions.h"
 
 namespace services {
@@ -59,35 +60,12 @@ public:
     std::vector<std::string> lines;
 };
 
-DeviceRecord deviceRecord(std::uint64_t id, const char16_t* name) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
 UserRecord ownRecord() {
-    UserRecord record;
-    record.id = 1001;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{u"Driver", 0, -1}, 1},
-                      ProfileChange{3, ProfileValue{u"http://avatars.test/a?id=1", 0, -1}, 1},
-                      ProfileChange{7, ProfileValue{u"Lyon", 0, -1}, 1}};
-    record.hasDevices = 1;
-    record.devices = {deviceRecord(kThisDevice, u"this"), deviceRecord(kPhone, u"phone")};
-    return record;
-}
-
-PositionReport report(std::uint64_t id, std::int32_t x, std::uint32_t time, std::int16_t speed = -1) {
-    PositionReport position;
-    position.deviceId = id;
-    position.point = os::Point{x, x + 1};
-    position.time = static_cast<std::int32_t>(time);
-    position.speed = speed;
-    return position;
+    return t::withProfileText(t::withAvatarUrl(t::userRecord(1001, u"Driver",
+                                                             {t::namedDevice(kThisDevice, u"this"),
+                                                              t::namedDevice(kPhone, u"phone")}),
+                                               u"http://avatars.test/a?id=1"),
+                              7, u"Lyon");
 }
 
 class OwnAccountTest : public ::testing::Test {
@@ -150,7 +128,7 @@ protected:
 
 TEST_F(OwnAccountTest, PacketsBeforeTheFirstLoginChangeNothingAndTellNobody) {
     manager.onOwnDeviceStates({kPhone}, {kThisDevice});
-    manager.onOwnDevicePositions({report(kPhone, 10, kNow)});
+    manager.onOwnDevicePositions({t::positionReport(kPhone, {10, 11}, kNow)});
     manager.onOwnProfile(true, {ProfileChange{0, ProfileValue{u"Other", 0, -1}, 1}});
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(redraws, 0);
@@ -167,8 +145,9 @@ TEST_F(OwnAccountTest, TheLoginGivesTheOwnUserAndDevicesThatPacketsThenUpdate) {
     EXPECT_EQ(manager.ownDeviceId(), kThisDevice);
     EXPECT_EQ(utf8(manager.deviceName()), "Orvalis here");
 
-    manager.onOwnDevicePositions({report(kPhone, 10, kNow - 60, 20), report(0x42, 5, kNow)});
-    manager.onOwnDevicePositions({report(kThisDevice, 30, kNow - 120)});
+    manager.onOwnDevicePositions(
+        {t::positionReport(kPhone, {10, 11}, kNow - 60, 20), t::positionReport(0x42, {5, 6}, kNow)});
+    manager.onOwnDevicePositions({t::positionReport(kThisDevice, {30, 31}, kNow - 120)});
     manager.onOwnDeviceStates({kThisDevice, 0x42}, {kPhone});
     manager.onOwnProfile(false, {ProfileChange{7, ProfileValue{}, 0},
                                  ProfileChange{9, ProfileValue{u"Nurse", 0, -1}, 1}});
@@ -228,7 +207,7 @@ TEST_F(OwnAccountTest, AResetKeepsTheIdsAndAnotherLoginLeavesNoDeviceOfTheOldUse
     // not stay behind with an owner that is gone.
     manager.setOwnUser(ownRecord(), kThisDevice, u"here");
     UserRecord second = ownRecord();
-    second.devices = {deviceRecord(kCar, u"car")};
+    second.devices = {t::namedDevice(kCar, u"car")};
     manager.setOwnUser(second, kThisDevice, u"here");
     std::unique_ptr<OwnDeviceIterator> own = manager.createIterator();
     EXPECT_EQ(own->devices().count(), 1u);
@@ -370,7 +349,7 @@ TEST_F(OwnAccountTest, AnUploadBeingWrittenAndSendsUnderTheManagersLockDoNotDead
         profile.setInt(kNumberField, i);
         manager.saveProfile(profile);
         manager.cancelUpload(4);
-        manager.onOwnDevicePositions({report(kPhone, i, kNow)});
+        manager.onOwnDevicePositions({t::positionReport(kPhone, {i, i + 1}, kNow)});
     }
     ASSERT_EQ(talk.wait_for(kPatience), std::future_status::ready) << "deadlock";
     talk.get();
@@ -385,7 +364,7 @@ TEST_F(OwnAccountTest, AnIteratorHoldsBackThePositionsUntilItGoes) {
     std::promise<void> started;
     std::future<void> handler = std::async(std::launch::async, [&] {
         started.set_value();
-        manager.onOwnDevicePositions({report(kPhone, 99, kNow)});
+        manager.onOwnDevicePositions({t::positionReport(kPhone, {99, 100}, kNow)});
     });
     started.get_future().wait();
     EXPECT_EQ(handler.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);

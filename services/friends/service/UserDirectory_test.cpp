@@ -18,11 +18,14 @@
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/friends/testing/RecordingFriendsSender.h"
 #include "settings/Settings.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kThisDevice = 0x0000000200000001ull;
@@ -69,32 +72,6 @@ UserProfile nicknamed(const char16_t* nickname) {
     UserProfile profile;
     profile.setText(0, nickname);
     return profile;
-}
-
-DeviceRecord listedDevice(std::uint64_t id) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    return record;
-}
-
-UserRecord person(std::int32_t id, const char16_t* nickname, std::vector<std::uint64_t> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = 1;
-    for (std::uint64_t device : devices) record.devices.push_back(listedDevice(device));
-    return record;
-}
-
-PositionReport at(std::uint64_t id) {
-    PositionReport report;
-    report.deviceId = id;
-    report.point = os::Point{1, 2};
-    report.time = static_cast<std::int32_t>(kNow);
-    return report;
 }
 
 class UserDirectoryTest : public ::testing::Test {
@@ -218,13 +195,13 @@ TEST_F(UserDirectoryTest, TheResultsOfItsRequestsAreItsOwnAndOthersGoToTheServic
 // One lookup answers from the friends list first, then the devices around,
 // then the own account, and lets the managers go when its last holder does.
 TEST_F(UserDirectoryTest, ALookupSeesAllThreeSourcesInOrderAndReleasesThemWithItsLastHolder) {
-    UserRecord self = person(kOwnUser, u"me", {kThisDevice, 0x31});
+    UserRecord self = t::userRecord(kOwnUser, u"me", t::listedDevices({kThisDevice, 0x31}));
     own.setOwnUser(self, kThisDevice, u"here");
     friends.setOwnDeviceId(kThisDevice);
-    friends.onFriends(true, {person(9, u"Bob", {90})}, {});
-    around.onOtherPositions({at(50), at(51)}, {});
+    friends.onFriends(true, {t::userRecord(9, u"Bob", t::listedDevices({90}))}, {});
+    around.onOtherPositions({t::positionReport(50, {1, 2}, kNow), t::positionReport(51, {1, 2}, kNow)}, {});
     around.requestOwners({50});
-    around.onUserDevices(100, {person(7, u"anna", {50})});
+    around.onUserDevices(100, {t::userRecord(7, u"anna", t::listedDevices({50}))});
     application.deliver();
 
     std::shared_ptr<UserLookup> lookup = directory.createLookup();
@@ -256,8 +233,9 @@ TEST_F(UserDirectoryTest, ALookupSeesAllThreeSourcesInOrderAndReleasesThemWithIt
     // A second holder keeps the locks: another thread's packet waits.
     std::shared_ptr<UserLookup> kept = lookup;
     lookup.reset();
-    std::future<void> packet =
-        std::async(std::launch::async, [this] { around.onOtherPositions({at(52)}, {}); });
+    std::future<void> packet = std::async(std::launch::async, [this] {
+        around.onOtherPositions({t::positionReport(52, {1, 2}, kNow)}, {});
+    });
     EXPECT_EQ(packet.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     EXPECT_EQ(kept->findDevice(52, 0), nullptr);
     kept.reset();
