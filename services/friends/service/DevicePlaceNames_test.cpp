@@ -11,19 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
 #include "base/system/Geo.h"
-#include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
-#include "services/friends/protocol/FriendsPacketSender.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
-#include "services/friends/service/PendingRequest.h"
 #include "services/friends/service/PlaceNamesSeam.h"
 #include "services/friends/service/UserDirectory.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
-#include "settings/Settings.h"
 
 namespace services {
 namespace {
@@ -64,16 +60,6 @@ public:
     std::vector<std::string> asked;
 };
 
-class NoHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-struct Settled {
-    Settled() { app::testing::freshSettings(); }
-    ~Settled() { app::testing::dropSettings(); }
-};
-
 // A device of nobody's, at a point with a position of that kind.
 class LoneDevice : public Device {
 public:
@@ -88,16 +74,14 @@ public:
     }
 };
 
-class DevicePlaceNamesTest : public ::testing::Test {
+class DevicePlaceNamesTest : public ::testing::Test, protected t::UnconnectedFriendsManagers {
 protected:
+    DevicePlaceNamesTest() : UnconnectedFriendsManagers(kNow) {}
+
     // Logs the own account and the friends list in: anna with her car, Bob
     // with his phone, and the user's phone beside this device.
     void logIn() {
-        friends.setOwnDeviceId(kThisDevice);
-        own.setOwnUser(t::userReplacingDevices(1001, u"Me",
-                                               {t::namedDevice(kThisDevice, u"this"),
-                                                t::namedDevice(kPhone, u"phone")}),
-                       kThisDevice, u"this");
+        logInOwn(kThisDevice, kPhone);
         friends.onFriends(true,
                           {t::userReplacingDevices(11, u"anna", {t::namedDevice(kAnnaCar, u"car")}),
                            t::userReplacingDevices(12, u"Bob", {t::namedDevice(kBobPhone, u"phone")})},
@@ -108,15 +92,6 @@ protected:
         application.deliver();
     }
 
-    os::testing::FakeApplication application;
-    Settled settled;
-    NoHandler service;
-    PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
-    FriendsPacketSender sender{nullptr};
-    FriendsListManager friends{sender, pending, settings::Settings::instance(), nullptr, [] {}};
-    DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
-    OwnAccountManager own{sender, pending, nullptr, [] {}};
-    UserDirectory directory{sender, pending, friends, around, own};
     RecordingPlaces places;
     DevicePlaceNames names{friends, directory, places};
 };

@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/settingsfile/SettingsRegistry.h"
-#include "base/testing/FakeApplication.h"
-#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/FriendsListManager.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
-#include "services/friends/testing/RecordingFriendsSender.h"
-#include "settings/Settings.h"
 
 namespace services {
 namespace {
@@ -27,16 +23,6 @@ namespace t = services::testing;
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kOwnDevice = 0x0000000100000001ull;
 constexpr std::int32_t kPendingFriends = 5;
-
-// Stands for the service: what no own handler took.
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest& request, std::int32_t code) override {
-        seen.push_back(std::to_string(request.kind()) + ":" + std::to_string(code));
-        return true;
-    }
-    std::vector<std::string> seen;
-};
 
 class Journal final : public DevicesAroundListener {
 public:
@@ -77,8 +63,8 @@ std::vector<std::uint64_t> range(std::uint64_t first, std::uint64_t last) {
 
 // One directory with its collaborators; a plain struct so that a table of
 // cases can make a fresh one per row.
-struct AroundWorld {
-    AroundWorld() {
+struct AroundWorld : t::RecordingSenderSetUp {
+    AroundWorld() : RecordingSenderSetUp(kNow) {
         directory.addListener(&journal);
         friends.setOwnDeviceId(kOwnDevice);
     }
@@ -90,11 +76,6 @@ struct AroundWorld {
         lines.swap(journal.lines);
         return lines;
     }
-    std::vector<std::string> sent() {
-        std::vector<std::string> lines = sender.lines();
-        sender.clear();
-        return lines;
-    }
     void see(const std::vector<std::uint64_t>& ids) {
         std::vector<PositionReport> reports;
         for (std::uint64_t id : ids) {
@@ -102,12 +83,6 @@ struct AroundWorld {
             reports.push_back(t::flagged(t::positionReport(id, {x, -x}, kNow)));
         }
         directory.onOtherPositions(reports, {});
-    }
-    // The server's result for a request, as the service hands it on.
-    void result(std::uint32_t requestId, std::int32_t code) {
-        PendingRequestRef request = pending.take(requestId, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << requestId << " was not pending";
-        pending.resolve(*request, code);
     }
     // Friends as a complete friend list brings them; their changes reach
     // the directory when the application thread delivers them.
@@ -127,14 +102,6 @@ struct AroundWorld {
         return count;
     }
 
-    os::testing::FakeApplication application;
-    os::testing::TempDeviceRoot root;
-    os::SettingsRegistry registry;
-    settings::Settings settings{registry};
-    std::uint32_t now = kNow;
-    ServiceHandler service;
-    PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
-    testing::RecordingFriendsSender sender{pending};
     UrlRegistry avatars;
     int redraws = 0;
     FriendsListManager friends{sender, pending, settings, &avatars, [] {}};
@@ -178,10 +145,10 @@ TEST(DevicesAroundBatches, TwentyFiveDevicesAreAskedForInTensAnyResultSendingThe
             world.now += DevicesAroundDirectory::kOwnersTimeoutSeconds + 1;
             EXPECT_EQ(world.pending.sweep(), 1u);
         } else {
-            world.result(101, code);
+            t::resolvePending(world.pending, 101, code);
         }
         EXPECT_EQ(world.sent(), std::vector<std::string>{ownersLine(last)});
-        world.result(102, code);
+        t::resolvePending(world.pending, 102, code);
         EXPECT_TRUE(world.sent().empty());
         EXPECT_EQ(world.pending.size(), 0u);
         EXPECT_TRUE(world.service.seen.empty()) << "the directory takes every code";

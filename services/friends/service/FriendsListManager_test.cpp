@@ -17,6 +17,7 @@
 #include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/PendingRequest.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
 #include "settings/Settings.h"
@@ -55,12 +56,6 @@ public:
         return 0xA5A5;
     }
     std::vector<std::string> urls;
-};
-
-// What no own handler takes goes here, as it would to the service.
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
 };
 
 FriendshipRequest accepted(std::int32_t userId, std::int32_t status = 1) {
@@ -135,7 +130,7 @@ protected:
     os::SettingsRegistry registry;
     settings::Settings settings{registry};
     std::uint32_t now = kNow;
-    ServiceHandler service;
+    t::IgnoringServiceHandler service;
     PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
     FriendsPacketSender sender{nullptr};
     Avatars avatars;

@@ -23,6 +23,7 @@
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/service/UserDirectory.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/friends/testing/RecordingFriendsSender.h"
 #include "settings/Settings.h"
@@ -64,11 +65,6 @@ public:
     std::shared_future<void> release;
 };
 
-class NoService final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
 // Everyone is "someone": only the avatar URL and the devices matter here.
 UserRecord person(std::int32_t id, const char16_t* avatarUrl, const std::vector<std::uint64_t>& devices) {
     return t::withAvatarUrl(t::userRecord(id, u"someone", t::listedDevices(devices)), avatarUrl);
@@ -84,7 +80,7 @@ struct ThreeManagers {
     os::testing::TempDeviceRoot root;
     os::SettingsRegistry registry;
     settings::Settings settings{registry};
-    NoService service;
+    t::IgnoringServiceHandler service;
     PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
     testing::RecordingFriendsSender sender{pending};
     GateRegistry avatars;

@@ -13,13 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
-#include "base/testing/FakeApplication.h"
-#include "services/friends/protocol/FriendsPacketSender.h"
-#include "services/friends/service/PendingRequest.h"
 #include "services/friends/service/UserDirectory.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
-#include "settings/Settings.h"
 
 namespace services {
 namespace {
@@ -38,25 +34,11 @@ constexpr std::uint64_t kAaronCar = 0x0000000600000001ull;
 constexpr std::uint64_t kStranger = 0x0000009900000001ull;
 constexpr std::uint64_t kPasserby = 0x0000009900000002ull;
 
-class NoHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-struct Settled {
-    Settled() { app::testing::freshSettings(); }
-    ~Settled() { app::testing::dropSettings(); }
-};
-
-class FriendsOnMapTest : public ::testing::Test {
+class FriendsOnMapTest : public ::testing::Test, protected t::UnconnectedFriendsManagers {
 protected:
-    void logIn() {
-        friends.setOwnDeviceId(kThisDevice);
-        own.setOwnUser(t::userReplacingDevices(1001, u"Me",
-                                               {t::namedDevice(kThisDevice, u"this"),
-                                                t::namedDevice(kPhone, u"phone")}),
-                       kThisDevice, u"this");
-    }
+    FriendsOnMapTest() : UnconnectedFriendsManagers(kNow) {}
+
+    void logIn() { logInOwn(kThisDevice, kPhone); }
     void makeMap() { onMap = std::make_unique<FriendsOnMap>(friends, around, own, directory); }
     std::vector<std::uint64_t> deviceKeys() {
         std::vector<std::uint64_t> ids;
@@ -64,15 +46,6 @@ protected:
         return ids;
     }
 
-    os::testing::FakeApplication application;
-    Settled settled;
-    NoHandler service;
-    PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
-    FriendsPacketSender sender{nullptr};
-    FriendsListManager friends{sender, pending, settings::Settings::instance(), nullptr, [] {}};
-    DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
-    OwnAccountManager own{sender, pending, nullptr, [] {}};
-    UserDirectory directory{sender, pending, friends, around, own};
     std::unique_ptr<FriendsOnMap> onMap;
 };
 

@@ -17,6 +17,7 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/transport/TalkExceptions.h"
@@ -107,12 +108,6 @@ protected:
         std::vector<std::string> lines;
         lines.swap(journal.lines);
         return lines;
-    }
-    // The result of request id, as the service resolves an answer.
-    void answer(std::uint32_t id, std::int32_t code) {
-        PendingRequestRef request = pending.take(id, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << id << " was not pending";
-        pending.resolve(*request, code);
     }
 
     os::testing::FakeApplication application;
@@ -285,7 +280,7 @@ TEST_F(OwnAccountTest, UploadAnswersFollowTheResultTable) {
         const std::int32_t id = manager.uploadAvatar(os::String(), false);
         drain();
         events();
-        answer(static_cast<std::uint32_t>(id), row.code);
+        t::resolvePending(pending, static_cast<std::uint32_t>(id), row.code);
         const std::vector<std::string> expected =
             row.event.empty() ? std::vector<std::string>{}
                               : std::vector<std::string>{std::to_string(id) + " " + row.event};
@@ -296,7 +291,7 @@ TEST_F(OwnAccountTest, UploadAnswersFollowTheResultTable) {
     // A request of another kind is never the manager's.
     service.seen.clear();
     pending.add(OwnAccountManager::kProfileKind, 77, 180, &manager);
-    answer(77, 0);
+    t::resolvePending(pending, 77, 0);
     EXPECT_EQ(service.seen, (std::vector<std::string>{"kind 13 code 0"}));
     EXPECT_TRUE(events().empty());
 }
@@ -319,7 +314,7 @@ TEST_F(OwnAccountTest, AnUploadReportsItsProgressAndACancelStopsTheWriter) {
     const std::string id = std::to_string(sentId);
     EXPECT_EQ(events(), (std::vector<std::string>{id + " progress 0", id + " progress 82",
                                                   id + " progress 100", id + " all sent"}));
-    answer(static_cast<std::uint32_t>(sentId), 0);
+    t::resolvePending(pending, static_cast<std::uint32_t>(sentId), 0);
     EXPECT_EQ(events(), (std::vector<std::string>{id + " done"}));
 
     // Answered already: the cancel finds nothing and changes nothing.

@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "base/settingsfile/SettingsRegistry.h"
-#include "base/testing/FakeApplication.h"
-#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsRecordMakers.h"
-#include "services/friends/testing/RecordingFriendsSender.h"
-#include "settings/Settings.h"
 
 namespace services {
 namespace {
@@ -33,15 +29,6 @@ constexpr std::int32_t kOwnUser = 1001;
 const std::string kUnavailable = "Data is unavailable, please try again later.";
 
 std::string utf8(const os::String& text) { return os::toUtf8String(text); }
-
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest& request, std::int32_t code) override {
-        seen.push_back(std::to_string(request.kind()) + ":" + std::to_string(code));
-        return true;
-    }
-    std::vector<std::string> seen;
-};
 
 class Journal final : public UserDirectoryListener {
 public:
@@ -74,9 +61,9 @@ UserProfile nicknamed(const char16_t* nickname) {
     return profile;
 }
 
-class UserDirectoryTest : public ::testing::Test {
+class UserDirectoryTest : public ::testing::Test, protected t::RecordingSenderSetUp {
 protected:
-    UserDirectoryTest() { directory.addListener(&journal); }
+    UserDirectoryTest() : RecordingSenderSetUp(kNow) { directory.addListener(&journal); }
     ~UserDirectoryTest() override { directory.removeListener(&journal); }
 
     std::vector<std::string> events() {
@@ -85,25 +72,7 @@ protected:
         lines.swap(journal.lines);
         return lines;
     }
-    std::vector<std::string> sent() {
-        std::vector<std::string> lines = sender.lines();
-        sender.clear();
-        return lines;
-    }
-    void result(std::uint32_t requestId, std::int32_t code) {
-        PendingRequestRef request = pending.take(requestId, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << requestId << " was not pending";
-        pending.resolve(*request, code);
-    }
 
-    os::testing::FakeApplication application;
-    os::testing::TempDeviceRoot root;
-    os::SettingsRegistry registry;
-    settings::Settings settings{registry};
-    std::uint32_t now = kNow;
-    ServiceHandler service;
-    PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
-    testing::RecordingFriendsSender sender{pending};
     FriendsListManager friends{sender, pending, settings, nullptr, [] {}};
     DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
     OwnAccountManager own{sender, pending, nullptr, [] {}};
@@ -145,7 +114,7 @@ TEST_F(UserDirectoryTest, TwoProfileRequestsAreToldApartByTheirIds) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"profiles 7 8 1/180", "profiles 9 1/180"}));
 
     directory.onUsersInfo(second, {9}, {nicknamed(u"ida")});
-    result(static_cast<std::uint32_t>(first), 4);
+    t::resolvePending(pending, static_cast<std::uint32_t>(first), 4);
     EXPECT_EQ(events(),
               (std::vector<std::string>{"info " + std::to_string(second) + " 9=ida",
                                         "info " + std::to_string(first) + " failed: " + kUnavailable}));
@@ -178,7 +147,7 @@ TEST_F(UserDirectoryTest, TheResultsOfItsRequestsAreItsOwnAndOthersGoToTheServic
     for (const Row& row : rows) {
         SCOPED_TRACE("kind " + std::to_string(row.kind) + " code " + std::to_string(row.code));
         pending.add(row.kind, 200, 180, &directory);
-        result(200, row.code);
+        t::resolvePending(pending, 200, row.code);
         const std::vector<std::string> seen = events();
         if (row.event != nullptr)
             EXPECT_EQ(seen, std::vector<std::string>{row.event + kUnavailable});
