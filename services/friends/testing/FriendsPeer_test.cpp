@@ -277,10 +277,23 @@ TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
         told.push_back(request.type);
     });
 
+    const auto toldSoFar = [&] {
+        std::lock_guard<std::mutex> guard(toldLock);
+        return told;
+    };
+    const auto waitTold = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (toldSoFar().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+
     peer.setSilent(true);
     sender.sendRemoveFriend(1);
     sender.sendLogout();
     ASSERT_TRUE(peer.waitForRequests(20, 1));
+    // The observer hears a request after it was recorded, on the peer's
+    // thread: both are told before the peer speaks again.
+    waitTold(2);
     EXPECT_TRUE(heard.lines().empty()) << "nothing is answered while silent";
     peer.setLoginCode(99);
     peer.setSilent(false);
@@ -290,13 +303,7 @@ TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
         << "the held request is answered first, when the peer speaks again";
     // The held request is told again once answered; the logout had nothing
     // to answer and is not.  The observer runs after the answer went out.
-    const auto toldSoFar = [&] {
-        std::lock_guard<std::mutex> guard(toldLock);
-        return told;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (toldSoFar().size() < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitTold(4);
     EXPECT_EQ(toldSoFar(), (std::vector<std::uint8_t>{36, 20, 36, 0}));
 }
 
