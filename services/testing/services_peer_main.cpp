@@ -41,7 +41,8 @@
 //                    "friends account LOGIN"
 // and these the friends server's world, each sent to the client at once
 // (a logged-in client takes it; one not logged in drops it) and, all but
-// the message, again after every later login:
+// the messages, again after every later login (the messages join the
+// history that the client's history pages are served from):
 //   friends friend ID NICKNAME DEVICE X Y
 //                    a friend with one listed, online device (a number) at
 //                    the map point X,Y, its avatar (profile field 3) on the
@@ -55,6 +56,10 @@
 //   friends message USER TEXT...
 //                    an unread message from USER, the text the rest of the
 //                    line: "friends message from USER"
+//   friends group-message GROUP USER TEXT...
+//                    an unread message from USER in the group GROUP, the
+//                    text the rest of the line:
+//                    "friends group message GROUP from USER"
 //   friends refuse TYPE CODE
 //                    every request of TYPE answered with result CODE:
 //                    "friends refusing TYPE with CODE"; "friends refuse TYPE"
@@ -291,6 +296,8 @@ public:
             return addFriend(line.substr(std::strlen("friends friend ")));
         } else if (line.rfind("friends around ", 0) == 0) {
             return addAround(line.substr(std::strlen("friends around ")));
+        } else if (line.rfind("friends group-message ", 0) == 0) {
+            return sendGroupMessage(line.substr(std::strlen("friends group-message ")));
         } else if (line.rfind("friends group ", 0) == 0) {
             return addGroup(line.substr(std::strlen("friends group ")));
         } else if (line.rfind("friends message ", 0) == 0) {
@@ -393,13 +400,29 @@ private:
         long long user = 0;
         if (!wordsOf(rest, 1, true, w) || !numberOf(w[0], 1, INT32_MAX, user)) return false;
         services::testing::WireMessage message;
-        peer_.changeAccount(
-            [&](services::testing::FriendsPeerAccount& account) { message.id = account.nextMessageId++; });
         message.time = static_cast<std::int32_t>(std::time(nullptr));
         message.userId = static_cast<std::int32_t>(user);
         message.text = textOf(w[1]);
-        peer_.sendPacket(services::testing::messagesPacket({message}));
+        peer_.pushMessages({message});
         say("friends message from " + w[0] + "\n");
+        return true;
+    }
+
+    // GROUP USER TEXT...
+    bool sendGroupMessage(const std::string& rest) {
+        std::vector<std::string> w;
+        long long group = 0, user = 0;
+        if (!wordsOf(rest, 2, true, w) || !numberOf(w[0], 2, INT32_MAX, group) ||
+            !numberOf(w[1], 1, INT32_MAX, user))
+            return false;
+        services::testing::WireMessage message;
+        message.time = static_cast<std::int32_t>(std::time(nullptr));
+        message.kind = 1;
+        message.groupId = static_cast<std::int32_t>(group);
+        message.userId = static_cast<std::int32_t>(user);
+        message.text = textOf(w[2]);
+        peer_.pushMessages({message});
+        say("friends group message " + w[0] + " from " + w[1] + "\n");
         return true;
     }
 
