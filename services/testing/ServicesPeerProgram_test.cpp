@@ -522,6 +522,7 @@ TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
     sender.sendMessage(0, 2002, u"Hi", false, os::Point{});
     sender.sendRemoveFriend(2002);
     ASSERT_TRUE(heard.waitFor("result 0"));
+    EXPECT_TRUE(peer.waitForLine("friends sent to user 2002: Hi", kStopMs)) << peer.output();
     EXPECT_EQ(heard.lines(), (std::vector<std::string>{
                                  "login 1001",
                                  "friends complete 2002 avatar " + avatarUrl + " device 77 listed 1",

@@ -76,7 +76,9 @@
 // other login or password with code 23.  Each login it is sent is printed
 // as "friends login LOGIN accepted", "friends login LOGIN refused with 23"
 // or, while silent, "friends login ignored".  Neither a password nor a
-// session key is ever printed.
+// session key is ever printed.  Each message a client sends is printed once
+// answered, as "friends sent to user ID: TEXT" or "friends sent to group
+// ID: TEXT".
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -268,7 +270,10 @@ public:
     FriendsHost(services::testing::TalkPeer& talk, net::testing::AvatarHttpServer& avatars,
                 const std::string& login, const std::string& password)
         : avatars_(avatars), peer_(talk, accountOf(login, password)) {
-        peer_.setObserver([this](const services::testing::FriendsRequest& request) { printLogin(request); });
+        peer_.setObserver([this](const services::testing::FriendsRequest& request) {
+            printLogin(request);
+            printSent(request);
+        });
     }
     ~FriendsHost() { peer_.setObserver(nullptr); }
 
@@ -463,6 +468,13 @@ private:
         say(known ? "friends login " + login->login + " accepted\n"
                   : "friends login " + login->login + " refused with " +
                         std::to_string(services::testing::FriendsPeer::kWrongPassword) + "\n");
+    }
+
+    void printSent(const services::testing::FriendsRequest& request) {
+        const auto* sent = std::get_if<services::testing::SendMessageRequest>(&request.body);
+        if (sent == nullptr || peer_.isSilent()) return;
+        say(std::string("friends sent to ") + (sent->conversationKind == 1 ? "group " : "user ") +
+            std::to_string(sent->peerId) + ": " + sent->text + "\n");
     }
 
     net::testing::AvatarHttpServer& avatars_;
