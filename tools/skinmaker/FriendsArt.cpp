@@ -169,6 +169,7 @@ struct Markers {
     int left, top, right, bottom;   // content margins
     Ink text = 0;
     Ink secondText = 0;
+    Ink thirdText = 0;
 };
 
 void markers(graphics::Bitmap& bmp, const Markers& m) {
@@ -177,9 +178,13 @@ void markers(graphics::Bitmap& bmp, const Markers& m) {
     for (int y = 1 + m.stretchTop; y <= H - 2 - m.stretchBottom; ++y) put(bmp, 0, y, kMarker);
     for (int x = 1 + m.left; x <= W - 2 - m.right; ++x) put(bmp, x, H - 1, kMarker);
     for (int y = 1 + m.top; y <= H - 2 - m.bottom; ++y) put(bmp, W - 1, y, kMarker);
-    // Bottom-left then top-left: the text stays centred and the top-left
-    // colour comes first.
-    if (m.secondText != 0) {
+    // Each corner read pushes the records before it one on: the top-left
+    // colour comes first.  Bottom-left then top-left keeps the text centred.
+    if (m.thirdText != 0) {
+        put(bmp, 0, H - 1, m.thirdText);
+        put(bmp, W - 1, 0, m.secondText);
+        put(bmp, 0, 0, m.text);
+    } else if (m.secondText != 0) {
         put(bmp, 0, H - 1, m.secondText);
         put(bmp, 0, 0, m.text);
     } else if (m.text != 0) {
@@ -295,13 +300,21 @@ constexpr int kBubbleWidth = 40;
 constexpr int kBubbleHeight = 36;
 constexpr float kBubbleRadius = 9.0f;
 
-Look bubbleLook(const std::string& base, bool night) {
+// A bubble's face and border, and its three text colours: an ordinary
+// message, one being sent, one whose delivery failed (or being deleted).
+struct BubbleLook {
+    Ink face, border, text, sending, failed;
+};
+
+BubbleLook bubbleLook(const std::string& base, bool night) {
     if (endsWith(base, "_p"))
-        return night ? Look{0xFF2F6DB5u, 0xFF4A90E2u, kWhite} : Look{kAccent, 0xFF174E9Cu, kWhite};
+        return night ? BubbleLook{0xFF2F6DB5u, 0xFF4A90E2u, kWhite, 0xFFC8D8F0u, 0xFFFFCDD2u}
+                     : BubbleLook{kAccent, 0xFF174E9Cu, kWhite, 0xFFC8D8F0u, 0xFFFFCDD2u};
     if (endsWith(base, "_outgoing"))
-        return night ? Look{0xFF24364Cu, 0xFF4A6E9Au, 0xFFE8E8E8u}
-                     : Look{0xFFD7E8FBu, 0xFF8DB3E2u, kDarkText};
-    return night ? Look{0xFF2A2E35u, 0xFF5C6470u, 0xFFE8E8E8u} : Look{0xFFF1F3F5u, 0xFFB8C0C8u, kDarkText};
+        return night ? BubbleLook{0xFF24364Cu, 0xFF4A6E9Au, 0xFFE8E8E8u, 0xFF98A4B0u, 0xFFFF8A80u}
+                     : BubbleLook{0xFFD7E8FBu, 0xFF8DB3E2u, kDarkText, 0xFF6E7882u, 0xFFC62828u};
+    return night ? BubbleLook{0xFF2A2E35u, 0xFF5C6470u, 0xFFE8E8E8u, 0xFF98A4B0u, 0xFFFF8A80u}
+                 : BubbleLook{0xFFF1F3F5u, 0xFFB8C0C8u, kDarkText, 0xFF6E7882u, 0xFFC62828u};
 }
 
 // A run's bubbles join: the first is square at the bottom, the last at the
@@ -311,9 +324,9 @@ std::unique_ptr<graphics::Bitmap> bubble(const std::string& base, bool night) {
     const bool roundBottom = contains(base, "_single") || contains(base, "_bottom");
     const float t = roundTop ? kBubbleRadius : 0.0f, b = roundBottom ? kBubbleRadius : 0.0f;
     auto bmp = clearBitmap(kBubbleWidth + 2, kBubbleHeight + 2);
-    const Look look = bubbleLook(base, night);
+    const BubbleLook look = bubbleLook(base, night);
     box(*bmp, 1, 1, kBubbleWidth, kBubbleHeight, {t, t, b, b}, look.face, look.border);
-    markers(*bmp, {11, 11, 11, 11, 9, 6, 9, 6, look.text});
+    markers(*bmp, {11, 11, 11, 11, 9, 6, 9, 6, look.text, look.sending, look.failed});
     return bmp;
 }
 

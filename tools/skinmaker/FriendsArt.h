@@ -13,7 +13,9 @@
 //   ("np_avatar_online" and "np_avatar_offline" with the online mark,
 //   "np_avatar_groups_frame");
 // - the conversation: the bubbles of a run (single, first, middle, last)
-//   for incoming, outgoing and selected rows and the rows' grounds
+//   for incoming, outgoing and selected rows, whose three text colour
+//   records are an ordinary message's, one being sent and one that failed,
+//   and the rows' grounds
 //   ("np_chat_*"), the location icon ("np_chat_location"), the faces of the
 //   buttons under the input row ("sm_chat_button" with its pressed, on and
 //   disabled forms) and the counter's overlay ("sm_chat_msg_length_warning",

@@ -225,6 +225,18 @@ TEST(FriendsArt, BubblesRoundTheEndsOfTheirRunAndTellTheDirections) {
     EXPECT_NE(pixel(*incoming, cx, cy), pixel(*selected, cx, cy));
     EXPECT_NE(pixel(*outgoing, cx, cy), pixel(*selected, cx, cy));
     EXPECT_GT(differingPixels(*incoming, *written("np_chat_single_incoming.png", true)), 0) << "a night look";
+
+    // The text colours, read in the frame reader's order (bottom-left,
+    // top-right, top-left, each pushing the records before it on): an
+    // ordinary message's dark, one being sent grey, one that failed red.
+    const int right = outgoing->width() - 1, bottom = outgoing->height() - 1;
+    const graphics::Color ordinary = pixel(*outgoing, 0, 0), sending = pixel(*outgoing, right, 0),
+                          failed = pixel(*outgoing, 0, bottom);
+    EXPECT_LT(graphics::color::red(ordinary), 0x40u);
+    EXPECT_GT(graphics::color::red(sending), graphics::color::red(ordinary) + 0x30);
+    EXPECT_GT(graphics::color::red(failed), 0xA0u);
+    EXPECT_LT((failed >> 8) & 0xFFu, 0x60u) << "red, not grey";
+    EXPECT_EQ(alphaAt(*outgoing, right, bottom), 0u) << "the bottom-right corner stays clear";
 }
 
 TEST(FriendsArt, AvatarFramesAreClearInsideAndMarkTheOnlineState) {
