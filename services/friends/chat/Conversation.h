@@ -105,7 +105,6 @@ public:
     const os::DateTime& lastMessageDate() const { return lastTime_; }
     const os::String& lastMessageText() const { return lastText_; }
     std::uint64_t lastMessageId() const { return lastId_; }
-    bool hasLast() const { return lastId_ != kNoId; }
     void editLastText(std::uint64_t id, const os::String& text);
     void updateLast(const MessageRecord& message);
     void clearLastIf(std::uint64_t id);
