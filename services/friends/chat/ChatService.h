@@ -24,6 +24,7 @@
 #include "services/friends/service/GroupsManager.h"
 #include "services/friends/service/MessageChannels.h"
 #include "services/friends/service/UserDirectory.h"
+#include "tracks/messages/ReceivedMessages.h"
 
 namespace services {
 
@@ -51,7 +52,10 @@ public:
 
 class FriendsServiceChat;
 
-class ChatService final : public UserDirectoryListener, public FriendsServiceListener {
+// The received-message sink is where the text messages of the device come in.
+class ChatService final : public UserDirectoryListener,
+                          public FriendsServiceListener,
+                          public tracks::ReceivedMessageSink {
 public:
     // Application messages.
     static constexpr std::int32_t kConversationsChanged = 51;
@@ -88,6 +92,10 @@ public:
     void removeListener(ChatListener* listener);
     // One received SMS.
     void addSmsMessage(const os::String& phone, const os::String& contactName, const MessageRecord& message);
+    void onMessageReceived(const os::String& address, const os::String& name,
+                           const MessageRecord& message) override {
+        addSmsMessage(address, name, message);
+    }
     std::int32_t totalUnread() const { return totalUnread_; }
     // The newest notification, or null.
     std::shared_ptr<const ChatNotification> latestNotification() const;

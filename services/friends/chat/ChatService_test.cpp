@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,35 @@ TEST_F(ChatServiceTest, AReceivedSmsOpensItsConversationUnderTheContactsName) {
     EXPECT_EQ(utf8(text), "now");
     EXPECT_EQ(unread, 1);
     EXPECT_FALSE(chat->getSummary(ChatKey::sms(u"1"), time, text, unread));
+}
+
+TEST_F(ChatServiceTest, TheReceivedMessagesSinkDeliversSmsToTheirConversations) {
+    tracks::ReceivedMessageBatch batch;
+    batch.append(u"+79160000002", u"Bob", message(0, kIncomingUnread, u"one", 10));
+    batch.append(u"89160000002", u"Bob", message(0, kIncomingUnread, u"two", 20));
+    batch.append(u"555", os::String(), message(0, kIncomingUnread, u"three", 30));
+    batch.deliverTo(*chat);
+    EXPECT_EQ(chat->count(), 2u);
+    EXPECT_EQ(chat->totalUnread(), 3);
+    EXPECT_EQ(utf8(chat->find(ChatKey::sms(u"+79160000002"))->lastMessageText()), "two");
+}
+
+TEST_F(ChatServiceTest, RequestIdsOfSendsAreUniqueAcrossConversations) {
+    std::vector<std::int32_t> ids;
+    for (const ChatKey& key : {ChatKey::user(1), ChatKey::group(1), ChatKey::user(2), ChatKey::sms(u"1"),
+                               ChatKey::sms(u"2"), ChatKey::group(2)}) {
+        MessageRecord sent = message(0, 0, u"x", 0);
+        chat->getOrCreate(key, u"t")->send(sent);
+        ids.push_back(sent.requestId);
+    }
+    std::vector<std::int32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << ::testing::PrintToString(ids);
+    // A result for one conversation's request id completes nothing in another.
+    chat->userSendResult(2, static_cast<std::uint32_t>(ids[0]), 0, 5, 5);
+    EXPECT_TRUE(journal.lines.empty());
+    EXPECT_EQ(chat->find(ChatKey::user(1))->pendingMessages().size(), 1u);
 }
 
 TEST_F(ChatServiceTest, AnUnknownUsersTitleComesWithTheProfile) {
