@@ -126,7 +126,8 @@ std::vector<std::uint8_t> writePayload(const std::vector<const Conversation*>& c
 std::vector<std::unique_ptr<Conversation>> load(const os::String& path, ChatContext& context) {
     try {
         std::unique_ptr<os::CrcFileSource> source(os::CrcFileSource::open(path));
-        if (!source) return {};
+        // Ours always carry the frame; a file without it is no file of ours.
+        if (!source || !source->hasTag()) return {};
         std::unique_ptr<os::InputStream> in(source->openStream(0, 0));
         if (!in) return {};
         std::vector<std::uint8_t> payload(static_cast<std::size_t>(source->size()));

@@ -233,6 +233,8 @@ TEST_F(ChatFileTest, AFileThatEndsEarlyKeepsTheConversationsReadWhole) {
     };
     Case cases[] = {
         {"a count beyond what remains", Bytes().u32(0).str(u"1").str(u"").u32(100000).str(u"").u32(0), 1},
+        {"a user's count beyond what remains", Bytes().u32(2).u32(1).str(u"").u32(0xffffffff).str(u"").u32(0),
+         1},
         {"a text longer than the rest", Bytes().u32(3).u32(2).u32(0x7fffffff), 1},
         {"a record cut short", Bytes().u32(2).u32(9), 1},
         {"an unknown kind reads the next word as a kind",
@@ -256,6 +258,14 @@ TEST_F(ChatFileTest, ADamagedFileStartsTheServiceEmpty) {
     bytes[bytes.size() / 2] ^= 0x20;
     std::ofstream(file(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(open()->count(), 0u);
+
+    // The right payload without its frame is not taken either.
+    Bytes payload;
+    payload.header(7).u32(1).u32(3).u32(1).str(u"G").str(u"t").u32(5).u32(0);
+    std::ofstream(file(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(payload.data.data()),
+               static_cast<std::streamsize>(payload.data.size()));
     EXPECT_EQ(open()->count(), 0u);
 }
 
