@@ -120,7 +120,7 @@ std::string message(const IncomingMessage& m) {
                       std::to_string(r.flags) + " k" + std::to_string(m.conversationKind) + " u" +
                       std::to_string(m.userId) + " g" + std::to_string(m.groupId) + " " + utf8(r.subject) +
                       " " + utf8(r.text);
-    if (r.hasLocation) out += " at" + std::to_string(r.x) + "," + std::to_string(r.y);
+    if (r.hasLocation) out += " at" + std::to_string(r.location.x) + "," + std::to_string(r.location.y);
     return out + " r" + std::to_string(r.requestId) + "}";
 }
 

@@ -48,8 +48,8 @@ IncomingMessage readMessage(FriendsBody& body, std::uint8_t& kind) {
     message.text = body.text();
     if (body.u8() == kHasLocation) {
         message.hasLocation = 1;
-        message.x = static_cast<std::int32_t>(body.u32());
-        message.y = static_cast<std::int32_t>(body.u32());
+        message.location.x = static_cast<std::int32_t>(body.u32());
+        message.location.y = static_cast<std::int32_t>(body.u32());
     }
     return incoming;
 }

@@ -176,8 +176,9 @@ private:
     void message(const IncomingMessage& m) {
         const MessageRecord& r = m.message;
         if ((r.flags & ~0xFu) != 0 || r.requestId != -1) __builtin_trap();
-        if (r.hasLocation == 0 && (r.x != 0 || r.y != 0)) __builtin_trap();
-        touch(r.flags, r.id, r.time.year, r.time.second, r.hasLocation, r.x, r.y, m.userId, m.groupId);
+        if (r.hasLocation == 0 && (r.location.x != 0 || r.location.y != 0)) __builtin_trap();
+        touch(r.flags, r.id, r.time.year, r.time.second, r.hasLocation, r.location.x, r.location.y, m.userId,
+              m.groupId);
         text(r.subject), text(r.text);
     }
     void group(const GroupRecord& g) {

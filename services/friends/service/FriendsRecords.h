@@ -8,6 +8,7 @@
 
 #include "base/datetime/DateTime.h"
 #include "base/text/String.h"
+#include "tracks/messages/MessageRecord.h"
 
 namespace services {
 
@@ -29,24 +30,13 @@ struct FoundUser {
     os::String secondText;
 };
 
-// MessageRecord flags; bits 5 to 7 hold the send state.
-inline constexpr std::uint32_t kMessageIncoming = 1;
-inline constexpr std::uint32_t kMessageUnread = 2;
-inline constexpr std::uint32_t kMessageDeleted = 4;
-inline constexpr std::uint32_t kMessageEdited = 8;
-
-// One chat message.
-struct MessageRecord {
-    std::uint32_t flags = 0;
-    std::uint64_t id = 0;  // the server's message id; 0 when none
-    os::DateTime time;     // UTC
-    os::String subject;    // sent empty, kept as received
-    os::String text;
-    std::uint8_t hasLocation = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t requestId = -1;  // the send request while it waits for the server
-};
+// The chat keeps the messages of the friends packets in the record of the
+// text message store, so that one record travels from the wire to the file.
+using MessageRecord = tracks::MessageRecord;
+inline constexpr std::uint32_t kMessageIncoming = MessageRecord::kIncoming;
+inline constexpr std::uint32_t kMessageUnread = MessageRecord::kUnread;
+inline constexpr std::uint32_t kMessageDeleted = MessageRecord::kDeleted;
+inline constexpr std::uint32_t kMessageEdited = MessageRecord::kEdited;
 
 // A message as the server delivers it: for a user conversation the user id
 // is the other user; for a group conversation the user id is the sender and

@@ -621,8 +621,8 @@ TEST(FriendsPeerTest, PushesUserAndGroupMessagesThatLaterHistoryPagesHold) {
         // Status 0 and direction 0: unread and incoming.
         EXPECT_EQ(m.message.flags, 3u);
     }
-    EXPECT_EQ(received[2].message.x, 70);
-    EXPECT_EQ(received[2].message.y, 80);
+    EXPECT_EQ(received[2].message.location.x, 70);
+    EXPECT_EQ(received[2].message.location.y, 80);
 
     const std::uint32_t userPage = client.sender.sendGetHistory(0, 2002, os::DateTime(), 50, 0);
     const std::uint32_t groupPage = client.sender.sendGetHistory(1, 40, os::DateTime(), 50, 0);
