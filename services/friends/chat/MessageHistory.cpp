@@ -126,6 +126,8 @@ void UserMessageHistory::fetchMore() {
 
 void UserMessageHistory::onHistory(std::uint32_t requestId, const std::vector<IncomingMessage>& entries) {
     if (!takeOutstanding(outstanding_, requestId)) return;
+    // The owner may let its history go while it hears of the page.
+    const os::RefPtr<MessageHistory> keep(this);
     if (entries.size() < kPageSize) conversation_.setHistoryExhausted(true);
     std::vector<MessageRecord> merged;
     merged.reserve(entries.size());
@@ -200,6 +202,7 @@ void GroupMessageHistory::onHistory(std::uint32_t requestId, const std::vector<I
             conversation_.rememberSender(idLow(entry.message.id), entry.userId);
     }
     if (!takeOutstanding(outstanding_, requestId)) return;
+    const os::RefPtr<MessageHistory> keep(this);
     if (entries.size() < kPageSize) exhausted_ = true;
     const std::vector<MessageRecord> messages = messagesOf(entries);
     conversation_.takeQuietly(messages);

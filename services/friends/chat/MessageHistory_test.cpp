@@ -254,6 +254,32 @@ TEST_F(MessageHistoryTest, AFirstUserPageReplacesTheCacheWithItsMergedMessages) 
     EXPECT_EQ(user.unreadCount(), 1) << "the known message is not counted twice";
 }
 
+// A screen that closes when the first page arrives lets its history go
+// from inside the delivery; the history finishes the page first.
+TEST_F(MessageHistoryTest, AnOwnerMayLetTheHistoryGoWhileItHearsOfAPage) {
+    class ClosingScreen final : public MessageHistoryListener {
+    public:
+        void onHistoryMessages(bool firstPage, const std::vector<MessageRecord>&) override {
+            if (firstPage) history = nullptr;
+        }
+        void onHistoryError(const os::String&) override {}
+        os::RefPtr<MessageHistory> history;
+    };
+    UserConversation user(ChatKey::user(kUserId), context);
+    GroupConversation group(ChatKey::group(kGroupId), context);
+    ClosingScreen userScreen;
+    ClosingScreen groupScreen;
+    userScreen.history = openHistory(user, userScreen);
+    groupScreen.history = openHistory(group, groupScreen);
+    userScreen.history->fetchMore();
+    answerUser(lastRequest(), page(1, 50));
+    EXPECT_EQ(userScreen.history, nullptr);
+    EXPECT_TRUE(user.firstPageLoaded());
+    groupScreen.history->fetchMore();
+    answerGroup(lastRequest(), page(1, 50));
+    EXPECT_EQ(groupScreen.history, nullptr);
+}
+
 TEST_F(MessageHistoryTest, AFailedUserPageIsReportedAndTheNextFetchAsksTheNextPage) {
     UserConversation user(ChatKey::user(kUserId), context);
     UserConversation other(ChatKey::user(8), context);
