@@ -54,9 +54,25 @@ bool operator==(const ChatKey& a, const ChatKey& b) {
     }
 }
 
+namespace {
+
+// The prefix rule alone orders "+7916" before "380" and "380" before
+// "8916" although the first and the last are one number, and a search by
+// halves then misses conversations.  Writing "+7" as "8" first gives an
+// order with the same equal numbers that the search can trust.
+os::String orderedNumber(const os::String& phone) {
+    if (!phone.startsWith(os::String(u"+7"))) return phone;
+    os::String number(u"8");
+    number.append(phone.substr(2));
+    return number;
+}
+
+}  // namespace
+
 bool operator<(const ChatKey& a, const ChatKey& b) {
     if (a.kind != b.kind) return a.kind < b.kind;
-    if (a.kind == ChatKey::kSms) return tracks::comparePhoneNumbers(a.phone, b.phone) < 0;
+    if (a.kind == ChatKey::kSms)
+        return tracks::comparePhoneNumbers(orderedNumber(a.phone), orderedNumber(b.phone)) < 0;
     return a.id < b.id;
 }
 
