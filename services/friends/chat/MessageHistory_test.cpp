@@ -13,8 +13,7 @@
 #include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
 #include "services/friends/chat/Conversation.h"
-#include "services/friends/service/PendingRequest.h"
-#include "services/friends/testing/RecordingFriendsSender.h"
+#include "services/friends/testing/FakeChatFriends.h"
 
 namespace services {
 namespace {
@@ -81,30 +80,6 @@ public:
     std::size_t calls = 0;
 };
 
-// The friends service as the chat sees it: authorized, with two channels.
-class HistoryFriends final : public ChatFriends {
-public:
-    HistoryFriends(PrivateMessagesChannel& user, GroupMessagesChannel& group) : user_(user), group_(group) {}
-    std::int32_t state() override { return 1; }
-    bool friendName(std::int32_t, os::String&) override { return false; }
-    bool groupFacts(std::int32_t, ChatGroupFacts&) override { return false; }
-    void setMessageNotice(std::int32_t, bool) override {}
-    void requestUsersInfo(const std::vector<std::int32_t>&) override {}
-    PrivateMessagesChannel* privateMessages() override { return &user_; }
-    GroupMessagesChannel* groupMessages() override { return &group_; }
-    void connect(const ChatFriendsListeners&) override {}
-    void disconnect(const ChatFriendsListeners&) override {}
-
-private:
-    PrivateMessagesChannel& user_;
-    GroupMessagesChannel& group_;
-};
-
-class NoDefaultHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
 class MessageHistoryTest : public ::testing::Test {
 protected:
     // The server's answer to the newest request sent: a page, or a result code.
@@ -135,12 +110,11 @@ protected:
     }
 
     os::testing::FakeApplication application;
-    NoDefaultHandler service;
-    PendingRequestTable table{&service, [] { return os::DateTime::fromUnixTime(1767000000); }};
-    testing::RecordingFriendsSender sender{table};
-    PrivateMessagesChannel privateChannel{sender, table};
-    GroupMessagesChannel groupChannel{sender, table};
-    HistoryFriends friends{privateChannel, groupChannel};
+    testing::FakeChatFriends friends;
+    PendingRequestTable& table = friends.table;
+    testing::RecordingFriendsSender& sender = friends.sender;
+    PrivateMessagesChannel& privateChannel = friends.privateChannel;
+    GroupMessagesChannel& groupChannel = friends.groupChannel;
     ChatContext context{friends, ChatHooks{}};
     PageJournal journal;
 };
