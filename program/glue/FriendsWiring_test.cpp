@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/content/ContentFolders.h"
 #include "app/testing/FreshSettings.h"
+#include "base/files/File.h"
 #include "app/testing/HostFakes.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
@@ -30,8 +32,10 @@
 #include "net/testing/LoopbackServer.h"
 #include "net/testing/TestCertificates.h"
 #include "program/dialogs/HeadlessQuestions.h"
+#include "program/glue/ChatWiring.h"
 #include "program/glue/NavigatorMapServices.h"
 #include "program/glue/PositionSharingHolder.h"
+#include "program/glue/ProfileHost.h"
 #include "program/root/Navigator.h"
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/ServicesAccess.h"
@@ -43,6 +47,8 @@
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "services/account/AccountSession.h"
 #include "services/friends/avatars/AvatarStoreService.h"
+#include "services/friends/chat/ChatService.h"
+#include "services/friends/chat/Conversation.h"
 #include "services/friends/protocol/PositionSharingStream.h"
 #include "services/friends/service/FriendsService.h"
 #include "services/friends/service/FriendsUsers.h"
@@ -110,8 +116,9 @@ protected:
         app::testing::freshSettings();
     }
     ~FriendsWiringTest() override {
-        // The friends on the map go before the service, the avatar store
-        // after it.
+        // The chat and the friends on the map go before the service, the
+        // avatar store after it.
+        Access::chatService(*navigator).reset();
         Access::friendsOnMap(*navigator).reset();
         Access::friendsService(*navigator).reset();
         Access::avatarStore(*navigator).reset();
@@ -416,6 +423,41 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
     EXPECT_FALSE(screens::FriendsAccess::current().findOnMap(kIdA, kIdB, entry, kind));
     Access::friendsService(*navigator).reset();
     Access::avatarStore(*navigator).reset();
+}
+
+// The chat service is built over the friends service: the map screen then
+// has its chat button and counts the unread messages, the settings reset
+// drops the conversations, and the conversations are in "OrvalisTalks.bin"
+// for the next run.
+TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDropsThem) {
+    EXPECT_EQ(subsystems.service(ServiceId::ChatService, *navigator).object, nullptr) << "no friends service";
+    build();
+    const auto chat = [&] { return subsystems.service(ServiceId::ChatService, *navigator); };
+    Access::chatService(*navigator) = chat();
+    ASSERT_NE(currentChatService(), nullptr);
+    EXPECT_TRUE(NavigatorMapServices::instance().hasChatService());
+    EXPECT_EQ(subsystems.query(Query::ChatServiceAvailable), 1);
+    EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 0);
+
+    tracks::MessageRecord message(tracks::MessageRecord::kIncoming | tracks::MessageRecord::kUnread);
+    message.text = u"On my way";
+    currentChatService()->addSmsMessage(u"+491701234567", u"Anna", message);
+    EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 1);
+    Access::chatService(*navigator).reset();
+    EXPECT_FALSE(NavigatorMapServices::instance().hasChatService());
+    EXPECT_TRUE(os::File::isFile(app::ContentFolders::root().join(os::String(u"OrvalisTalks.bin"))));
+
+    Access::chatService(*navigator) = chat();
+    ASSERT_NE(currentChatService(), nullptr);
+    ASSERT_EQ(currentChatService()->count(), 1u) << "read back from the file";
+    EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 1);
+    NavigatorProfileHost profiles(*navigator);
+    NavigatorSettingsReset reset(*navigator, profiles);
+    reset.dropChats();
+    EXPECT_EQ(currentChatService()->count(), 0u);
+    EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 0);
+    Access::chatService(*navigator).reset();
+    reset.dropChats();
 }
 
 }  // namespace

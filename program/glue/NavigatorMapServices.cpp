@@ -5,12 +5,14 @@
 
 #include "app/modules/ModuleSet.h"
 #include "app/monitors/BatteryMonitor.h"
+#include "program/glue/ChatWiring.h"
 #include "program/glue/FriendsWiring.h"
 #include "program/glue/OnlineServices.h"
 #include "program/glue/SoundService.h"
 #include "program/glue/TrafficWiring.h"
 #include "program/root/Navigator.h"
 #include "services/cloud/CloudSyncControl.h"
+#include "services/friends/chat/ChatService.h"
 #include "settings/Settings.h"
 
 namespace program {
@@ -40,6 +42,13 @@ std::int32_t NavigatorMapServices::pendingFriendshipRequests() const {
 }
 
 std::int32_t NavigatorMapServices::pendingGroupCount() const { return currentPendingGroupCount(); }
+
+bool NavigatorMapServices::hasChatService() const { return currentChatService() != nullptr; }
+
+std::int32_t NavigatorMapServices::unreadChatCount() const {
+    services::ChatService* chat = currentChatService();
+    return chat != nullptr ? chat->totalUnread() : 0;
+}
 
 bool NavigatorMapServices::hasTrafficModule() const { return trafficModule() != nullptr; }
 

@@ -25,6 +25,10 @@ public:
     std::int32_t pendingFriendshipRequests() const override;
     std::int32_t pendingGroupCount() const override;
 
+    // The chat service's presence and its unread messages.
+    bool hasChatService() const override;
+    std::int32_t unreadChatCount() const override;
+
     // The cloud synchronisation's status code and text.
     std::int32_t cloudState() const override;
     os::String cloudStatusText() const override;

@@ -342,6 +342,7 @@ public:
     app::Service* avatarStore() const { return avatarStore_.get(); }
     app::Service* friendsService() const { return friendsService_.get(); }
     app::Service* friendsOnMap() const { return friendsOnMap_.get(); }
+    app::Service* chatService() const { return chatService_.get(); }
     app::Service* roadEvents() const { return roadEvents_.get(); }
     app::Service* positionSharing() const { return positionSharing_.get(); }
     app::Service* downloadManager() const { return downloadManager_.get(); }

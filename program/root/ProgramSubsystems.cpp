@@ -35,6 +35,7 @@
 #include "net/socket/NetworkServices.h"
 #include "program/dialogs/HeadlessQuestions.h"
 #include "program/glue/AtlasIndexAccess.h"
+#include "program/glue/ChatWiring.h"
 #include "program/glue/FriendsWiring.h"
 #include "program/glue/GpsTimeHolder.h"
 #include "program/glue/HostProgramAdapter.h"
@@ -74,6 +75,7 @@
 #include "services/account/SettingsAccountSession.h"
 #include "services/cloud/CloudSyncControl.h"
 #include "services/friends/avatars/AvatarStoreService.h"
+#include "services/friends/chat/ChatService.h"
 #include "services/friends/service/FriendsService.h"
 #include "settings/Settings.h"
 #include "tracks/messages/TextMessageReceiver.h"
@@ -96,9 +98,11 @@ namespace {
 // and the old stores stay where they are.
 class ReceivedMessagesService final : public app::Service {
 public:
-    ReceivedMessagesService()
+    // The chat service, built before the store and gone after it, takes the
+    // messages.
+    explicit ReceivedMessagesService(tracks::ReceivedMessageSink* sink)
         : receiver_(app::ContentFolders::root().text(), settings::Settings::instance().OrvalisMessageEnabled,
-                    nullptr, nullptr) {}
+                    sink, nullptr) {}
 
 private:
     tracks::TextMessageReceiver receiver_;
@@ -316,7 +320,10 @@ Member ProgramSubsystems::service(ServiceId id, Navigator& navigator) {
                                                          navigator.playPowerSound(value);
                                                      });
     case ServiceId::MessageStore:
-        return std::make_unique<ReceivedMessagesService>();
+        return std::make_unique<ReceivedMessagesService>(currentChatService());
+    case ServiceId::ChatService:
+        // Over the friends service, built before it and gone after it.
+        return makeChatService(navigator);
     case ServiceId::NetService:
         // Its connection asks the same internet policy as every online
         // service's.
@@ -837,6 +844,10 @@ std::int32_t ProgramSubsystems::query(Query query) {
     switch (query) {
     case Query::SaveGpsLogCommand:
         return app::DevCommandFlags::saveGpsLog() ? 1 : 0;
+    case Query::ChatServiceAvailable: {
+        services::ChatService* chat = currentChatService();
+        return chat != nullptr && chat->isChatAvailable() ? 1 : 0;
+    }
     default:
         return 0;
     }

@@ -48,6 +48,7 @@ struct NavigatorServicesAccess {
     static std::unique_ptr<app::Service>& avatarStore(Navigator& n) { return n.avatarStore_; }
     static std::unique_ptr<app::Service>& friendsService(Navigator& n) { return n.friendsService_; }
     static std::unique_ptr<app::Service>& friendsOnMap(Navigator& n) { return n.friendsOnMap_; }
+    static std::unique_ptr<app::Service>& chatService(Navigator& n) { return n.chatService_; }
     static std::unique_ptr<app::Service>& accountSession(Navigator& n) { return n.accountSession_; }
     static std::unique_ptr<app::Service>& cloudSync(Navigator& n) { return n.cloudSync_; }
     static std::unique_ptr<app::Service>& roadEvents(Navigator& n) { return n.roadEvents_; }

@@ -1,0 +1,40 @@
+// The chat service as the program builds it: over the navigator's friends
+// service, its conversations kept in the content root's "OrvalisTalks.bin",
+// its new-message sounds on the navigator's sound module.  The settings
+// reset drops its conversations while it lives, and the map screen's chat
+// button counts its unread messages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/core/Services.h"
+
+namespace services {
+class ChatService;
+}
+
+namespace program {
+
+class Navigator;
+
+class ChatServiceHolder final : public app::Service {
+public:
+    explicit ChatServiceHolder(std::unique_ptr<services::ChatService> service);
+    // Writes the conversations as the service goes.
+    ~ChatServiceHolder() override;
+
+    services::ChatService& service() { return *service_; }
+
+private:
+    std::unique_ptr<services::ChatService> service_;
+};
+
+// Over the navigator's friends service, which is built before it and goes
+// after it; null while there is none.
+std::unique_ptr<ChatServiceHolder> makeChatService(Navigator& navigator);
+
+// The running navigator's chat service; null while there is none.
+services::ChatService* currentChatService();
+
+}  // namespace program
