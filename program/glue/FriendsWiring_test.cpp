@@ -21,8 +21,8 @@
 
 #include "app/content/ContentFolders.h"
 #include "app/testing/FreshSettings.h"
-#include "base/files/File.h"
 #include "app/testing/HostFakes.h"
+#include "base/files/File.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
 #include "graphics/imagecache/ImageServices.h"
