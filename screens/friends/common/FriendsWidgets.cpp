@@ -48,7 +48,7 @@ graphics::Picture pictureOf(const ImageSpec& image, std::int32_t width, std::int
 // --- ServiceUnavailableBar ---------------------------------------------------------
 
 ServiceUnavailableBar::ServiceUnavailableBar(ui::Widget* parent)
-    : ui::ImageWidget(nullptr, graphics::img::kMbStatusBar, 0, 1) {
+    : ui::ImageWidget(nullptr, graphics::img::kDlgTitle, 0, 1) {
     auto* row = new ui::HBox(nullptr, kBarSpacing, ui::Widget::kFillWidth);
     row->addWidget(new ui::ImageBox(nullptr, graphics::img::kPmFriendsServiceUnavailable), 0);
     label_ = new ui::TextLabel(nullptr, os::tr(u"Service is unavailable"), 0, ui::Widget::kFillWidth,
@@ -60,14 +60,23 @@ ServiceUnavailableBar::ServiceUnavailableBar(ui::Widget* parent)
     if (parent != nullptr) parent->addChild(this);
 }
 
+void ServiceUnavailableBar::setSize(const ui::Size& size) {
+    applyStyle();
+    ui::ImageWidget::setSize(size);
+}
+
 void ServiceUnavailableBar::layout() {
+    applyStyle();
+    ui::ImageWidget::layout();
+}
+
+void ServiceUnavailableBar::applyStyle() {
     ui::TextColors colours;
     colours.text = picture_.colours[0];
     colours.outline = picture_.colours[1];
     colours.shadow = picture_.colours[2];
     label_->setColors(colours);
     label_->setFlags(ui::Frame::flags(picture_) | ui::Widget::kFillWidth);
-    ui::ImageWidget::layout();
 }
 
 // --- AvatarWidget ------------------------------------------------------------------
@@ -155,23 +164,27 @@ const ImageSpec& CaptionedImageButton::frameForState() {
 }
 
 void CaptionedImageButton::drawIn(graphics::Canvas* canvas, Rect& box) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
     const ImageSpec& frame = frameForState();
     const graphics::Picture picture = pictureOf(frame, box.width(), box.height());
     const std::int32_t captionHeight = lineHeightOf(kCaptionFont);
     const std::int32_t secondHeight = lineHeightOf(kSecondTextFont);
+    const ImageSpec& shown = pictureForState();
+    os::RefPtr<graphics::SharedImage> image =
+        cache != nullptr && shown.kind != 0 ? cache->get(shown, 1) : nullptr;
+    const graphics::Point pictureSize = image ? image->size() : graphics::Point{0, 0};
     if (canvas == nullptr) {
-        box.y1 = box.y0 + captionHeight + secondHeight + ui::Frame::verticalMargins(picture, 0);
+        // The picture stands above the lines: the skin's frames keep no room
+        // of their own for it.
+        box.y1 =
+            box.y0 + pictureSize.y + captionHeight + secondHeight + ui::Frame::verticalMargins(picture, 0);
         return;
     }
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr) return;
     ui::Frame::drawBox(*cache, *canvas, box, frame);
     const Rect inner = ui::Frame::innerRect(picture, box, 0);
 
     // The picture at the top of the inner box, the two lines at its bottom.
-    const ImageSpec& shown = pictureForState();
-    os::RefPtr<graphics::SharedImage> image = shown.kind != 0 ? cache->get(shown, 1) : nullptr;
-    const graphics::Point pictureSize = image ? image->size() : graphics::Point{0, 0};
     const Rect pictureBox{inner.x0 + (inner.width() - pictureSize.x) / 2, inner.y0,
                           inner.x0 + (inner.width() + pictureSize.x) / 2, inner.y0 + pictureSize.y};
     if (image) canvas->drawImage(*image, graphics::Point{pictureBox.x0, pictureBox.y0}, 255, 1);
@@ -189,7 +202,7 @@ void CaptionedImageButton::drawIn(graphics::Canvas* canvas, Rect& box) {
 
     if (badgeText_.isEmpty()) return;
     ui::TextStyle badge;
-    badge.colours.text = 0xFFFFFFFFu;
+    badge.colours.text = picture.colours[0];
     badge.colours.shadow = 0xFF000000u;
     badge.alignment = graphics::kTextCenter | graphics::kTextMiddle;
     ui::drawStyledText(*canvas, pictureBox, badgeText_, badge, font_, 0);

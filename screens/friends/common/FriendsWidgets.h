@@ -29,11 +29,15 @@ class ServiceUnavailableBar final : public ui::ImageWidget {
 public:
     explicit ServiceUnavailableBar(ui::Widget* parent);
 
+    // Both style the text from the panel first.
+    void setSize(const ui::Size& size) override;
     void layout() override;
 
     ui::TextLabel* label() const { return label_; }
 
 private:
+    void applyStyle();
+
     ui::TextLabel* label_ = nullptr;
 };
 
