@@ -9,6 +9,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"
 #include "screens/friends/common/AvatarDrawing.h"
 #include "ui/core/Frame.h"
@@ -247,6 +248,84 @@ void CaptionedImageButton::setPictures(const ImageSpec& normal, const ImageSpec&
     first_[1] = pressed;
     first_[2] = disabled;
     dirty_ = 1;
+}
+
+// --- IconTextLabel -------------------------------------------------------------------
+
+namespace {
+
+std::int32_t cornerOf(std::int32_t alignment) {
+    switch (alignment) {
+    case IconTextLabel::kBottomLeft:
+    case IconTextLabel::kTopRight:
+    case IconTextLabel::kBottomRight:
+        return alignment;
+    default:
+        return IconTextLabel::kTopLeft;
+    }
+}
+
+// The corner bits, as the text layout's box modes read them.
+constexpr std::int32_t kTopBit = 0x1;
+constexpr std::int32_t kBottomBit = 0x2;
+constexpr std::int32_t kLeftBit = 0x4;
+constexpr std::int32_t kRightBit = 0x8;
+
+// Lines that flow beside a box and break between words only; a word wider
+// than a line is cut where it must be.
+class WordFlowLayout final : public graphics::TextLayout {
+public:
+    void findBreak(const char16_t* lineStart, const char16_t*& position) override {
+        for (const char16_t* p = position; p > lineStart; --p) {
+            if (isBreakChar(p[-1])) {
+                position = p;
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+IconTextLabel::IconTextLabel(ui::Widget* parent, const os::String& text, const ImageSpec& image,
+                             std::int32_t alignment, graphics::Color colour, std::int32_t height,
+                             std::int32_t layoutFlags)
+    : ui::TextLabel(parent, text, height, layoutFlags, ui::kDefaultTextFont, colour, false,
+                    new WordFlowLayout()),
+      corner_(cornerOf(alignment)) {
+    flow_ = static_cast<graphics::TextLayout*>(textLayout());
+    if (graphics::ImageCache* cache = ui::Toolkit::imageCache()) {
+        image_ = cache->get(image, 1);
+        if (image_) imageSize_ = image_->size();
+    }
+    // The frame's margins keep the text off the image.
+    const graphics::Picture frame = pictureOf(graphics::img::kMbMessageBody, 1, 1);
+    reserved_ = imageSize_;
+    if (corner_ & (kLeftBit | kRightBit)) reserved_.x += ui::Frame::horizontalMargins(frame, 0);
+    if (corner_ & (kTopBit | kBottomBit)) reserved_.y += ui::Frame::verticalMargins(frame, 0);
+    flow_->setBox(graphics::TextSize{reserved_.x, reserved_.y}, corner_);
+    layout();
+}
+
+IconTextLabel::~IconTextLabel() = default;
+
+void IconTextLabel::layout() {
+    ui::TextLabel::layout();
+    if (height_ < imageSize_.y) height_ = imageSize_.y;
+}
+
+Rect IconTextLabel::imageRect() const {
+    const Rect& text = textRect();
+    const std::int32_t x = (corner_ & kRightBit) ? std::max(text.x1, x_ + imageSize_.x) - imageSize_.x : x_;
+    const std::int32_t y = (corner_ & kBottomBit) ? y_ + height_ - imageSize_.y : y_;
+    return Rect{x, y, x + imageSize_.x, y + imageSize_.y};
+}
+
+void IconTextLabel::paint(graphics::Canvas& canvas) {
+    ui::TextLabel::paint(canvas);
+    if (!image_) return;
+    const Rect r = imageRect();
+    canvas.drawImage(*image_, graphics::Point{r.x0, r.y0}, 255, 1);
 }
 
 }  // namespace screens

@@ -160,5 +160,60 @@ TEST_F(FriendsWidgetsTest, TheButtonIsAsHighAsItsTwoLinesOrItsFrameAndDrawsNoBad
     EXPECT_GT(pixelsOtherThan(badged, {0, 0, 160, button.height()}, 0), 0);
 }
 
+TEST_F(FriendsWidgetsTest, AnIconLabelPutsItsImageInTheCornerOfItsAlignmentAndTheTextAroundIt) {
+    const graphics::ImageSpec& icon = img::kPmFriendsWait;
+    const graphics::Point iconSize = naturalSize(icon);
+    ASSERT_GT(iconSize.y, 0);
+    const os::String longText(u"Your friends see where you are, and you see where they are.");
+    struct Case {
+        std::int32_t alignment;
+        std::int32_t corner;
+        bool right;
+        bool bottom;
+    };
+    const Case cases[] = {
+        {6, 6, false, true},  {9, 9, true, false},  {10, 10, true, true},
+        {5, 5, false, false}, {0, 5, false, false}, {3, 5, false, false},
+    };
+    graphics::Painter page(graphics::Argb32, 320, 240);
+    page.fillRect({0, 0, page.width(), page.height()}, 0xFFF4F4F2u);
+    graphics::PainterCanvas canvas(&page);
+    std::int32_t row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        ui::Widget parent(nullptr);
+        auto* label = new IconTextLabel(&parent, longText, icon, c.alignment, 0xFF202020u, 0,
+                                        ui::Widget::kAlignLeft | ui::Widget::kAlignTop);
+        label->autoHeight = 1;
+        label->setPosition(ui::Point{0, 0});
+        label->setSize(ui::Size{150, 0});
+        label->layout();
+        ASSERT_LE(label->height(), 115) << "the look has room for it";
+        EXPECT_EQ(label->corner(), c.corner);
+        EXPECT_GE(label->reservedBox().x, iconSize.x);
+        EXPECT_GE(label->reservedBox().y, iconSize.y);
+        EXPECT_GT(label->height(), iconSize.y) << "several lines of text";
+        const graphics::Rect r = label->imageRect();
+        EXPECT_EQ(r.width(), iconSize.x);
+        EXPECT_EQ(r.x0 == 0, !c.right);
+        EXPECT_EQ(r.y0 == 0, !c.bottom);
+        if (c.bottom) EXPECT_EQ(r.y1, label->height());
+        if (row < 4) {
+            label->setPosition(ui::Point{(row % 2) * 160 + 5, (row / 2) * 120 + 5});
+            label->paint(canvas);
+        }
+        ++row;
+    }
+    graphics::testing::saveForLooking(page, "friends_icon_labels");
+
+    ui::Widget parent(nullptr);
+    auto* shortLabel = new IconTextLabel(&parent, os::String(u"Hi"), icon, 9, 0xFF202020u, 0,
+                                         ui::Widget::kAlignLeft | ui::Widget::kAlignTop);
+    shortLabel->autoHeight = 1;
+    shortLabel->setSize(ui::Size{150, 0});
+    shortLabel->layout();
+    EXPECT_EQ(shortLabel->height(), iconSize.y) << "a lower text grows to the image";
+}
+
 }  // namespace
 }  // namespace screens
