@@ -139,25 +139,43 @@ TEST_F(FriendsWidgetsTest, TheButtonIsAsHighAsItsTwoLinesOrItsFrameAndDrawsNoBad
     EXPECT_GT(measured.height(), 0) << "two lines and the frame's margins";
     EXPECT_EQ(button.height(), std::max(measured.height(), frameHeight));
 
-    graphics::Painter plain(graphics::Argb32, 160, button.height());
-    graphics::PainterCanvas plainCanvas(&plain);
-    button.paint(plainCanvas);
-    button.setSecondText(os::String(u"2 new"));
+    // The same button drawn without a badge, with one, and without one again.
+    const auto drawn = [&button] {
+        graphics::Painter page(graphics::Argb32, 160, button.height());
+        page.fillRect({0, 0, page.width(), page.height()}, 0xFF202830u);
+        graphics::PainterCanvas canvas(&page);
+        button.paint(canvas);
+        return page;
+    };
+    const auto differing = [&button](const graphics::Painter& a, const graphics::Painter& b) {
+        std::int32_t n = 0;
+        for (std::int32_t y = 0; y < button.height(); ++y)
+            for (std::int32_t x = 0; x < 160; ++x) {
+                graphics::Color pa = 0, pb = 0;
+                a.getPixel(pa, x, y);
+                b.getPixel(pb, x, y);
+                n += pa != pb ? 1 : 0;
+            }
+        return n;
+    };
+    const graphics::Painter plain = drawn();
     button.setBadgeText(os::String(u"2"));
-    graphics::Painter badged(graphics::Argb32, 160, button.height());
-    graphics::PainterCanvas badgedCanvas(&badged);
-    button.paint(badgedCanvas);
+    const graphics::Painter badged = drawn();
+    button.setBadgeText(os::String());
+    const graphics::Painter plainAgain = drawn();
+    EXPECT_GT(differing(plain, badged), 0) << "the badge is drawn";
+    EXPECT_EQ(differing(plain, plainAgain), 0) << "no badge text, no badge";
+
     graphics::Painter both(graphics::Argb32, 340, button.height() + 20);
     both.fillRect({0, 0, both.width(), both.height()}, 0xFF202830u);
     graphics::PainterCanvas bothCanvas(&both);
-    button.setPosition(ui::Point{180, 10});
-    button.paint(bothCanvas);
-    button.setBadgeText(os::String());
-    button.setSecondText(os::String());
     button.setPosition(ui::Point{10, 10});
     button.paint(bothCanvas);
+    button.setSecondText(os::String(u"2 new"));
+    button.setBadgeText(os::String(u"2"));
+    button.setPosition(ui::Point{180, 10});
+    button.paint(bothCanvas);
     graphics::testing::saveForLooking(both, "friends_captioned_button");
-    EXPECT_GT(pixelsOtherThan(badged, {0, 0, 160, button.height()}, 0), 0);
 }
 
 TEST_F(FriendsWidgetsTest, AnIconLabelPutsItsImageInTheCornerOfItsAlignmentAndTheTextAroundIt) {
