@@ -95,6 +95,27 @@ TEST_F(FriendsWidgetsTest, AnAvatarWidgetIsAsLargeAsItsDrawingAndOwnsItsDecorati
     EXPECT_EQ(journal, std::vector<std::string>{"deleted second"});
 }
 
+TEST_F(FriendsWidgetsTest, AnAvatarShowsItsOwnPictureOnlyOnceTheImageCacheHoldsIt) {
+    // The avatar is larger than the default picture, so the widget's size
+    // tells which of the two it draws.
+    constexpr std::int32_t kSide = 44;
+    const graphics::ImageSpec avatar = graphics::ImageSpec::friendAvatarImage(0x1234u, kSide);
+    ui::Widget parent(nullptr);
+    auto* widget = new AvatarWidget(&parent, graphics::ImageSpec(), 1);
+    const ui::Size plain = widget->size();
+    widget->setPicture(avatar, 1);
+    EXPECT_EQ(widget->size(), plain) << "not loaded yet: the default picture";
+
+    auto bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(kSide, kSide));
+    bitmap->fillRect(graphics::Rect{0, 0, kSide, kSide}, 0xFFE03020u);
+    ui::Toolkit::imageCache()->storeLoaded(avatar, std::move(bitmap));
+    ASSERT_TRUE(ui::Toolkit::imageCache()->find(avatar));
+    widget->setPicture(avatar, 1);
+    const graphics::Point fallback = naturalSize(img::kNpAvatarNoOnlineSmall);
+    EXPECT_EQ(widget->width() - plain.width, kSide - fallback.x);
+    EXPECT_EQ(widget->height() - plain.height, kSide - fallback.y);
+}
+
 TEST_F(FriendsWidgetsTest, TheBadgeTextIsCutAfterTwoCharactersAndSwitchesThePictures) {
     CaptionedImageButton button(nullptr, os::String(u"Chats"), img::kPmFriendsPrivacyOpen,
                                 img::kPmFriendsPrivacyOpenP, img::kPmFriendsPrivacyOpenD,
