@@ -231,6 +231,9 @@ TEST(RadioInterface, NotificationsKeepTheAnswersUpToDate) {
     layer.script(RadioQuery::LineStatus, ok(words({RadioInterface::kLineRinging})));
     layer.notify(kRadioCallListChanged, words({0}));
     EXPECT_EQ(layer.requests(RadioQuery::LineStatus), 1);
+    // The answer comes on the layer's thread, and with it the listener's
+    // call.
+    layer.drain();
     EXPECT_EQ(listener.kinds.back(), RadioListener::kLineStatus);
     EXPECT_EQ(listener.kinds.size(), told.size() + 1);
 }

@@ -404,7 +404,11 @@ public:
     }
     void onMessagesReceived(std::int32_t, const std::vector<IncomingMessage>& messages) override {
         for (const IncomingMessage& m : messages)
-            add("message from " + std::to_string(m.userId) + " " + os::toUtf8String(m.message.text));
+            add((m.groupId != -1 ? "group " + std::to_string(m.groupId) + " " : std::string()) +
+                "message from " + std::to_string(m.userId) + " " + os::toUtf8String(m.message.text));
+    }
+    void onMessageHistory(std::int32_t, const std::vector<IncomingMessage>& messages) override {
+        add("history " + std::to_string(messages.size()));
     }
 
     // Waits, bounded, until line was heard.
@@ -461,6 +465,8 @@ TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
         {"friends group 1 Orvalis users\n", "unknown command: friends group 1 Orvalis users"},
         {"friends refuse 5 256\n", "unknown command: friends refuse 5 256"},
         {"friends message 2002\n", "unknown command: friends message 2002"},
+        {"friends group-message 40 3003\n", "unknown command: friends group-message 40 3003"},
+        {"friends group-message x 3003 Hi\n", "unknown command: friends group-message x 3003 Hi"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -503,6 +509,12 @@ TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
     EXPECT_TRUE(peer.waitForLine("friends login alice accepted", kStopMs)) << peer.output();
     ASSERT_TRUE(peer.say("friends message 2002 See you at eight\n"));
     ASSERT_TRUE(heard.waitFor("message from 2002 See you at eight"));
+    ASSERT_TRUE(peer.say("friends group-message 40 3003 Meet at the gate\n"));
+    EXPECT_TRUE(peer.waitForLine("friends group message 40 from 3003", kStopMs)) << peer.output();
+    ASSERT_TRUE(heard.waitFor("group 40 message from 3003 Meet at the gate"));
+    // Both messages are the server's history now, each in its conversation.
+    sender.sendGetHistory(1, 40, os::DateTime(), 50, 0);
+    ASSERT_TRUE(heard.waitFor("history 1"));
     sender.sendFriendshipRequest(2002, u"Hello");
     ASSERT_TRUE(heard.waitFor("result 31"));
     sender.sendGetDeviceOwners({301});
@@ -510,6 +522,7 @@ TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
     sender.sendMessage(0, 2002, u"Hi", false, os::Point{});
     sender.sendRemoveFriend(2002);
     ASSERT_TRUE(heard.waitFor("result 0"));
+    EXPECT_TRUE(peer.waitForLine("friends sent to user 2002: Hi", kStopMs)) << peer.output();
     EXPECT_EQ(heard.lines(), (std::vector<std::string>{
                                  "login 1001",
                                  "friends complete 2002 avatar " + avatarUrl + " device 77 listed 1",
@@ -518,6 +531,8 @@ TEST_F(ServicesPeerProgram, SendsTheFriendsWorldItIsToldOfAndServesItsAvatars) {
                                  "other positions 301@5,6",
                                  "groups complete 40 Riders of the hills",
                                  "message from 2002 See you at eight",
+                                 "group 40 message from 3003 Meet at the gate",
+                                 "history 1",
                                  "result 31",
                                  "owners 4001",
                                  "result 0",

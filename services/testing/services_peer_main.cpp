@@ -41,7 +41,8 @@
 //                    "friends account LOGIN"
 // and these the friends server's world, each sent to the client at once
 // (a logged-in client takes it; one not logged in drops it) and, all but
-// the message, again after every later login:
+// the messages, again after every later login (the messages join the
+// history that the client's history pages are served from):
 //   friends friend ID NICKNAME DEVICE X Y
 //                    a friend with one listed, online device (a number) at
 //                    the map point X,Y, its avatar (profile field 3) on the
@@ -55,6 +56,10 @@
 //   friends message USER TEXT...
 //                    an unread message from USER, the text the rest of the
 //                    line: "friends message from USER"
+//   friends group-message GROUP USER TEXT...
+//                    an unread message from USER in the group GROUP, the
+//                    text the rest of the line:
+//                    "friends group message GROUP from USER"
 //   friends refuse TYPE CODE
 //                    every request of TYPE answered with result CODE:
 //                    "friends refusing TYPE with CODE"; "friends refuse TYPE"
@@ -71,7 +76,9 @@
 // other login or password with code 23.  Each login it is sent is printed
 // as "friends login LOGIN accepted", "friends login LOGIN refused with 23"
 // or, while silent, "friends login ignored".  Neither a password nor a
-// session key is ever printed.
+// session key is ever printed.  Each message a client sends is printed once
+// answered, as "friends sent to user ID: TEXT" or "friends sent to group
+// ID: TEXT".
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -263,7 +270,10 @@ public:
     FriendsHost(services::testing::TalkPeer& talk, net::testing::AvatarHttpServer& avatars,
                 const std::string& login, const std::string& password)
         : avatars_(avatars), peer_(talk, accountOf(login, password)) {
-        peer_.setObserver([this](const services::testing::FriendsRequest& request) { printLogin(request); });
+        peer_.setObserver([this](const services::testing::FriendsRequest& request) {
+            printLogin(request);
+            printSent(request);
+        });
     }
     ~FriendsHost() { peer_.setObserver(nullptr); }
 
@@ -291,6 +301,8 @@ public:
             return addFriend(line.substr(std::strlen("friends friend ")));
         } else if (line.rfind("friends around ", 0) == 0) {
             return addAround(line.substr(std::strlen("friends around ")));
+        } else if (line.rfind("friends group-message ", 0) == 0) {
+            return sendGroupMessage(line.substr(std::strlen("friends group-message ")));
         } else if (line.rfind("friends group ", 0) == 0) {
             return addGroup(line.substr(std::strlen("friends group ")));
         } else if (line.rfind("friends message ", 0) == 0) {
@@ -393,13 +405,29 @@ private:
         long long user = 0;
         if (!wordsOf(rest, 1, true, w) || !numberOf(w[0], 1, INT32_MAX, user)) return false;
         services::testing::WireMessage message;
-        peer_.changeAccount(
-            [&](services::testing::FriendsPeerAccount& account) { message.id = account.nextMessageId++; });
         message.time = static_cast<std::int32_t>(std::time(nullptr));
         message.userId = static_cast<std::int32_t>(user);
         message.text = textOf(w[1]);
-        peer_.sendPacket(services::testing::messagesPacket({message}));
+        peer_.pushMessages({message});
         say("friends message from " + w[0] + "\n");
+        return true;
+    }
+
+    // GROUP USER TEXT...
+    bool sendGroupMessage(const std::string& rest) {
+        std::vector<std::string> w;
+        long long group = 0, user = 0;
+        if (!wordsOf(rest, 2, true, w) || !numberOf(w[0], 2, INT32_MAX, group) ||
+            !numberOf(w[1], 1, INT32_MAX, user))
+            return false;
+        services::testing::WireMessage message;
+        message.time = static_cast<std::int32_t>(std::time(nullptr));
+        message.kind = 1;
+        message.groupId = static_cast<std::int32_t>(group);
+        message.userId = static_cast<std::int32_t>(user);
+        message.text = textOf(w[2]);
+        peer_.pushMessages({message});
+        say("friends group message " + w[0] + " from " + w[1] + "\n");
         return true;
     }
 
@@ -440,6 +468,13 @@ private:
         say(known ? "friends login " + login->login + " accepted\n"
                   : "friends login " + login->login + " refused with " +
                         std::to_string(services::testing::FriendsPeer::kWrongPassword) + "\n");
+    }
+
+    void printSent(const services::testing::FriendsRequest& request) {
+        const auto* sent = std::get_if<services::testing::SendMessageRequest>(&request.body);
+        if (sent == nullptr || peer_.isSilent()) return;
+        say(std::string("friends sent to ") + (sent->conversationKind == 1 ? "group " : "user ") +
+            std::to_string(sent->peerId) + ": " + sent->text + "\n");
     }
 
     net::testing::AvatarHttpServer& avatars_;

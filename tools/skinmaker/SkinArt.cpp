@@ -21,6 +21,7 @@
 #include "graphics/raster/core/Surface.h"
 #include "graphics/raster/debug/SaveSurface.h"
 #include "tools/skinmaker/DetailsArt.h"
+#include "tools/skinmaker/FriendsArt.h"
 #include "tools/skinmaker/RoadEventArt.h"
 #include "tools/skinmaker/RouteArt.h"
 #include "tools/skinmaker/SearchArt.h"
@@ -435,6 +436,19 @@ const IconGlyph kIconGlyphs[] = {
     {"calendar", "calendar_today", 0},
     {"rating", "star", 0},
     {"privacy", "lock", 0},
+    // The friends' privacy modes: where the user stands, only roughly, not
+    // at all, and not chosen yet.
+    {"privacy_open", "location_on", 0},
+    {"privacy_open_rough", "location_searching", 0},
+    {"privacy_rough", "location_searching", 0},
+    {"privacy_closed", "location_off", 0},
+    {"privacy_undefined", "question_mark", 0},
+    // A ban for a day and for a week.
+    {"block_day", "today", 0},
+    {"block_week", "date_range", 0},
+    {"member_kick", "person_remove", 0},
+    // The bar of a friends screen while the service cannot be reached.
+    {"service_unavailable", "cloud_off", 0},
     // The login dialog's field icons: one user, not the friends' group.
     {"friends_user", "person", 0},
     {"password", "password", 0},
@@ -1362,6 +1376,7 @@ bool isStackedPopupFace(const std::string& base) {
 }  // namespace
 
 bool isFrame(const std::string& name) {
+    if (isFriendsPicture(name)) return isFriendsFrame(name);
     const std::string base = stemOf(name).base;
     if (startsWith(base, "np_")) {
         if (isSettingsPageIcon(base)) return false;
@@ -1512,6 +1527,8 @@ std::string ArtWriter::image(const std::string& name, int frames, bool night) {
     const std::string base = stemOf(name).base;
     const Palette& colours = night ? kNight : kDay;
     if (isRoutePicture(name) && frames == 1) return Staged::png(*this, *routePicture(icons_, name, night));
+    if (isFriendsPicture(name) && frames == 1)
+        return Staged::png(*this, *friendsPicture(icons_, name, night));
     if (isWarningGaugeFrame(base) && frames == 1) {
         // The rows of the event gauge and the notify gauge's panel: their
         // natural sizes are the gauges' widths and the rows' height.

@@ -11,21 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
 #include "base/system/Geo.h"
-#include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
-#include "services/friends/protocol/FriendsPacketSender.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
-#include "services/friends/service/PendingRequest.h"
 #include "services/friends/service/PlaceNamesSeam.h"
 #include "services/friends/service/UserDirectory.h"
-#include "settings/Settings.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kThisDevice = 0x0000000100000002ull;
@@ -61,46 +60,6 @@ public:
     std::vector<std::string> asked;
 };
 
-class NoHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-struct Settled {
-    Settled() { app::testing::freshSettings(); }
-    ~Settled() { app::testing::dropSettings(); }
-};
-
-DeviceRecord deviceRecord(std::uint64_t id, const char16_t* name) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
-UserRecord userRecord(std::int32_t id, const char16_t* nickname, std::vector<DeviceRecord> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = 1;
-    record.replaceDevices = 1;
-    record.devices = std::move(devices);
-    return record;
-}
-
-PositionReport report(std::uint64_t id, const os::Point& at, bool flag = false) {
-    PositionReport position;
-    position.deviceId = id;
-    position.point = at;
-    position.time = static_cast<std::int32_t>(kNow);
-    position.flag = flag ? 1 : 0;
-    return position;
-}
-
 // A device of nobody's, at a point with a position of that kind.
 class LoneDevice : public Device {
 public:
@@ -115,33 +74,24 @@ public:
     }
 };
 
-class DevicePlaceNamesTest : public ::testing::Test {
+class DevicePlaceNamesTest : public ::testing::Test, protected t::UnconnectedFriendsManagers {
 protected:
+    DevicePlaceNamesTest() : UnconnectedFriendsManagers(kNow) {}
+
     // Logs the own account and the friends list in: anna with her car, Bob
     // with his phone, and the user's phone beside this device.
     void logIn() {
-        friends.setOwnDeviceId(kThisDevice);
-        own.setOwnUser(userRecord(1001, u"Me",
-                                  {deviceRecord(kThisDevice, u"this"), deviceRecord(kPhone, u"phone")}),
-                       kThisDevice, u"this");
+        logInOwn(kThisDevice, kPhone);
         friends.onFriends(true,
-                          {userRecord(11, u"anna", {deviceRecord(kAnnaCar, u"car")}),
-                           userRecord(12, u"Bob", {deviceRecord(kBobPhone, u"phone")})},
+                          {t::userReplacingDevices(11, u"anna", {t::namedDevice(kAnnaCar, u"car")}),
+                           t::userReplacingDevices(12, u"Bob", {t::namedDevice(kBobPhone, u"phone")})},
                           {});
-        friends.onFriendPositions({report(kAnnaCar, {1000, 0}), report(kBobPhone, {2000, 0})});
-        own.onOwnDevicePositions({report(kPhone, {3000, 0})});
+        friends.onFriendPositions(
+            {t::positionReport(kAnnaCar, {1000, 0}, kNow), t::positionReport(kBobPhone, {2000, 0}, kNow)});
+        own.onOwnDevicePositions({t::positionReport(kPhone, {3000, 0}, kNow)});
         application.deliver();
     }
 
-    os::testing::FakeApplication application;
-    Settled settled;
-    NoHandler service;
-    PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
-    FriendsPacketSender sender{nullptr};
-    FriendsListManager friends{sender, pending, settings::Settings::instance(), nullptr, [] {}};
-    DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
-    OwnAccountManager own{sender, pending, nullptr, [] {}};
-    UserDirectory directory{sender, pending, friends, around, own};
     RecordingPlaces places;
     DevicePlaceNames names{friends, directory, places};
 };

@@ -10,30 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "base/settingsfile/SettingsRegistry.h"
-#include "base/testing/FakeApplication.h"
-#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/FriendsListManager.h"
-#include "services/friends/testing/RecordingFriendsSender.h"
-#include "settings/Settings.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 
 namespace services {
 namespace {
 
+namespace t = services::testing;
+
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kOwnDevice = 0x0000000100000001ull;
 constexpr std::int32_t kPendingFriends = 5;
-
-// Stands for the service: what no own handler took.
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest& request, std::int32_t code) override {
-        seen.push_back(std::to_string(request.kind()) + ":" + std::to_string(code));
-        return true;
-    }
-    std::vector<std::string> seen;
-};
 
 class Journal final : public DevicesAroundListener {
 public:
@@ -51,36 +40,11 @@ public:
     std::vector<std::string> urls;
 };
 
-PositionReport at(std::uint64_t id, std::int32_t x, std::uint32_t time = kNow, std::int16_t speed = -1) {
-    PositionReport report;
-    report.deviceId = id;
-    report.point = os::Point{x, -x};
-    report.time = static_cast<std::int32_t>(time);
-    report.flag = 1;
-    report.speed = speed;
-    return report;
-}
-
-DeviceRecord listedDevice(std::uint64_t id) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    return record;
-}
-
-// A user as an owners answer or a friend list carries it.
-UserRecord person(std::int32_t id, const char16_t* nickname, std::vector<std::uint64_t> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1},
-                      ProfileChange{3,
-                                    ProfileValue{u"http://avatars.test/u?id=" + os::String(nickname), 0, -1},
-                                    1}};
-    record.hasDevices = 1;
-    for (std::uint64_t device : devices) record.devices.push_back(listedDevice(device));
-    return record;
+// A user as an owners answer or a friend list carries it, with an avatar
+// URL of its own.
+UserRecord person(std::int32_t id, const char16_t* nickname, const std::vector<std::uint64_t>& devices) {
+    return t::withAvatarUrl(t::userRecord(id, nickname, t::listedDevices(devices)),
+                            u"http://avatars.test/u?id=" + os::String(nickname));
 }
 
 // "owners id id ... 14/180", as the recording sender writes an owners
@@ -99,8 +63,8 @@ std::vector<std::uint64_t> range(std::uint64_t first, std::uint64_t last) {
 
 // One directory with its collaborators; a plain struct so that a table of
 // cases can make a fresh one per row.
-struct AroundWorld {
-    AroundWorld() {
+struct AroundWorld : t::RecordingSenderSetUp {
+    AroundWorld() : RecordingSenderSetUp(kNow) {
         directory.addListener(&journal);
         friends.setOwnDeviceId(kOwnDevice);
     }
@@ -112,21 +76,13 @@ struct AroundWorld {
         lines.swap(journal.lines);
         return lines;
     }
-    std::vector<std::string> sent() {
-        std::vector<std::string> lines = sender.lines();
-        sender.clear();
-        return lines;
-    }
     void see(const std::vector<std::uint64_t>& ids) {
         std::vector<PositionReport> reports;
-        for (std::uint64_t id : ids) reports.push_back(at(id, static_cast<std::int32_t>(id)));
+        for (std::uint64_t id : ids) {
+            const auto x = static_cast<std::int32_t>(id);
+            reports.push_back(t::flagged(t::positionReport(id, {x, -x}, kNow)));
+        }
         directory.onOtherPositions(reports, {});
-    }
-    // The server's result for a request, as the service hands it on.
-    void result(std::uint32_t requestId, std::int32_t code) {
-        PendingRequestRef request = pending.take(requestId, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << requestId << " was not pending";
-        pending.resolve(*request, code);
     }
     // Friends as a complete friend list brings them; their changes reach
     // the directory when the application thread delivers them.
@@ -146,14 +102,6 @@ struct AroundWorld {
         return count;
     }
 
-    os::testing::FakeApplication application;
-    os::testing::TempDeviceRoot root;
-    os::SettingsRegistry registry;
-    settings::Settings settings{registry};
-    std::uint32_t now = kNow;
-    ServiceHandler service;
-    PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
-    testing::RecordingFriendsSender sender{pending};
     UrlRegistry avatars;
     int redraws = 0;
     FriendsListManager friends{sender, pending, settings, &avatars, [] {}};
@@ -197,10 +145,10 @@ TEST(DevicesAroundBatches, TwentyFiveDevicesAreAskedForInTensAnyResultSendingThe
             world.now += DevicesAroundDirectory::kOwnersTimeoutSeconds + 1;
             EXPECT_EQ(world.pending.sweep(), 1u);
         } else {
-            world.result(101, code);
+            t::resolvePending(world.pending, 101, code);
         }
         EXPECT_EQ(world.sent(), std::vector<std::string>{ownersLine(last)});
-        world.result(102, code);
+        t::resolvePending(world.pending, 102, code);
         EXPECT_TRUE(world.sent().empty());
         EXPECT_EQ(world.pending.size(), 0u);
         EXPECT_TRUE(world.service.seen.empty()) << "the directory takes every code";
@@ -301,9 +249,11 @@ TEST_F(DevicesAroundTest, PositionsOfOtherDevicesAreKeptAndClearedButAFriendsDev
     befriend({person(9, u"Bob", {90})});
     events();
     const std::int32_t before = redraws;
-    PositionReport moving = at(1, 500, kNow - 30, 42);
+    PositionReport moving = t::flagged(t::positionReport(1, {500, -500}, kNow - 30, 42));
     moving.flag = 0;
-    directory.onOtherPositions({moving, at(90, 900), at(2, 20)}, {});
+    directory.onOtherPositions({moving, t::flagged(t::positionReport(90, {900, -900}, kNow)),
+                                t::flagged(t::positionReport(2, {20, -20}, kNow))},
+                               {});
     EXPECT_EQ(events(), std::vector<std::string>{"changed"});
     EXPECT_EQ(redraws, before + 1);
     EXPECT_EQ(deviceCount(), 2u);
@@ -325,7 +275,7 @@ TEST_F(DevicesAroundTest, PositionsOfOtherDevicesAreKeptAndClearedButAFriendsDev
     directory.requestOwners({1, 2});
     directory.onUserDevices(100, {person(7, u"anna", {1, 2})});
     EXPECT_EQ(user(7)->newestDevice(), 2u);
-    directory.onOtherPositions({at(1, 7, kNow + 5)}, {2, 77});
+    directory.onOtherPositions({t::flagged(t::positionReport(1, {7, -7}, kNow + 5))}, {2, 77});
     EXPECT_EQ(user(7)->newestDevice(), 1u);
     EXPECT_EQ(device(2)->position().kind, kNoPosition);
     EXPECT_FALSE(device(2)->position().time.isValid());
@@ -357,7 +307,9 @@ TEST_F(DevicesAroundTest, AFriendListTakesOverTheNewFriendsAndTheDevicesItLists)
     EXPECT_EQ(redraws, before);
 
     // Positions of the friends' devices stay the friends list's from now on.
-    directory.onOtherPositions({at(1, 1), at(3, 3)}, {});
+    directory.onOtherPositions({t::flagged(t::positionReport(1, {1, -1}, kNow)),
+                                t::flagged(t::positionReport(3, {3, -3}, kNow))},
+                               {});
     EXPECT_EQ(deviceCount(), 2u);
 }
 

@@ -17,7 +17,9 @@
 #include "base/testing/FakeApplication.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/PendingRequest.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "settings/Settings.h"
 
 namespace services {
@@ -55,46 +57,6 @@ public:
     }
     std::vector<std::string> urls;
 };
-
-// What no own handler takes goes here, as it would to the service.
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-DeviceRecord device(std::uint64_t id, std::int32_t listed, const char16_t* name = u"") {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = listed;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
-UserRecord user(std::int32_t id, const char16_t* nickname, std::vector<DeviceRecord> devices = {}) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = devices.empty() ? 0 : 1;
-    record.devices = std::move(devices);
-    return record;
-}
-
-UserRecord withPrivacy(UserRecord record, std::int32_t privacy) {
-    record.hasPrivacy = 1;
-    record.privacy = privacy;
-    return record;
-}
-
-PositionReport report(std::uint64_t id, std::int32_t x, std::uint32_t time) {
-    PositionReport position;
-    position.deviceId = id;
-    position.point = os::Point{x, x + 1};
-    position.time = static_cast<std::int32_t>(time);
-    return position;
-}
 
 FriendshipRequest accepted(std::int32_t userId, std::int32_t status = 1) {
     FriendshipRequest request;
@@ -168,7 +130,7 @@ protected:
     os::SettingsRegistry registry;
     settings::Settings settings{registry};
     std::uint32_t now = kNow;
-    ServiceHandler service;
+    t::IgnoringServiceHandler service;
     PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
     FriendsPacketSender sender{nullptr};
     Avatars avatars;
@@ -178,9 +140,12 @@ protected:
 };
 
 TEST_F(FriendsListTest, PacketsBeforeTheLoginChangeNothingSendNothingAndTellNobody) {
-    manager.onFriends(true, {withPrivacy(user(kAnna, u"anna", {device(kPhone, 1)}), kLocationUndefined)}, {});
+    manager.onFriends(true,
+                      {t::withPrivacy(t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"")}),
+                                      kLocationUndefined)},
+                      {});
     manager.onPresence({}, {kPhone}, {}, {kAnna});
-    manager.onFriendPositions({report(kPhone, 10, kNow)});
+    manager.onFriendPositions({t::positionReport(kPhone, {10, 11}, kNow)});
     manager.onFriendshipRequests({accepted(kAnna)}, {}, {});
     EXPECT_TRUE(friends().empty());
     EXPECT_TRUE(listedDevices().empty());
@@ -191,7 +156,7 @@ TEST_F(FriendsListTest, PacketsBeforeTheLoginChangeNothingSendNothingAndTellNobo
 
     // The same list after the login is taken.
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1, u"phone")})}, {});
+    manager.onFriends(true, {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"phone")})}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone,"}));
     EXPECT_EQ(events(), (std::vector<std::string>{"changed"}));
     EXPECT_EQ(redraws, 1);
@@ -199,11 +164,12 @@ TEST_F(FriendsListTest, PacketsBeforeTheLoginChangeNothingSendNothingAndTellNobo
 
 TEST_F(FriendsListTest, AFriendListGivesFriendsTheirListedDevicesAndTheirAvatars) {
     login();
-    UserRecord anna = user(kAnna, u"anna", {device(kPhone, 1, u"phone"), device(kCar, 0, u"car")});
+    UserRecord anna =
+        t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"phone"), t::namedDevice(kCar, u"car", 0)});
     anna.profile.push_back(ProfileChange{3, ProfileValue{u"http://avatars.test/a?id=501", 0, -1}, 1});
     anna.hasAlias = 1;
     anna.alias = u"Annie";
-    manager.onFriends(true, {anna, user(kBob, u"Bob", {device(kWatch, 2, u"watch")})}, {});
+    manager.onFriends(true, {anna, t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"watch", 2)})}, {});
 
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone,", "502:watch,"}));
     EXPECT_EQ(listedDevices(), (std::vector<std::uint64_t>{kPhone, kWatch}));
@@ -226,10 +192,13 @@ TEST_F(FriendsListTest, AFriendListGivesFriendsTheirListedDevicesAndTheirAvatars
 // later record that lists it shows it again with an empty position.
 TEST_F(FriendsListTest, ADeviceListedZeroTakesPresenceAndComesBackWithAnEmptyPosition) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1, u"phone"), device(kCar, 0, u"car")})},
+    manager.onFriends(true,
+                      {t::userRecord(kAnna, u"anna",
+                                     {t::namedDevice(kPhone, u"phone"), t::namedDevice(kCar, u"car", 0)})},
                       {});
     manager.onPresence({}, {kCar}, {}, {kAnna});
-    manager.onFriendPositions({report(kCar, 40, kNow), report(kPhone, 10, kNow - 5)});
+    manager.onFriendPositions(
+        {t::positionReport(kCar, {40, 41}, kNow), t::positionReport(kPhone, {10, 11}, kNow - 5)});
     EXPECT_EQ(events(), (std::vector<std::string>{"changed", "changed", "positions"}));
     EXPECT_EQ(redraws, 3);
     {
@@ -240,7 +209,7 @@ TEST_F(FriendsListTest, ADeviceListedZeroTakesPresenceAndComesBackWithAnEmptyPos
         EXPECT_EQ(cursor->findDevice(low(kPhone), high(kPhone))->position().point, (os::Point{10, 11}));
     }
 
-    UserRecord relist = user(kAnna, u"anna", {device(kCar, 1, u"car")});
+    UserRecord relist = t::userRecord(kAnna, u"anna", {t::namedDevice(kCar, u"car")});
     relist.hasProfile = 0;
     manager.onFriends(false, {relist}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone,car,"}));
@@ -253,7 +222,7 @@ TEST_F(FriendsListTest, ADeviceListedZeroTakesPresenceAndComesBackWithAnEmptyPos
 
     // Listed 0 again: out of her list and out of the cursor's walk.
     cursor.reset();
-    relist.devices = {device(kCar, 0)};
+    relist.devices = {t::namedDevice(kCar, u"", 0)};
     manager.onFriends(false, {relist}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone,"}));
     EXPECT_EQ(listedDevices(), (std::vector<std::uint64_t>{kPhone}));
@@ -262,7 +231,9 @@ TEST_F(FriendsListTest, ADeviceListedZeroTakesPresenceAndComesBackWithAnEmptyPos
 TEST_F(FriendsListTest, PresenceSetsOnlineStatesAndUnknownIdsStillPostAChange) {
     login();
     manager.onFriends(true,
-                      {user(kAnna, u"anna", {device(kPhone, 1)}), user(kBob, u"Bob", {device(kCar, 1)})}, {});
+                      {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"")}),
+                       t::userRecord(kBob, u"Bob", {t::namedDevice(kCar, u"")})},
+                      {});
     events();
     manager.onPresence({}, {kPhone, kCar}, {}, {kAnna, kBob});
     manager.onPresence({kCar}, {}, {kBob}, {});
@@ -278,9 +249,11 @@ TEST_F(FriendsListTest, PresenceSetsOnlineStatesAndUnknownIdsStillPostAChange) {
 
 TEST_F(FriendsListTest, PositionsUpdateTheDeviceAndItsOwnersNewestDevice) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1), device(kCar, 1)})}, {});
-    manager.onFriendPositions(
-        {report(kPhone, 10, kNow - 60), report(kCar, 20, kNow - 30), report(0x99, 1, kNow)});
+    manager.onFriends(
+        true, {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u""), t::namedDevice(kCar, u"")})}, {});
+    manager.onFriendPositions({t::positionReport(kPhone, {10, 11}, kNow - 60),
+                               t::positionReport(kCar, {20, 21}, kNow - 30),
+                               t::positionReport(0x99, {1, 2}, kNow)});
     std::unique_ptr<FriendsListCursor> cursor = manager.createCursor();
     const Device* car = cursor->findDevice(low(kCar), high(kCar));
     EXPECT_EQ(car->position().point, (os::Point{20, 21}));
@@ -296,8 +269,8 @@ TEST_F(FriendsListTest, AnAcceptedRequestCountsANewFriendUntilItsPrivacyIsSet) {
     settings.FriendsNewFriendsPrivacy.set(kLocationUndefined);
     login();
     manager.onFriends(true,
-                      {withPrivacy(user(kAnna, u"anna"), kLocationUndefined),
-                       withPrivacy(user(kBob, u"Bob"), kLocationExact)},
+                      {t::withPrivacy(t::userRecord(kAnna, u"anna"), kLocationUndefined),
+                       t::withPrivacy(t::userRecord(kBob, u"Bob"), kLocationExact)},
                       {});
     EXPECT_TRUE(drain().empty()) << "the setting 2 grants nothing";
     manager.onFriendshipRequests({accepted(kAnna, 0)}, {accepted(kBob), accepted(777)}, {});
@@ -327,7 +300,7 @@ TEST_F(FriendsListTest, AnAcceptedRequestCountsANewFriendUntilItsPrivacyIsSet) {
 
     // A new list with a new undefined privacy counts again only when the
     // friend is flagged; removing the friend takes the count with it.
-    manager.onFriends(false, {withPrivacy(user(kAnna, u"anna"), kLocationUndefined)}, {});
+    manager.onFriends(false, {t::withPrivacy(t::userRecord(kAnna, u"anna"), kLocationUndefined)}, {});
     EXPECT_EQ(manager.newFriendsCount(), 1);
     manager.removeFriend(kAnna);
     EXPECT_EQ(manager.newFriendsCount(), 0);
@@ -351,8 +324,8 @@ TEST_F(FriendsListTest, NewFriendsGetThePrivacyOfTheSettingUnlessItIsUndefined) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.setting) + " " + std::to_string(c.privacy));
         settings.FriendsNewFriendsPrivacy.set(c.setting);
-        UserRecord record = user(++id, u"new");
-        if (c.hasPrivacy) record = withPrivacy(record, c.privacy);
+        UserRecord record = t::userRecord(++id, u"new");
+        if (c.hasPrivacy) record = t::withPrivacy(record, c.privacy);
         manager.onFriends(false, {record}, {});
         const std::vector<t::FriendsRequest> sent = drain();
         if (c.sent < 0) {
@@ -373,12 +346,13 @@ TEST_F(FriendsListTest, NewFriendsGetThePrivacyOfTheSettingUnlessItIsUndefined) 
 TEST_F(FriendsListTest, ReplacedAndRemovedDeviceListsDropThoseDevices) {
     login();
     manager.onFriends(true,
-                      {user(kAnna, u"anna", {device(kPhone, 1, u"phone"), device(kCar, 1, u"car")}),
-                       user(kBob, u"Bob", {device(kWatch, 1, u"watch")})},
+                      {t::userRecord(kAnna, u"anna",
+                                     {t::namedDevice(kPhone, u"phone"), t::namedDevice(kCar, u"car")}),
+                       t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"watch")})},
                       {});
 
     // Removed: only the phone goes; an unknown id changes nothing.
-    UserRecord removal = user(kAnna, u"anna");
+    UserRecord removal = t::userRecord(kAnna, u"anna");
     removal.hasDevices = 1;
     removal.removedDevices = {kPhone, 0x1234};
     manager.onFriends(false, {removal}, {});
@@ -386,14 +360,14 @@ TEST_F(FriendsListTest, ReplacedAndRemovedDeviceListsDropThoseDevices) {
 
     // Replaced: the car goes, the phone comes back with a fresh state.
     manager.onPresence({}, {kCar}, {}, {});
-    UserRecord replacement = user(kAnna, u"anna", {device(kPhone, 1, u"phone2")});
+    UserRecord replacement = t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"phone2")});
     replacement.replaceDevices = 1;
     manager.onFriends(false, {replacement}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone2,", "502:watch,"}));
     EXPECT_EQ(listedDevices(), (std::vector<std::uint64_t>{kPhone, kWatch}));
 
     // Without its device part a record leaves the devices alone.
-    manager.onFriends(false, {user(kAnna, u"anna2")}, {});
+    manager.onFriends(false, {t::userRecord(kAnna, u"anna2")}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:phone2,", "502:watch,"}));
     std::unique_ptr<FriendsListCursor> cursor = manager.createCursor();
     EXPECT_EQ(utf8(cursor->findFriend(kAnna)->displayName()), "anna2");
@@ -402,10 +376,12 @@ TEST_F(FriendsListTest, ReplacedAndRemovedDeviceListsDropThoseDevices) {
 TEST_F(FriendsListTest, ACompleteListReplacesTheFriendsAndRemovedIdsDropFriends) {
     login();
     manager.onFriends(true,
-                      {user(kAnna, u"anna", {device(kPhone, 1)}), user(kBob, u"Bob", {device(kCar, 1)})}, {});
+                      {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"")}),
+                       t::userRecord(kBob, u"Bob", {t::namedDevice(kCar, u"")})},
+                      {});
     manager.onFriends(false, {}, {kBob, 999});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:,"}));
-    manager.onFriends(true, {user(kBob, u"Bob", {device(kWatch, 1)})}, {});
+    manager.onFriends(true, {t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"")})}, {});
     EXPECT_EQ(listedDevices(), (std::vector<std::uint64_t>{kWatch}));
     EXPECT_EQ(friends(), (std::vector<std::string>{"502:,"}));
     EXPECT_EQ(events(), (std::vector<std::string>{"changed", "changed", "changed"}));
@@ -413,7 +389,7 @@ TEST_F(FriendsListTest, ACompleteListReplacesTheFriendsAndRemovedIdsDropFriends)
 
 TEST_F(FriendsListTest, RenamesSendTheirRequestsAndChangeTheNamesAtOnce) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1, u"phone")})}, {});
+    manager.onFriends(true, {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"phone")})}, {});
     events();
     const int before = redraws;
 
@@ -455,10 +431,11 @@ TEST_F(FriendsListTest, AFriendGoneTakesEveryDeviceItOwned) {
     for (How how : ways) {
         SCOPED_TRACE(static_cast<int>(how));
         manager.onFriends(true,
-                          {user(kAnna, u"anna", {device(kPhone, 1), device(kCar, 1)}),
-                           user(kBob, u"Bob", {device(kWatch, 1)})},
+                          {t::userRecord(kAnna, u"anna",
+                                         {t::namedDevice(kPhone, u""), t::namedDevice(kCar, u"")}),
+                           t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"")})},
                           {});
-        UserRecord unlist = user(kAnna, u"anna", {device(kCar, 0)});
+        UserRecord unlist = t::userRecord(kAnna, u"anna", {t::namedDevice(kCar, u"", 0)});
         manager.onFriends(false, {unlist}, {});
         drain();
         switch (how) {
@@ -475,20 +452,21 @@ TEST_F(FriendsListTest, AFriendGoneTakesEveryDeviceItOwned) {
             manager.onFriends(false, {}, {kAnna});
             break;
         case How::CompleteList:
-            manager.onFriends(true, {user(kBob, u"Bob", {device(kWatch, 1)})}, {});
+            manager.onFriends(true, {t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"")})}, {});
             break;
         case How::Reset:
             manager.reset();
-            manager.onFriends(false, {user(kBob, u"Bob", {device(kWatch, 1)})}, {});
+            manager.onFriends(false, {t::userRecord(kBob, u"Bob", {t::namedDevice(kWatch, u"")})}, {});
             break;
         }
-        manager.onFriendPositions({report(kCar, 5, kNow), report(kPhone, 6, kNow)});
+        manager.onFriendPositions(
+            {t::positionReport(kCar, {5, 6}, kNow), t::positionReport(kPhone, {6, 7}, kNow)});
         manager.onPresence({}, {kCar, kPhone}, {}, {kAnna});
         EXPECT_EQ(friends(), (std::vector<std::string>{"502:,"}));
         EXPECT_EQ(listedDevices(), (std::vector<std::uint64_t>{kWatch}));
 
         // Listing the car again makes a new device of a new owner.
-        manager.onFriends(false, {user(kAnna, u"anna", {device(kCar, 1, u"car")})}, {});
+        manager.onFriends(false, {t::userRecord(kAnna, u"anna", {t::namedDevice(kCar, u"car")})}, {});
         std::unique_ptr<FriendsListCursor> cursor = manager.createCursor();
         Device* car = cursor->findDevice(low(kCar), high(kCar));
         ASSERT_NE(car, nullptr);
@@ -505,11 +483,14 @@ TEST_F(FriendsListTest, AFriendGoneTakesEveryDeviceItOwned) {
 // friend's: it leaves her list, and her removal does not take it away.
 TEST_F(FriendsListTest, ADeviceListedUnderAnotherFriendChangesOwner) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1, u"phone")}), user(kBob, u"Bob")}, {});
-    manager.onFriends(false, {user(kBob, u"Bob", {device(kPhone, 1, u"phone")})}, {});
+    manager.onFriends(true,
+                      {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"phone")}),
+                       t::userRecord(kBob, u"Bob")},
+                      {});
+    manager.onFriends(false, {t::userRecord(kBob, u"Bob", {t::namedDevice(kPhone, u"phone")})}, {});
     EXPECT_EQ(friends(), (std::vector<std::string>{"501:", "502:phone,"}));
     manager.removeFriend(kAnna);
-    manager.onFriendPositions({report(kPhone, 7, kNow)});
+    manager.onFriendPositions({t::positionReport(kPhone, {7, 8}, kNow)});
     std::unique_ptr<FriendsListCursor> cursor = manager.createCursor();
     Device* phone = cursor->findDevice(low(kPhone), high(kPhone));
     ASSERT_NE(phone, nullptr);
@@ -519,7 +500,10 @@ TEST_F(FriendsListTest, ADeviceListedUnderAnotherFriendChangesOwner) {
 
 TEST_F(FriendsListTest, TheCursorIsTheFriendsSourceOfAUserLookup) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1), device(kCar, 0)})}, {});
+    manager.onFriends(true,
+                      {t::userRecord(kAnna, u"anna",
+                                     {t::namedDevice(kPhone, u""), t::namedDevice(kCar, u"", 0)})},
+                      {});
     UserLookup lookup(manager.createCursor(), nullptr, nullptr);
     std::int32_t source = -1;
     Device* phone = lookup.findDevice(low(kPhone), high(kPhone), &source);
@@ -535,12 +519,12 @@ TEST_F(FriendsListTest, TheCursorIsTheFriendsSourceOfAUserLookup) {
 // until it goes, and finishes then.
 TEST_F(FriendsListTest, ACursorHoldsBackThePacketsUntilItGoes) {
     login();
-    manager.onFriends(true, {user(kAnna, u"anna", {device(kPhone, 1)})}, {});
+    manager.onFriends(true, {t::userRecord(kAnna, u"anna", {t::namedDevice(kPhone, u"")})}, {});
     std::unique_ptr<FriendsListCursor> cursor = manager.createCursor();
     std::promise<void> started;
     std::future<void> handler = std::async(std::launch::async, [&] {
         started.set_value();
-        manager.onFriendPositions({report(kPhone, 99, kNow)});
+        manager.onFriendPositions({t::positionReport(kPhone, {99, 100}, kNow)});
         manager.onFriends(false, {}, {kAnna});
     });
     started.get_future().wait();

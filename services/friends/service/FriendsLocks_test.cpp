@@ -23,11 +23,15 @@
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/service/UserDirectory.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/friends/testing/RecordingFriendsSender.h"
 #include "settings/Settings.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr auto kPatience = std::chrono::seconds(20);
 constexpr std::uint32_t kNow = 1700000000;
@@ -61,36 +65,9 @@ public:
     std::shared_future<void> release;
 };
 
-class NoService final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-DeviceRecord listedDevice(std::uint64_t id) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    return record;
-}
-
-UserRecord person(std::int32_t id, const char16_t* avatarUrl, std::vector<std::uint64_t> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{u"someone", 0, -1}, 1},
-                      ProfileChange{3, ProfileValue{avatarUrl, 0, -1}, 1}};
-    record.hasDevices = 1;
-    for (std::uint64_t device : devices) record.devices.push_back(listedDevice(device));
-    return record;
-}
-
-PositionReport at(std::uint64_t id, std::int32_t x) {
-    PositionReport report;
-    report.deviceId = id;
-    report.point = os::Point{x, x};
-    report.time = static_cast<std::int32_t>(kNow);
-    return report;
+// Everyone is "someone": only the avatar URL and the devices matter here.
+UserRecord person(std::int32_t id, const char16_t* avatarUrl, const std::vector<std::uint64_t>& devices) {
+    return t::withAvatarUrl(t::userRecord(id, u"someone", t::listedDevices(devices)), avatarUrl);
 }
 
 struct ThreeManagers {
@@ -103,7 +80,7 @@ struct ThreeManagers {
     os::testing::TempDeviceRoot root;
     os::SettingsRegistry registry;
     settings::Settings settings{registry};
-    NoService service;
+    t::IgnoringServiceHandler service;
     PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
     testing::RecordingFriendsSender sender{pending};
     GateRegistry avatars;
@@ -162,9 +139,11 @@ TEST(FriendsLocks, PacketsAndLookupsOnTwoThreadsNeverDeadlock) {
             const std::uint64_t friendDevice = 1000 + static_cast<std::uint64_t>(round % 7);
             const std::uint64_t aroundDevice = 2000 + static_cast<std::uint64_t>(round % 11);
             managers.friends.onFriends(round % 5 == 0, {person(9 + round % 3, u"", {friendDevice})}, {});
-            managers.friends.onFriendPositions({at(friendDevice, round)});
-            managers.around.onOtherPositions({at(aroundDevice, round), at(friendDevice, round)}, {});
-            managers.own.onOwnDevicePositions({at(kThisDevice, round)});
+            managers.friends.onFriendPositions({t::positionReport(friendDevice, {round, round}, kNow)});
+            managers.around.onOtherPositions({t::positionReport(aroundDevice, {round, round}, kNow),
+                                              t::positionReport(friendDevice, {round, round}, kNow)},
+                                             {});
+            managers.own.onOwnDevicePositions({t::positionReport(kThisDevice, {round, round}, kNow)});
             std::uint32_t id = 0;
             {
                 std::lock_guard<std::mutex> guard(idsLock);

@@ -13,15 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/FreshSettings.h"
-#include "base/testing/FakeApplication.h"
-#include "services/friends/protocol/FriendsPacketSender.h"
-#include "services/friends/service/PendingRequest.h"
 #include "services/friends/service/UserDirectory.h"
-#include "settings/Settings.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr auto kPatience = std::chrono::seconds(20);
 constexpr std::uint32_t kNow = 1700000000;
@@ -35,53 +34,11 @@ constexpr std::uint64_t kAaronCar = 0x0000000600000001ull;
 constexpr std::uint64_t kStranger = 0x0000009900000001ull;
 constexpr std::uint64_t kPasserby = 0x0000009900000002ull;
 
-class NoHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest&, std::int32_t) override { return true; }
-};
-
-struct Settled {
-    Settled() { app::testing::freshSettings(); }
-    ~Settled() { app::testing::dropSettings(); }
-};
-
-DeviceRecord deviceRecord(std::uint64_t id, const char16_t* name, std::int32_t listed = 1) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = listed;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
-UserRecord userRecord(std::int32_t id, const char16_t* nickname, std::vector<DeviceRecord> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = 1;
-    record.replaceDevices = 1;
-    record.devices = std::move(devices);
-    return record;
-}
-
-PositionReport report(std::uint64_t id, std::int32_t x, std::uint32_t time = kNow) {
-    PositionReport position;
-    position.deviceId = id;
-    position.point = os::Point{x, -x};
-    position.time = static_cast<std::int32_t>(time);
-    return position;
-}
-
-class FriendsOnMapTest : public ::testing::Test {
+class FriendsOnMapTest : public ::testing::Test, protected t::UnconnectedFriendsManagers {
 protected:
-    void logIn() {
-        friends.setOwnDeviceId(kThisDevice);
-        own.setOwnUser(userRecord(1001, u"Me",
-                                  {deviceRecord(kThisDevice, u"this"), deviceRecord(kPhone, u"phone")}),
-                       kThisDevice, u"this");
-    }
+    FriendsOnMapTest() : UnconnectedFriendsManagers(kNow) {}
+
+    void logIn() { logInOwn(kThisDevice, kPhone); }
     void makeMap() { onMap = std::make_unique<FriendsOnMap>(friends, around, own, directory); }
     std::vector<std::uint64_t> deviceKeys() {
         std::vector<std::uint64_t> ids;
@@ -89,32 +46,26 @@ protected:
         return ids;
     }
 
-    os::testing::FakeApplication application;
-    Settled settled;
-    NoHandler service;
-    PendingRequestTable pending{&service, [] { return os::DateTime::fromUnixTime(kNow); }};
-    FriendsPacketSender sender{nullptr};
-    FriendsListManager friends{sender, pending, settings::Settings::instance(), nullptr, [] {}};
-    DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
-    OwnAccountManager own{sender, pending, nullptr, [] {}};
-    UserDirectory directory{sender, pending, friends, around, own};
     std::unique_ptr<FriendsOnMap> onMap;
 };
 
 TEST_F(FriendsOnMapTest, PositionsAreCopiedFromTheThreeSourcesFriendsFirst) {
     logIn();
     // The car is seen around before the friend list names it anna's.
-    around.onOtherPositions({report(kStranger, 10), report(kAnnaZeta, 30)}, {});
+    around.onOtherPositions({t::positionReport(kStranger, {10, -10}, kNow),
+                             t::positionReport(kAnnaZeta, {30, -30}, kNow)},
+                            {});
     friends.onFriends(true,
-                      {userRecord(11, u"anna",
-                                  {deviceRecord(kAnnaZeta, u"Zeta"), deviceRecord(kAnnaAlpha, u"alpha")})},
+                      {t::userReplacingDevices(11, u"anna",
+                                               {t::namedDevice(kAnnaZeta, u"Zeta"),
+                                                t::namedDevice(kAnnaAlpha, u"alpha")})},
                       {});
-    friends.onFriendPositions({report(kAnnaZeta, 20, kNow - 90)});
+    friends.onFriendPositions({t::positionReport(kAnnaZeta, {20, -20}, kNow - 90)});
 
     // Built before any event: the friends' and the around positions are
     // there, the own ones wait for their source's change.
     makeMap();
-    own.onOwnDevicePositions({report(kPhone, 40)});
+    own.onOwnDevicePositions({t::positionReport(kPhone, {40, -40}, kNow)});
     os::Point point;
     ASSERT_TRUE(onMap->getPoint(kAnnaZeta, point));
     EXPECT_EQ(point, (os::Point{20, -20})) << "the friends' position answers first";
@@ -139,7 +90,8 @@ TEST_F(FriendsOnMapTest, PositionsAreCopiedFromTheThreeSourcesFriendsFirst) {
 
     // Later positions replace the copies; a device that lost its position
     // around is gone from them.
-    friends.onFriendPositions({report(kAnnaZeta, 50), report(kAnnaAlpha, 60)});
+    friends.onFriendPositions(
+        {t::positionReport(kAnnaZeta, {50, -50}, kNow), t::positionReport(kAnnaAlpha, {60, -60}, kNow)});
     around.onOtherPositions({}, {kStranger});
     application.deliver();
     ASSERT_TRUE(onMap->getPoint(kAnnaZeta, point));
@@ -158,14 +110,17 @@ TEST_F(FriendsOnMapTest, TheShownDevicesAreInDisplayOrder) {
     logIn();
     own.onOwnDeviceStates({}, {kThisDevice, kPhone});
     friends.onFriends(true,
-                      {userRecord(11, u"anna",
-                                  {deviceRecord(kAnnaZeta, u"Zeta"), deviceRecord(kAnnaAlpha, u"alpha"),
-                                   deviceRecord(kAnnaHidden, u"hidden", 0)}),
-                       userRecord(12, u"Bob", {deviceRecord(kBobPhone, u"b1")}),
-                       userRecord(13, u"Aaron", {deviceRecord(kAaronCar, u"a1")})},
+                      {t::userReplacingDevices(11, u"anna",
+                                               {t::namedDevice(kAnnaZeta, u"Zeta"),
+                                                t::namedDevice(kAnnaAlpha, u"alpha"),
+                                                t::namedDevice(kAnnaHidden, u"hidden", 0)}),
+                       t::userReplacingDevices(12, u"Bob", {t::namedDevice(kBobPhone, u"b1")}),
+                       t::userReplacingDevices(13, u"Aaron", {t::namedDevice(kAaronCar, u"a1")})},
                       {});
     friends.onPresence({}, {kAnnaZeta, kAnnaAlpha, kAnnaHidden, kBobPhone}, {}, {11, 12, 13});
-    around.onOtherPositions({report(kStranger, 10), report(kPasserby, 11)}, {});
+    around.onOtherPositions({t::positionReport(kStranger, {10, -10}, kNow),
+                             t::positionReport(kPasserby, {11, -11}, kNow)},
+                            {});
     application.deliver();
 
     const std::vector<std::uint64_t> keys = deviceKeys();
@@ -209,9 +164,9 @@ TEST_F(FriendsOnMapTest, RebuildsWhileTheFriendsListChangesReadNoDeviceThatWent)
             std::vector<std::uint64_t> ids;
             for (std::uint32_t i = 0; i < 8; ++i) {
                 ids.push_back((std::uint64_t(userId) << 32) | i);
-                devices.push_back(deviceRecord(ids.back(), u"car"));
+                devices.push_back(t::namedDevice(ids.back(), u"car"));
             }
-            friends.onFriends(true, {userRecord(userId, u"anna", devices)}, {});
+            friends.onFriends(true, {t::userReplacingDevices(userId, u"anna", devices)}, {});
             friends.onPresence({}, ids, {}, {userId});
         }
     });

@@ -17,7 +17,9 @@
 #include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 #include "services/transport/TalkExceptions.h"
 
 namespace services {
@@ -59,35 +61,12 @@ public:
     std::vector<std::string> lines;
 };
 
-DeviceRecord deviceRecord(std::uint64_t id, const char16_t* name) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
 UserRecord ownRecord() {
-    UserRecord record;
-    record.id = 1001;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{u"Driver", 0, -1}, 1},
-                      ProfileChange{3, ProfileValue{u"http://avatars.test/a?id=1", 0, -1}, 1},
-                      ProfileChange{7, ProfileValue{u"Lyon", 0, -1}, 1}};
-    record.hasDevices = 1;
-    record.devices = {deviceRecord(kThisDevice, u"this"), deviceRecord(kPhone, u"phone")};
-    return record;
-}
-
-PositionReport report(std::uint64_t id, std::int32_t x, std::uint32_t time, std::int16_t speed = -1) {
-    PositionReport position;
-    position.deviceId = id;
-    position.point = os::Point{x, x + 1};
-    position.time = static_cast<std::int32_t>(time);
-    position.speed = speed;
-    return position;
+    return t::withProfileText(t::withAvatarUrl(t::userRecord(1001, u"Driver",
+                                                             {t::namedDevice(kThisDevice, u"this"),
+                                                              t::namedDevice(kPhone, u"phone")}),
+                                               u"http://avatars.test/a?id=1"),
+                              7, u"Lyon");
 }
 
 class OwnAccountTest : public ::testing::Test {
@@ -130,12 +109,6 @@ protected:
         lines.swap(journal.lines);
         return lines;
     }
-    // The result of request id, as the service resolves an answer.
-    void answer(std::uint32_t id, std::int32_t code) {
-        PendingRequestRef request = pending.take(id, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << id << " was not pending";
-        pending.resolve(*request, code);
-    }
 
     os::testing::FakeApplication application;
     os::testing::TempDeviceRoot root;
@@ -150,7 +123,7 @@ protected:
 
 TEST_F(OwnAccountTest, PacketsBeforeTheFirstLoginChangeNothingAndTellNobody) {
     manager.onOwnDeviceStates({kPhone}, {kThisDevice});
-    manager.onOwnDevicePositions({report(kPhone, 10, kNow)});
+    manager.onOwnDevicePositions({t::positionReport(kPhone, {10, 11}, kNow)});
     manager.onOwnProfile(true, {ProfileChange{0, ProfileValue{u"Other", 0, -1}, 1}});
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(redraws, 0);
@@ -167,8 +140,9 @@ TEST_F(OwnAccountTest, TheLoginGivesTheOwnUserAndDevicesThatPacketsThenUpdate) {
     EXPECT_EQ(manager.ownDeviceId(), kThisDevice);
     EXPECT_EQ(utf8(manager.deviceName()), "Orvalis here");
 
-    manager.onOwnDevicePositions({report(kPhone, 10, kNow - 60, 20), report(0x42, 5, kNow)});
-    manager.onOwnDevicePositions({report(kThisDevice, 30, kNow - 120)});
+    manager.onOwnDevicePositions(
+        {t::positionReport(kPhone, {10, 11}, kNow - 60, 20), t::positionReport(0x42, {5, 6}, kNow)});
+    manager.onOwnDevicePositions({t::positionReport(kThisDevice, {30, 31}, kNow - 120)});
     manager.onOwnDeviceStates({kThisDevice, 0x42}, {kPhone});
     manager.onOwnProfile(false, {ProfileChange{7, ProfileValue{}, 0},
                                  ProfileChange{9, ProfileValue{u"Nurse", 0, -1}, 1}});
@@ -228,7 +202,7 @@ TEST_F(OwnAccountTest, AResetKeepsTheIdsAndAnotherLoginLeavesNoDeviceOfTheOldUse
     // not stay behind with an owner that is gone.
     manager.setOwnUser(ownRecord(), kThisDevice, u"here");
     UserRecord second = ownRecord();
-    second.devices = {deviceRecord(kCar, u"car")};
+    second.devices = {t::namedDevice(kCar, u"car")};
     manager.setOwnUser(second, kThisDevice, u"here");
     std::unique_ptr<OwnDeviceIterator> own = manager.createIterator();
     EXPECT_EQ(own->devices().count(), 1u);
@@ -306,7 +280,7 @@ TEST_F(OwnAccountTest, UploadAnswersFollowTheResultTable) {
         const std::int32_t id = manager.uploadAvatar(os::String(), false);
         drain();
         events();
-        answer(static_cast<std::uint32_t>(id), row.code);
+        t::resolvePending(pending, static_cast<std::uint32_t>(id), row.code);
         const std::vector<std::string> expected =
             row.event.empty() ? std::vector<std::string>{}
                               : std::vector<std::string>{std::to_string(id) + " " + row.event};
@@ -317,7 +291,7 @@ TEST_F(OwnAccountTest, UploadAnswersFollowTheResultTable) {
     // A request of another kind is never the manager's.
     service.seen.clear();
     pending.add(OwnAccountManager::kProfileKind, 77, 180, &manager);
-    answer(77, 0);
+    t::resolvePending(pending, 77, 0);
     EXPECT_EQ(service.seen, (std::vector<std::string>{"kind 13 code 0"}));
     EXPECT_TRUE(events().empty());
 }
@@ -340,7 +314,7 @@ TEST_F(OwnAccountTest, AnUploadReportsItsProgressAndACancelStopsTheWriter) {
     const std::string id = std::to_string(sentId);
     EXPECT_EQ(events(), (std::vector<std::string>{id + " progress 0", id + " progress 82",
                                                   id + " progress 100", id + " all sent"}));
-    answer(static_cast<std::uint32_t>(sentId), 0);
+    t::resolvePending(pending, static_cast<std::uint32_t>(sentId), 0);
     EXPECT_EQ(events(), (std::vector<std::string>{id + " done"}));
 
     // Answered already: the cancel finds nothing and changes nothing.
@@ -370,7 +344,7 @@ TEST_F(OwnAccountTest, AnUploadBeingWrittenAndSendsUnderTheManagersLockDoNotDead
         profile.setInt(kNumberField, i);
         manager.saveProfile(profile);
         manager.cancelUpload(4);
-        manager.onOwnDevicePositions({report(kPhone, i, kNow)});
+        manager.onOwnDevicePositions({t::positionReport(kPhone, {i, i + 1}, kNow)});
     }
     ASSERT_EQ(talk.wait_for(kPatience), std::future_status::ready) << "deadlock";
     talk.get();
@@ -385,7 +359,7 @@ TEST_F(OwnAccountTest, AnIteratorHoldsBackThePositionsUntilItGoes) {
     std::promise<void> started;
     std::future<void> handler = std::async(std::launch::async, [&] {
         started.set_value();
-        manager.onOwnDevicePositions({report(kPhone, 99, kNow)});
+        manager.onOwnDevicePositions({t::positionReport(kPhone, {99, 100}, kNow)});
     });
     started.get_future().wait();
     EXPECT_EQ(handler.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);

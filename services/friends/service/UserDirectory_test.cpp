@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "base/settingsfile/SettingsRegistry.h"
-#include "base/testing/FakeApplication.h"
-#include "base/testing/TempDeviceRoot.h"
 #include "base/text/Encoding.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
-#include "services/friends/testing/RecordingFriendsSender.h"
-#include "settings/Settings.h"
+#include "services/friends/testing/FriendsManagersFixture.h"
+#include "services/friends/testing/FriendsRecordMakers.h"
 
 namespace services {
 namespace {
+
+namespace t = services::testing;
 
 constexpr std::uint32_t kNow = 1700000000;
 constexpr std::uint64_t kThisDevice = 0x0000000200000001ull;
@@ -30,15 +29,6 @@ constexpr std::int32_t kOwnUser = 1001;
 const std::string kUnavailable = "Data is unavailable, please try again later.";
 
 std::string utf8(const os::String& text) { return os::toUtf8String(text); }
-
-class ServiceHandler final : public PendingRequestHandler {
-public:
-    bool onResult(PendingRequest& request, std::int32_t code) override {
-        seen.push_back(std::to_string(request.kind()) + ":" + std::to_string(code));
-        return true;
-    }
-    std::vector<std::string> seen;
-};
 
 class Journal final : public UserDirectoryListener {
 public:
@@ -71,35 +61,9 @@ UserProfile nicknamed(const char16_t* nickname) {
     return profile;
 }
 
-DeviceRecord listedDevice(std::uint64_t id) {
-    DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    return record;
-}
-
-UserRecord person(std::int32_t id, const char16_t* nickname, std::vector<std::uint64_t> devices) {
-    UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {ProfileChange{0, ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = 1;
-    for (std::uint64_t device : devices) record.devices.push_back(listedDevice(device));
-    return record;
-}
-
-PositionReport at(std::uint64_t id) {
-    PositionReport report;
-    report.deviceId = id;
-    report.point = os::Point{1, 2};
-    report.time = static_cast<std::int32_t>(kNow);
-    return report;
-}
-
-class UserDirectoryTest : public ::testing::Test {
+class UserDirectoryTest : public ::testing::Test, protected t::RecordingSenderSetUp {
 protected:
-    UserDirectoryTest() { directory.addListener(&journal); }
+    UserDirectoryTest() : RecordingSenderSetUp(kNow) { directory.addListener(&journal); }
     ~UserDirectoryTest() override { directory.removeListener(&journal); }
 
     std::vector<std::string> events() {
@@ -108,25 +72,7 @@ protected:
         lines.swap(journal.lines);
         return lines;
     }
-    std::vector<std::string> sent() {
-        std::vector<std::string> lines = sender.lines();
-        sender.clear();
-        return lines;
-    }
-    void result(std::uint32_t requestId, std::int32_t code) {
-        PendingRequestRef request = pending.take(requestId, PendingRequestTable::kAnyKind);
-        ASSERT_TRUE(request) << "request " << requestId << " was not pending";
-        pending.resolve(*request, code);
-    }
 
-    os::testing::FakeApplication application;
-    os::testing::TempDeviceRoot root;
-    os::SettingsRegistry registry;
-    settings::Settings settings{registry};
-    std::uint32_t now = kNow;
-    ServiceHandler service;
-    PendingRequestTable pending{&service, [this] { return os::DateTime::fromUnixTime(now); }};
-    testing::RecordingFriendsSender sender{pending};
     FriendsListManager friends{sender, pending, settings, nullptr, [] {}};
     DevicesAroundDirectory around{sender, pending, friends, nullptr, [] {}};
     OwnAccountManager own{sender, pending, nullptr, [] {}};
@@ -168,7 +114,7 @@ TEST_F(UserDirectoryTest, TwoProfileRequestsAreToldApartByTheirIds) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"profiles 7 8 1/180", "profiles 9 1/180"}));
 
     directory.onUsersInfo(second, {9}, {nicknamed(u"ida")});
-    result(static_cast<std::uint32_t>(first), 4);
+    t::resolvePending(pending, static_cast<std::uint32_t>(first), 4);
     EXPECT_EQ(events(),
               (std::vector<std::string>{"info " + std::to_string(second) + " 9=ida",
                                         "info " + std::to_string(first) + " failed: " + kUnavailable}));
@@ -201,7 +147,7 @@ TEST_F(UserDirectoryTest, TheResultsOfItsRequestsAreItsOwnAndOthersGoToTheServic
     for (const Row& row : rows) {
         SCOPED_TRACE("kind " + std::to_string(row.kind) + " code " + std::to_string(row.code));
         pending.add(row.kind, 200, 180, &directory);
-        result(200, row.code);
+        t::resolvePending(pending, 200, row.code);
         const std::vector<std::string> seen = events();
         if (row.event != nullptr)
             EXPECT_EQ(seen, std::vector<std::string>{row.event + kUnavailable});
@@ -218,13 +164,13 @@ TEST_F(UserDirectoryTest, TheResultsOfItsRequestsAreItsOwnAndOthersGoToTheServic
 // One lookup answers from the friends list first, then the devices around,
 // then the own account, and lets the managers go when its last holder does.
 TEST_F(UserDirectoryTest, ALookupSeesAllThreeSourcesInOrderAndReleasesThemWithItsLastHolder) {
-    UserRecord self = person(kOwnUser, u"me", {kThisDevice, 0x31});
+    UserRecord self = t::userRecord(kOwnUser, u"me", t::listedDevices({kThisDevice, 0x31}));
     own.setOwnUser(self, kThisDevice, u"here");
     friends.setOwnDeviceId(kThisDevice);
-    friends.onFriends(true, {person(9, u"Bob", {90})}, {});
-    around.onOtherPositions({at(50), at(51)}, {});
+    friends.onFriends(true, {t::userRecord(9, u"Bob", t::listedDevices({90}))}, {});
+    around.onOtherPositions({t::positionReport(50, {1, 2}, kNow), t::positionReport(51, {1, 2}, kNow)}, {});
     around.requestOwners({50});
-    around.onUserDevices(100, {person(7, u"anna", {50})});
+    around.onUserDevices(100, {t::userRecord(7, u"anna", t::listedDevices({50}))});
     application.deliver();
 
     std::shared_ptr<UserLookup> lookup = directory.createLookup();
@@ -256,8 +202,9 @@ TEST_F(UserDirectoryTest, ALookupSeesAllThreeSourcesInOrderAndReleasesThemWithIt
     // A second holder keeps the locks: another thread's packet waits.
     std::shared_ptr<UserLookup> kept = lookup;
     lookup.reset();
-    std::future<void> packet =
-        std::async(std::launch::async, [this] { around.onOtherPositions({at(52)}, {}); });
+    std::future<void> packet = std::async(std::launch::async, [this] {
+        around.onOtherPositions({t::positionReport(52, {1, 2}, kNow)}, {});
+    });
     EXPECT_EQ(packet.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     EXPECT_EQ(kept->findDevice(52, 0), nullptr);
     kept.reset();

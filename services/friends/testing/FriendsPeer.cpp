@@ -47,6 +47,25 @@ std::vector<T> pageOf(const std::vector<T>& all, std::uint32_t size, std::uint32
                           all.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
+// The history's messages of the asked conversation, in the history's order.
+std::vector<WireMessage> conversationHistory(const std::vector<WireMessage>& history,
+                                             const GetHistoryRequest& request) {
+    std::optional<std::uint32_t> peer, before;
+    for (const GetHistoryRequest::Filter& filter : request.filters) {
+        if (filter.tag == 1) peer = filter.value;
+        if (filter.tag == 3) before = filter.value;
+    }
+    std::vector<WireMessage> out;
+    for (const WireMessage& m : history) {
+        if (m.kind != request.conversationKind) continue;
+        const std::int32_t id = m.kind == 1 ? m.groupId : m.userId;
+        if (!peer || static_cast<std::uint32_t>(id) != *peer) continue;
+        if (before && static_cast<std::uint32_t>(m.time) >= *before) continue;
+        out.push_back(m);
+    }
+    return out;
+}
+
 }  // namespace
 
 void addFriend(FriendsPeerAccount& account, std::int32_t userId, const std::string& nickname,
@@ -191,6 +210,16 @@ bool FriendsPeer::sendPacket(const FriendsPacketBytes& packet) {
     return peer_.sendPacket(out);
 }
 
+bool FriendsPeer::pushMessages(std::vector<WireMessage> messages) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (WireMessage& m : messages)
+            if (m.id == 0) m.id = account_.nextMessageId++;
+        account_.history.insert(account_.history.begin(), messages.rbegin(), messages.rend());
+    }
+    return sendPacket(messagesPacket(messages));
+}
+
 bool FriendsPeer::sendLoginAccepted(std::uint32_t requestId) {
     FriendsPeerAccount account;
     {
@@ -298,8 +327,11 @@ std::optional<FriendsPacketBytes> FriendsPeer::answerOf(const FriendsRequest& re
     switch (request.type) {
     case kSendMessageType:
         return messageAcceptedPacket(id, a.nextMessageId++, a.messageTime);
-    case kHistoryType:
-        return messageHistoryPacket(id, a.history);
+    case kHistoryType: {
+        const auto& asked = std::get<GetHistoryRequest>(request.body);
+        return messageHistoryPacket(id, pageOf(conversationHistory(a.history, asked), asked.pageSize,
+                                               asked.page));
+    }
     case kFindUsersType:
         return usersFoundPacket(id, a.foundUsers);
     case kDeviceOwnersType: {

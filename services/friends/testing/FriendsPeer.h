@@ -61,7 +61,11 @@ struct FriendsPeerAccount {
     std::vector<WireMessage> messages;           // type 24
     std::vector<GroupEntry> groups;              // type 51, complete
 
-    // The page every history request (type 28) is answered with.
+    // The messages the server keeps, newest first.  A history request
+    // (type 28) is answered (type 29) with its page (page × page size on)
+    // of those in its conversation: kind 0 the messages whose user id is
+    // the asked peer, kind 1 those whose group id is; with a before time,
+    // only the older ones.
     std::vector<WireMessage> history;
     // The owners of devices: a type 43 request is answered (type 44) with
     // each owner of an asked device, listing only the asked devices.
@@ -140,6 +144,11 @@ public:
     bool sendResult(std::uint32_t requestId, std::uint8_t code);
     bool sendSessionClosed();
     bool sendPacket(const FriendsPacketBytes& packet);
+    // Incoming messages (type 24, user and group ones alike), the last the
+    // newest: a message without an id takes the next message id, and each
+    // joins the history before the older ones, so that later history pages
+    // hold it as the server's would.
+    bool pushMessages(std::vector<WireMessage> messages);
     // What follows an accepted login: the account's world, each packet
     // that has something to say.
     bool sendWorld();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -126,6 +127,10 @@ public:
         add("requests new " + std::to_string(added.size()));
     }
     void onMessagesReceived(std::int32_t kind, const std::vector<IncomingMessage>& messages) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const IncomingMessage& m : messages) received_.push_back(m);
+        }
         if (!messages.empty()) add("messages " + std::to_string(kind) + " " + utf8(messages[0].message.text));
     }
     void onGroups(bool complete, const std::vector<GroupRecord>&, const std::vector<GroupRecord>& current,
@@ -133,6 +138,11 @@ public:
         add(std::string("groups ") + (complete ? "complete " : "") + std::to_string(current.size()));
     }
     void onMessageHistory(std::int32_t requestId, const std::vector<IncomingMessage>& messages) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            std::vector<std::uint64_t>& ids = pages_[requestId];
+            for (const IncomingMessage& m : messages) ids.push_back(m.message.id);
+        }
         add("history " + std::to_string(requestId) + " " + std::to_string(messages.size()));
     }
 
@@ -151,6 +161,15 @@ public:
     std::vector<UserRecord> friends() {
         std::lock_guard<std::mutex> guard(lock_);
         return friends_;
+    }
+    // The message ids of the history page answering a request.
+    std::vector<std::uint64_t> page(std::int32_t requestId) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return pages_[requestId];
+    }
+    std::vector<IncomingMessage> received() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return received_;
     }
 
 private:
@@ -179,6 +198,8 @@ private:
     std::vector<std::string> lines_;
     UserRecord ownUser_;
     std::vector<UserRecord> friends_;
+    std::map<std::int32_t, std::vector<std::uint64_t>> pages_;
+    std::vector<IncomingMessage> received_;
 };
 
 // The client's sender and dispatcher on an in-memory talk connection to a
@@ -277,10 +298,23 @@ TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
         told.push_back(request.type);
     });
 
+    const auto toldSoFar = [&] {
+        std::lock_guard<std::mutex> guard(toldLock);
+        return told;
+    };
+    const auto waitTold = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (toldSoFar().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+
     peer.setSilent(true);
     sender.sendRemoveFriend(1);
     sender.sendLogout();
     ASSERT_TRUE(peer.waitForRequests(20, 1));
+    // The observer hears a request after it was recorded, on the peer's
+    // thread: both are told before the peer speaks again.
+    waitTold(2);
     EXPECT_TRUE(heard.lines().empty()) << "nothing is answered while silent";
     peer.setLoginCode(99);
     peer.setSilent(false);
@@ -290,13 +324,7 @@ TEST(FriendsPeerTest, ASilentPeerHoldsItsAnswersBackUntilItSpeaksAgain) {
         << "the held request is answered first, when the peer speaks again";
     // The held request is told again once answered; the logout had nothing
     // to answer and is not.  The observer runs after the answer went out.
-    const auto toldSoFar = [&] {
-        std::lock_guard<std::mutex> guard(toldLock);
-        return told;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (toldSoFar().size() < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitTold(4);
     EXPECT_EQ(toldSoFar(), (std::vector<std::uint8_t>{36, 20, 36, 0}));
 }
 
@@ -469,6 +497,139 @@ TEST(FriendsPeerTest, AnswersEachRequestFromItsWorldOrWithTheCodeSetForItsType) 
                   expected);
     }
     EXPECT_EQ(client.peer.malformed(), 0u);
+}
+
+// Ids 1 to n, the newest first, as the server keeps a conversation's
+// messages: kind 0 with user, kind 1 in group.
+std::vector<WireMessage> conversation(std::uint8_t kind, std::int32_t user, std::int32_t group,
+                                      std::uint64_t firstId, std::uint64_t count) {
+    std::vector<WireMessage> messages;
+    for (std::uint64_t id = firstId + count - 1; id >= firstId; --id) {
+        WireMessage m;
+        m.id = id;
+        m.time = 1800000000 + static_cast<std::int32_t>(id);
+        m.kind = kind;
+        m.userId = user;
+        m.groupId = group;
+        m.text = u"m";
+        messages.push_back(m);
+    }
+    return messages;
+}
+
+std::vector<std::uint64_t> idRange(std::uint64_t newest, std::uint64_t oldest) {
+    std::vector<std::uint64_t> ids;
+    for (std::uint64_t id = newest; id >= oldest && id != 0; --id) ids.push_back(id);
+    return ids;
+}
+
+TEST(FriendsPeerTest, ServesHistoryPagesOfTheAskedConversationOnly) {
+    FriendsPeerAccount account;
+    // 120 messages with user 2002 interleaved with another user's and a
+    // group's, which the user's pages must not hold.
+    for (const std::vector<WireMessage>& part :
+         {conversation(0, 2002, 0, 1, 120), conversation(0, 3003, 0, 501, 3),
+          conversation(1, 2002, 40, 601, 60)})
+        account.history.insert(account.history.end(), part.begin(), part.end());
+    std::stable_sort(account.history.begin(), account.history.end(),
+                     [](const WireMessage& a, const WireMessage& b) { return a.time > b.time; });
+    Client client(account);
+    ASSERT_TRUE(client.logIn(1));  // an account with nothing else to send
+
+    const os::DateTime noTime;
+    const os::DateTime before = os::DateTime::fromUnixTime(1800000000 + 31);
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        std::int32_t peer;
+        os::DateTime before;
+        std::uint32_t page;
+        std::vector<std::uint64_t> ids;
+    };
+    const Case cases[] = {
+        {"the first page: the newest 50", 0, 2002, noTime, 0, idRange(120, 71)},
+        {"the second page", 0, 2002, noTime, 1, idRange(70, 21)},
+        {"the last page is short", 0, 2002, noTime, 2, idRange(20, 1)},
+        {"past the end: an empty page", 0, 2002, noTime, 3, {}},
+        {"another user's conversation", 0, 3003, noTime, 0, idRange(503, 501)},
+        {"the group's conversation, by group id", 1, 40, noTime, 0, idRange(660, 611)},
+        {"the group's second page", 1, 40, noTime, 1, idRange(610, 601)},
+        {"a user id is no group id", 1, 2002, noTime, 0, {}},
+        {"older than the before time", 0, 2002, before, 0, idRange(30, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t heard = client.heard.lines().size();
+        const std::uint32_t id = client.sender.sendGetHistory(c.kind, c.peer, c.before, 50, c.page);
+        ASSERT_TRUE(client.heard.waitFor(heard + 1));
+        EXPECT_EQ(client.heard.page(static_cast<std::int32_t>(id)), c.ids);
+    }
+    const std::vector<FriendsRequest> asked = client.peer.requestsOf(28);
+    ASSERT_EQ(asked.size(), std::size(cases));
+    EXPECT_EQ(std::get<GetHistoryRequest>(asked[1].body).page, 1u);
+    EXPECT_EQ(client.peer.malformed(), 0u);
+}
+
+TEST(FriendsPeerTest, PushesUserAndGroupMessagesThatLaterHistoryPagesHold) {
+    FriendsPeerAccount account;
+    account.history = conversation(0, 2002, 0, 1, 2);
+    Client client(account);
+    ASSERT_TRUE(client.logIn(1));  // an account with nothing else to send
+
+    WireMessage fromUser;
+    fromUser.userId = 2002;
+    fromUser.time = 1800000100;
+    fromUser.text = u"Where are you?";
+    WireMessage inGroup;
+    inGroup.kind = 1;
+    inGroup.groupId = 40;
+    inGroup.userId = 3003;
+    inGroup.time = 1800000101;
+    inGroup.text = u"On my way";
+    inGroup.hasLocation = 1;
+    inGroup.x = 70;
+    inGroup.y = 80;
+    WireMessage known = fromUser;
+    known.id = 77;
+    known.text = u"Again";
+    ASSERT_TRUE(client.peer.pushMessages({fromUser, inGroup, known}));
+    ASSERT_TRUE(client.heard.waitFor(3));
+
+    const std::vector<IncomingMessage> received = client.heard.received();
+    ASSERT_EQ(received.size(), 3u);
+    struct Expected {
+        std::int32_t kind;
+        std::uint64_t id;
+        std::int32_t user;
+        std::int32_t group;
+        std::string text;
+        std::uint8_t hasLocation;
+    };
+    // The dispatcher hands the user messages on first, then the group's.
+    const Expected expected[] = {{0, 900001, 2002, -1, "Where are you?", 0},
+                                 {0, 77, 2002, -1, "Again", 0},
+                                 {1, 900002, 3003, 40, "On my way", 1}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const IncomingMessage& m = received[i];
+        EXPECT_EQ(m.conversationKind, expected[i].kind);
+        EXPECT_EQ(m.message.id, expected[i].id);
+        EXPECT_EQ(m.userId, expected[i].user);
+        EXPECT_EQ(m.groupId, expected[i].group);
+        EXPECT_EQ(utf8(m.message.text), expected[i].text);
+        EXPECT_EQ(m.message.hasLocation, expected[i].hasLocation);
+        // Status 0 and direction 0: unread and incoming.
+        EXPECT_EQ(m.message.flags, 3u);
+    }
+    EXPECT_EQ(received[2].message.x, 70);
+    EXPECT_EQ(received[2].message.y, 80);
+
+    const std::uint32_t userPage = client.sender.sendGetHistory(0, 2002, os::DateTime(), 50, 0);
+    const std::uint32_t groupPage = client.sender.sendGetHistory(1, 40, os::DateTime(), 50, 0);
+    ASSERT_TRUE(client.heard.waitFor(5));
+    EXPECT_EQ(client.heard.page(static_cast<std::int32_t>(userPage)),
+              (std::vector<std::uint64_t>{77, 900001, 2, 1}));
+    EXPECT_EQ(client.heard.page(static_cast<std::int32_t>(groupPage)), (std::vector<std::uint64_t>{900002}));
 }
 
 }  // namespace
