@@ -99,21 +99,33 @@ TEST_F(FriendsWidgetsTest, AnAvatarShowsItsOwnPictureOnlyOnceTheImageCacheHoldsI
     // The avatar is larger than the default picture, so the widget's size
     // tells which of the two it draws.
     constexpr std::int32_t kSide = 44;
+    constexpr graphics::Color kAvatarColour = 0xFFE03020u;
     const graphics::ImageSpec avatar = graphics::ImageSpec::friendAvatarImage(0x1234u, kSide);
     ui::Widget parent(nullptr);
     auto* widget = new AvatarWidget(&parent, graphics::ImageSpec(), 1);
     const ui::Size plain = widget->size();
     widget->setPicture(avatar, 1);
     EXPECT_EQ(widget->size(), plain) << "not loaded yet: the default picture";
+    const auto centre = [&] {
+        graphics::Painter page(graphics::Argb32, 120, 120);
+        page.fillRect({0, 0, page.width(), page.height()}, 0xFF000000u);
+        graphics::PainterCanvas canvas(&page);
+        widget->paint(canvas);
+        graphics::Color colour = 0;
+        page.getPixel(colour, widget->x() + widget->width() / 2, widget->y() + widget->height() / 2);
+        return colour;
+    };
+    EXPECT_NE(centre(), kAvatarColour);
 
     auto bitmap = os::RefPtr<graphics::Bitmap>::adopt(new graphics::Bitmap(kSide, kSide));
-    bitmap->fillRect(graphics::Rect{0, 0, kSide, kSide}, 0xFFE03020u);
+    bitmap->fillRect(graphics::Rect{0, 0, kSide, kSide}, kAvatarColour);
     ui::Toolkit::imageCache()->storeLoaded(avatar, std::move(bitmap));
     ASSERT_TRUE(ui::Toolkit::imageCache()->find(avatar));
     widget->setPicture(avatar, 1);
     const graphics::Point fallback = naturalSize(img::kNpAvatarNoOnlineSmall);
     EXPECT_EQ(widget->width() - plain.width, kSide - fallback.x);
     EXPECT_EQ(widget->height() - plain.height, kSide - fallback.y);
+    EXPECT_EQ(centre(), kAvatarColour) << "the avatar's own picture inside the frame";
 }
 
 TEST_F(FriendsWidgetsTest, TheBadgeTextIsCutAfterTwoCharactersAndSwitchesThePictures) {
