@@ -1,9 +1,9 @@
-#include "services/friends/AvatarHeaderPaint.h"
+#include "screens/friends/common/AvatarHeaderPaint.h"
 
 #include "graphics/imagecache/ImageServices.h"
 #include "graphics/skin/ImageSpec.h"
 
-namespace services {
+namespace screens {
 
 namespace {
 constexpr std::int32_t kNoEffect = 0;
@@ -31,4 +31,4 @@ void AvatarHeader::paint(graphics::Canvas& canvas) {
     drawTexts(canvas, r, picture);
 }
 
-}  // namespace services
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "services/friends/AvatarHeaderPaint.h"
+#include "screens/friends/common/AvatarHeaderPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "graphics/skin/ImageSpec.h"
 #include "graphics/testing/LookPng.h"
 
-namespace services {
+namespace screens {
 namespace {
 
 using graphics::Canvas;
@@ -216,4 +216,4 @@ TEST_F(AvatarHeaderPaintTest, WithoutFrameServicesOnlyTheWidgetDraws) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace screens

@@ -13,7 +13,7 @@ struct ImageSpec;
 struct Picture;
 }  // namespace graphics
 
-namespace services {
+namespace screens {
 
 class AvatarHeader {
 public:
@@ -37,4 +37,4 @@ public:
     void paint(graphics::Canvas& canvas);
 };
 
-}  // namespace services
+}  // namespace screens

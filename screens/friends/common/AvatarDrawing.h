@@ -1,0 +1,42 @@
+// How the friends screens draw an avatar in a list row, a marker or a
+// widget: the picture inside a frame, with an optional decoration (a check
+// mark, a group's type) at the right end.  The picture is the avatar's own
+// when the image cache already holds it, else a default picture; users have
+// an online and an offline look, groups one look of their own.
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/raster/core/GeometryNames.h"
+
+namespace graphics {
+class Canvas;
+struct ImageSpec;
+}  // namespace graphics
+
+namespace screens {
+
+// Something drawn beside an avatar, inside the avatar's box.
+class AvatarDecoration {
+public:
+    virtual ~AvatarDecoration();
+    virtual std::int32_t width() = 0;
+    virtual void draw(graphics::Canvas& canvas, const graphics::Rect& rect) = 0;
+};
+
+// The default pictures: the list rows' pair, or the small pair of the map's
+// friend markers and the avatar widgets.
+inline constexpr std::int32_t kAvatarRowLook = 0;
+inline constexpr std::int32_t kAvatarSmallLook = 1;
+
+// With a canvas the user's avatar is drawn into box; without one box only
+// grows to what the drawing needs (its right and bottom move).
+void drawUserAvatar(graphics::Canvas* canvas, graphics::Rect& box, const graphics::ImageSpec& picture,
+                    bool online, AvatarDecoration* decoration, std::int32_t look);
+// The same for a group's avatar.
+void drawGroupAvatar(graphics::Canvas* canvas, graphics::Rect& box, const graphics::ImageSpec& picture,
+                     AvatarDecoration* decoration);
+
+}  // namespace screens
