@@ -1,9 +1,9 @@
 // What the friends screens need around them in a test: an application whose
 // modal runs follow the test's script instead of a loop, fake skin pictures,
 // fresh settings, and a friends service with the program's managers over a
-// talk connection that never starts.  The test thread is the application
-// thread: pump() delivers the managers' events; the requests the screens
-// send are read back off the service's sender.
+// talk connection that never starts (the rig, which look tests use alone).  The test thread is the
+// application thread: pump() delivers the managers' events; the requests the screens send are read back off
+// the service's sender.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,30 +78,21 @@ public:
     os::String objectNameAt(const os::Point&) override { return os::String(); }
 };
 
-class FriendsScreensFixture : public ::testing::Test {
-protected:
-    FriendsScreensFixture() : frames_(cache_) {
-        os::Thread::isMainThread();
-        graphics::FrameServices::setCurrent(&frames_);
-        ui::Toolkit::setImageCache(&cache_);
-        app_.host().start();
-        services::FriendsServiceParts parts(talk_, account_, settings::Settings::instance(), timers_, ui_);
-        parts.managers = &factory_;
-        service_ = std::make_unique<services::FriendsService>(parts);
+// A friends service with the program's managers over a talk connection
+// that never starts.  Build it after the settings it reads.
+class FriendsServiceRig {
+public:
+    FriendsServiceRig() {
+        services::FriendsServiceParts parts(talk, account, settings::Settings::instance(), timers, ui);
+        parts.managers = &factory;
+        service = std::make_unique<services::FriendsService>(parts);
     }
-    ~FriendsScreensFixture() override {
-        service_.reset();
-        ui::Toolkit::setImageCache(nullptr);
-        graphics::FrameServices::setCurrent(nullptr);
-    }
-
-    // Delivers what the managers posted.
-    void pump() { app::testing::pumpAll(app_.host().pump()); }
+    ~FriendsServiceRig() { service.reset(); }
 
     // The requests queued on the sender, read back as the server would.
     std::vector<services::testing::FriendsRequest> sent() {
         std::vector<services::testing::FriendsRequest> out;
-        services::FriendsPacketSender& sender = service_->sender();
+        services::FriendsPacketSender& sender = service->sender();
         for (;;) {
             os::CBufferOutputStream stream(64);
             std::uint8_t version = 0;
@@ -115,6 +106,36 @@ protected:
                                                                               stream.bytes().end())));
         }
     }
+
+    os::ManualTickSource ticks{1000};
+    os::ScopedTickSource scopedTicks{ticks};
+    app::testing::ClockTimers timers{ticks};
+    net::testing::MemoryConnectionPair pair;
+    services::testing::HarnessTalk talk{pair.first(), 0};
+    IdleAccount account;
+    QuietFriendsUi ui;
+    OneStreet places;
+    services::StandardFriendsManagers factory{
+        services::FriendsManagerNeeds(ui, settings::Settings::instance(), places)};
+    std::unique_ptr<services::FriendsService> service;
+};
+
+class FriendsScreensFixture : public ::testing::Test {
+protected:
+    FriendsScreensFixture() : frames_(cache_) {
+        os::Thread::isMainThread();
+        graphics::FrameServices::setCurrent(&frames_);
+        ui::Toolkit::setImageCache(&cache_);
+        app_.host().start();
+    }
+    ~FriendsScreensFixture() override {
+        ui::Toolkit::setImageCache(nullptr);
+        graphics::FrameServices::setCurrent(nullptr);
+    }
+
+    // Delivers what the managers posted.
+    void pump() { app::testing::pumpAll(app_.host().pump()); }
+    std::vector<services::testing::FriendsRequest> sent() { return rig_.sent(); }
 
     struct Settled {
         Settled() { app::testing::freshSettings(); }
@@ -130,18 +151,8 @@ protected:
     app::testing::FakeDisplay display_{nativeWindow_, {800, 480, 160}, app::Display::kFormat565};
     app::testing::FakePlatformWindow platform_{&display_};
     ScriptedApplication app_;
-
-    os::ManualTickSource ticks_{1000};
-    os::ScopedTickSource scopedTicks_{ticks_};
-    app::testing::ClockTimers timers_{ticks_};
-    net::testing::MemoryConnectionPair pair_;
-    services::testing::HarnessTalk talk_{pair_.first(), 0};
-    IdleAccount account_;
-    QuietFriendsUi ui_;
-    OneStreet places_;
-    services::StandardFriendsManagers factory_{
-        services::FriendsManagerNeeds(ui_, settings::Settings::instance(), places_)};
-    std::unique_ptr<services::FriendsService> service_;
+    FriendsServiceRig rig_;
+    std::unique_ptr<services::FriendsService>& service_ = rig_.service;
 };
 
 }  // namespace screens::testing

@@ -231,6 +231,8 @@ FriendsListDlg::FriendsListDlg(FriendsUi& friends, Mode mode)
     list_ = new ui::FilteredListWidget(nullptr, adapter_.get(), os::Locale::instance().langId(), false);
     list_->setFlags(ui::Widget::kFillBoth);
     grid->addWidget(list_, 0, 0);
+    // The picker shows which friend "Ok" takes.
+    if (mode == Mode::kPick) list_->listView()->setHighlight(true);
     if (privacyButtons) {
         adapter_->setDecorator(this);
         list_->listView()->setRowListener(this);
