@@ -134,7 +134,9 @@ TEST_F(FriendsListLook, TheRowsShowTheirPrivacyButtonsAndATapOnOneOpensThePrivac
         caption = os::toUtf8String(menu.caption());
         menu.dispatchCommand(PrivacyChoice::kHiddenEntry);
     };
+    const std::int32_t selected = dialog.adapter().selectedRow();
     dialog.pointerDown(x, y);
+    EXPECT_EQ(dialog.adapter().selectedRow(), selected) << "the press is the button's, not the row's";
     dialog.pointerUp(x, y);
     EXPECT_EQ(caption, "Boris");
     EXPECT_EQ(dialog.adapter().row(1)->privacy, services::kLocationHidden);

@@ -379,7 +379,8 @@ void FriendsListDlg::onPaintStart(std::int32_t row) {
 void FriendsListDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const FriendRow* shown = adapter_->row(adapter_->currentIndex());
     if (shown == nullptr) return;
-    const graphics::ImageSpec& image = privacyButtonImage(shown->privacy, false);
+    const graphics::ImageSpec& image =
+        privacyButtonImage(shown->privacy, adapter_->currentIndex() == pressedButton_);
     const graphics::Picture picture = ui::loadPicture(image);
     const std::int32_t left = rect.x1 - picture.naturalWidth;
     const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
@@ -394,10 +395,29 @@ void FriendsListDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect
     buttons_[static_cast<std::size_t>(slot)] = at;
 }
 
-bool FriendsListDlg::onClick(std::int32_t row, ui::UIEvent& event) {
+bool FriendsListDlg::onButton(std::int32_t row, const graphics::Point& point) const {
     const std::int32_t slot = row - firstDrawnRow_;
     if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return false;
-    if (!buttons_[static_cast<std::size_t>(slot)].contains(event.position())) return false;
+    return buttons_[static_cast<std::size_t>(slot)].contains(point);
+}
+
+bool FriendsListDlg::onPress(std::int32_t row, ui::UIEvent& event) {
+    if (!onButton(row, event.position())) return false;
+    // The button is pressed, not the row: the row stays as it was.
+    pressedButton_ = row;
+    adapter_->postChanged();
+    return true;
+}
+
+bool FriendsListDlg::onRelease(std::int32_t, ui::UIEvent&) {
+    if (pressedButton_ < 0) return false;
+    pressedButton_ = -1;
+    adapter_->postChanged();
+    return false;
+}
+
+bool FriendsListDlg::onClick(std::int32_t row, ui::UIEvent& event) {
+    if (!onButton(row, event.position())) return false;
     choosePrivacy(row);
     return true;
 }

@@ -131,7 +131,11 @@ private:
     // --- the privacy buttons at the right of the rows ---
     void drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) override;
     void onPaintStart(std::int32_t row) override;
+    bool onPress(std::int32_t row, ui::UIEvent& event) override;
+    bool onRelease(std::int32_t row, ui::UIEvent& event) override;
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
+    // Whether the point is on the privacy button drawn for the row.
+    bool onButton(std::int32_t row, const graphics::Point& point) const;
 
     void locate(std::int32_t row);
     std::int32_t currentRow() const;
@@ -147,6 +151,8 @@ private:
     // The privacy buttons drawn in the last pass, from its first row on.
     std::int32_t firstDrawnRow_ = 0;
     std::vector<graphics::Rect> buttons_;
+    // The row whose privacy button is held down; -1 for none.
+    std::int32_t pressedButton_ = -1;
 };
 
 // Whether the locator may show the device: it has a position and passes
