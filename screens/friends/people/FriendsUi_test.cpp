@@ -319,11 +319,13 @@ TEST_F(FriendsUiTest, TheLocatorGoesToTheOneDeviceListsSeveralAndTellsWhenThereI
         std::vector<std::string> cards;
         std::vector<std::string> boxes;
         bool closes;
+        std::int32_t code;
     } cases[] = {
-        {"Anna", {0, 0}, {"devices 501 Anna"}, {}, {}, false},
-        {"Anna", {1, 0}, {"devices 501 Anna"}, {}, {}, true},
-        {"Boris", {0, 0}, {}, {std::to_string(kBorisPhone) + " Boris 100000"}, {}, false},
-        {"Dmitri", {0, 0}, {}, {}, {"Position of Dmitri is unknown."}, false},
+        {"Anna", {0, 0}, {"devices 501 Anna"}, {}, {}, false, 0},
+        {"Anna", {1, 0}, {"devices 501 Anna"}, {}, {}, true, FriendsDlg::kCloseOrdinary},
+        {"Anna", {1, -2}, {"devices 501 Anna"}, {}, {}, true, FriendsDlg::kCloseToMap},
+        {"Boris", {0, 0}, {}, {std::to_string(kBorisPhone) + " Boris 100000"}, {}, false, 0},
+        {"Dmitri", {0, 0}, {}, {}, {"Position of Dmitri is unknown."}, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +343,10 @@ TEST_F(FriendsUiTest, TheLocatorGoesToTheOneDeviceListsSeveralAndTellsWhenThereI
         EXPECT_EQ(cards, c.cards);
         EXPECT_EQ(Boxes::seen, c.boxes);
         EXPECT_EQ(dialog.closed, c.closes);
-        if (c.closes) EXPECT_EQ(dialog.closeCode(), FriendsDlg::kCloseOrdinary);
+        if (c.closes) {
+            EXPECT_EQ(dialog.answer, 1);
+            EXPECT_EQ(dialog.closeCode(), c.code);
+        }
     }
 }
 
