@@ -9,6 +9,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
+#include "graphics/text/TextLayout.h"
 #include "graphics/text/TextTypes.h"
 #include "screens/friends/common/AvatarDrawing.h"
 #include "ui/core/Frame.h"
@@ -48,7 +49,7 @@ graphics::Picture pictureOf(const ImageSpec& image, std::int32_t width, std::int
 // --- ServiceUnavailableBar ---------------------------------------------------------
 
 ServiceUnavailableBar::ServiceUnavailableBar(ui::Widget* parent)
-    : ui::ImageWidget(nullptr, graphics::img::kMbStatusBar, 0, 1) {
+    : ui::ImageWidget(nullptr, graphics::img::kDlgTitle, 0, 1) {
     auto* row = new ui::HBox(nullptr, kBarSpacing, ui::Widget::kFillWidth);
     row->addWidget(new ui::ImageBox(nullptr, graphics::img::kPmFriendsServiceUnavailable), 0);
     label_ = new ui::TextLabel(nullptr, os::tr(u"Service is unavailable"), 0, ui::Widget::kFillWidth,
@@ -60,14 +61,23 @@ ServiceUnavailableBar::ServiceUnavailableBar(ui::Widget* parent)
     if (parent != nullptr) parent->addChild(this);
 }
 
+void ServiceUnavailableBar::setSize(const ui::Size& size) {
+    applyStyle();
+    ui::ImageWidget::setSize(size);
+}
+
 void ServiceUnavailableBar::layout() {
+    applyStyle();
+    ui::ImageWidget::layout();
+}
+
+void ServiceUnavailableBar::applyStyle() {
     ui::TextColors colours;
     colours.text = picture_.colours[0];
     colours.outline = picture_.colours[1];
     colours.shadow = picture_.colours[2];
     label_->setColors(colours);
     label_->setFlags(ui::Frame::flags(picture_) | ui::Widget::kFillWidth);
-    ui::ImageWidget::layout();
 }
 
 // --- AvatarWidget ------------------------------------------------------------------
@@ -155,23 +165,27 @@ const ImageSpec& CaptionedImageButton::frameForState() {
 }
 
 void CaptionedImageButton::drawIn(graphics::Canvas* canvas, Rect& box) {
+    graphics::ImageCache* cache = ui::Toolkit::imageCache();
     const ImageSpec& frame = frameForState();
     const graphics::Picture picture = pictureOf(frame, box.width(), box.height());
     const std::int32_t captionHeight = lineHeightOf(kCaptionFont);
     const std::int32_t secondHeight = lineHeightOf(kSecondTextFont);
+    const ImageSpec& shown = pictureForState();
+    os::RefPtr<graphics::SharedImage> image =
+        cache != nullptr && shown.kind != 0 ? cache->get(shown, 1) : nullptr;
+    const graphics::Point pictureSize = image ? image->size() : graphics::Point{0, 0};
     if (canvas == nullptr) {
-        box.y1 = box.y0 + captionHeight + secondHeight + ui::Frame::verticalMargins(picture, 0);
+        // The picture stands above the lines: the skin's frames keep no room
+        // of their own for it.
+        box.y1 =
+            box.y0 + pictureSize.y + captionHeight + secondHeight + ui::Frame::verticalMargins(picture, 0);
         return;
     }
-    graphics::ImageCache* cache = ui::Toolkit::imageCache();
     if (cache == nullptr) return;
     ui::Frame::drawBox(*cache, *canvas, box, frame);
     const Rect inner = ui::Frame::innerRect(picture, box, 0);
 
     // The picture at the top of the inner box, the two lines at its bottom.
-    const ImageSpec& shown = pictureForState();
-    os::RefPtr<graphics::SharedImage> image = shown.kind != 0 ? cache->get(shown, 1) : nullptr;
-    const graphics::Point pictureSize = image ? image->size() : graphics::Point{0, 0};
     const Rect pictureBox{inner.x0 + (inner.width() - pictureSize.x) / 2, inner.y0,
                           inner.x0 + (inner.width() + pictureSize.x) / 2, inner.y0 + pictureSize.y};
     if (image) canvas->drawImage(*image, graphics::Point{pictureBox.x0, pictureBox.y0}, 255, 1);
@@ -189,7 +203,7 @@ void CaptionedImageButton::drawIn(graphics::Canvas* canvas, Rect& box) {
 
     if (badgeText_.isEmpty()) return;
     ui::TextStyle badge;
-    badge.colours.text = 0xFFFFFFFFu;
+    badge.colours.text = picture.colours[0];
     badge.colours.shadow = 0xFF000000u;
     badge.alignment = graphics::kTextCenter | graphics::kTextMiddle;
     ui::drawStyledText(*canvas, pictureBox, badgeText_, badge, font_, 0);
@@ -234,6 +248,84 @@ void CaptionedImageButton::setPictures(const ImageSpec& normal, const ImageSpec&
     first_[1] = pressed;
     first_[2] = disabled;
     dirty_ = 1;
+}
+
+// --- IconTextLabel -------------------------------------------------------------------
+
+namespace {
+
+std::int32_t cornerOf(std::int32_t alignment) {
+    switch (alignment) {
+    case IconTextLabel::kBottomLeft:
+    case IconTextLabel::kTopRight:
+    case IconTextLabel::kBottomRight:
+        return alignment;
+    default:
+        return IconTextLabel::kTopLeft;
+    }
+}
+
+// The corner bits, as the text layout's box modes read them.
+constexpr std::int32_t kTopBit = 0x1;
+constexpr std::int32_t kBottomBit = 0x2;
+constexpr std::int32_t kLeftBit = 0x4;
+constexpr std::int32_t kRightBit = 0x8;
+
+// Lines that flow beside a box and break between words only; a word wider
+// than a line is cut where it must be.
+class WordFlowLayout final : public graphics::TextLayout {
+public:
+    void findBreak(const char16_t* lineStart, const char16_t*& position) override {
+        for (const char16_t* p = position; p > lineStart; --p) {
+            if (isBreakChar(p[-1])) {
+                position = p;
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+IconTextLabel::IconTextLabel(ui::Widget* parent, const os::String& text, const ImageSpec& image,
+                             std::int32_t alignment, graphics::Color colour, std::int32_t height,
+                             std::int32_t layoutFlags)
+    : ui::TextLabel(parent, text, height, layoutFlags, ui::kDefaultTextFont, colour, false,
+                    new WordFlowLayout()),
+      corner_(cornerOf(alignment)) {
+    flow_ = static_cast<graphics::TextLayout*>(textLayout());
+    if (graphics::ImageCache* cache = ui::Toolkit::imageCache()) {
+        image_ = cache->get(image, 1);
+        if (image_) imageSize_ = image_->size();
+    }
+    // The frame's margins keep the text off the image.
+    const graphics::Picture frame = pictureOf(graphics::img::kMbMessageBody, 1, 1);
+    reserved_ = imageSize_;
+    if (corner_ & (kLeftBit | kRightBit)) reserved_.x += ui::Frame::horizontalMargins(frame, 0);
+    if (corner_ & (kTopBit | kBottomBit)) reserved_.y += ui::Frame::verticalMargins(frame, 0);
+    flow_->setBox(graphics::TextSize{reserved_.x, reserved_.y}, corner_);
+    layout();
+}
+
+IconTextLabel::~IconTextLabel() = default;
+
+void IconTextLabel::layout() {
+    ui::TextLabel::layout();
+    if (height_ < imageSize_.y) height_ = imageSize_.y;
+}
+
+Rect IconTextLabel::imageRect() const {
+    const Rect& text = textRect();
+    const std::int32_t x = (corner_ & kRightBit) ? std::max(text.x1, x_ + imageSize_.x) - imageSize_.x : x_;
+    const std::int32_t y = (corner_ & kBottomBit) ? y_ + height_ - imageSize_.y : y_;
+    return Rect{x, y, x + imageSize_.x, y + imageSize_.y};
+}
+
+void IconTextLabel::paint(graphics::Canvas& canvas) {
+    ui::TextLabel::paint(canvas);
+    if (!image_) return;
+    const Rect r = imageRect();
+    canvas.drawImage(*image_, graphics::Point{r.x0, r.y0}, 255, 1);
 }
 
 }  // namespace screens

@@ -9,15 +9,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/memory/RefObject.h"
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/Widget.h"
 #include "ui/layouts/ImageWidgets.h"
+#include "ui/layouts/TextLabel.h"
 
-namespace ui {
-class TextLabel;
-}
+namespace graphics {
+class SharedImage;
+class TextLayout;
+}  // namespace graphics
 
 namespace screens {
 
@@ -29,11 +32,15 @@ class ServiceUnavailableBar final : public ui::ImageWidget {
 public:
     explicit ServiceUnavailableBar(ui::Widget* parent);
 
+    // Both style the text from the panel first.
+    void setSize(const ui::Size& size) override;
     void layout() override;
 
     ui::TextLabel* label() const { return label_; }
 
 private:
+    void applyStyle();
+
     ui::TextLabel* label_ = nullptr;
 };
 
@@ -120,6 +127,42 @@ private:
     std::int32_t font_ = kBadgeFont;
     graphics::ImageSpec first_[3];
     graphics::ImageSpec second_[3];
+};
+
+// A text label with an image in one of its corners, its text flowing
+// around the image.  The corner follows the alignment: 6 bottom-left,
+// 9 top-right, 10 bottom-right, any other value top-left.  The label is at
+// least as high as the image.
+class IconTextLabel final : public ui::TextLabel {
+public:
+    static constexpr std::int32_t kBottomLeft = 6;
+    static constexpr std::int32_t kTopRight = 9;
+    static constexpr std::int32_t kBottomRight = 10;
+    static constexpr std::int32_t kTopLeft = 5;
+
+    // In the skin's default font; the image comes from the toolkit's image
+    // cache and is kept until the label goes.
+    IconTextLabel(ui::Widget* parent, const os::String& text, const graphics::ImageSpec& image,
+                  std::int32_t alignment, graphics::Color colour, std::int32_t height,
+                  std::int32_t layoutFlags);
+    ~IconTextLabel() override;
+
+    void layout() override;
+    void paint(graphics::Canvas& canvas) override;
+
+    // 5, 6, 9 or 10.
+    std::int32_t corner() const { return corner_; }
+    // Where the image is drawn.
+    graphics::Rect imageRect() const;
+    // The room kept free for the image: its size and the frame's margins.
+    graphics::Point reservedBox() const { return reserved_; }
+
+private:
+    std::int32_t corner_;
+    os::RefPtr<graphics::SharedImage> image_;
+    graphics::Point imageSize_{0, 0};
+    graphics::Point reserved_{0, 0};
+    graphics::TextLayout* flow_ = nullptr;  // owned by the label
 };
 
 }  // namespace screens
