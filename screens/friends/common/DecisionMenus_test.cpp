@@ -12,7 +12,7 @@
 #include "screens/friends/common/BanDecisionHelper.h"
 #include "screens/friends/common/PrivacySelector.h"
 #include "screens/friends/people/FriendsUi.h"
-#include "screens/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensFixture.h"
 #include "ui/menus/MenuDlg.h"
 #include "ui/menus/MenuGrid.h"
 

@@ -21,7 +21,7 @@
 #include "screens/friends/common/PrivacySelector.h"
 #include "screens/friends/people/FriendsLists.h"
 #include "screens/friends/people/FriendsUi.h"
-#include "screens/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensFixture.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListView.h"
@@ -66,7 +66,7 @@ protected:
         app::testing::freshSettings();
         app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
         rig_ = std::make_unique<testing::FriendsServiceRig>();
-        friends_ = std::make_unique<FriendsUi>(*rig_->service, nullptr);
+        friends_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
     }
     void TearDown() override {
         friends_.reset();
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(FriendsListLook, TheRowsShowTheirPrivacyButtonsAndATapOnOneOpensThePrivacyMenu) {
-    services::FriendsListManager& list = *rig_->service->friendsList();
+    services::FriendsListManager& list = *rig_->service().friendsList();
     list.setOwnDeviceId(kOwnDevice);
     list.onFriends(true,
                    {friendRecord(501, u"Anna", services::kLocationExact, 0x0000000700000009ull),

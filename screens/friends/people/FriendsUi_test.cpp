@@ -15,7 +15,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/friends/common/PrivacySelector.h"
 #include "screens/friends/people/FriendsLists.h"
-#include "screens/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/OwnAccountManager.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"

@@ -1,9 +1,9 @@
 // What the friends screens need around them in a test: an application whose
 // modal runs follow the test's script instead of a loop, fake skin pictures,
-// fresh settings, and a friends service with the program's managers over a
-// talk connection that never starts (the rig, which look tests use alone).  The test thread is the
-// application thread: pump() delivers the managers' events; the requests the screens send are read back off
-// the service's sender.
+// fresh settings, and the quiet friends service with the program's managers
+// (the rig, which look tests use alone).  The test thread is the
+// application thread: pump() delivers the managers' events; the requests
+// the screens send are read back off the service's sender.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,23 +16,18 @@
 
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
-#include "app/testing/MonitorTimers.h"
 #include "app/testing/QuietApplication.h"
 #include "app/window/Window.h"
 #include "base/streams/MemoryStreams.h"
-#include "base/system/Clock.h"
 #include "base/text/Encoding.h"
 #include "base/threads/Thread.h"
 #include "graphics/testing/FakeSkin.h"
-#include "services/account/AccountSession.h"
+#include "screens/friends/testing/QuietFriendsService.h"
 #include "services/friends/protocol/FriendsPacketSender.h"
-#include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/FriendsManagerSet.h"
-#include "services/friends/service/FriendsService.h"
 #include "services/friends/service/FriendsServiceUi.h"
 #include "services/friends/service/PlaceNamesSeam.h"
 #include "services/friends/testing/FriendsPacketDecoder.h"
-#include "services/friends/testing/OutgoingTalkHarness.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
 #include "ui/core/WidgetFrames.h"
@@ -53,17 +48,7 @@ public:
     std::vector<std::string> runs;
 };
 
-class IdleAccount final : public services::AccountSession {
-public:
-    void requestCredentials(services::AccountSessionClient*, std::int32_t) override {}
-    void rejectCredentials(const services::AccountCredentials&) override {}
-    void removeClient(services::AccountSessionClient*) override {}
-    bool hasRememberedCredentials() override { return false; }
-    bool hasRememberedPassword() override { return false; }
-    void storeSecret(const os::String&, std::int32_t) override {}
-    void forget() override {}
-};
-
+// What the managers would show the user: nothing.
 class QuietFriendsUi final : public services::FriendsServiceUi {
 public:
     void showError(const os::String&) override {}
@@ -78,21 +63,16 @@ public:
     os::String objectNameAt(const os::Point&) override { return os::String(); }
 };
 
-// A friends service with the program's managers over a talk connection
-// that never starts.  Build it after the settings it reads.
+// The quiet friends service with the program's managers.  Build it after
+// the settings it reads.
 class FriendsServiceRig {
 public:
-    FriendsServiceRig() {
-        services::FriendsServiceParts parts(talk, account, settings::Settings::instance(), timers, ui);
-        parts.managers = &factory;
-        service = std::make_unique<services::FriendsService>(parts);
-    }
-    ~FriendsServiceRig() { service.reset(); }
+    services::FriendsService& service() { return quiet.service(); }
 
     // The requests queued on the sender, read back as the server would.
     std::vector<services::testing::FriendsRequest> sent() {
         std::vector<services::testing::FriendsRequest> out;
-        services::FriendsPacketSender& sender = service->sender();
+        services::FriendsPacketSender& sender = service().sender();
         for (;;) {
             os::CBufferOutputStream stream(64);
             std::uint8_t version = 0;
@@ -107,17 +87,11 @@ public:
         }
     }
 
-    os::ManualTickSource ticks{1000};
-    os::ScopedTickSource scopedTicks{ticks};
-    app::testing::ClockTimers timers{ticks};
-    net::testing::MemoryConnectionPair pair;
-    services::testing::HarnessTalk talk{pair.first(), 0};
-    IdleAccount account;
     QuietFriendsUi ui;
     OneStreet places;
     services::StandardFriendsManagers factory{
         services::FriendsManagerNeeds(ui, settings::Settings::instance(), places)};
-    std::unique_ptr<services::FriendsService> service;
+    QuietFriendsService quiet{&factory};
 };
 
 class FriendsScreensFixture : public ::testing::Test {
@@ -152,7 +126,7 @@ protected:
     app::testing::FakePlatformWindow platform_{&display_};
     ScriptedApplication app_;
     FriendsServiceRig rig_;
-    std::unique_ptr<services::FriendsService>& service_ = rig_.service;
+    services::FriendsService* const service_ = &rig_.service();
 };
 
 }  // namespace screens::testing
