@@ -3,6 +3,8 @@
 // its timers do not run.  The service is turned off, so its state is 2 until
 // a test turns it on (state 0); screens are given the state events they
 // should see by calling their listeners.  Settings must be fresh around it.
+// Given a factory, the service has those managers, which the test feeds as
+// the talk thread would.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +22,19 @@ namespace screens::testing {
 
 class QuietFriendsService {
 public:
-    QuietFriendsService()
-        : service_(
-              services::FriendsServiceParts(talk_, account_, settings::Settings::instance(), timers_, ui_)) {}
+    // managers (may be null: none) outlives the service.
+    explicit QuietFriendsService(services::FriendsManagerFactory* managers = nullptr)
+        : service_(partsWith(managers)) {}
 
     services::FriendsService& service() { return service_; }
 
 private:
+    services::FriendsServiceParts partsWith(services::FriendsManagerFactory* managers) {
+        services::FriendsServiceParts parts(talk_, account_, settings::Settings::instance(), timers_, ui_);
+        parts.managers = managers;
+        return parts;
+    }
+
     class NoConnection final : public net::NetConnection {
     public:
         std::int32_t read(void*, std::uint32_t) override { return -1; }

@@ -1,0 +1,175 @@
+#include "screens/friends/people/FriendsUi.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/base/ApplicationBase.h"
+#include "screens/friends/people/FriendsLists.h"
+#include "services/friends/service/DevicesAroundDirectory.h"
+#include "services/friends/service/FriendsListManager.h"
+#include "services/friends/service/FriendsService.h"
+#include "services/friends/service/FriendsUsers.h"
+#include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/service/UserDirectory.h"
+#include "services/friends/service/UserLookup.h"
+
+namespace screens {
+
+namespace {
+
+FriendsClose runList(FriendsListDlg& dialog) {
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&dialog);
+    return {dialog.answer, dialog.closeCode()};
+}
+
+}  // namespace
+
+FriendsUi::FriendsUi(services::FriendsService& service, services::AvatarStore* avatars, DeviceCard deviceCard)
+    : service_(service), avatars_(avatars), deviceCard_(std::move(deviceCard)) {}
+
+FriendsClose FriendsUi::showFriends(bool* toMap) {
+    FriendsListDlg dialog(*this, FriendsListDlg::Mode::kBrowse);
+    const FriendsClose closed = runList(dialog);
+    if (toMap != nullptr && closed.code != 0) *toMap = true;
+    return closed;
+}
+
+bool FriendsUi::pickFriend(os::String& name, std::int32_t& userId) {
+    std::int32_t chosen = 0;
+    {
+        FriendsListDlg dialog(*this, FriendsListDlg::Mode::kPick);
+        runList(dialog);
+        if (dialog.answer != 1 || dialog.nothingChosen()) return false;
+        chosen = dialog.chosenUserId();
+    }
+    // The friend may have left the list while the screen was open.
+    services::FriendsListManager* list = service_.friendsList();
+    if (list == nullptr) return false;
+    std::unique_ptr<services::FriendsListCursor> cursor = list->createCursor();
+    const services::FriendUser* user = cursor->findFriend(static_cast<std::uint32_t>(chosen));
+    if (user == nullptr) return false;
+    name = user->displayName();
+    userId = chosen;
+    return true;
+}
+
+FriendsClose FriendsUi::locateFriend(bool* toMap) {
+    FriendsListDlg dialog(*this, FriendsListDlg::Mode::kLocate);
+    const FriendsClose closed = runList(dialog);
+    if (toMap != nullptr && closed.code != 0) *toMap = true;
+    return closed;
+}
+
+bool FriendsUi::selectFriends(std::vector<std::int32_t>& userIds) {
+    userIds.clear();
+    FriendsListDlg dialog(*this, FriendsListDlg::Mode::kSelect);
+    runList(dialog);
+    if (dialog.answer != 1) return false;
+    userIds = dialog.adapter().checkedUsers();
+    return true;
+}
+
+FriendsClose FriendsUi::showUserInfo(const os::String& caption, std::int32_t userId) {
+    bool known = false;
+    if (services::UserDirectory* directory = service_.userDirectory()) {
+        // The lookup holds the sources' locks: it goes before a screen runs.
+        const std::shared_ptr<services::UserLookup> lookup = directory->createLookup();
+        known = lookup->findUser(static_cast<std::uint32_t>(userId)) != nullptr;
+    }
+    if (known) return showUserDetails(userId);
+    return loadUserInfo(caption, userId);
+}
+
+FriendsClose FriendsUi::showUserDetails(std::int32_t /*userId*/) {
+    // The user details screen is not built yet: nothing opens.
+    return {};
+}
+
+FriendsClose FriendsUi::showOwnInfo() {
+    services::OwnAccountManager* own = service_.ownAccount();
+    if (own == nullptr) return {};
+    return showUserDetails(own->ownUserId());
+}
+
+FriendsClose FriendsUi::showOwnDevices() {
+    services::OwnAccountManager* own = service_.ownAccount();
+    if (own == nullptr) return {};
+    services::UserProfile profile;
+    own->getProfile(profile);
+    return showDevices(own->ownUserId(), profile.field(services::kNicknameField).text, true);
+}
+
+FriendsClose FriendsUi::showFriendshipRequests() {
+    // The friendship requests screen is not built yet: nothing opens.
+    return {};
+}
+
+FriendsClose FriendsUi::findFriendByLogin() {
+    // The screen that finds users by login is not built yet: nothing opens.
+    return {};
+}
+
+FriendsClose FriendsUi::showFriendsInPlace(const std::vector<std::uint64_t>& deviceIds) {
+    if (deviceIds.empty()) return {};
+    if (deviceIds.size() > 1) return showFriendsInPlaceList(deviceIds);
+    const std::uint64_t deviceId = deviceIds.front();
+    std::int32_t owner = -1;
+    if (services::UserDirectory* directory = service_.userDirectory()) {
+        const std::shared_ptr<services::UserLookup> lookup = directory->createLookup();
+        std::int32_t source = -1;
+        const services::Device* device =
+            lookup->findDevice(static_cast<std::uint32_t>(deviceId),
+                               static_cast<std::uint32_t>(deviceId >> 32), &source);
+        if (device != nullptr && device->owner() != nullptr && source != services::UserLookup::kAroundSource)
+            owner = static_cast<std::int32_t>(device->owner()->id());
+    }
+    if (owner < 0) {
+        showDeviceOwner(deviceId);
+        return {};
+    }
+    return showUserDetails(owner);
+}
+
+bool FriendsUi::showDeviceOwner(std::uint64_t deviceId) {
+    services::DevicesAroundDirectory* around = service_.devicesAround();
+    if (around == nullptr) return false;
+    std::int32_t owner = -1;
+    {
+        std::unique_ptr<services::DevicesAroundCursor> cursor = around->createCursor();
+        const services::Device* device = cursor->findDevice(static_cast<std::uint32_t>(deviceId),
+                                                            static_cast<std::uint32_t>(deviceId >> 32));
+        if (device != nullptr && device->owner() != nullptr)
+            owner = static_cast<std::int32_t>(device->owner()->id());
+    }
+    if (owner < 0) return false;
+    showUserDetails(owner);
+    return true;
+}
+
+bool FriendsUi::registerAccount(const services::AccountCredentials& /*credentials*/, os::String& /*login*/,
+                                os::String& /*password*/, bool /*newDevice*/) {
+    // The register dialog is not built yet: nothing opens and nothing is
+    // registered.
+    return false;
+}
+
+void FriendsUi::showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const {
+    if (deviceCard_) deviceCard_(deviceId, caption, at);
+}
+
+FriendsClose FriendsUi::loadUserInfo(const os::String& /*caption*/, std::int32_t /*userId*/) {
+    // The screen that loads a user's profile is not built yet: nothing opens.
+    return {};
+}
+
+FriendsClose FriendsUi::showDevices(std::int32_t /*userId*/, const os::String& /*caption*/, bool /*own*/) {
+    // The device list screens are not built yet: nothing opens.
+    return {};
+}
+
+FriendsClose FriendsUi::showFriendsInPlaceList(const std::vector<std::uint64_t>& /*deviceIds*/) {
+    // The friends-in-place list is not built yet: nothing opens.
+    return {};
+}
+
+}  // namespace screens

@@ -1,0 +1,108 @@
+// The way into the friends screens: the operations through which the map
+// screen, the settings pages, the chat screens and the groups screens open
+// them.  Each builds its dialog on the stack, runs it modally and destroys
+// it.  A friends screen ends with an answer and a close code; a child that
+// went back to the map (answer 1, code -2) closes its parent the same way,
+// so the whole chain closes down to the map.
+//
+// The user details, the friendship requests, finding users and loading a
+// user's profile, the device lists, the friends-in-place list and the
+// register dialog are screens of their own that are not built yet: the
+// operations that open them open nothing and end as "nothing chosen" until
+// those screens exist (each says so where it stands).  They are virtual so
+// that the screens built here reach them through this object only.
+//
+// Application thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/geometry/Geometry.h"
+#include "base/text/String.h"
+
+namespace services {
+class AvatarStore;
+class FriendsService;
+struct AccountCredentials;
+}  // namespace services
+
+namespace screens {
+
+// How a friends screen ended: its answer (1 accepted, 0 cancelled) and its
+// close code (0 accepted, -1 ordinary, -2 back to the map).
+struct FriendsClose {
+    std::int32_t answer = 0;
+    std::int32_t code = 0;
+
+    bool toMap() const { return answer == 1 && code == -2; }
+};
+
+class FriendsUi {
+public:
+    // The map screen's card of a friend's device: the device id, the
+    // caption (the user's display name) and the device's map position.
+    using DeviceCard =
+        std::function<void(std::uint64_t deviceId, const os::String& caption, const os::Point& at)>;
+
+    // service outlives this object; avatars may be null (default pictures
+    // only); an empty card shows no device card.
+    FriendsUi(services::FriendsService& service, services::AvatarStore* avatars, DeviceCard deviceCard = {});
+    virtual ~FriendsUi() = default;
+    FriendsUi(const FriendsUi&) = delete;
+    FriendsUi& operator=(const FriendsUi&) = delete;
+
+    // The friends screen in browse mode; toMap (when given) becomes true
+    // when it closed with a non-zero close code.
+    FriendsClose showFriends(bool* toMap = nullptr);
+    // The friends screen in pick mode: true with the friend's display name
+    // and user id when a row was chosen and the friend is still a friend.
+    bool pickFriend(os::String& name, std::int32_t& userId);
+    // The friend locator; toMap as for showFriends.
+    FriendsClose locateFriend(bool* toMap = nullptr);
+    // "Select friends": true with the checked friends' user ids on Ok;
+    // otherwise the ids are emptied and the answer is false.
+    bool selectFriends(std::vector<std::int32_t>& userIds);
+
+    // The user's details when the friends service knows the user, else the
+    // loading of the user's profile first.
+    virtual FriendsClose showUserInfo(const os::String& caption, std::int32_t userId);
+    // The user details screen, opened with its "Map" button.
+    virtual FriendsClose showUserDetails(std::int32_t userId);
+    FriendsClose showOwnInfo();
+    // The own devices, titled with the own nickname.
+    virtual FriendsClose showOwnDevices();
+    virtual FriendsClose showFriendshipRequests();
+    virtual FriendsClose findFriendByLogin();
+    // The friends' devices under one map marker.
+    FriendsClose showFriendsInPlace(const std::vector<std::uint64_t>& deviceIds);
+    // The details of the device's owner as the devices around know it;
+    // false when they know no owner.
+    bool showDeviceOwner(std::uint64_t deviceId);
+    // The register dialog for the login dialog: true with the login and
+    // password entered when it was accepted.
+    virtual bool registerAccount(const services::AccountCredentials& credentials, os::String& login,
+                                 os::String& password, bool newDevice);
+
+    services::FriendsService& service() const { return service_; }
+    services::AvatarStore* avatars() const { return avatars_; }
+    // The device card for the locator; nothing without a card.
+    void showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const;
+
+protected:
+    // The screens of their own that are not built yet, each reached from
+    // the operations above.
+    virtual FriendsClose loadUserInfo(const os::String& caption, std::int32_t userId);
+    virtual FriendsClose showDevices(std::int32_t userId, const os::String& caption, bool own);
+    virtual FriendsClose showFriendsInPlaceList(const std::vector<std::uint64_t>& deviceIds);
+
+private:
+    friend class FriendsListDlg;
+
+    services::FriendsService& service_;
+    services::AvatarStore* avatars_;
+    DeviceCard deviceCard_;
+};
+
+}  // namespace screens
