@@ -6,6 +6,8 @@
 // opening the privacy menu for that friend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,13 +123,16 @@ TEST_F(FriendsListLook, TheRowsShowTheirPrivacyButtonsAndATapOnOneOpensThePrivac
     ASSERT_GT(rows.width(), 0) << "the list is laid out";
     EXPECT_GT(pixelsOtherThan(*picture, rows, kLookBlank), rows.width() * rows.height() / 2);
 
-    // The second row (Boris) and the middle of its privacy button.
+    // The second row (Boris) and the middle of its privacy button, where
+    // the drawing put it.
     const graphics::Picture button = ui::loadPicture(privacyButtonImage(services::kLocationRough, false));
     ASSERT_GT(button.naturalWidth, 0) << "the skin has the privacy buttons";
-    const std::int32_t rowHeight = dialog.adapter().rowHeightAt(0);
-    ASSERT_GT(rowHeight, 0);
-    const std::int32_t x = rows.x1 - button.naturalWidth / 2 - 2;
-    const std::int32_t y = rows.y0 + rowHeight + rowHeight / 2;
+    const graphics::Rect boris = dialog.privacyButtonOf(1);
+    ASSERT_EQ(boris.width(), button.naturalWidth);
+    ASSERT_TRUE(rows.containsPixel(boris.x0, boris.y0) && rows.containsPixel(boris.x1 - 1, boris.y1 - 1))
+        << "drawn inside the list";
+    const std::int32_t x = (boris.x0 + boris.x1) / 2;
+    const std::int32_t y = (boris.y0 + boris.y1) / 2;
     std::string caption;
     app_.script = [&](app::Window& window) {
         auto& menu = dynamic_cast<ui::PopupMenuDlg&>(window);

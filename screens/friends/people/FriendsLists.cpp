@@ -395,6 +395,12 @@ void FriendsListDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect
     buttons_[static_cast<std::size_t>(slot)] = at;
 }
 
+graphics::Rect FriendsListDlg::privacyButtonOf(std::int32_t row) const {
+    const std::int32_t slot = row - firstDrawnRow_;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return graphics::Rect(0, 0, 0, 0);
+    return buttons_[static_cast<std::size_t>(slot)];
+}
+
 bool FriendsListDlg::onButton(std::int32_t row, const graphics::Point& point) const {
     const std::int32_t slot = row - firstDrawnRow_;
     if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return false;

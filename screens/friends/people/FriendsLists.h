@@ -126,6 +126,9 @@ public:
     // Pick mode, after "Ok" or a chosen row.
     std::int32_t chosenUserId() const { return chosenUserId_; }
     bool nothingChosen() const { return nothingChosen_; }
+    // Where the last drawing put the row's privacy button; empty when it
+    // drew none for the row.
+    graphics::Rect privacyButtonOf(std::int32_t row) const;
 
 private:
     // --- the privacy buttons at the right of the rows ---
