@@ -7,6 +7,7 @@
 #include "screens/friends/FriendsServiceScreens.h"
 #include "screens/friends/FriendsStatus.h"
 #include "screens/friends/MapPlaceNames.h"
+#include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
 #include "services/account/AccountSession.h"
 #include "services/friends/avatars/AvatarStoreService.h"
@@ -62,9 +63,15 @@ std::unique_ptr<FriendsServiceHolder> makeFriendsService(Navigator& navigator) {
 FriendsOnMapHolder::FriendsOnMapHolder(services::FriendsService& service, services::AvatarStore* avatars)
     : onMap_(std::make_unique<services::FriendsOnMap>(*service.friendsList(), *service.devicesAround(),
                                                       *service.ownAccount(), *service.userDirectory())),
-      access_(std::make_unique<screens::FriendsMapAccess>(service, *onMap_, avatars)) {}
+      access_(std::make_unique<screens::FriendsMapAccess>(service, *onMap_, avatars)),
+      // The map screen's card of a friend's device is not built yet: the
+      // locator shows none.
+      friendsUi_(std::make_unique<screens::FriendsUi>(service, avatars)),
+      screens_(std::make_unique<screens::FriendsUiScreens>(*friendsUi_)) {}
 
 FriendsOnMapHolder::~FriendsOnMapHolder() {
+    screens_.reset();
+    friendsUi_.reset();
     access_.reset();
     onMap_.reset();
 }

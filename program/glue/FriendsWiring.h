@@ -21,6 +21,8 @@ class PlaceNamesSeam;
 namespace screens {
 class FriendsMapAccess;
 class FriendsStatus;
+class FriendsUi;
+class FriendsUiScreens;
 }  // namespace screens
 
 namespace program {
@@ -49,8 +51,9 @@ private:
     std::unique_ptr<screens::FriendsStatus> status_;
 };
 
-// The friends on the map over the service's managers, and what the map
-// screen reads of them, installed while it lives.
+// The friends on the map over the service's managers, what the map screen
+// reads of them, and the friends screens the map screen opens, installed
+// while it lives.
 class FriendsOnMapHolder final : public app::Service {
 public:
     FriendsOnMapHolder(services::FriendsService& service, services::AvatarStore* avatars);
@@ -58,10 +61,13 @@ public:
 
     services::FriendsOnMap& onMap() { return *onMap_; }
     screens::FriendsMapAccess& access() { return *access_; }
+    screens::FriendsUi& friendsUi() { return *friendsUi_; }
 
 private:
     std::unique_ptr<services::FriendsOnMap> onMap_;
     std::unique_ptr<screens::FriendsMapAccess> access_;
+    std::unique_ptr<screens::FriendsUi> friendsUi_;
+    std::unique_ptr<screens::FriendsUiScreens> screens_;
 };
 
 // The friends service over the navigator's talk connection and account

@@ -40,6 +40,7 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/ServicesAccess.h"
 #include "screens/friends/FriendsStatus.h"
+#include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/ServiceNotices.h"
@@ -335,6 +336,8 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
     build();
     Access::friendsOnMap(*navigator) = subsystems.service(ServiceId::FriendsOnMap, *navigator);
     ASSERT_NE(navigator->friendsOnMap(), nullptr);
+    EXPECT_NE(dynamic_cast<screens::FriendsUiScreens*>(&screens::FriendScreens::current()), nullptr)
+        << "the main menu's Friends picks through the friends screens";
     class Told final : public screens::FriendsListener, public screens::FriendPositionsListener {
     public:
         void onFriendChanged(std::int32_t, std::int32_t) override { ++changed; }
@@ -421,6 +424,7 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
     // service; the avatar store goes after it.
     Access::friendsOnMap(*navigator).reset();
     EXPECT_FALSE(screens::FriendsAccess::current().findOnMap(kIdA, kIdB, entry, kind));
+    EXPECT_EQ(dynamic_cast<screens::FriendsUiScreens*>(&screens::FriendScreens::current()), nullptr);
     Access::friendsService(*navigator).reset();
     Access::avatarStore(*navigator).reset();
 }

@@ -172,4 +172,16 @@ FriendsClose FriendsUi::showFriendsInPlaceList(const std::vector<std::uint64_t>&
     return {};
 }
 
+FriendsUiScreens::FriendsUiScreens(FriendsUi& friends) : friends_(friends) { FriendScreens::install(this); }
+
+FriendsUiScreens::~FriendsUiScreens() {
+    if (&FriendScreens::current() == this) FriendScreens::install(nullptr);
+}
+
+bool FriendsUiScreens::selectFriend() {
+    os::String name;
+    std::int32_t userId = 0;
+    return friends_.pickFriend(name, userId);
+}
+
 }  // namespace screens

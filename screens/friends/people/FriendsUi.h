@@ -21,6 +21,7 @@
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "screens/mapscreen/services/FriendScreens.h"
 
 namespace services {
 class AvatarStore;
@@ -103,6 +104,21 @@ private:
     services::FriendsService& service_;
     services::AvatarStore* avatars_;
     DeviceCard deviceCard_;
+};
+
+// The map screen's friend selection (the main menu's "Friends") through
+// the friends screens' pick mode, installed while it lives.
+class FriendsUiScreens final : public FriendScreens {
+public:
+    explicit FriendsUiScreens(FriendsUi& friends);
+    ~FriendsUiScreens() override;
+    FriendsUiScreens(const FriendsUiScreens&) = delete;
+    FriendsUiScreens& operator=(const FriendsUiScreens&) = delete;
+
+    bool selectFriend() override;
+
+private:
+    FriendsUi& friends_;
 };
 
 }  // namespace screens
