@@ -4,17 +4,19 @@
 #include "program/glue/FriendsWiring.h"
 #include "program/glue/ProfileHost.h"
 #include "program/root/Navigator.h"
+#include "screens/friends/chat/ChatNotices.h"
 #include "services/friends/chat/ChatService.h"
 
 namespace program {
 
 ChatServiceHolder::ChatServiceHolder(std::unique_ptr<services::ChatService> service)
-    : service_(std::move(service)) {
+    : service_(std::move(service)), notices_(std::make_unique<screens::ChatNotices>(*service_)) {
     NavigatorSettingsReset::setChatDrop([this] { service_->removeAll(); });
 }
 
 ChatServiceHolder::~ChatServiceHolder() {
     NavigatorSettingsReset::setChatDrop({});
+    notices_.reset();
     service_.reset();
 }
 

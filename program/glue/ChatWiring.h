@@ -2,7 +2,7 @@
 // service, its conversations kept in the content root's "OrvalisTalks.bin",
 // its new-message sounds on the navigator's sound module.  The settings
 // reset drops its conversations while it lives, and the map screen's chat
-// button counts its unread messages.
+// button counts its unread messages and shows the newest in its balloon.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 
 namespace services {
 class ChatService;
+}
+namespace screens {
+class ChatNotices;
 }
 
 namespace program {
@@ -28,6 +31,7 @@ public:
 
 private:
     std::unique_ptr<services::ChatService> service_;
+    std::unique_ptr<screens::ChatNotices> notices_;
 };
 
 // Over the navigator's friends service, which is built before it and goes

@@ -447,8 +447,17 @@ TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDr
     message.text = u"On my way";
     currentChatService()->addSmsMessage(u"+491701234567", u"Anna", message);
     EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 1);
+    // The chat button's balloon shows the newest message until dismissed.
+    const os::RefPtr<screens::ChatMessage> newest = screens::NoticeServices::current().newestUnreadMessage();
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->senderKind, screens::ChatMessage::kFromPhone);
+    EXPECT_EQ(toUtf8(newest->senderPhone), "+491701234567");
+    EXPECT_EQ(toUtf8(newest->text), "On my way");
+    screens::NoticeServices::current().forgetUnreadMessages();
+    EXPECT_FALSE(screens::NoticeServices::current().newestUnreadMessage());
     Access::chatService(*navigator).reset();
     EXPECT_FALSE(NavigatorMapServices::instance().hasChatService());
+    EXPECT_FALSE(screens::NoticeServices::current().newestUnreadMessage()) << "the plain notices are back";
     EXPECT_TRUE(os::File::isFile(app::ContentFolders::root().join(os::String(u"OrvalisTalks.bin"))));
 
     Access::chatService(*navigator) = chat();

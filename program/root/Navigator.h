@@ -69,7 +69,6 @@ class Navigator final : public app::Application {
     std::unique_ptr<app::Service> units_;
     std::unique_ptr<app::Service> gpsTime_;
     std::unique_ptr<app::Service> mapPositionSettings_;
-    std::unique_ptr<app::Service> messageStore_;
     std::unique_ptr<app::Service> indexFiles_;
     std::unique_ptr<app::Service> imageCache_;
     std::unique_ptr<app::Service> gpsFixProcessor_;
@@ -83,15 +82,19 @@ class Navigator final : public app::Application {
     std::unique_ptr<app::Service> netService_;
     std::unique_ptr<app::Service> positionSharing_;
     std::unique_ptr<app::Service> roadEvents_;
-    std::unique_ptr<app::Service> chatService_;
     // The counters' object, and the counters in it (null when the object
     // is none); both set and cleared under serviceLock.
     std::unique_ptr<app::Service> trafficStats_;
     app::TrafficCounters* trafficCounters_ = nullptr;
     std::unique_ptr<app::Service> accountSession_;
-    std::unique_ptr<app::Service> friendsService_;
+    // Each of these uses those above it: the avatar store outlives the
+    // friends service, which outlives the friends on the map and the chat,
+    // which outlives the received messages it is given.
     std::unique_ptr<app::Service> avatarStore_;
+    std::unique_ptr<app::Service> friendsService_;
     std::unique_ptr<app::Service> friendsOnMap_;
+    std::unique_ptr<app::Service> chatService_;
+    std::unique_ptr<app::Service> messageStore_;
     std::unique_ptr<app::Service> cloudSync_;
     std::unique_ptr<app::Service> onlinePoiService_;
     std::unique_ptr<app::Service> newsService_;
