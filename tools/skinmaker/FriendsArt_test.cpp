@@ -175,7 +175,9 @@ TEST(FriendsArt, FramesGiveTheirContentMarginsAndTextColours) {
         SCOPED_TRACE(c.name);
         const auto p = written(c.name);
         EXPECT_EQ(contentMargins(*p), c.margins);
-        if (c.text != 0) EXPECT_EQ(pixel(*p, 0, 0), c.text);
+        if (c.text != 0) {
+            EXPECT_EQ(pixel(*p, 0, 0), c.text);
+        }
         // Some column and some row stretch.
         EXPECT_GE(markedRun(*p, true, 0).first, 1);
         EXPECT_GE(markedRun(*p, false, 0).first, 1);

@@ -3,6 +3,7 @@
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
+#include "graphics/raster/core/Painter.h"
 #include "graphics/skin/NamedImages.h"
 #include "ui/core/Frame.h"
 #include "ui/core/PictureTools.h"

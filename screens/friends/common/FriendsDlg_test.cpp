@@ -123,7 +123,9 @@ TEST_F(FriendsDlgTest, EqualStateEventsMakeOrRemoveTheBarOnlyOnce) {
         EXPECT_EQ(dlg.isUnavailable(), steps[i].bar);
         EXPECT_EQ(dlg.barsInContent(), steps[i].bar ? 1 : 0);
         EXPECT_EQ(dlg.contentWidget()->isDisabled(), steps[i].bar);
-        if (steps[i].sameBarAsBefore) EXPECT_EQ(dlg.unavailableBar(), before);
+        if (steps[i].sameBarAsBefore) {
+            EXPECT_EQ(dlg.unavailableBar(), before);
+        }
         before = dlg.unavailableBar();
     }
 }

@@ -248,7 +248,9 @@ TEST_F(FriendsWidgetsTest, AnIconLabelPutsItsImageInTheCornerOfItsAlignmentAndTh
         EXPECT_EQ(r.width(), iconSize.x);
         EXPECT_EQ(r.x0 == 0, !c.right);
         EXPECT_EQ(r.y0 == 0, !c.bottom);
-        if (c.bottom) EXPECT_EQ(r.y1, label->height());
+        if (c.bottom) {
+            EXPECT_EQ(r.y1, label->height());
+        }
         if (row < 4) {
             label->setPosition(ui::Point{(row % 2) * 160 + 5, (row / 2) * 120 + 5});
             label->paint(canvas);

@@ -230,7 +230,9 @@ TEST_F(FriendsUiTest, PickingAFriendAnswersTheFriendWhileStillAFriend) {
         std::int32_t userId = 0;
         EXPECT_EQ(friends_.pickFriend(name, userId), c.picked);
         EXPECT_EQ(utf8(name), c.name);
-        if (c.picked) EXPECT_EQ(userId, kCarla);
+        if (c.picked) {
+            EXPECT_EQ(userId, kCarla);
+        }
     }
 }
 

@@ -149,13 +149,13 @@ TEST_F(UserDirectoryTest, TheResultsOfItsRequestsAreItsOwnAndOthersGoToTheServic
         pending.add(row.kind, 200, 180, &directory);
         t::resolvePending(pending, 200, row.code);
         const std::vector<std::string> seen = events();
-        if (row.event != nullptr)
+        if (row.event != nullptr) {
             EXPECT_EQ(seen, std::vector<std::string>{row.event + kUnavailable});
-        else
+        } else
             EXPECT_TRUE(seen.empty());
-        if (row.service != nullptr)
+        if (row.service != nullptr) {
             EXPECT_EQ(service.seen, std::vector<std::string>{row.service});
-        else
+        } else
             EXPECT_TRUE(service.seen.empty());
         service.seen.clear();
     }
