@@ -11,6 +11,7 @@
 
 #include "base/text/Encoding.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
+#include "screens/search/ContactsSearchDlg.h"
 #include "services/friends/chat/ChatService.h"
 #include "services/friends/chat/Conversation.h"
 #include "services/friends/testing/FakeChatFriends.h"
@@ -244,6 +245,24 @@ TEST_F(ChatListDlgTest, CreateNewChatOffersWhatTheChatCanCarry) {
         EXPECT_EQ(boxes, c.boxes) << c.sms << " " << c.state;
         EXPECT_EQ(chat_->count(), 0u);
     }
+}
+
+TEST_F(ChatListDlgTest, WithOnlySmsTheContactsScreenRunsAndATypedNumberStartsTheChat) {
+    smsAvailable_ = true;
+    fake_.currentState = 2;
+    app_.script = [](app::Window& window) {
+        auto* contacts = dynamic_cast<ContactsDlg*>(&window);
+        if (contacts == nullptr) return;
+        // No contacts ship: the screen lists nothing and takes what is typed.
+        EXPECT_EQ(contacts->adapter()->count(), 0);
+        contacts->list()->setSearchText(u"+15550009");
+        contacts->onAccept();
+    };
+    ChatListDlg dialog(context(), false);
+    dialog.createChat();
+    EXPECT_EQ(app_.runs, (std::vector<std::string>{"Contacts"}));
+    ASSERT_NE(chat_->find(ChatKey::sms(u"+15550009")), nullptr);
+    EXPECT_EQ(opened_, (std::vector<std::string>{"+15550009"}));
 }
 
 TEST_F(ChatListDlgTest, TheChosenItemRunsItsPickerAndOpensTheNewConversation) {
