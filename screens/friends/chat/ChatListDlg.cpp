@@ -96,8 +96,7 @@ ChatListModel::~ChatListModel() {
 void ChatListModel::filter(const os::SearchPattern& pattern, ui::CharIndex& letters) {
     pattern_ = pattern;
     matcher_.reset(pattern_, true);
-    letters.clear();
-    refill();
+    refillInto(&letters);
 }
 
 void ChatListModel::refillAndReport() {
@@ -122,7 +121,8 @@ std::int32_t ChatListModel::rowOf(const services::ChatKey& key) const {
     return -1;
 }
 
-void ChatListModel::refill() {
+void ChatListModel::refillInto(ui::CharIndex* letters) {
+    if (letters != nullptr) letters->clear();
     services::ChatService& chat = context_.chat;
     // Only an available row is looked for again: unavailable ones are not
     // re-selected.
@@ -137,13 +137,19 @@ void ChatListModel::refill() {
     const bool authorized = chat.canSend(static_cast<std::int32_t>(services::ChatKey::kUser));
     services::FriendsListManager* list = friends.friendsList();
     std::unique_ptr<services::FriendsListCursor> cursor;
+    os::Vector<std::uint16_t> next;
     for (std::size_t i = 0; i < chat.count(); ++i) {
         services::Conversation* conversation = chat.conversationAt(i);
         if (conversation == nullptr) continue;
         ChatListItem entry;
         entry.conversation = conversation;
         entry.title = conversation->title();
-        if (matcher_.matchText(entry.title, 0, nullptr, nullptr) == 0) continue;
+        next.resize(0);
+        const int matched = matcher_.matchText(entry.title, 0, &next, nullptr);
+        if (letters != nullptr)
+            for (std::uint32_t k = 0; k < next.size(); ++k)
+                letters->nextLetters.push_back(static_cast<char16_t>(next[k]));
+        if (matched == 0) continue;
         const services::ChatKey& key = conversation->key();
         entry.available = key.kind == services::ChatKey::kSms || authorized;
         if (key.kind == services::ChatKey::kSms) {
@@ -168,6 +174,7 @@ void ChatListModel::refill() {
     // The cursor holds the friends list's lock: it goes before anything is posted.
     cursor.reset();
     std::stable_sort(items_.begin(), items_.end(), chatListBefore);
+    if (letters != nullptr) letters->sortUnique();
     setSelectedRow(remembered.kind == services::ChatKey::kNone ? (count() > 0 ? 0 : -1) : rowOf(remembered));
     if (selectedRow() < 0 && count() > 0) setSelectedRow(0);
     postChanged();

@@ -89,8 +89,8 @@ public:
 
     // Rebuilds the items from the chat service under the filter, sorted,
     // and makes the conversation that was current (when it was available)
-    // current again.
-    void refill();
+    // current again; the letters that can follow go to the letter output.
+    void refill() { refillInto(letterOutput()); }
     // Null outside the items and for removed ones.
     ChatListItem* item(std::int32_t row);
     const std::vector<ChatListItem>& items() const { return items_; }
@@ -103,6 +103,7 @@ private:
     void onPositionsChanged() override { refillAndReport(); }
     void onStateChanged(std::int32_t) override { refillAndReport(); }
     void refillAndReport();
+    void refillInto(ui::CharIndex* letters);
     void drawBadge(graphics::Canvas& canvas, graphics::Rect& rect, const ChatListItem& item, bool current);
 
     ChatListContext context_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,9 @@ TEST_F(ChatListDlgTest, CommandFiftyOneRefillsAndASearchWithoutMatchesTouchesNoC
     EXPECT_EQ(chat_->count(), 1u);
     dialog.list()->setSearchText(u"bo");
     EXPECT_EQ(titles(dialog.model()), (std::vector<std::string>{"Bob"}));
+    // The keyboard offers what can follow the typed text.
+    const std::vector<char16_t>& next = dialog.list()->letters().nextLetters;
+    EXPECT_NE(std::find(next.begin(), next.end(), u'b'), next.end());
 }
 
 TEST_F(ChatListDlgTest, LeavingTheScreenClearsThePendingNotifications) {
