@@ -1,7 +1,9 @@
 // A private conversation drawn with the default skin at 800 x 480 and saved
 // for looking (chat_message_list.png): two runs of incoming messages with
 // their date headers, the user's sent replies on the right, an edited
-// message with a location, one being sent and one whose delivery failed.
+// message with a location, one being sent and one whose delivery failed;
+// and a group conversation (chat_group_message_list.png) whose runs carry
+// the sender's picture, name and date.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,9 +19,11 @@
 #include "graphics/testing/LookPng.h"
 #include "screens/friends/chat/MessageListModel.h"
 #include "screens/friends/chat/MessageListView.h"
+#include "screens/friends/people/FriendsUi.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/chat/ChatService.h"
 #include "services/friends/chat/Conversation.h"
+#include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/testing/FakeChatFriends.h"
 #include "skin/testing/DefaultSkinLook.h"
 #include "ui/dialogs/StdDlg.h"
@@ -63,6 +67,8 @@ protected:
         app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
     }
     void TearDown() override {
+        friends_.reset();
+        rig_.reset();
         app::testing::dropSettings();
         DefaultSkinLook::TearDown();
     }
@@ -74,7 +80,24 @@ protected:
                                        app::Display::kFormat32};
     app::testing::FakePlatformWindow platform_{&display_};
     testing::ScriptedApplication app_;
+    std::unique_ptr<testing::FriendsServiceRig> rig_;
+    std::unique_ptr<FriendsUi> friends_;
 };
+
+// Draws the list over model in a dialog of the look's size; the view.
+MessageListView* drawList(ui::StdDlg& dialog, ui::ListAdapterBase& model, graphics::Painter& picture,
+                          const std::string& name) {
+    auto* grid = new ui::GridLayout(dialog.contentWidget(), 0, 0, ui::Widget::kFillBoth);
+    auto* view = new MessageListView(nullptr, &model, false);
+    view->setFlags(ui::Widget::kFillBoth);
+    grid->addWidget(view, 0, 0);
+    dialog.setScreenSize(kLookWidth, kLookHeight);
+    dialog.setScreenSize(kLookWidth, kLookHeight);
+    picture.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
+    dialog.paint(picture);
+    graphics::testing::saveForLooking(picture, name);
+    return view;
+}
 
 TEST_F(MessageListLook, AConversationShowsRunsHeadersAndEveryDeliveryState) {
     services::testing::FakeChatFriends friends;
@@ -99,17 +122,8 @@ TEST_F(MessageListLook, AConversationShowsRunsHeadersAndEveryDeliveryState) {
     model.sortByDate();
 
     ui::StdDlg dialog(os::TrText{u"Anna", nullptr}, true, true, false, true);
-    auto* grid = new ui::GridLayout(dialog.contentWidget(), 0, 0, ui::Widget::kFillBoth);
-    auto* view = new MessageListView(nullptr, &model, false);
-    view->setFlags(ui::Widget::kFillBoth);
-    grid->addWidget(view, 0, 0);
-    dialog.setScreenSize(kLookWidth, kLookHeight);
-    dialog.setScreenSize(kLookWidth, kLookHeight);
-
     graphics::Painter picture(graphics::Argb32, kLookWidth, kLookHeight);
-    picture.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
-    dialog.paint(picture);
-    graphics::testing::saveForLooking(picture, "chat_message_list");
+    const MessageListView* view = drawList(dialog, model, picture, "chat_message_list");
 
     const graphics::Rect rows = view->bounds();
     ASSERT_GT(rows.width(), 0) << "the list is laid out";
@@ -128,6 +142,64 @@ TEST_F(MessageListLook, AConversationShowsRunsHeadersAndEveryDeliveryState) {
     EXPECT_TRUE(model.hasHeader(4));
     EXPECT_GT(heightOf(5), 0);
     EXPECT_EQ(os::toUtf8String(model.emptyText()), "Chat is empty.");
+    dialog.killTimers();
+}
+
+TEST_F(MessageListLook, AGroupConversationShowsEachSendersPictureAndName) {
+    constexpr std::uint64_t kOwnDevice = 0x0000000100000002ull;
+    rig_ = std::make_unique<testing::FriendsServiceRig>();
+    friends_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
+    services::FriendsService& service = rig_->service();
+    services::UserRecord me;
+    me.id = 900;
+    me.hasProfile = 1;
+    me.profile = {services::ProfileChange{0, services::ProfileValue{u"Me", 0, -1}, 1}};
+    service.ownAccount()->setOwnUser(me, kOwnDevice, u"Phone");
+    service.friendsList()->setOwnDeviceId(kOwnDevice);
+    services::UserRecord anna;
+    anna.id = 501;
+    anna.hasProfile = 1;
+    anna.profile = {services::ProfileChange{0, services::ProfileValue{u"Anna", 0, -1}, 1}};
+    service.friendsList()->onFriends(true, {anna}, {});
+    service.friendsList()->onPresence({}, {}, {}, {501});
+
+    services::testing::FakeChatFriends chatFriends;
+    services::ChatService chat(chatFriends, os::String(), services::ChatHooks());
+    auto& riders =
+        static_cast<services::GroupConversation&>(*chat.getOrCreate(services::ChatKey::group(3), u"Riders"));
+    struct Watching final : services::ConversationListener {
+        void onMessages(const std::vector<MessageRecord>&) override {}
+    } watching;
+    riders.addListener(&watching);
+    riders.rememberSender(1, 501);
+    riders.rememberSender(2, 501);
+    riders.rememberSender(4, 502);
+    GroupMessageListModel model(riders, os::RefPtr<services::MessageHistory>::adopt(new LoadedHistory), chat,
+                                *friends_);
+    constexpr std::uint32_t kIn = MessageRecord::kIncoming;
+    constexpr std::uint32_t kSent = MessageRecord::kStateSent << MessageRecord::kSendStateShift;
+    model.addMessage(message(1, kIn, 0, u"Who rides on Sunday?"));
+    model.addMessage(message(2, kIn, 30, u"Start at the old mill, nine o'clock."));
+    model.addMessage(message(3, kSent, 90, u"Count me in."));
+    model.addMessage(message(4, kIn, 120, u"Me too, if it does not rain."));
+    model.sortByDate();
+
+    ui::StdDlg dialog(os::TrText{u"Riders", nullptr}, true, true, false, true);
+    graphics::Painter picture(graphics::Argb32, kLookWidth, kLookHeight);
+    const MessageListView* view = drawList(dialog, model, picture, "chat_group_message_list");
+    const graphics::Rect rows = view->bounds();
+    ASSERT_GT(rows.width(), 0);
+    EXPECT_GT(pixelsOtherThan(picture, rows, kLookBlank), rows.width() * rows.height() / 2);
+    EXPECT_EQ(os::toUtf8String(model.senderName(501)), "Anna");
+    EXPECT_EQ(os::toUtf8String(model.senderName(900)), "Me");
+    EXPECT_EQ(os::toUtf8String(model.senderName(502)), "<Unknown>");
+    // Runs: Anna's two messages, the user's own, the unknown sender's.
+    EXPECT_TRUE(model.hasHeader(0));
+    EXPECT_FALSE(model.hasHeader(1));
+    EXPECT_TRUE(model.hasHeader(2));
+    EXPECT_TRUE(model.hasHeader(3));
+    EXPECT_GT(model.senderAreaWidth(0, rows.width()), 0);
+    riders.removeListener(&watching);
     dialog.killTimers();
 }
 

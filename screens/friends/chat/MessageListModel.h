@@ -215,7 +215,7 @@ protected:
     os::DateTime referenceDate_;
     std::int32_t olderCount_ = 0;
     std::vector<MessageRecord> editBackup_;
-    graphics::Picture pictures_[kPictureCount];
+    graphics::Picture bubblePictures_[kPictureCount];
 };
 
 // --- The group model -------------------------------------------------------
