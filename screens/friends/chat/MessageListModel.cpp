@@ -356,8 +356,12 @@ void MessageListModel::addMessage(const MessageRecord& message) {
     owned_.push_back(std::make_unique<MessageRecord>(message));
     MessageRecord* added = owned_.back().get();
     display_.push_back(added);
-    lookup_.push_back(added);
-    sortLookup();
+    // Inserting at its place keeps the index sorted.
+    lookup_.insert(std::upper_bound(lookup_.begin(), lookup_.end(), added,
+                                    [](const MessageRecord* a, const MessageRecord* b) {
+                                        return lookupBefore(*a, *b);
+                                    }),
+                   added);
     if (referenceDate_.isValid() && os::DateTime::compare(added->time, referenceDate_) <= 0) ++olderCount_;
 }
 
