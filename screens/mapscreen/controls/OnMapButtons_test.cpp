@@ -42,6 +42,7 @@
 #include "screens/mapscreen/controls/SpeedGauge.h"
 #include "screens/mapscreen/controls/StatusButtons.h"
 #include "screens/mapscreen/controls/TextGauges.h"
+#include "screens/mapscreen/services/ChatScreens.h"
 #include "screens/mapscreen/services/UpdateScreens.h"
 #include "screens/testing/NoticeFixture.h"
 #include "settings/Settings.h"
@@ -825,6 +826,28 @@ TEST_F(OnMapButtonsTest, EventsNineThirteenAndFourteenAreSwallowed) {
         EXPECT_TRUE(event.commands.isEmpty());
         EXPECT_FALSE(button.isPressed());
     }
+}
+
+// A tap on the chat button opens the chats screen, unless the button is
+// hidden.
+TEST_F(OnMapButtonsTest, TheChatButtonOpensTheChatsScreen) {
+    struct Chats final : ChatScreens {
+        void openChats() override { ++opened; }
+        std::int32_t opened = 0;
+    } chats;
+    ChatScreens::install(&chats);
+    // With unread messages: the table shows the button.
+    services_.chat = 1;
+    ChatButton chat(nullptr);
+    chat.setMapWindow(window_.get());
+    chat.setHidden(false);
+    ASSERT_FALSE(chat.isHidden());
+    chat.onTap();
+    EXPECT_EQ(chats.opened, 1);
+    chat.setHidden(true);
+    chat.onTap();
+    EXPECT_EQ(chats.opened, 1);
+    ChatScreens::install(nullptr);
 }
 
 TEST_F(OnMapButtonsTest, ADisabledButtonShowsNoPressAndPostsNoClick) {

@@ -18,6 +18,7 @@
 #include "screens/mapscreen/balloons/DeviceNotices.h"
 #include "screens/mapscreen/balloons/ServiceNotices.h"
 #include "screens/mapscreen/menus/MapButtonMenus.h"
+#include "screens/mapscreen/services/ChatScreens.h"
 #include "screens/mapscreen/services/UpdateScreens.h"
 #include "settings/Settings.h"
 #include "ui/core/Toolkit.h"
@@ -541,6 +542,10 @@ void ChatButton::showServiceBalloon() {
     if (isHidden()) return;
     ButtonAnchor anchor(*this);
     showMessageNotice(anchor);
+}
+
+void ChatButton::onTap() {
+    if (!isHidden()) ChatScreens::current().openChats();
 }
 
 // --- Weather -------------------------------------------------------------------------------------

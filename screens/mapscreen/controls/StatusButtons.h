@@ -286,6 +286,8 @@ public:
     os::String badge() const override;
     // The balloon of the newest unread message, unless hidden.
     void showServiceBalloon() override;
+    // The chats screen, unless hidden.
+    void onTap() override;
 };
 
 class WeatherButton final : public StatusButton {
