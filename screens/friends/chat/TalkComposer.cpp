@@ -1,0 +1,173 @@
+#include "screens/friends/chat/TalkComposer.h"
+
+#include <utility>
+
+#include "base/text/Translate.h"
+#include "ui/dialogs/msgbox/MsgBoxFunctions.h"
+
+namespace screens {
+
+using tracks::MessageRecord;
+
+namespace {
+
+constexpr std::uint32_t kFailedOrSending = (MessageRecord::kStateFailed | MessageRecord::kStateSending)
+                                           << MessageRecord::kSendStateShift;
+
+bool failed(const MessageRecord& message) { return message.sendState() == MessageRecord::kStateFailed; }
+
+}  // namespace
+
+TalkComposer::TalkComposer(services::Conversation& conversation, TalkMessageList& list,
+                           std::function<os::DateTime()> clock)
+    : conversation_(conversation), list_(list), clock_(std::move(clock)) {
+    text_ = conversation_.draftText();
+    caret_ = text_.length();
+    if (conversation_.draftLocation(point_)) {
+        attached_ = true;
+        locationText_ = talkLocationText(conversation_.draftLocationName());
+    }
+}
+
+MessageRecord TalkComposer::composed() const {
+    return composeTalkMessage(text_, locationText_, attached_, point_,
+                              clock_ ? clock_() : os::DateTime(true));
+}
+
+void TalkComposer::insert(char16_t c) {
+    text_ = text_.insert(caret_, os::String::fromChar(c));
+    ++caret_;
+    saveDraft();
+}
+
+bool TalkComposer::deleteBack() {
+    if (caret_ == 0) return false;
+    text_ = text_.replace(caret_ - 1, 1, os::String());
+    --caret_;
+    saveDraft();
+    return true;
+}
+
+void TalkComposer::moveLeft() {
+    if (caret_ > 0) --caret_;
+}
+
+void TalkComposer::moveRight() {
+    if (caret_ < text_.length()) ++caret_;
+}
+
+void TalkComposer::toggleAttach(const ChooseLocation& choose) {
+    if (attached_) {
+        attached_ = false;
+        locationText_ = os::String();
+    } else {
+        os::Point chosen;
+        os::String name;
+        if (choose && choose(chosen, name)) {
+            attached_ = true;
+            point_ = chosen;
+            locationText_ = talkLocationText(name);
+        }
+    }
+    saveDraft();
+}
+
+TalkComposer::Sent TalkComposer::send() {
+    Sent sent = Sent::Nothing;
+    if (editing_) {
+        MessageRecord edit = edited_;
+        edit.text = text_;
+        edit.hasLocation = attached_ ? 1 : 0;
+        edit.location = point_;
+        if (talkEditChanges(edited_, edit)) {
+            list_.keepEditBackup(edited_);
+            conversation_.editMessage(edit.id, edit.text, edit.hasLocation != 0, edit.location);
+            list_.addMessage(edit);
+            list_.sortByDate();
+            list_.markSending(edit.id);
+            sent = Sent::Edit;
+        }
+    } else {
+        MessageRecord message = composed();
+        if (message.text.isEmpty()) return Sent::Nothing;
+        conversation_.send(message);
+        list_.addMessage(message);
+        list_.sortByDate();
+        sent = Sent::Message;
+    }
+    clearInput();
+    saveDraft();
+    editing_ = false;
+    if (sent == Sent::Message) list_.scrollToLast();
+    return sent;
+}
+
+void TalkComposer::cancel() {
+    clearInput();
+    editing_ = false;
+}
+
+bool TalkComposer::startEdit(const MessageRecord& message) {
+    if ((message.flags & kFailedOrSending) != 0) return false;
+    text_ = message.text;
+    caret_ = text_.length();
+    editing_ = true;
+    edited_ = message;
+    attached_ = message.hasLocation != 0;
+    point_ = message.location;
+    return true;
+}
+
+void TalkComposer::remove(const MessageRecord& message) {
+    if (failed(message)) {
+        conversation_.discard(message.requestId);
+        list_.removeRequest(message.requestId);
+    } else if (conversation_.canModerate()) {
+        conversation_.deleteMessage(message.id);
+        list_.markDeleting(message.id);
+    }
+}
+
+void TalkComposer::askResend(const MessageRecord& failedMessage) {
+    answerResend(ui::askYesNoNever(os::tr(u"Delivery has failed. Do you want to send this message again?"),
+                                   os::tr(u"Yes"), os::tr(u"No"), os::tr(u"Delete message"), 0),
+                 failedMessage);
+}
+
+void TalkComposer::answerResend(std::int32_t answer, const MessageRecord& failedMessage) {
+    if (answer == 0) {
+        MessageRecord again = failedMessage;
+        if (conversation_.resend(failedMessage.requestId, again))
+            list_.replaceRequest(failedMessage.requestId, again);
+    } else if (answer == 2) {
+        conversation_.discard(failedMessage.requestId);
+        list_.removeRequest(failedMessage.requestId);
+    }
+}
+
+bool TalkComposer::takeSendResult(std::int32_t requestId, const MessageRecord& message) {
+    // The result names no conversation: a request this list does not hold
+    // belongs to another one.
+    if (!list_.hasRequest(requestId)) return false;
+    list_.sortByDate();
+    list_.replaceRequest(requestId, message);
+    return true;
+}
+
+void TalkComposer::clearInput() {
+    text_ = os::String();
+    caret_ = 0;
+    locationText_ = os::String();
+    attached_ = false;
+}
+
+void TalkComposer::saveDraft() {
+    conversation_.setDraftText(text_);
+    if (attached_) {
+        conversation_.setDraftLocation(point_, locationText_);
+    } else {
+        conversation_.clearDraftLocation();
+    }
+}
+
+}  // namespace screens
