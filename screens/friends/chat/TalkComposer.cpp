@@ -80,7 +80,7 @@ TalkComposer::Sent TalkComposer::send() {
         edit.hasLocation = attached_ ? 1 : 0;
         edit.location = point_;
         if (talkEditChanges(edited_, edit)) {
-            list_.keepEditBackup(edited_);
+            list_.pushEditBackup(edited_);
             conversation_.editMessage(edit.id, edit.text, edit.hasLocation != 0, edit.location);
             list_.addMessage(edit);
             list_.sortByDate();
@@ -121,10 +121,10 @@ bool TalkComposer::startEdit(const MessageRecord& message) {
 void TalkComposer::remove(const MessageRecord& message) {
     if (failed(message)) {
         conversation_.discard(message.requestId);
-        list_.removeRequest(message.requestId);
+        list_.removeByRequestId(message.requestId);
     } else if (conversation_.canModerate()) {
         conversation_.deleteMessage(message.id);
-        list_.markDeleting(message.id);
+        list_.markBeingDeleted(message.id);
     }
 }
 
@@ -138,19 +138,19 @@ void TalkComposer::answerResend(std::int32_t answer, const MessageRecord& failed
     if (answer == 0) {
         MessageRecord again = failedMessage;
         if (conversation_.resend(failedMessage.requestId, again))
-            list_.replaceRequest(failedMessage.requestId, again);
+            list_.replaceByRequestId(failedMessage.requestId, again);
     } else if (answer == 2) {
         conversation_.discard(failedMessage.requestId);
-        list_.removeRequest(failedMessage.requestId);
+        list_.removeByRequestId(failedMessage.requestId);
     }
 }
 
 bool TalkComposer::takeSendResult(std::int32_t requestId, const MessageRecord& message) {
     // The result names no conversation: a request this list does not hold
-    // belongs to another one.
-    if (!list_.hasRequest(requestId)) return false;
+    // belongs to another one.  The confirmed message moves among the
+    // confirmed ones, so the order is made after the replacement.
+    if (!list_.replaceByRequestId(requestId, message)) return false;
     list_.sortByDate();
-    list_.replaceRequest(requestId, message);
     return true;
 }
 

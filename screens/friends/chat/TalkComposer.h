@@ -18,21 +18,22 @@
 
 namespace screens {
 
-// The message list's side of the dialog's paths.
+// The message list's side of the dialog's paths, named as the list model
+// names them.
 class TalkMessageList {
 public:
     virtual ~TalkMessageList() = default;
     // A known message (by id, or by request id while unconfirmed) is updated.
     virtual void addMessage(const tracks::MessageRecord& message) = 0;
-    virtual bool hasRequest(std::int32_t requestId) const = 0;
-    virtual void replaceRequest(std::int32_t requestId, const tracks::MessageRecord& message) = 0;
-    virtual void removeRequest(std::int32_t requestId) = 0;
+    // False when the list holds no message waiting on requestId.
+    virtual bool replaceByRequestId(std::int32_t requestId, const tracks::MessageRecord& message) = 0;
+    virtual bool removeByRequestId(std::int32_t requestId) = 0;
     // The unedited message, restored when the group refuses the edit.
-    virtual void keepEditBackup(const tracks::MessageRecord& unedited) = 0;
-    virtual void markSending(std::uint64_t id) = 0;
-    virtual void markDeleting(std::uint64_t id) = 0;
+    virtual void pushEditBackup(const tracks::MessageRecord& unedited) = 0;
+    virtual bool markSending(std::uint64_t id) = 0;
+    virtual bool markBeingDeleted(std::uint64_t id) = 0;
     virtual void sortByDate() = 0;
-    virtual void scrollToLast() = 0;
+    virtual std::int32_t scrollToLast() = 0;
 };
 
 class TalkComposer {

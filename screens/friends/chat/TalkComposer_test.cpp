@@ -28,27 +28,37 @@ public:
         lines.push_back("add " + utf8(message.text) + " req " + std::to_string(message.requestId));
         messages.push_back(message);
     }
-    bool hasRequest(std::int32_t requestId) const override {
-        for (const MessageRecord& message : messages)
-            if (message.requestId == requestId) return true;
+    bool replaceByRequestId(std::int32_t requestId, const MessageRecord& message) override {
+        for (MessageRecord& held : messages) {
+            if (held.requestId != requestId) continue;
+            lines.push_back("replace " + std::to_string(requestId) + " by " +
+                            std::to_string(message.requestId) + " state " +
+                            std::to_string(message.sendState()));
+            held = message;
+            return true;
+        }
         return false;
     }
-    void replaceRequest(std::int32_t requestId, const MessageRecord& message) override {
-        lines.push_back("replace " + std::to_string(requestId) + " by " + std::to_string(message.requestId) +
-                        " state " + std::to_string(message.sendState()));
-        for (MessageRecord& held : messages)
-            if (held.requestId == requestId) held = message;
-    }
-    void removeRequest(std::int32_t requestId) override {
+    bool removeByRequestId(std::int32_t requestId) override {
         lines.push_back("remove " + std::to_string(requestId));
+        return true;
     }
-    void keepEditBackup(const MessageRecord& unedited) override {
+    void pushEditBackup(const MessageRecord& unedited) override {
         lines.push_back("backup " + utf8(unedited.text));
     }
-    void markSending(std::uint64_t id) override { lines.push_back("sending " + std::to_string(id)); }
-    void markDeleting(std::uint64_t id) override { lines.push_back("deleting " + std::to_string(id)); }
+    bool markSending(std::uint64_t id) override {
+        lines.push_back("sending " + std::to_string(id));
+        return true;
+    }
+    bool markBeingDeleted(std::uint64_t id) override {
+        lines.push_back("deleting " + std::to_string(id));
+        return true;
+    }
     void sortByDate() override { lines.push_back("sort"); }
-    void scrollToLast() override { lines.push_back("scroll"); }
+    std::int32_t scrollToLast() override {
+        lines.push_back("scroll");
+        return static_cast<std::int32_t>(messages.size()) - 1;
+    }
 
     std::vector<std::string> lines;
     std::vector<MessageRecord> messages;
@@ -468,7 +478,7 @@ TEST_F(TalkComposerTest, ASendResultIsTakenOnlyByTheConversationThatSent) {
     EXPECT_EQ(utf8(otherList.messages[0].text), "to eight");
     EXPECT_TRUE(mine.takeSendResult(myRequest, confirmed));
     EXPECT_EQ(list.lines,
-              (std::vector<std::string>{"sort", "replace " + std::to_string(myRequest) + " by -1 state 2"}));
+              (std::vector<std::string>{"replace " + std::to_string(myRequest) + " by -1 state 2", "sort"}));
     EXPECT_EQ(list.messages[0].id, 900u);
 }
 
