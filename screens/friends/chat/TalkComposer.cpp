@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/text/Translate.h"
+#include "services/friends/service/FriendsService.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 
 namespace screens {
@@ -145,15 +146,6 @@ void TalkComposer::answerResend(std::int32_t answer, const MessageRecord& failed
     }
 }
 
-bool TalkComposer::takeSendResult(std::int32_t requestId, const MessageRecord& message) {
-    // The result names no conversation: a request this list does not hold
-    // belongs to another one.  The confirmed message moves among the
-    // confirmed ones, so the order is made after the replacement.
-    if (!list_.replaceByRequestId(requestId, message)) return false;
-    list_.sortByDate();
-    return true;
-}
-
 void TalkComposer::clearInput() {
     text_ = os::String();
     caret_ = 0;
@@ -168,6 +160,89 @@ void TalkComposer::saveDraft() {
     } else {
         conversation_.clearDraftLocation();
     }
+}
+
+TalkTap talkTapAction(bool actionsShown, bool canModerate, const MessageRecord& message) {
+    if (actionsShown) return TalkTap::kHideActions;
+    if (!canModerate || failed(message)) {
+        if (failed(message)) return TalkTap::kResend;
+        return talkShowsOnMap(message) ? TalkTap::kShowOnMap : TalkTap::kNothing;
+    }
+    return message.hasLocation == 1 ? TalkTap::kActionsWithLocation : TalkTap::kActions;
+}
+
+// --- TalkListEvents ------------------------------------------------------------------------
+
+bool TalkListEvents::messageSent(std::int32_t requestId, const MessageRecord& message) {
+    // The result names no conversation: a request this list does not hold
+    // belongs to another one.  The confirmed message moves among the
+    // confirmed ones, so the order is made after the replacement.
+    if (!list_.replaceByRequestId(requestId, message)) return false;
+    list_.sortByDate();
+    return true;
+}
+
+bool TalkListEvents::isThisGroup(std::int32_t groupId) const {
+    return conversation_.key().kind == services::ChatKey::kGroup && conversation_.key().id == groupId;
+}
+
+void TalkListEvents::groupMessageDeleted(bool ok, std::int32_t groupId, std::uint64_t id) {
+    if (!isThisGroup(groupId)) return;
+    if (ok) {
+        list_.removeById(id);
+    } else {
+        list_.clearBeingDeleted(id);
+    }
+}
+
+void TalkListEvents::groupMessageEdited(bool ok, std::int32_t groupId, std::uint64_t id) {
+    if (!isThisGroup(groupId)) return;
+    list_.markSent(id);
+    const std::optional<MessageRecord> unedited = list_.takeEditBackup(id);
+    if (ok) {
+        list_.markSentEdited(id);
+    } else if (unedited) {
+        list_.addMessage(*unedited);
+        list_.sortByDate();
+    }
+}
+
+void TalkListEvents::groupUnavailable() {
+    list_.clearAll(os::tr(u"Failed to send messages.") + u" " +
+                   os::tr(u"Group doesn't exist or you're not a member of this group."));
+}
+
+void TalkListEvents::bannedFromGroup() {
+    list_.clearAll(os::tr(u"Failed to send messages.") + u" " + os::tr(u"You're banned from this group."));
+}
+
+void TalkListEvents::take(const std::vector<MessageRecord>& messages) {
+    for (const MessageRecord& message : messages) list_.addMessage(message);
+    list_.markRead(messages);
+    list_.sortByDate();
+}
+
+void TalkListEvents::messages(const std::vector<MessageRecord>& messages) {
+    take(messages);
+    list_.scrollToLast();
+}
+
+void TalkListEvents::stateChanged(std::int32_t state) {
+    if (state != services::FriendsService::kAuthorized) return;
+    list_.removeAll();
+    list_.reloadHistory();
+}
+
+void TalkListEvents::historyMessages(bool firstPage, const std::vector<MessageRecord>& messages) {
+    if (firstPage) list_.removeAll();
+    take(messages);
+    if (firstPage) list_.scrollToLast();
+}
+
+void TalkListEvents::historyError(const os::String& text) {
+    os::String shown = os::tr(u"Failed to get messages.");
+    if (!text.isEmpty()) shown = shown + u" " + text;
+    list_.clearAll(shown);
 }
 
 }  // namespace screens

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "base/datetime/DateTime.h"
 #include "base/geometry/Geometry.h"
@@ -34,6 +36,58 @@ public:
     virtual bool markBeingDeleted(std::uint64_t id) = 0;
     virtual void sortByDate() = 0;
     virtual std::int32_t scrollToLast() = 0;
+    // The results of the group's deletions and edits.
+    virtual bool removeById(std::uint64_t id) = 0;
+    virtual bool clearBeingDeleted(std::uint64_t id) = 0;
+    virtual bool markSent(std::uint64_t id) = 0;
+    virtual bool markSentEdited(std::uint64_t id) = 0;
+    virtual std::optional<tracks::MessageRecord> takeEditBackup(std::uint64_t id) = 0;
+    // Every message goes; clearAll shows text in their place.
+    virtual void removeAll() = 0;
+    virtual void clearAll(const os::String& text) = 0;
+    // The incoming unread ones among messages are marked read.
+    virtual void markRead(const std::vector<tracks::MessageRecord>& messages) = 0;
+    // The history starts again from its first page.
+    virtual void reloadHistory() = 0;
+};
+
+// What a tap on a message's body does.
+enum class TalkTap {
+    kHideActions,  // the action buttons were shown
+    kNothing,
+    kResend,               // the resend question
+    kShowOnMap,            // where a message that cannot be moderated was sent from
+    kActions,              // "Edit message" and "Delete message"
+    kActionsWithLocation,  // and "Show on map"
+};
+TalkTap talkTapAction(bool actionsShown, bool canModerate, const tracks::MessageRecord& message);
+
+// The chat service's, the conversation's, the history's and the friends
+// service's events, as the open conversation's list takes them.
+class TalkListEvents {
+public:
+    // Both outlive the object.
+    TalkListEvents(services::Conversation& conversation, TalkMessageList& list)
+        : conversation_(conversation), list_(list) {}
+
+    // A result of another conversation's send is left alone: false.
+    bool messageSent(std::int32_t requestId, const tracks::MessageRecord& message);
+    // Only the group shown takes these.
+    void groupMessageDeleted(bool ok, std::int32_t groupId, std::uint64_t id);
+    void groupMessageEdited(bool ok, std::int32_t groupId, std::uint64_t id);
+    void groupUnavailable();
+    void bannedFromGroup();
+    void messages(const std::vector<tracks::MessageRecord>& messages);
+    void stateChanged(std::int32_t state);
+    void historyMessages(bool firstPage, const std::vector<tracks::MessageRecord>& messages);
+    void historyError(const os::String& text);
+
+private:
+    bool isThisGroup(std::int32_t groupId) const;
+    void take(const std::vector<tracks::MessageRecord>& messages);
+
+    services::Conversation& conversation_;
+    TalkMessageList& list_;
 };
 
 class TalkComposer {
@@ -93,10 +147,6 @@ public:
     void askResend(const tracks::MessageRecord& failed);
     // 0 send again, 2 delete, anything else nothing.
     void answerResend(std::int32_t answer, const tracks::MessageRecord& failed);
-
-    // The chat service's result of a send; false when the request is not
-    // one of this conversation's.
-    bool takeSendResult(std::int32_t requestId, const tracks::MessageRecord& message);
 
 private:
     void clearInput();

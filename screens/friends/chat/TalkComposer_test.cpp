@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ public:
     }
     void pushEditBackup(const MessageRecord& unedited) override {
         lines.push_back("backup " + utf8(unedited.text));
+        backups.push_back(unedited);
     }
     bool markSending(std::uint64_t id) override {
         lines.push_back("sending " + std::to_string(id));
@@ -55,6 +58,38 @@ public:
         return true;
     }
     void sortByDate() override { lines.push_back("sort"); }
+    bool removeById(std::uint64_t id) override {
+        lines.push_back("remove id " + std::to_string(id));
+        return true;
+    }
+    bool clearBeingDeleted(std::uint64_t id) override {
+        lines.push_back("not deleting " + std::to_string(id));
+        return true;
+    }
+    bool markSent(std::uint64_t id) override {
+        lines.push_back("sent " + std::to_string(id));
+        return true;
+    }
+    bool markSentEdited(std::uint64_t id) override {
+        lines.push_back("edited " + std::to_string(id));
+        return true;
+    }
+    std::optional<MessageRecord> takeEditBackup(std::uint64_t id) override {
+        lines.push_back("take backup " + std::to_string(id));
+        for (auto it = backups.begin(); it != backups.end(); ++it) {
+            if (it->id != id) continue;
+            MessageRecord found = *it;
+            backups.erase(it);
+            return found;
+        }
+        return std::nullopt;
+    }
+    void removeAll() override { lines.push_back("remove all"); }
+    void clearAll(const os::String& text) override { lines.push_back("clear: " + utf8(text)); }
+    void markRead(const std::vector<MessageRecord>& read) override {
+        lines.push_back("read " + std::to_string(read.size()));
+    }
+    void reloadHistory() override { lines.push_back("reload"); }
     std::int32_t scrollToLast() override {
         lines.push_back("scroll");
         return static_cast<std::int32_t>(messages.size()) - 1;
@@ -62,6 +97,7 @@ public:
 
     std::vector<std::string> lines;
     std::vector<MessageRecord> messages;
+    std::vector<MessageRecord> backups;
 };
 
 MessageRecord sentMessage(std::uint64_t id, const char16_t* text) {
@@ -165,14 +201,23 @@ TEST(TalkWithRules, CapitalsStartATextAndEverySentence) {
             << utf8(os::String(c.text)) << " " << c.caret;
 }
 
-TEST(TalkWithRules, MapLabelsAreCutFrom51CharactersAndTheDescriptionKeepsAll) {
-    const std::u16string fifty(50, u'x');
-    const std::u16string fiftyOne = fifty + u"y";
-    EXPECT_EQ(utf8(talkMapLabel(os::String(fifty.c_str()))), std::string(50, 'x'));
-    EXPECT_EQ(utf8(talkMapLabel(os::String(fiftyOne.c_str()))), std::string(47, 'x') + "...");
-    EXPECT_EQ(utf8(talkMapDescription(os::String(u"Ann"), os::String(u"5/7/2025"),
-                                      os::String(fiftyOne.c_str()))),
-              "Received from Ann at 5/7/2025:\n" + std::string(50, 'x') + "y");
+TEST(TalkWithRules, OnlyLocatedMessagesThatDidNotFailShowOnTheMap) {
+    struct Case {
+        std::uint8_t hasLocation;
+        std::uint32_t state;
+        bool shows;
+    };
+    const Case cases[] = {
+        {1, MessageRecord::kStateSent, true},  {1, MessageRecord::kStateSending, true},
+        {1, MessageRecord::kStateNone, true},  {1, MessageRecord::kStateFailed, false},
+        {0, MessageRecord::kStateSent, false},
+    };
+    for (const Case& c : cases) {
+        MessageRecord message;
+        message.hasLocation = c.hasLocation;
+        message.setSendState(c.state);
+        EXPECT_EQ(talkShowsOnMap(message), c.shows) << int{c.hasLocation} << " " << c.state;
+    }
 }
 
 TEST(TalkWithRules, TheComposedMessageIsOutgoingUnreadAndCarriesTheLocation) {
@@ -473,13 +518,97 @@ TEST_F(TalkComposerTest, ASendResultIsTakenOnlyByTheConversationThatSent) {
     confirmed.setSendState(MessageRecord::kStateSent);
     list.lines.clear();
     otherList.lines.clear();
-    EXPECT_FALSE(theirs.takeSendResult(myRequest, confirmed));
+    TalkListEvents myEvents(user, list);
+    TalkListEvents theirEvents(otherUser, otherList);
+    EXPECT_FALSE(theirEvents.messageSent(myRequest, confirmed));
     EXPECT_TRUE(otherList.lines.empty());
     EXPECT_EQ(utf8(otherList.messages[0].text), "to eight");
-    EXPECT_TRUE(mine.takeSendResult(myRequest, confirmed));
+    EXPECT_TRUE(myEvents.messageSent(myRequest, confirmed));
     EXPECT_EQ(list.lines,
               (std::vector<std::string>{"replace " + std::to_string(myRequest) + " by -1 state 2", "sort"}));
     EXPECT_EQ(list.messages[0].id, 900u);
+}
+
+TEST(TalkWithRules, ATapHidesShownActionsResendsFailedMessagesOrOffersTheActions) {
+    MessageRecord plain = sentMessage(1, u"a");
+    MessageRecord located = plain;
+    located.hasLocation = 1;
+    MessageRecord failed = located;
+    failed.setSendState(MessageRecord::kStateFailed);
+    struct Case {
+        bool shown;
+        bool moderated;
+        const MessageRecord* message;
+        TalkTap tap;
+    };
+    const Case cases[] = {
+        {true, true, &plain, TalkTap::kHideActions},   {true, false, &failed, TalkTap::kHideActions},
+        {false, false, &failed, TalkTap::kResend},     {false, true, &failed, TalkTap::kResend},
+        {false, false, &located, TalkTap::kShowOnMap}, {false, false, &plain, TalkTap::kNothing},
+        {false, true, &plain, TalkTap::kActions},      {false, true, &located, TalkTap::kActionsWithLocation},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(talkTapAction(c.shown, c.moderated, *c.message), c.tap)
+            << c.shown << " " << c.moderated << " " << int{c.message->hasLocation} << " "
+            << c.message->sendState();
+}
+
+TEST_F(TalkComposerTest, GroupResultsReachOnlyTheirGroupAndARefusedEditComesBack) {
+    TalkComposer composer(group, list);
+    TalkListEvents events(group, list);
+    ASSERT_TRUE(composer.startEdit(sentMessage(50, u"before")));
+    composer.deleteBack();
+    composer.send();
+    list.lines.clear();
+
+    events.groupMessageEdited(false, 4, 50);
+    events.groupMessageDeleted(true, 4, 50);
+    EXPECT_TRUE(list.lines.empty()) << "another group's results";
+
+    events.groupMessageEdited(false, 3, 50);
+    EXPECT_EQ(list.lines,
+              (std::vector<std::string>{"sent 50", "take backup 50", "add before req -1", "sort"}));
+    list.lines.clear();
+    events.groupMessageEdited(true, 3, 51);
+    EXPECT_EQ(list.lines, (std::vector<std::string>{"sent 51", "take backup 51", "edited 51"}));
+    list.lines.clear();
+    events.groupMessageDeleted(true, 3, 52);
+    events.groupMessageDeleted(false, 3, 53);
+    EXPECT_EQ(list.lines, (std::vector<std::string>{"remove id 52", "not deleting 53"}));
+
+    TalkListEvents userEvents(user, list);
+    list.lines.clear();
+    userEvents.groupMessageDeleted(true, 7, 52);
+    EXPECT_TRUE(list.lines.empty()) << "a user's id is no group's";
+}
+
+TEST_F(TalkComposerTest, MessagesHistoryAndErrorsFillOrEmptyTheList) {
+    TalkListEvents events(user, list);
+    const std::vector<MessageRecord> two = {sentMessage(1, u"a"), sentMessage(2, u"b")};
+    struct Case {
+        std::function<void()> event;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {[&] { events.messages(two); }, {"add a req -1", "add b req -1", "read 2", "sort", "scroll"}},
+        {[&] { events.historyMessages(true, two); },
+         {"remove all", "add a req -1", "add b req -1", "read 2", "sort", "scroll"}},
+        {[&] { events.historyMessages(false, two); }, {"add a req -1", "add b req -1", "read 2", "sort"}},
+        {[&] { events.historyError(os::String()); }, {"clear: Failed to get messages."}},
+        {[&] { events.historyError(os::String(u"Server returns error code 9")); },
+         {"clear: Failed to get messages. Server returns error code 9"}},
+        {[&] { events.groupUnavailable(); },
+         {"clear: Failed to send messages. Group doesn't exist or you're not a member of this group."}},
+        {[&] { events.bannedFromGroup(); },
+         {"clear: Failed to send messages. You're banned from this group."}},
+        {[&] { events.stateChanged(1); }, {"remove all", "reload"}},
+        {[&] { events.stateChanged(2); }, {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        list.lines.clear();
+        cases[i].event();
+        EXPECT_EQ(list.lines, cases[i].lines) << "case " << i;
+    }
 }
 
 }  // namespace

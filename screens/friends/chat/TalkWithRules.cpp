@@ -6,14 +6,6 @@ namespace screens {
 
 using tracks::MessageRecord;
 
-namespace {
-
-// Longer labels would cover the map around the point.
-constexpr std::uint32_t kMapLabelCut = 51;
-constexpr std::uint32_t kMapLabelKept = 47;
-
-}  // namespace
-
 TalkCounter talkCounter(std::int32_t left, bool keyboardOpen) {
     TalkCounter counter;
     counter.visible = keyboardOpen && left <= kCounterFrom;
@@ -84,15 +76,8 @@ bool talkEditChanges(const MessageRecord& unedited, const MessageRecord& edited)
            (unedited.location.x != edited.location.x || unedited.location.y != edited.location.y);
 }
 
-os::String talkMapLabel(const os::String& text) {
-    if (text.length() < kMapLabelCut) return text;
-    os::String label = text.substr(0, kMapLabelKept);
-    label.append(os::String(u"..."));
-    return label;
-}
-
-os::String talkMapDescription(const os::String& title, const os::String& dateText, const os::String& text) {
-    return os::String::format(os::tr(u"Received from %ls at %ls:\n%ls").c_str(), title, dateText, text);
+bool talkShowsOnMap(const MessageRecord& message) {
+    return message.hasLocation == 1 && message.sendState() != MessageRecord::kStateFailed;
 }
 
 }  // namespace screens

@@ -51,10 +51,8 @@ tracks::MessageRecord composeTalkMessage(const os::String& fieldText, const os::
 // a location, or the location itself.
 bool talkEditChanges(const tracks::MessageRecord& unedited, const tracks::MessageRecord& edited);
 
-// A message's label on the map: long texts are cut.
-os::String talkMapLabel(const os::String& text);
-// The description beside it: who sent it, when (the list's date text), and
-// the whole text.
-os::String talkMapDescription(const os::String& title, const os::String& dateText, const os::String& text);
+// Whether a message is shown on the map: it has a location and its
+// delivery did not fail.
+bool talkShowsOnMap(const tracks::MessageRecord& message);
 
 }  // namespace screens
