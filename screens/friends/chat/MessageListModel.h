@@ -148,8 +148,9 @@ public:
     // False when no message matched.
     bool removeById(std::uint64_t id);
     bool removeByRequestId(std::int32_t requestId);
-    // The message with message.requestId takes message's fields.
-    bool replaceByRequestId(const MessageRecord& message);
+    // The message waiting on requestId takes message's fields (a confirmed
+    // send brings the server id and request id -1).
+    bool replaceByRequestId(std::int32_t requestId, const MessageRecord& message);
     // Bit 2 on or off for the confirmed message id.
     bool markBeingDeleted(std::uint64_t id);
     bool clearBeingDeleted(std::uint64_t id);
@@ -161,13 +162,15 @@ public:
     // The unedited copies of messages whose edit waits for the server.
     void pushEditBackup(const MessageRecord& message);
     std::optional<MessageRecord> takeEditBackup(std::uint64_t id);
+    // Frees every message; the history goes on where it was.
+    void removeAll();
     // Frees every message, resets the history and shows text.
     void clearAll(const os::String& text);
     // Display order by date; the first message's date becomes the
     // reference date.
     void sortByDate();
-    // The last row, -1 when empty.
-    std::int32_t scrollTargetRow();
+    // Makes the last row the scroll target; the row, -1 when empty.
+    std::int32_t scrollToLast();
     // "Chat is empty." once the history's first page came, else
     // "Loading messages...".
     void refreshEmptyText();
@@ -195,6 +198,13 @@ protected:
     // returns the height used.
     virtual std::int32_t drawText(graphics::Canvas* canvas, const graphics::Rect& rect, std::int32_t row);
     bool rowSelected(std::int32_t row);
+    // The width of the column left of headers and bubbles; 0 without one.
+    virtual std::int32_t senderColumn();
+    // What a run's first row shows in that column; its height.
+    virtual std::int32_t drawSenderColumn(graphics::Canvas* canvas, const graphics::Rect& rect,
+                                          std::int32_t row);
+    // The row inside its ground: drawn with a canvas; its content height.
+    std::int32_t layoutRow(graphics::Canvas* canvas, const graphics::Rect& inner, std::int32_t row);
 
     services::Conversation& conversation_;
     os::RefPtr<services::MessageHistory> history_;
@@ -230,7 +240,6 @@ public:
     // The owner's ban decision on the current message's sender.
     void senderTap(std::int32_t row) override;
     graphics::Rect bubbleRect(const graphics::Rect& row, bool incoming) override;
-    bool startsRun(std::int32_t row) override;
     std::int32_t senderAreaWidth(std::int32_t row, std::int32_t rowWidth) override;
 
     // The cached name of the user, "<Unknown>" when not cached.
@@ -242,6 +251,9 @@ public:
 protected:
     std::int32_t senderOf(const MessageRecord& message) override;
     std::int32_t drawHeader(graphics::Canvas* canvas, const graphics::Rect& rect, std::int32_t row) override;
+    std::int32_t senderColumn() override;
+    std::int32_t drawSenderColumn(graphics::Canvas* canvas, const graphics::Rect& rect,
+                                  std::int32_t row) override;
 
 private:
     void lookUpSender(const MessageRecord& message);
@@ -292,6 +304,11 @@ private:
 
     services::GroupConversation& group_;
     FriendsUi& friends_;
+    // The managers the listener parts are registered with; null while the
+    // service has none.
+    services::UserDirectory* directory_ = nullptr;
+    services::FriendsListManager* friendsList_ = nullptr;
+    services::GroupsManager* groups_ = nullptr;
     os::HashMap<std::uint32_t, SenderInfo> senders_{16};
     std::vector<std::int32_t> pending_;
     std::int32_t banCandidate_ = -1;
