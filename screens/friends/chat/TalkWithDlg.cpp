@@ -220,6 +220,11 @@ void TalkWithDlg::show() {
     updateKeyboardState();
 }
 
+void TalkWithDlg::setScreenSize(std::int32_t width, std::int32_t height) {
+    keyboard_->setScreenSize(width, height);
+    ui::StdDlg::setScreenSize(width, height);
+}
+
 void TalkWithDlg::resume() {
     ui::StdDlg::resume();
     takeOverlayStyles();

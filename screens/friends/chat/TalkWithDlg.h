@@ -60,6 +60,8 @@ public:
 
     // --- Window -------------------------------------------------------------------
     void show() override;
+    // The keyboard takes its height from the screen.
+    void setScreenSize(std::int32_t width, std::int32_t height) override;
     void resume() override;
     void suspend() override;
     bool charInput(char16_t character) override;
