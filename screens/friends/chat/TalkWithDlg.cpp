@@ -151,6 +151,8 @@ TalkWithDlg::TalkWithDlg(services::Conversation& conversation, services::ChatSer
                                         &img::kSmDialogButtonP, &img::kSmDialogButtonD, kButtonFont);
     sendButton_ = new ui::ImageButton(nullptr, os::tr(u"Send"), img::kSmDialogButton, &img::kSmDialogButtonP,
                                       &img::kSmDialogButtonD, kButtonFont);
+    // "Attach" on shows its pressed image.
+    attachButton_->setSelectedImage(&img::kSmDialogButtonP);
     ui::ImageButton* buttons[] = {cancelButton_, attachButton_, sendButton_};
     for (std::uint32_t i = 0; i < 3; ++i) {
         buttons[i]->setFlags(ui::Widget::kFillWidth);
@@ -163,6 +165,7 @@ TalkWithDlg::TalkWithDlg(services::Conversation& conversation, services::ChatSer
     grid->addWidget(keyboard_, 0, 3, 3);
     field_->setText(composer_->text());
     field_->setHint(composer_->locationText());
+    attachButton_->setSelected(composer_->attached() ? 1 : 0);
 
     setButtonBar(false, false);
     backButton_ = addLeftButton(kBackButtonKind, os::tr(u"Back"));
@@ -341,6 +344,7 @@ void TalkWithDlg::showInput() {
     field_->setText(composer_->text());
     field_->setCursor(static_cast<std::int32_t>(composer_->caret()));
     field_->setHint(composer_->locationText());
+    attachButton_->setSelected(composer_->attached() ? 1 : 0);
     updateKeyboardState();
     updateCounter();
 }
@@ -367,6 +371,8 @@ void TalkWithDlg::setComposing(bool on) {
          {static_cast<ui::Widget*>(cancelButton_), static_cast<ui::Widget*>(attachButton_),
           static_cast<ui::Widget*>(sendButton_), static_cast<ui::Widget*>(keyboard_)})
         widget->setHidden(!on);
+    // The icon stays pressed while the keyboard is open.
+    keyboardIcon_->setImage(on ? img::kBmShowKeyboardP : img::kBmShowKeyboard, &img::kBmShowKeyboardP);
     root()->layout();
     if (on) {
         model_->scrollToLast();

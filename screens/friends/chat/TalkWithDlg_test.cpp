@@ -104,12 +104,14 @@ TEST_F(TalkWithDlgTest, AnEmptyFieldWithALocationSendsTheNameAndOkOnNothingClose
                            *std::make_unique<ui::Command>(ui::ClickableImage::kClickCommand,
                                                           dialog.attachButton()));
     EXPECT_EQ(utf8(dialog.textField()->hint()), "(Pier 9)");
+    EXPECT_TRUE(dialog.attachButton()->isSelected());
     EXPECT_FALSE(dialog.sendButton()->isDisabled());
     key(dialog, 20);  // enter
     ASSERT_EQ(dialog.model().count(), 1);
     EXPECT_EQ(utf8(dialog.model().messageAt(0)->text), "(Pier 9)");
     EXPECT_EQ(dialog.model().messageAt(0)->hasLocation, 1);
     EXPECT_TRUE(dialog.textField()->hint().isEmpty());
+    EXPECT_FALSE(dialog.attachButton()->isSelected());
 
     dialog.answer = -1;
     dialog.accept();
