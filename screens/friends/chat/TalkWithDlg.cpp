@@ -43,6 +43,10 @@ constexpr std::int32_t kKeyLeft = 9;
 constexpr std::int32_t kKeyRight = 10;
 constexpr std::int32_t kKeyEnter = 20;
 constexpr std::int32_t kTextKeyLimit = 16;
+// Hardware key codes (the high byte of the key word).
+constexpr std::uint8_t kBackspaceKey = 8;
+constexpr std::uint8_t kLeftKey = 0x25;
+constexpr std::uint8_t kRightKey = 0x27;
 // Commands of the message list view besides its taps.
 constexpr std::int32_t kSelectionCleared = 20;
 
@@ -243,6 +247,28 @@ bool TalkWithDlg::charInput(char16_t character) {
     if (character < 32) return ui::StdDlg::charInput(character);
     composer_->insert(character);
     setComposing(true);
+    showInput();
+    return true;
+}
+
+bool TalkWithDlg::unhandledKey(std::uint16_t key) {
+    if ((key & 0xFF) == 0) return false;
+    const std::uint8_t code = static_cast<std::uint8_t>(key >> 8);
+    switch (code) {
+    case kBackspaceKey:
+        // With nothing to delete the key goes back, as everywhere.
+        if (composer_->text().isEmpty()) return false;
+        composer_->deleteBack();
+        break;
+    case kLeftKey:
+        composer_->moveLeft();
+        break;
+    case kRightKey:
+        composer_->moveRight();
+        break;
+    default:
+        return false;
+    }
     showInput();
     return true;
 }

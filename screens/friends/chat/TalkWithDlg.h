@@ -65,6 +65,8 @@ public:
     void resume() override;
     void suspend() override;
     bool charInput(char16_t character) override;
+    // Backspace (while the field holds text), Left and Right edit the field.
+    bool unhandledKey(std::uint16_t key) override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
     void accept() override;
 

@@ -131,6 +131,17 @@ TEST_F(TalkWithDlgTest, TheKeyboardCommandsEditTheFieldAndKeepTheDraft) {
     key(dialog, 10);  // caret right
     EXPECT_EQ(utf8(dialog.textField()->text()), "Hi. o");
     EXPECT_EQ(utf8(user.draftText()), "Hi. o");
+
+    // Hardware keys: the key code in the high byte, a non-zero low byte.
+    const auto hardware = [](std::uint8_t code) { return static_cast<std::uint16_t>((code << 8) | 1); };
+    EXPECT_TRUE(dialog.unhandledKey(hardware(0x25)));  // Left
+    EXPECT_TRUE(dialog.unhandledKey(hardware(8)));     // Backspace
+    EXPECT_EQ(utf8(dialog.textField()->text()), "Hi.o");
+    EXPECT_TRUE(dialog.unhandledKey(hardware(0x27)));  // Right
+    EXPECT_EQ(dialog.composer().caret(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(dialog.unhandledKey(hardware(8)));
+    EXPECT_FALSE(dialog.unhandledKey(hardware(8))) << "an empty field leaves Backspace to the dialog";
+    EXPECT_FALSE(dialog.unhandledKey(static_cast<std::uint16_t>(8 << 8))) << "no low byte, no key";
 }
 
 TEST_F(TalkWithDlgTest, AModeratedGroupShowsItsActionsAndASecondTapHidesThem) {
