@@ -287,6 +287,12 @@ void TalkWithDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
         onKeyCommand(static_cast<const ui::KeyDelegate&>(command));
         return;
     }
+    if (widget == field_ && command.id == ui::TextEdit::kClickedCommand) {
+        // A tap on the field opens the keyboard.
+        updateKeyboardState();
+        if (keyboard_->isHidden()) setComposing(true);
+        return;
+    }
     if (widget == listView_) {
         if (command.id == MessageListView::kBodyTapCommand) {
             selectMessage();
@@ -318,6 +324,13 @@ void TalkWithDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
     } else if (widget == keyboardIcon_) {
         setComposing(keyboard_->isHidden());
     }
+}
+
+void TalkWithDlg::beforeEvent(ui::UIEvent& event) {
+    ui::StdDlg::beforeEvent(event);
+    if (event.type != ui::UIEvent::kBlink) return;
+    field_->setActive(event.phase != 0);
+    field_->markDirty();
 }
 
 void TalkWithDlg::onKeyCommand(const ui::KeyDelegate& key) {

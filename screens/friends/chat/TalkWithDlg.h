@@ -68,6 +68,9 @@ public:
     // Backspace (while the field holds text), Left and Right edit the field.
     bool unhandledKey(std::uint16_t key) override;
     void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
+    // The keyboard holds the focus, so the caret blink reaches the field
+    // only through here.
+    void beforeEvent(ui::UIEvent& event) override;
     void accept() override;
 
     // --- Listeners ----------------------------------------------------------------

@@ -59,6 +59,12 @@ TEST_F(TalkWithDlgTest, TheCaptionNamesTheConversationAndTheInputStartsHidden) {
     EXPECT_TRUE(dialog.sendButton()->isHidden());
     EXPECT_TRUE(dialog.counterOverlay()->isHidden());
     EXPECT_EQ(dialog.editButton(), nullptr) << "a user conversation is not moderated";
+
+    ui::Command fieldTap(ui::TextEdit::kClickedCommand, dialog.textField());
+    dialog.onWidgetCommand(dialog.textField(), fieldTap);
+    EXPECT_TRUE(dialog.composing()) << "a tap on the field opens the keyboard";
+    EXPECT_FALSE(dialog.keyboard()->isHidden());
+    EXPECT_FALSE(dialog.sendButton()->isHidden());
 }
 
 TEST_F(TalkWithDlgTest, TheCounterShowsFrom20LeftWithTheKeyboardOpenAndTheLimitStopsTyping) {
