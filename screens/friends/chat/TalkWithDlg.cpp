@@ -129,6 +129,7 @@ TalkWithDlg::TalkWithDlg(services::Conversation& conversation, services::ChatSer
     listView_ =
         new MessageListView(area, model_.get(), group && ownsGroup(friendsService_, conversation_.key()));
     listView_->setFlags(ui::Widget::kFillBoth);
+    listView_->setHighlight(false);
     overlay_ = new ui::ImageWidget(area, img::kSmChatMsgLengthWarning, 0, 0);
     counterLabel_ = new ui::TextLabel(overlay_, os::String(), ui::skinFontHeight(kCounterFont) * 3 / 2,
                                       ui::Widget::kFillBoth, kCounterFont, ui::skinColour(0), true);
@@ -426,6 +427,7 @@ void TalkWithDlg::setComposing(bool on) {
 
 void TalkWithDlg::setSelection(Selection selection) {
     actionsShown_ = selection == Selection::kNone ? 0 : 1;
+    listView_->setHighlight(actionsShown_ != 0);
     if (editButton_ == nullptr) return;
     editButton_->setHidden(selection == Selection::kNone);
     deleteButton_->setHidden(selection == Selection::kNone);

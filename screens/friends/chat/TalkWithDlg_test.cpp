@@ -155,6 +155,7 @@ TEST_F(TalkWithDlgTest, AModeratedGroupShowsItsActionsAndASecondTapHidesThem) {
     TalkWithDlg dialog(group, chat, ui);
     ASSERT_NE(dialog.editButton(), nullptr);
     EXPECT_TRUE(dialog.editButton()->isHidden());
+    EXPECT_FALSE(dialog.listView()->highlight());
     MessageRecord sent(MessageRecord::kUnread);
     sent.id = 70;
     sent.text = os::String(u"here");
@@ -169,8 +170,10 @@ TEST_F(TalkWithDlgTest, AModeratedGroupShowsItsActionsAndASecondTapHidesThem) {
     EXPECT_TRUE(dialog.actionsShown());
     EXPECT_FALSE(dialog.editButton()->isHidden());
     EXPECT_FALSE(dialog.mapButton()->isHidden());
+    EXPECT_TRUE(dialog.listView()->highlight()) << "the message acted on is highlighted";
     dialog.onWidgetCommand(dialog.listView(), tap);
     EXPECT_FALSE(dialog.actionsShown());
+    EXPECT_FALSE(dialog.listView()->highlight());
     EXPECT_TRUE(dialog.editButton()->isHidden());
 
     dialog.onWidgetCommand(dialog.listView(), tap);
