@@ -18,6 +18,7 @@
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/keyboard/Keyboard.h"
+#include "ui/keyboard/KeyboardLayout.h"
 #include "ui/layouts/BoxLayout.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/ImageWidgets.h"
@@ -377,7 +378,8 @@ void TalkWithDlg::updateCounter() {
 
 void TalkWithDlg::updateKeyboardState() {
     keyboard_->setInputMode(composer_->text().isEmpty() ? 0 : 1);
-    keyboard_->setCapitals(composer_->shift());
+    if (keyboard_->shift() != composer_->shift()) keyboard_->toggleShift();
+    keyboard_->refreshKeysOfType(ui::kKeyShift);
 }
 
 void TalkWithDlg::showInput() {
@@ -416,6 +418,7 @@ void TalkWithDlg::setComposing(bool on) {
     root()->layout();
     if (on) {
         model_->scrollToLast();
+        updateKeyboardState();
         setFocus(keyboard_);
     } else {
         setFocus(listView_);

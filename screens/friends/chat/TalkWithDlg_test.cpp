@@ -129,8 +129,11 @@ TEST_F(TalkWithDlgTest, TheKeyboardCommandsEditTheFieldAndKeepTheDraft) {
     services::Conversation& user = *chat.getOrCreate(ChatKey::user(7), u"Anna");
     TalkWithDlg dialog(user, chat, ui);
     dialog.setComposing(true);
-    typeKeys(dialog, u"Hi. ");
-    EXPECT_TRUE(dialog.keyboard()->isShifted() || dialog.composer().shift());
+    EXPECT_TRUE(dialog.keyboard()->shift()) << "capitals at the start";
+    typeKeys(dialog, u"H");
+    EXPECT_FALSE(dialog.keyboard()->shift());
+    typeKeys(dialog, u"i. ");
+    EXPECT_TRUE(dialog.keyboard()->shift()) << "capitals after a sentence";
     typeKeys(dialog, u"yo");
     key(dialog, 9);   // caret left
     key(dialog, 3);   // delete the 'y'
