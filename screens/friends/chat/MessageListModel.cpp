@@ -138,7 +138,7 @@ MessageListModel::MessageListModel(services::Conversation& conversation,
 MessageListModel::~MessageListModel() = default;
 
 void MessageListModel::loadPictures() {
-    for (std::int32_t i = 0; i < kPictureCount; ++i) pictures_[i] = ui::loadPicture(*kPictures[i]);
+    for (std::int32_t i = 0; i < kPictureCount; ++i) bubblePictures_[i] = ui::loadPicture(*kPictures[i]);
 }
 
 void MessageListModel::onSkinChanged() {
@@ -178,8 +178,8 @@ bool MessageListModel::startsRun(std::int32_t row) {
 
 const Picture& MessageListModel::rowBackground(std::int32_t row) {
     const MessageRecord* message = messageAt(row);
-    if (rowSelected(row)) return pictures_[kSelectedSide];
-    return pictures_[message != nullptr && !isIncoming(*message) ? 1 : 0];
+    if (rowSelected(row)) return bubblePictures_[kSelectedSide];
+    return bubblePictures_[message != nullptr && !isIncoming(*message) ? 1 : 0];
 }
 
 const Picture& MessageListModel::bubbleFrame(std::int32_t row) {
@@ -188,13 +188,13 @@ const Picture& MessageListModel::bubbleFrame(std::int32_t row) {
                               : message != nullptr && !isIncoming(*message) ? 1
                                                                             : 0;
     const auto shape = static_cast<std::int32_t>(bubbleShapeOf(startsRun(row), startsRun(row + 1)));
-    return pictures_[3 + shape * 3 + side];
+    return bubblePictures_[3 + shape * 3 + side];
 }
 
 std::int32_t MessageListModel::lineHeight() { return ui::skinFontHeight(kLineFont); }
 
 std::int32_t MessageListModel::minContentHeight() {
-    return lineHeight() + ui::Frame::verticalMargins(pictures_[3], 0);
+    return lineHeight() + ui::Frame::verticalMargins(bubblePictures_[3], 0);
 }
 
 std::int32_t MessageListModel::senderAreaWidth(std::int32_t, std::int32_t) { return 0; }
@@ -274,7 +274,7 @@ std::int32_t MessageListModel::layoutRow(graphics::Canvas* canvas, const Rect& i
     const std::int32_t margins = ui::Frame::verticalMargins(frame, 0);
     bubble.y1 = top + std::max(content.height() + margins, minContentHeight());
     if (canvas != nullptr) {
-        ui::drawFrameBox(*canvas, bubble, *kPictures[&frame - pictures_]);
+        ui::drawFrameBox(*canvas, bubble, *kPictures[&frame - bubblePictures_]);
         Rect text = ui::Frame::innerRect(frame, bubble, 0);
         drawContent(canvas, text, false);
     }
@@ -296,7 +296,7 @@ std::int32_t MessageListModel::drawCurrentRow(graphics::Canvas& canvas, const Re
     Rect row = rect;
     if (autoHeight) row.y1 = row.y0 + measureRow(rect.width(), rect.x0);
     const Picture& ground = rowBackground(currentRow_);
-    ui::drawFrameBox(canvas, row, *kPictures[&ground - pictures_]);
+    ui::drawFrameBox(canvas, row, *kPictures[&ground - bubblePictures_]);
     layoutRow(&canvas, ui::Frame::innerRect(ground, row, 0), currentRow_);
     return row.height();
 }
@@ -356,8 +356,12 @@ void MessageListModel::addMessage(const MessageRecord& message) {
     owned_.push_back(std::make_unique<MessageRecord>(message));
     MessageRecord* added = owned_.back().get();
     display_.push_back(added);
-    lookup_.push_back(added);
-    sortLookup();
+    // Inserting at its place keeps the index sorted.
+    lookup_.insert(std::upper_bound(lookup_.begin(), lookup_.end(), added,
+                                    [](const MessageRecord* a, const MessageRecord* b) {
+                                        return lookupBefore(*a, *b);
+                                    }),
+                   added);
     if (referenceDate_.isValid() && os::DateTime::compare(added->time, referenceDate_) <= 0) ++olderCount_;
 }
 

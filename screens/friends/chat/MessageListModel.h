@@ -123,8 +123,8 @@ public:
     // date: rows that appeared above the visible ones.
     virtual std::int32_t olderCount() { return olderCount_; }
     virtual void resetOlderCount() { olderCount_ = 0; }
-    // The row's background picture: header ground for incoming, outgoing
-    // or the pressed/current row.
+    // The row's ground picture: incoming, outgoing, or the selected look for
+    // the pressed or current row.
     virtual const graphics::Picture& rowBackground(std::int32_t row);
     // The frame picture of the row's bubble.
     virtual const graphics::Picture& bubbleFrame(std::int32_t row);
@@ -132,8 +132,9 @@ public:
     virtual bool hasHeader(std::int32_t row) { return startsRun(row); }
     // The date of the row's message in local time, short form.
     virtual os::String dateText(std::int32_t row);
-    // Adds, updates or (bit 2 set) removes a message; see the class comment
-    // of the lookup order for how it is found.
+    // Adds, updates or (bit 2 set) removes a message, found by its request
+    // id while it has one, else by its id.  A deletion of a message the list
+    // does not hold adds nothing.
     virtual void addMessage(const MessageRecord& message);
     // A tap on the row's sender area; the plain model does nothing.
     virtual void senderTap(std::int32_t row);
@@ -215,7 +216,7 @@ protected:
     os::DateTime referenceDate_;
     std::int32_t olderCount_ = 0;
     std::vector<MessageRecord> editBackup_;
-    graphics::Picture pictures_[kPictureCount];
+    graphics::Picture bubblePictures_[kPictureCount];
 };
 
 // --- The group model -------------------------------------------------------
