@@ -2,7 +2,8 @@
 // service, its conversations kept in the content root's "OrvalisTalks.bin",
 // its new-message sounds on the navigator's sound module.  The settings
 // reset drops its conversations while it lives, and the map screen's chat
-// button counts its unread messages and shows the newest in its balloon.
+// button counts its unread messages, shows the newest in its balloon and
+// opens the chats screen.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,12 @@
 
 namespace services {
 class ChatService;
-}
+class Conversation;
+}  // namespace services
 namespace screens {
 class ChatNotices;
-}
+class ChatScreens;
+}  // namespace screens
 
 namespace program {
 
@@ -23,7 +26,7 @@ class Navigator;
 
 class ChatServiceHolder final : public app::Service {
 public:
-    explicit ChatServiceHolder(std::unique_ptr<services::ChatService> service);
+    ChatServiceHolder(Navigator& navigator, std::unique_ptr<services::ChatService> service);
     // Writes the conversations as the service goes.
     ~ChatServiceHolder() override;
 
@@ -32,6 +35,7 @@ public:
 private:
     std::unique_ptr<services::ChatService> service_;
     std::unique_ptr<screens::ChatNotices> notices_;
+    std::unique_ptr<screens::ChatScreens> screens_;
 };
 
 // Over the navigator's friends service, which is built before it and goes
@@ -40,5 +44,8 @@ std::unique_ptr<ChatServiceHolder> makeChatService(Navigator& navigator);
 
 // The running navigator's chat service; null while there is none.
 services::ChatService* currentChatService();
+// The conversation dialog for a conversation (command 59's), when the chat
+// and the friends screens are there.
+void showChatConversation(services::Conversation* conversation);
 
 }  // namespace program

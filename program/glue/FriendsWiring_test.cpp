@@ -46,6 +46,7 @@
 #include "screens/mapscreen/balloons/ServiceNotices.h"
 #include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "screens/mapscreen/menus/MainMenu.h"
+#include "screens/mapscreen/services/ChatScreens.h"
 #include "services/account/AccountSession.h"
 #include "services/friends/avatars/AvatarStoreService.h"
 #include "services/friends/chat/ChatService.h"
@@ -436,9 +437,12 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
 TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDropsThem) {
     EXPECT_EQ(subsystems.service(ServiceId::ChatService, *navigator).object, nullptr) << "no friends service";
     build();
+    const screens::ChatScreens* plainScreens = &screens::ChatScreens::current();
     const auto chat = [&] { return subsystems.service(ServiceId::ChatService, *navigator); };
     Access::chatService(*navigator) = chat();
     ASSERT_NE(currentChatService(), nullptr);
+    EXPECT_NE(&screens::ChatScreens::current(), plainScreens) << "the chat button opens the chats screen";
+    subsystems.runWith(Step::ShowChatDialog, 0);  // no conversation: nothing opens
     EXPECT_TRUE(NavigatorMapServices::instance().hasChatService());
     EXPECT_EQ(subsystems.query(Query::ChatServiceAvailable), 1);
     EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 0);
@@ -458,6 +462,7 @@ TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDr
     Access::chatService(*navigator).reset();
     EXPECT_FALSE(NavigatorMapServices::instance().hasChatService());
     EXPECT_FALSE(screens::NoticeServices::current().newestUnreadMessage()) << "the plain notices are back";
+    EXPECT_EQ(&screens::ChatScreens::current(), plainScreens);
     EXPECT_TRUE(os::File::isFile(app::ContentFolders::root().join(os::String(u"OrvalisTalks.bin"))));
 
     Access::chatService(*navigator) = chat();

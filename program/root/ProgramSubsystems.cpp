@@ -818,6 +818,10 @@ void ProgramSubsystems::runWith(Step step, std::intptr_t argument) {
         return;
     case Step::QueueTrafficSource:
         break;
+    case Step::ShowChatDialog:
+        // Command 59's conversation.
+        showChatConversation(reinterpret_cast<services::Conversation*>(argument));
+        return;
     case Step::ShowMapPoint: {
         // A "geo:" link: the point in the map point dialog, 1 km around it.
         const auto* point = reinterpret_cast<const os::Point*>(argument);
