@@ -220,7 +220,7 @@ std::int32_t MessageListModel::drawHeader(graphics::Canvas* canvas, const Rect& 
         const bool incoming = message == nullptr || isIncoming(*message);
         const Rect at(rect.x0, rect.y0, rect.x1, rect.y0 + height);
         drawTextIn(*canvas, bubbleRect(at, incoming), date, kHeaderFont, rowBackground(row).colours[0],
-                   incoming ? 0 : graphics::kTextRight);
+                   incoming ? 0u : static_cast<std::uint32_t>(graphics::kTextRight));
     }
     return height;
 }
