@@ -138,9 +138,7 @@ void FriendsMapAccess::removePositionsListener(FriendPositionsListener* listener
 
 void FriendsMapAccess::requestAvatar(std::int32_t avatarId) {
     if (avatars_ == nullptr || avatarId == 0) return;
-    graphics::ImageSpec descriptor;
     const auto key = static_cast<std::uint32_t>(avatarId);
-    services::requestAvatarImage(descriptor, key, kAvatarSizeClass, *avatars_);
     // A picture not on file yet is fetched; it shows once it is there.
     avatars_->avatarPath(key, avatars_->avatarPixelSize(kAvatarSizeClass));
 }
