@@ -143,6 +143,31 @@ TEST_F(ApplicationHostTest, CharactersReachTheWindowAsTheirLowByteForBindingsAnd
     app.windowStack().clear();
 }
 
+TEST_F(ApplicationHostTest, TheReleaseOfAKeyThatTypedACharacterTheWindowTookIsNotDelivered) {
+    const std::uint8_t space = 2;  // the accept key, as the platform window names Space
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "typed into the window" : "a window that types nothing");
+        RecordingWindow entry("entry", windowLog);
+        entry.takesChars(takes);
+        app.windowStack().push(&entry);
+        press(kNamedKey, space);
+        CharEvent character(u' ', CharEvent::kCharacterFlag);
+        raiseOnPlatform(character);
+        release(kNamedKey, space);
+        pump();
+        Log calls{"entry.keyBinding " + key(kNamedKey, space) + " 1 0",
+                  "entry.keyDown " + key(kNamedKey, space), "entry.keyBinding " + key(0, ' ') + " 1 8",
+                  "entry.charInput 32"};
+        if (!takes) {
+            calls.push_back("entry.keyBinding " + key(kNamedKey, space) + " 0 0");
+            calls.push_back("entry.keyUp " + key(kNamedKey, space));
+        }
+        EXPECT_EQ(takeWindowLog(), calls);
+        app.windowStack().clear();
+        takeWindowLog();
+    }
+}
+
 TEST_F(ApplicationHostTest, BackspaceReleasedOnALoneWindowThatDoesNotTakeItMinimises) {
     struct Case {
         const char* name;

@@ -127,7 +127,7 @@ bool RecordingWindow::keyUp(std::uint16_t key) {
 
 bool RecordingWindow::charInput(char16_t character) {
     note("charInput " + std::to_string(static_cast<unsigned>(character)));
-    return true;
+    return takesChars_;
 }
 
 bool RecordingWindow::keyBinding(std::uint16_t key, bool pressed, std::int32_t extra) {

@@ -170,6 +170,10 @@ public:
         takesKeyUp_ = on;
         return *this;
     }
+    RecordingWindow& takesChars(bool on) {
+        takesChars_ = on;
+        return *this;
+    }
     // Close now (for windows that are to be popped without a run).
     RecordingWindow& closeWith(std::int32_t result);
 
@@ -183,6 +187,7 @@ private:
     bool needsRepaint_ = false;
     bool takesBindings_ = false;
     bool takesKeyUp_ = false;
+    bool takesChars_ = true;
     std::uint32_t colour_ = 0;
 };
 
