@@ -322,6 +322,8 @@ private:
         account.login = login;
         account.password = password;
         account.nickname = login;
+        // Sent messages are dated as a live server dates them.
+        account.messageTime = 0;
         return account;
     }
 

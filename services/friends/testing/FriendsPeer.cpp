@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -326,7 +327,9 @@ std::optional<FriendsPacketBytes> FriendsPeer::answerOf(const FriendsRequest& re
     FriendsPeerAccount& a = account_;
     switch (request.type) {
     case kSendMessageType:
-        return messageAcceptedPacket(id, a.nextMessageId++, a.messageTime);
+        return messageAcceptedPacket(id, a.nextMessageId++,
+                                     a.messageTime != 0 ? a.messageTime
+                                                        : static_cast<std::int32_t>(std::time(nullptr)));
     case kHistoryType: {
         const auto& asked = std::get<GetHistoryRequest>(request.body);
         return messageHistoryPacket(id, pageOf(conversationHistory(a.history, asked), asked.pageSize,

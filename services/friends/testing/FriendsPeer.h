@@ -83,7 +83,7 @@ struct FriendsPeerAccount {
     std::map<std::int32_t, std::vector<MemberEntry>> members;
     std::map<std::int32_t, std::vector<MemberEntry>> banned;
     // A sent message (type 22) is accepted (type 23) with the next id from
-    // here, at this time; a created group (type 59, answered with type 60)
+    // here, at this time (0: the clock's); a created group (type 59, answered with type 60)
     // gets the next group id from here, the own user as owner, and joins
     // the groups.
     std::uint64_t nextMessageId = 900001;
