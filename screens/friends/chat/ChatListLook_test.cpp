@@ -9,20 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
-#include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/friends/chat/ChatListDlg.h"
-#include "screens/friends/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensLook.h"
 #include "services/friends/chat/ChatService.h"
 #include "services/friends/testing/FakeChatFriends.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/lists/ListView.h"
 #include "ui/lists/ListWidget.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
@@ -30,9 +23,9 @@ namespace {
 using services::ChatKey;
 using services::MessageRecord;
 
-constexpr std::int32_t kLookWidth = 800;
-constexpr std::int32_t kLookHeight = 480;
-constexpr graphics::Color kLookBlank = 0xFF00FF00u;
+using testing::kLookBlank;
+using testing::kLookHeight;
+using testing::kLookWidth;
 constexpr std::uint32_t kBaseTime = 1700000000;
 constexpr std::uint32_t kIncomingUnread = MessageRecord::kIncoming | MessageRecord::kUnread;
 constexpr std::uint64_t kOwnDevice = 0x0000000100000002ull;
@@ -52,28 +45,17 @@ graphics::Color pixelAt(const graphics::Painter& picture, std::int32_t x, std::i
     return colour;
 }
 
-class ChatListLook : public skin::testing::DefaultSkinLook {
+class ChatListLook : public testing::FriendsScreensLook {
 protected:
-    ChatListLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kLookWidth, kLookHeight) {
-        os::Thread::isMainThread();
-        app_.host().start();
-    }
     void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
-        rig_ = std::make_unique<testing::FriendsServiceRig>();
-        friends_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
+        FriendsScreensLook::SetUp();
         hooks_.post = [](std::int32_t, std::intptr_t) {};
         chat_ = std::make_unique<services::ChatService>(fake_, os::String(), hooks_);
         fillChats();
     }
     void TearDown() override {
         chat_.reset();
-        friends_.reset();
-        rig_.reset();
-        app::testing::dropSettings();
-        DefaultSkinLook::TearDown();
+        FriendsScreensLook::TearDown();
     }
 
     // Anna (online) wrote three unread messages; an SMS number has 1000
@@ -118,22 +100,9 @@ protected:
         dialog.setScreenSize(kLookWidth, kLookHeight);
         dialog.list()->showListPage(false);
         dialog.setScreenSize(kLookWidth, kLookHeight);
-        auto picture = std::make_unique<graphics::Painter>(graphics::Argb32, kLookWidth, kLookHeight);
-        picture->fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
-        dialog.paint(*picture);
-        graphics::testing::saveForLooking(*picture, name);
-        return picture;
+        return FriendsScreensLook::draw(dialog, name);
     }
 
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kLookWidth, kLookHeight};
-    app::testing::FakeDisplay display_{nativeWindow_,
-                                       {kLookWidth, kLookHeight, 160},
-                                       app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::ScriptedApplication app_;
-    std::unique_ptr<testing::FriendsServiceRig> rig_;
-    std::unique_ptr<FriendsUi> friends_;
     services::testing::FakeChatFriends fake_;
     services::ChatHooks hooks_;
     std::unique_ptr<services::ChatService> chat_;

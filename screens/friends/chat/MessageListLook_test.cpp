@@ -10,32 +10,25 @@
 #include <memory>
 #include <string>
 
-#include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
 #include "base/text/Encoding.h"
-#include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/friends/chat/MessageListModel.h"
 #include "screens/friends/chat/MessageListView.h"
 #include "screens/friends/people/FriendsUi.h"
-#include "screens/friends/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensLook.h"
 #include "services/friends/chat/ChatService.h"
 #include "services/friends/chat/Conversation.h"
 #include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/testing/FakeChatFriends.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/dialogs/StdDlg.h"
 #include "ui/layouts/GridLayout.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
 
-constexpr std::int32_t kLookWidth = 800;
-constexpr std::int32_t kLookHeight = 480;
-constexpr graphics::Color kLookBlank = 0xFF00FF00u;
+using testing::kLookBlank;
+using testing::kLookHeight;
+using testing::kLookWidth;
 
 class LoadedHistory final : public services::MessageHistory {
 public:
@@ -55,34 +48,7 @@ MessageRecord message(std::uint64_t id, std::uint32_t flags, std::uint32_t secon
     return made;
 }
 
-class MessageListLook : public skin::testing::DefaultSkinLook {
-protected:
-    MessageListLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kLookWidth, kLookHeight) {
-        os::Thread::isMainThread();
-        app_.host().start();
-    }
-    void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
-    }
-    void TearDown() override {
-        friends_.reset();
-        rig_.reset();
-        app::testing::dropSettings();
-        DefaultSkinLook::TearDown();
-    }
-
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kLookWidth, kLookHeight};
-    app::testing::FakeDisplay display_{nativeWindow_,
-                                       {kLookWidth, kLookHeight, 160},
-                                       app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::ScriptedApplication app_;
-    std::unique_ptr<testing::FriendsServiceRig> rig_;
-    std::unique_ptr<FriendsUi> friends_;
-};
+using MessageListLook = testing::FriendsScreensLook;
 
 // Draws the list over model in a dialog of the look's size; the view.
 MessageListView* drawList(ui::StdDlg& dialog, ui::ListAdapterBase& model, graphics::Painter& picture,
@@ -147,8 +113,6 @@ TEST_F(MessageListLook, AConversationShowsRunsHeadersAndEveryDeliveryState) {
 
 TEST_F(MessageListLook, AGroupConversationShowsEachSendersPictureAndName) {
     constexpr std::uint64_t kOwnDevice = 0x0000000100000002ull;
-    rig_ = std::make_unique<testing::FriendsServiceRig>();
-    friends_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
     services::FriendsService& service = rig_->service();
     services::UserRecord me;
     me.id = 900;

@@ -7,61 +7,34 @@
 #include <memory>
 #include <string>
 
-#include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
-#include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/friends/chat/MessageListView.h"
 #include "screens/friends/chat/TalkWithDlg.h"
 #include "screens/friends/people/FriendsUi.h"
-#include "screens/friends/testing/FriendsScreensFixture.h"
+#include "screens/friends/testing/FriendsScreensLook.h"
 #include "services/friends/testing/FakeChatFriends.h"
-#include "skin/testing/DefaultSkinLook.h"
 #include "ui/keyboard/Keyboard.h"
 #include "ui/layouts/ImageWidgets.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
 
-constexpr std::int32_t kLookWidth = 800;
-constexpr std::int32_t kLookHeight = 480;
-constexpr graphics::Color kLookBlank = 0xFF00FF00u;
+using testing::kLookBlank;
+using testing::kLookHeight;
+using testing::kLookWidth;
 
-class TalkWithLook : public skin::testing::DefaultSkinLook {
+class TalkWithLook : public testing::FriendsScreensLook {
 protected:
-    TalkWithLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kLookWidth, kLookHeight) {
-        os::Thread::isMainThread();
-        app_.host().start();
-    }
     void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
-        rig_ = std::make_unique<testing::FriendsServiceRig>();
-        ui_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
-        chat_ = std::make_unique<services::ChatService>(friends_, os::String(), services::ChatHooks());
+        FriendsScreensLook::SetUp();
+        chat_ = std::make_unique<services::ChatService>(chatFriends_, os::String(), services::ChatHooks());
     }
     void TearDown() override {
         chat_.reset();
-        ui_.reset();
-        rig_.reset();
-        app::testing::dropSettings();
-        DefaultSkinLook::TearDown();
+        FriendsScreensLook::TearDown();
     }
 
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kLookWidth, kLookHeight};
-    app::testing::FakeDisplay display_{nativeWindow_,
-                                       {kLookWidth, kLookHeight, 160},
-                                       app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::ScriptedApplication app_;
-    services::testing::FakeChatFriends friends_;
-    std::unique_ptr<testing::FriendsServiceRig> rig_;
-    std::unique_ptr<FriendsUi> ui_;
+    services::testing::FakeChatFriends chatFriends_;
     std::unique_ptr<services::ChatService> chat_;
 };
 
@@ -77,7 +50,7 @@ MessageRecord message(std::uint64_t id, std::uint32_t flags, const char16_t* tex
 
 TEST_F(TalkWithLook, AConversationWithTheKeyboardOpenAndTheCounterNearTheLimit) {
     services::Conversation& sms = *chat_->getOrCreate(services::ChatKey::sms(u"5550100"), u"Anna");
-    TalkWithDlg dialog(sms, *chat_, *ui_);
+    TalkWithDlg dialog(sms, *chat_, *friends_);
     dialog.model().addMessage(message(1, MessageRecord::kIncoming, u"Where are you?", 1750000000, 0));
     dialog.model().addMessage(
         message(2, 0, u"On the bridge, five minutes away.", 1750000060, MessageRecord::kStateSent));
@@ -90,10 +63,8 @@ TEST_F(TalkWithLook, AConversationWithTheKeyboardOpenAndTheCounterNearTheLimit) 
     ASSERT_LE(dialog.composer().charsLeft(), 20);
     ASSERT_FALSE(dialog.counterOverlay()->isHidden());
 
-    graphics::Painter picture(graphics::Argb32, kLookWidth, kLookHeight);
-    picture.fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
-    dialog.paint(picture);
-    graphics::testing::saveForLooking(picture, "talk_with");
+    const std::unique_ptr<graphics::Painter> shown = draw(dialog, "talk_with");
+    const graphics::Painter& picture = *shown;
 
     const graphics::Rect list = dialog.listView()->bounds();
     ASSERT_GT(list.width(), 0) << "the list is laid out";

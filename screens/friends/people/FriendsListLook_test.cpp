@@ -12,32 +12,25 @@
 #include <memory>
 #include <string>
 
-#include "app/testing/FreshSettings.h"
-#include "app/testing/HostFakes.h"
 #include "base/text/Encoding.h"
-#include "base/threads/Thread.h"
 #include "graphics/raster/core/Painter.h"
-#include "graphics/raster/core/PixelFormat.h"
-#include "graphics/testing/LookPng.h"
 #include "screens/friends/common/BanDecisionHelper.h"
 #include "screens/friends/common/PrivacySelector.h"
 #include "screens/friends/people/FriendsLists.h"
 #include "screens/friends/people/FriendsUi.h"
-#include "screens/friends/testing/FriendsScreensFixture.h"
-#include "skin/testing/DefaultSkinLook.h"
+#include "screens/friends/testing/FriendsScreensLook.h"
 #include "ui/lists/ListAdapter.h"
 #include "ui/lists/ListView.h"
 #include "ui/lists/ListWidget.h"
 #include "ui/menus/MenuDlg.h"
 #include "ui/menus/PagedMenuGrid.h"
-#include "ui/testing/FakeDialogTimers.h"
 
 namespace screens {
 namespace {
 
-constexpr std::int32_t kLookWidth = 800;
-constexpr std::int32_t kLookHeight = 480;
-constexpr graphics::Color kLookBlank = 0xFF00FF00u;
+using testing::kLookBlank;
+using testing::kLookHeight;
+using testing::kLookWidth;
 constexpr std::uint64_t kOwnDevice = 0x0000000100000002ull;
 
 services::UserRecord friendRecord(std::int32_t id, const char16_t* nickname, std::int32_t privacy,
@@ -57,48 +50,13 @@ services::UserRecord friendRecord(std::int32_t id, const char16_t* nickname, std
     return record;
 }
 
-class FriendsListLook : public skin::testing::DefaultSkinLook {
+class FriendsListLook : public testing::FriendsScreensLook {
 protected:
-    FriendsListLook() : DefaultSkinLook(ORVALIS_DEFAULT_SKIN, kLookWidth, kLookHeight) {
-        os::Thread::isMainThread();
-        app_.host().start();
-    }
-    void SetUp() override {
-        DefaultSkinLook::SetUp();
-        app::testing::freshSettings();
-        app::testing::bringUp(nativeWindow_, app_.host().pump(), kLookWidth, kLookHeight);
-        rig_ = std::make_unique<testing::FriendsServiceRig>();
-        friends_ = std::make_unique<FriendsUi>(rig_->service(), nullptr);
-    }
-    void TearDown() override {
-        friends_.reset();
-        rig_.reset();
-        app::testing::dropSettings();
-        DefaultSkinLook::TearDown();
-    }
-
-    std::unique_ptr<graphics::Painter> draw(app::Window& window, const std::string& name) {
-        auto picture = std::make_unique<graphics::Painter>(graphics::Argb32, kLookWidth, kLookHeight);
-        picture->fillRect(graphics::Rect(0, 0, kLookWidth, kLookHeight), kLookBlank);
-        window.paint(*picture);
-        graphics::testing::saveForLooking(*picture, name);
-        return picture;
-    }
     static void drawMenu(ui::PopupMenuDlg& menu) {
         menu.setScreenSize(kLookWidth, kLookHeight);
         menu.create();
         menu.resume();
     }
-
-    ui::testing::FakeDialogTimers timers_;
-    app::testing::FakeNativeWindow nativeWindow_{kLookWidth, kLookHeight};
-    app::testing::FakeDisplay display_{nativeWindow_,
-                                       {kLookWidth, kLookHeight, 160},
-                                       app::Display::kFormat32};
-    app::testing::FakePlatformWindow platform_{&display_};
-    testing::ScriptedApplication app_;
-    std::unique_ptr<testing::FriendsServiceRig> rig_;
-    std::unique_ptr<FriendsUi> friends_;
 };
 
 TEST_F(FriendsListLook, TheRowsShowTheirPrivacyButtonsAndATapOnOneOpensThePrivacyMenu) {
