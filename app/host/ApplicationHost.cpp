@@ -294,11 +294,11 @@ void ApplicationHost::onChar(CharEvent& event) {
         // Kind 0 in the low byte, the character's low byte as the code.
         const auto key = static_cast<std::uint16_t>((event.character & 0xFF) << 8);
         if (top->keyBinding(key, true, event.modifiers)) return;
-        // The key held down typed this character into the window: its release
-        // is that typing, not a key of its own.  Space is also the accept
-        // key, which would otherwise send a message or close an entry after
-        // every word typed on a hardware keyboard.
-        if (top->charInput(event.character)) pendingKey_ = 0;
+        // Space typed a space into the window: its release is that typing,
+        // not the accept key too, which would otherwise send a message or
+        // close an entry after every word typed on a hardware keyboard.
+        if (top->charInput(event.character) && event.character == u' ' && pendingKey_ == kSpace)
+            pendingKey_ = 0;
     } catch (const os::Exception&) {
     }
 }

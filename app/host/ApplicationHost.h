@@ -62,6 +62,8 @@ public:
     static constexpr std::int32_t kTimerPriority = 2;
     // The key whose release on a lone window minimises the main window.
     static constexpr std::uint8_t kBackspace = 8;
+    // Space, which the platform window passes as the accept key.
+    static constexpr std::uint8_t kSpace = 2;
     // Commands the host hands to the application.
     static constexpr std::int32_t kHelpCommand = -19;
     static constexpr std::int32_t kDeviceRemovedCommand = -22;

@@ -143,24 +143,36 @@ TEST_F(ApplicationHostTest, CharactersReachTheWindowAsTheirLowByteForBindingsAnd
     app.windowStack().clear();
 }
 
-TEST_F(ApplicationHostTest, TheReleaseOfAKeyThatTypedACharacterTheWindowTookIsNotDelivered) {
-    const std::uint8_t space = 2;  // the accept key, as the platform window names Space
-    for (const bool takes : {true, false}) {
-        SCOPED_TRACE(takes ? "typed into the window" : "a window that types nothing");
+TEST_F(ApplicationHostTest, TheReleaseOfASpaceTheWindowTookAsTypingIsNotTheAcceptKeyToo) {
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        std::uint8_t code;
+        char16_t typed;
+        bool windowTakesIt;
+        bool released;
+    };
+    const Case cases[] = {
+        {"a space typed into the window", kNamedKey, ApplicationHost::kSpace, u' ', true, false},
+        {"a window that types nothing", kNamedKey, ApplicationHost::kSpace, u' ', false, true},
+        {"a letter typed keeps its release", 0, 'A', u'a', true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingWindow entry("entry", windowLog);
-        entry.takesChars(takes);
+        entry.takesChars(c.windowTakesIt);
         app.windowStack().push(&entry);
-        press(kNamedKey, space);
-        CharEvent character(u' ', CharEvent::kCharacterFlag);
+        press(c.kind, c.code);
+        CharEvent character(c.typed, CharEvent::kCharacterFlag);
         raiseOnPlatform(character);
-        release(kNamedKey, space);
+        release(c.kind, c.code);
         pump();
-        Log calls{"entry.keyBinding " + key(kNamedKey, space) + " 1 0",
-                  "entry.keyDown " + key(kNamedKey, space), "entry.keyBinding " + key(0, ' ') + " 1 8",
-                  "entry.charInput 32"};
-        if (!takes) {
-            calls.push_back("entry.keyBinding " + key(kNamedKey, space) + " 0 0");
-            calls.push_back("entry.keyUp " + key(kNamedKey, space));
+        Log calls{"entry.keyBinding " + key(c.kind, c.code) + " 1 0", "entry.keyDown " + key(c.kind, c.code),
+                  "entry.keyBinding " + key(0, static_cast<std::uint8_t>(c.typed)) + " 1 8",
+                  "entry.charInput " + std::to_string(static_cast<unsigned>(c.typed))};
+        if (c.released) {
+            calls.push_back("entry.keyBinding " + key(c.kind, c.code) + " 0 0");
+            calls.push_back("entry.keyUp " + key(c.kind, c.code));
         }
         EXPECT_EQ(takeWindowLog(), calls);
         app.windowStack().clear();
