@@ -16,7 +16,6 @@ ends again, the file is damaged, and the program starts with no conversation lis
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as chat-<n>-...
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -210,22 +209,7 @@ def case_chat(executable, shots, peer_executable):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("shots")
-    parser.add_argument("--case", choices=["chat"], required=True)
-    parser.add_argument("--peer", required=True, help="the orvalis_services_peer executable")
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    peer = os.path.abspath(options.peer)
-    unready = e2e.setup_failure(executable, e2e.TOOLS)
-    if unready is not None:
-        return unready
-    if not os.access(peer, os.X_OK):
-        return e2e.fail(f"no services peer {peer}")
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        return e2e.rerun_on_display()
-    return e2e.reported(lambda: case_chat(executable, os.path.abspath(options.shots), peer))
+    return e2e.peer_main(__doc__, "chat", case_chat)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@ limit.  A third start against a server that takes the connection and never answe
 Each stage is waited for as logged or drawn and saved into SHOTS_DIR as cloud-<n>-...
 """
 
-import argparse
 import os
 import re
 import select
@@ -342,22 +341,7 @@ def case_cloud(executable, shots, peer_executable):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("executable")
-    parser.add_argument("shots")
-    parser.add_argument("--case", choices=["cloud"], required=True)
-    parser.add_argument("--peer", required=True, help="the orvalis_services_peer executable")
-    options = parser.parse_args()
-    executable = os.path.abspath(options.executable)
-    peer = os.path.abspath(options.peer)
-    unready = e2e.setup_failure(executable, e2e.TOOLS)
-    if unready is not None:
-        return unready
-    if not os.access(peer, os.X_OK):
-        return e2e.fail(f"no services peer {peer}")
-    if os.environ.get(e2e.IN_DISPLAY) != "1":
-        return e2e.rerun_on_display()
-    return e2e.reported(lambda: case_cloud(executable, os.path.abspath(options.shots), peer))
+    return e2e.peer_main(__doc__, "cloud", case_cloud)
 
 
 if __name__ == "__main__":

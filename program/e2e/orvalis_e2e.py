@@ -2583,6 +2583,28 @@ def standalone_main(doc, run, shots=True, needs_display=True, tools=(), demo_atl
     return reported(lambda: run(*arguments))
 
 
+def peer_main(doc, case, run):
+    """The main of a case played against the local services host: EXECUTABLE SHOTS_DIR --case CASE --peer PEER,
+    where PEER is the orvalis_services_peer executable; run(executable, shots, peer) plays on a virtual X
+    display."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("executable")
+    parser.add_argument("shots")
+    parser.add_argument("--case", choices=[case], required=True)
+    parser.add_argument("--peer", required=True, help="the orvalis_services_peer executable")
+    options = parser.parse_args()
+    executable = os.path.abspath(options.executable)
+    peer = os.path.abspath(options.peer)
+    unready = setup_failure(executable, TOOLS)
+    if unready is not None:
+        return unready
+    if not os.access(peer, os.X_OK):
+        return fail(f"no services peer {peer}")
+    if os.environ.get(IN_DISPLAY) != "1":
+        return rerun_on_display()
+    return reported(lambda: run(executable, os.path.abspath(options.shots), peer))
+
+
 CASES = {"first-start": case_first_start, "two-instances": case_two_instances, "damaged-skin": case_damaged_skin,
          "failed-start": case_failed_start, "tap-redraws": case_tap_redraws,
          "unreadable-settings": case_unreadable_settings, "demo-atlas": case_demo_atlas, "map": case_map,
