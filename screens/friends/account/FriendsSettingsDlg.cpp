@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include "app/base/ApplicationBase.h"
 #include "base/settingsfile/SettingsRegistry.h"
+#include "base/system/Functor.h"
 #include "base/text/Translate.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/friends/account/FriendsSwitchRow.h"
@@ -12,6 +14,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsExceptions.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/settings/SettingBindings.h"
@@ -145,6 +148,40 @@ ui::OptionItem* optionItem(const char16_t* caption, std::initializer_list<const 
 os::String oneUnitText(const char16_t* singular, const char16_t* plural) {
     return os::String::format(os::trPlural(singular, plural, 1, u"Nominative").c_str(), 1);
 }
+
+// The page opens after the tap that asked for it has been handled, not in
+// the middle of its event.
+class OpenFriendsPage final : public os::Functor {
+public:
+    explicit OpenFriendsPage(std::function<void()> open) : open_(std::move(open)) {}
+    void invoke(std::int32_t, std::intptr_t) override {
+        if (open_) open_();
+    }
+
+private:
+    std::function<void()> open_;
+};
+
+class FriendsSettingsButton final : public ui::OverlayButton {
+public:
+    FriendsSettingsButton(ui::Widget* parent, std::function<void()> open)
+        : OverlayButton(parent, os::tr(u"Orvalis.Friends Settings"), img::kSmDialogButton,
+                        &img::kSmDialogButtonP, img::kPmFriendsSettings, &img::kPmFriendsSettingsP,
+                        kButtonFont),
+          open_(std::move(open)) {
+        setFlags(kFillWidth);
+    }
+
+    void onClick(ui::UIEvent& event) override {
+        OverlayButton::onClick(event);
+        if (isDisabled()) return;
+        if (app::ApplicationBase* application = app::ApplicationBase::instance())
+            application->postToHandler(new OpenFriendsPage(open_));
+    }
+
+private:
+    std::function<void()> open_;
+};
 
 // The stored coordinates hold twice the map's.
 std::int32_t storedCoordinate(std::int32_t coordinate) {
@@ -305,6 +342,10 @@ void FriendsSettingsDlg::forgetPassword() {
     account_.forget();
     forget_->setDisabled(true);
     ui::DialogServices::requestUpdate();
+}
+
+ui::ImageButton* makeFriendsSettingsButton(ui::Widget& column, std::function<void()> open) {
+    return new FriendsSettingsButton(&column, std::move(open));
 }
 
 }  // namespace screens

@@ -115,4 +115,8 @@ private:
     ui::ImageButton* position_ = nullptr;
 };
 
+// The online services page's "Orvalis.Friends Settings" button on column: a
+// tap runs open (which opens the page) once the tap's event is over.
+ui::ImageButton* makeFriendsSettingsButton(ui::Widget& column, std::function<void()> open);
+
 }  // namespace screens

@@ -2,8 +2,9 @@
 // program's managers: the option lists store their coded values, the
 // interval track bar stores its step and tells the service, the manual
 // position asks the (fake) map picker only when no point is stored, the
-// buttons follow the service's state and the remembered password, and the
-// page runs modally as the program runs it.
+// buttons follow the service's state and the remembered password, the
+// page runs modally as the program runs it, and the online services page's
+// button opens it once its tap is over.
 #include "screens/friends/account/FriendsSettingsDlg.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,27 @@ TEST_F(FriendsSettingsDlgTest, RunShowsThePageModallyAndMapClosesItForTheMap) {
     FriendsSettingsDlg::run(friends_, account_, picker());
     EXPECT_EQ(app_.runs, std::vector<std::string>{"Orvalis.Friends"});
     EXPECT_EQ(answer, 2);
+}
+
+TEST_F(FriendsSettingsDlgTest, TheOnlineServicesButtonOpensThePageAfterItsTap) {
+    ui::Widget column(nullptr, ui::Widget::kFillWidth);
+    std::int32_t opened = 0;
+    ui::ImageButton* button = makeFriendsSettingsButton(column, [&] { ++opened; });
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(utf8(button->text()), "Orvalis.Friends Settings");
+    EXPECT_EQ(button->parent(), &column);
+    ui::UIEvent click(ui::UIEvent::kClick);
+    button->onClick(click);
+    ASSERT_EQ(click.commands.size(), 1u) << "the page still hears of the click";
+    EXPECT_EQ(opened, 0) << "nothing opens inside the tap";
+    pump();
+    EXPECT_EQ(opened, 1);
+
+    button->setDisabled(true);
+    ui::UIEvent ignored(ui::UIEvent::kClick);
+    button->onClick(ignored);
+    pump();
+    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace
