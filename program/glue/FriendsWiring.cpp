@@ -7,6 +7,7 @@
 #include "screens/friends/FriendsServiceScreens.h"
 #include "screens/friends/FriendsStatus.h"
 #include "screens/friends/MapPlaceNames.h"
+#include "screens/friends/account/FriendsSettingsDlg.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
 #include "services/account/AccountSession.h"
@@ -82,6 +83,16 @@ std::unique_ptr<FriendsOnMapHolder> makeFriendsOnMap(Navigator& navigator) {
     auto* avatars = dynamic_cast<services::AvatarStoreService*>(navigator.avatarStore());
     return std::make_unique<FriendsOnMapHolder>(holder->service(),
                                                 avatars != nullptr ? &avatars->store() : nullptr);
+}
+
+bool openFriendsSettings() {
+    Navigator* navigator = Navigator::instance();
+    if (navigator == nullptr) return false;
+    auto* onMap = dynamic_cast<FriendsOnMapHolder*>(navigator->friendsOnMap());
+    auto* account = dynamic_cast<services::AccountSession*>(navigator->accountSession());
+    if (onMap == nullptr || account == nullptr) return false;
+    screens::FriendsSettingsDlg::run(onMap->friendsUi(), *account);
+    return true;
 }
 
 services::FriendsService* currentFriendsService() {

@@ -91,4 +91,8 @@ os::String currentFriendsStateText();
 std::int32_t currentPendingFriendshipRequests();
 std::int32_t currentPendingGroupCount();
 
+// The friends settings page over the running navigator's friends screens
+// and account session; false, and nothing shown, while either is missing.
+bool openFriendsSettings();
+
 }  // namespace program

@@ -21,6 +21,7 @@
 #include "graphics/pictures/SpeedSignImages.h"
 #include "graphics/skin/SkinServices.h"
 #include "map/formats/objects/MapObject.h"
+#include "program/glue/FriendsWiring.h"
 #include "program/glue/GpsSettingsWiring.h"
 #include "program/glue/NavigatorAtlasServices.h"
 #include "program/glue/NavigatorKeyActions.h"
@@ -46,6 +47,7 @@
 #include "screens/dialogs/atlasscreens/AtlasScreenServices.h"
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
 #include "screens/dialogs/route/AtlasCountries.h"
+#include "screens/friends/account/FriendsSettingsDlg.h"
 #include "screens/gauges/SunCalculation.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -57,6 +59,7 @@
 #include "screens/profiles/ProfilesDlg.h"
 #include "screens/search/PoiFilterGroupList.h"
 #include "screens/search/SearchSeams.h"
+#include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/ProgramPages.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/settings/SettingsRowRegistry.h"
@@ -169,6 +172,10 @@ void addSettingsRows(screens::SettingsRowRegistry& rows) {
         ui::makeSectionFrame(&column, row);
         return row;
     });
+    rows.add(screens::SettingsRowPage::kOnlineServices, screens::OnlineServicesDlg::kFriendsSettingsPlace,
+             [](ui::Widget& column) -> ui::Widget* {
+                 return screens::makeFriendsSettingsButton(column, [] { openFriendsSettings(); });
+             });
     rows.add(screens::SettingsRowPage::kOnlineServices, 12, [](ui::Widget& column) -> ui::Widget* {
         return screens::makeCloudSettingsButton(column, &currentCloudSync);
     });
@@ -344,6 +351,8 @@ void installProgramSeams() {
         screens::CloudSettingsPage::show(currentCloudSync());
         return true;
     });
+    // The friends menu's "Settings" opens the friends settings page.
+    pages.add(screens::MenuCommand::kFriendsSettings, &openFriendsSettings);
     pages.add(screens::MainMenu::kProfiles, &openProfiles);
     // The Settings menu's "User maps" opens the Atlases screen; the menu
     // offers it while the developer switch is on.

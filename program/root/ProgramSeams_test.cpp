@@ -106,6 +106,7 @@
 #include "screens/mapscreen/services/SearchScreens.h"
 #include "screens/search/SearchHistoryDlg.h"
 #include "screens/search/SearchSeams.h"
+#include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/settings/SettingsRowRegistry.h"
 #include "screens/settings/TrafficOptionsRow.h"
@@ -430,6 +431,11 @@ void checkEverySeam(Verdict& verdict) {
                               rows.has(screens::SettingsRowPage::kOnlineServices, 12),
                           "the cloud menu's Settings and the online services page's cloud row open the "
                           "cloud page");
+            verdict.check(pages.has(screens::MenuCommand::kFriendsSettings) &&
+                              rows.has(screens::SettingsRowPage::kOnlineServices,
+                                       screens::OnlineServicesDlg::kFriendsSettingsPlace),
+                          "the friends menu's Settings and the online services page's friends row open the "
+                          "friends settings page");
             {
                 // The audio block over the running program's sound output,
                 // and the traffic row.  (The GPS block would run the

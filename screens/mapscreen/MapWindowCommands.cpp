@@ -400,6 +400,7 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
     case MenuCommand::kSoundSettings:
     case MenuCommand::kTrafficSettings:
     case MenuCommand::kCloudSettings:
+    case MenuCommand::kFriendsSettings:
         SettingsPageRegistry::instance().open(id);
         break;
     case MenuCommand::kToggleGps:
