@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/base/ApplicationBase.h"
+#include "screens/friends/account/RegisterDlg.h"
 #include "screens/friends/people/FriendsLists.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
@@ -146,11 +147,13 @@ bool FriendsUi::showDeviceOwner(std::uint64_t deviceId) {
     return true;
 }
 
-bool FriendsUi::registerAccount(const services::AccountCredentials& /*credentials*/, os::String& /*login*/,
-                                os::String& /*password*/, bool /*newDevice*/) {
-    // The register dialog is not built yet: nothing opens and nothing is
-    // registered.
-    return false;
+bool FriendsUi::registerAccount(const services::AccountCredentials& credentials, os::String& login,
+                                os::String& password, bool newDevice) {
+    RegisterDlg dialog(credentials, newDevice, registrationClients_);
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&dialog);
+    login = dialog.login();
+    password = dialog.password();
+    return dialog.answer == ui::StdDlg::kAccepted;
 }
 
 void FriendsUi::showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const {

@@ -6,21 +6,23 @@
 // so the whole chain closes down to the map.
 //
 // The user details, the friendship requests, finding users and loading a
-// user's profile, the device lists, the friends-in-place list and the
-// register dialog are screens of their own that are not built yet: the
-// operations that open them open nothing and end as "nothing chosen" until
-// those screens exist (each says so where it stands).  They are virtual so
-// that the screens built here reach them through this object only.
+// user's profile, the device lists and the friends-in-place list are
+// screens of their own that are not built yet: the operations that open
+// them open nothing and end as "nothing chosen" until those screens exist
+// (each says so where it stands).  They are virtual so that the screens
+// built here reach them through this object only.
 //
 // Application thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/geometry/Geometry.h"
 #include "base/text/String.h"
+#include "screens/friends/account/RegisterClient.h"
 #include "screens/mapscreen/services/FriendScreens.h"
 
 namespace services {
@@ -82,9 +84,12 @@ public:
     // false when they know no owner.
     bool showDeviceOwner(std::uint64_t deviceId);
     // The register dialog for the login dialog: true with the login and
-    // password entered when it was accepted.
+    // password entered when the registration succeeded.
     virtual bool registerAccount(const services::AccountCredentials& credentials, os::String& login,
                                  os::String& password, bool newDevice);
+    // What the register dialog registers through; without it every
+    // registration finds the server unavailable.
+    void setRegistrationClients(RegistrationClients clients) { registrationClients_ = std::move(clients); }
 
     services::FriendsService& service() const { return service_; }
     services::AvatarStore* avatars() const { return avatars_; }
@@ -104,6 +109,7 @@ private:
     services::FriendsService& service_;
     services::AvatarStore* avatars_;
     DeviceCard deviceCard_;
+    RegistrationClients registrationClients_;
 };
 
 // The map screen's friend selection (the main menu's "Friends") through
