@@ -1,6 +1,7 @@
 #include "program/glue/FriendsWiring.h"
 
 #include "app/host/ApplicationHost.h"
+#include "program/glue/OnlineServices.h"
 #include "program/glue/PositionSharingHolder.h"
 #include "program/root/Navigator.h"
 #include "screens/friends/FriendsMapAccess.h"
@@ -8,6 +9,8 @@
 #include "screens/friends/FriendsStatus.h"
 #include "screens/friends/MapPlaceNames.h"
 #include "screens/friends/account/FriendsSettingsDlg.h"
+#include "screens/friends/account/RegisterClient.h"
+#include "screens/friends/account/RegisterDlg.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
 #include "services/account/AccountSession.h"
@@ -68,9 +71,11 @@ FriendsOnMapHolder::FriendsOnMapHolder(services::FriendsService& service, servic
       // The map screen's card of a friend's device is not built yet: the
       // locator shows none.
       friendsUi_(std::make_unique<screens::FriendsUi>(service, avatars)),
-      screens_(std::make_unique<screens::FriendsUiScreens>(*friendsUi_)) {}
+      screens_(std::make_unique<screens::FriendsUiScreens>(*friendsUi_)),
+      registration_(std::make_unique<screens::FriendsRegistration>(*friendsUi_)) {}
 
 FriendsOnMapHolder::~FriendsOnMapHolder() {
+    registration_.reset();
     screens_.reset();
     friendsUi_.reset();
     access_.reset();
@@ -81,8 +86,13 @@ std::unique_ptr<FriendsOnMapHolder> makeFriendsOnMap(Navigator& navigator) {
     auto* holder = dynamic_cast<FriendsServiceHolder*>(navigator.friendsService());
     if (holder == nullptr || holder->service().friendsList() == nullptr) return nullptr;
     auto* avatars = dynamic_cast<services::AvatarStoreService*>(navigator.avatarStore());
-    return std::make_unique<FriendsOnMapHolder>(holder->service(),
-                                                avatars != nullptr ? &avatars->store() : nullptr);
+    auto onMap = std::make_unique<FriendsOnMapHolder>(holder->service(),
+                                                      avatars != nullptr ? &avatars->store() : nullptr);
+    // Registrations go over the navigator's transport, which outlives the
+    // friends screens.
+    onMap->friendsUi().setRegistrationClients(
+        [&navigator] { return screens::transportRegistrationClient(netServiceOf(navigator)); });
+    return onMap;
 }
 
 bool openFriendsSettings() {

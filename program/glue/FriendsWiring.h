@@ -20,6 +20,7 @@ class PlaceNamesSeam;
 }  // namespace services
 namespace screens {
 class FriendsMapAccess;
+class FriendsRegistration;
 class FriendsStatus;
 class FriendsUi;
 class FriendsUiScreens;
@@ -52,8 +53,8 @@ private:
 };
 
 // The friends on the map over the service's managers, what the map screen
-// reads of them, and the friends screens the map screen opens, installed
-// while it lives.
+// reads of them, and the friends screens the map screen opens (with the
+// login dialog's registration), installed while it lives.
 class FriendsOnMapHolder final : public app::Service {
 public:
     FriendsOnMapHolder(services::FriendsService& service, services::AvatarStore* avatars);
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<screens::FriendsMapAccess> access_;
     std::unique_ptr<screens::FriendsUi> friendsUi_;
     std::unique_ptr<screens::FriendsUiScreens> screens_;
+    std::unique_ptr<screens::FriendsRegistration> registration_;
 };
 
 // The friends service over the navigator's talk connection and account
