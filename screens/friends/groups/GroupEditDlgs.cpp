@@ -4,6 +4,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"
+#include "graphics/imagecache/ImageCache.h"
 #include "graphics/skin/NamedImages.h"
 #include "screens/friends/common/FriendsWidgets.h"
 #include "screens/friends/groups/GroupsUi.h"
@@ -13,7 +14,10 @@
 #include "ui/controls/ImageButtons.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/TitleBar.h"
+#include "ui/core/Frame.h"
+#include "ui/core/PictureTools.h"
 #include "ui/core/SkinMetrics.h"
+#include "ui/core/Toolkit.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/TextLabel.h"
@@ -41,7 +45,67 @@ ui::TitleBar* barOf(ui::TextEdit* field) {
     return field != nullptr ? dynamic_cast<ui::TitleBar*>(field->parent()) : nullptr;
 }
 
+// The caption box of the text rows' look.
+graphics::Picture captionFrame() {
+    graphics::Picture picture(1, 1);
+    if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
+        ui::setPictureImage(*cache, picture, img::kNpLabelEditbox);
+    return picture;
+}
+
+// Wider than any screen, far from overflowing the text engine's sums.
+constexpr std::int32_t kMeasuringWidth = 1 << 20;
+
 }  // namespace
+
+// The type row: a caption box like the text rows' and the choice button
+// taking the rest of the width.
+class GroupFormDlg::ChoiceRow final : public ui::Widget {
+public:
+    ChoiceRow(ui::TextLabel* caption, ui::ChoiceButton* choice)
+        : ui::Widget(nullptr, kFillWidth), caption_(caption), choice_(choice) {
+        addChild(caption_);
+        addChild(choice_);
+    }
+
+    // The caption's box, frame included, when it fits the caption on one line.
+    std::int32_t naturalCaptionWidth() {
+        const ui::Size kept = caption_->size();
+        caption_->setSize({kMeasuringWidth, kept.height});
+        ui::Rect measured;
+        caption_->measure(measured, false);
+        caption_->setSize(kept);
+        return measured.width() + ui::Frame::horizontalMargins(captionFrame(), 0);
+    }
+    void setCaptionWidth(std::int32_t width) { captionWidth_ = width; }
+
+    void layout() override {
+        const graphics::Picture frame = captionFrame();
+        const ui::Rect b = bounds();
+        choice_->setPosition({b.x0 + captionWidth_, b.y0});
+        choice_->setSize({std::max(0, b.width() - captionWidth_), choice_->height()});
+        choice_->layout();
+        captionRect_ = ui::Rect(b.x0, b.y0, b.x0 + captionWidth_, b.y0 + choice_->height());
+        const ui::Rect content = ui::Frame::innerRect(frame, captionRect_, 0);
+        caption_->setPosition({content.x0, content.y0});
+        caption_->setSize({std::max(0, content.width()), std::max(0, content.height())});
+        height_ = choice_->height();
+    }
+    void paint(graphics::Canvas& canvas) override {
+        if (graphics::ImageCache* cache = ui::Toolkit::imageCache())
+            ui::Frame::drawBox(*cache, canvas, captionRect_, img::kNpLabelEditbox);
+    }
+
+    std::int32_t captionWidth() const { return captionWidth_; }
+
+private:
+    ui::TextLabel* caption_;
+    ui::ChoiceButton* choice_;
+    std::int32_t captionWidth_ = 0;
+    ui::Rect captionRect_{0, 0, 0, 0};
+};
+
+namespace {}  // namespace
 
 // --- GroupFormDlg ------------------------------------------------------------------------------
 
@@ -58,19 +122,18 @@ GroupFormDlg::GroupFormDlg(GroupsUi& groups, const os::TrText& caption, const os
     name_ = nameRow->field();
     form_->addWidget(nameRow, 0, 1);
 
-    auto* typeRow = new ui::GridLayout(nullptr, 0, 0, ui::Widget::kFillWidth);
     typeCaption_ = new ui::TextLabel(nullptr, os::tr(u"Type", kContext), 0, ui::Widget::kAlignLeft,
                                      ui::TitleBar::kCaptionFont, nameCaption_->colour(), false);
     type_ = new ui::ChoiceButton(nullptr, os::TrText{u"Type", kContext}, false);
-    type_->setFlags(ui::Widget::kFillWidth);
+    type_->setFlags(ui::Widget::kFillWidth | ui::Widget::kAlignLeft);
     // No type is chosen until the user picks one.
     type_->refreshOnAdd = 0;
     type_->addChoice(os::tr(u"Open", kContext), services::kGroupOpen);
     type_->addChoice(os::tr(u"Closed", kContext), services::kGroupClosed);
     type_->addChoice(os::tr(u"Hidden", kContext), services::kGroupHidden);
-    typeRow->addWidget(typeCaption_, 0, 0);
-    typeRow->addWidget(type_, 1, 0);
-    form_->addWidget(typeRow, 0, 2);
+    typeRow_ = new ChoiceRow(typeCaption_, type_);
+    typeRow_->setCaptionWidth(typeRow_->naturalCaptionWidth());
+    form_->addWidget(typeRow_, 0, 2);
 
     ui::TitleBar* descriptionRow = textRow(u"Description", 3);
     descriptionCaption_ = descriptionRow->caption();
@@ -129,14 +192,12 @@ void GroupFormDlg::fitCaptions() {
     nameRow->setCaptionWidth(0);
     descriptionRow->setCaptionWidth(0);
     contentWidget()->layout();
-    ui::Rect typeText;
-    typeCaption_->measure(typeText, false);
-    std::int32_t width =
-        std::max({0, nameRow->captionWidth(), descriptionRow->captionWidth(), typeText.width()});
-    width = std::min(width, contentWidget()->width() / 2 - nameCaption_->x());
+    std::int32_t width = std::max(
+        {0, nameRow->captionWidth(), descriptionRow->captionWidth(), typeRow_->naturalCaptionWidth()});
+    width = std::min(width, contentWidget()->width() / 2 - nameRow->x());
     nameRow->setCaptionWidth(width);
     descriptionRow->setCaptionWidth(width);
-    typeCaption_->setSize(ui::Size{std::max(width, 0), typeCaption_->height()});
+    typeRow_->setCaptionWidth(width);
     contentWidget()->layout();
 }
 
@@ -167,6 +228,8 @@ void GroupFormDlg::waitFor(std::uint32_t requestId) {
     waiting_ = true;
     setBusy(true);
 }
+
+std::int32_t GroupFormDlg::typeCaptionWidth() const { return typeRow_->captionWidth(); }
 
 os::String GroupFormDlg::nameText() const { return name_->text(); }
 os::String GroupFormDlg::descriptionText() const { return description_->text(); }

@@ -72,6 +72,8 @@ public:
     IconTextLabel* intro() const { return intro_; }
     ui::TextLabel* nameCaption() const { return nameCaption_; }
     ui::TextLabel* typeCaption() const { return typeCaption_; }
+    // The width of the type row's caption box, frame included.
+    std::int32_t typeCaptionWidth() const;
     ui::TextLabel* descriptionCaption() const { return descriptionCaption_; }
     ui::TextEdit* nameField() const { return name_; }
     ui::ChoiceButton* typeChoice() const { return type_; }
@@ -86,14 +88,17 @@ protected:
     GroupsUi& groups_;
 
 private:
-    // One width for the three captions: the widest natural one, at most
-    // half the dialog less the name caption's left.
+    class ChoiceRow;
+
+    // One width for the three caption boxes: the widest natural one, at
+    // most half the dialog less the name row's left.
     void fitCaptions();
 
     IconTextLabel* intro_ = nullptr;
     ui::GridLayout* form_ = nullptr;
     ui::TextLabel* nameCaption_ = nullptr;
     ui::TextLabel* typeCaption_ = nullptr;
+    ChoiceRow* typeRow_ = nullptr;
     ui::TextLabel* descriptionCaption_ = nullptr;
     ui::TextEdit* name_ = nullptr;
     ui::ChoiceButton* type_ = nullptr;
