@@ -1,6 +1,7 @@
 #include "screens/friends/groups/GroupEditDlgs.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/base/ApplicationBase.h"
 #include "base/text/Translate.h"

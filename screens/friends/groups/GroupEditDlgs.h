@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "base/text/String.h"
 #include "screens/friends/common/FriendsDlg.h"

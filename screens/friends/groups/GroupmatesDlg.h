@@ -118,8 +118,8 @@ public:
     // Everything dropped and asked for again from the first page.
     void reset();
 
-    // The groups list's owner mode: rows of other users are cut for a ban
-    // marker.  Null for no marker.
+    // The ban marker of a visible row, which then has the cut background;
+    // null for none (every row here, the owner's groupmates override it).
     virtual const graphics::ImageSpec* markerOf(std::int32_t index, bool pressed) const;
 
     // The current UTC time; tests set their own.
