@@ -34,6 +34,8 @@ enum class Kind {
     Location,     // the icon of a message with a location
     ChatButton,   // the faces of the buttons under the input row
     Overlay,      // the ground of the characters counter
+    FormIcon,     // the picture beside a group form's intro text
+    MemberMark,   // a groupmate row's ban marker
 };
 
 struct Entry {
@@ -83,6 +85,12 @@ const Entry kPictures[] = {
     {"sm_chat_button_active", Kind::ChatButton},
     {"sm_chat_button_d", Kind::ChatButton},
     {"sm_chat_msg_length_warning", Kind::Overlay},
+    // The group forms and the groupmates list.
+    {"np_friends_registration", Kind::FormIcon},
+    {"np_groups_member_blocked", Kind::MemberMark},
+    {"np_groups_member_blocked_p", Kind::MemberMark},
+    {"np_groups_member_unblocked", Kind::MemberMark},
+    {"np_groups_member_unblocked_p", Kind::MemberMark},
 };
 
 const Entry* entryOf(const std::string& name) {
@@ -373,13 +381,35 @@ std::unique_ptr<graphics::Bitmap> overlay() {
     return bmp;
 }
 
+// --- the group forms and the groupmates list ---
+
+std::unique_ptr<graphics::Bitmap> formIcon(const IconFont& icons) {
+    return tile(icons, kFormIconSide, kAccent, "group_add");
+}
+
+// A banned member shows a red bar sign, any other one an open lock in the
+// accent colour; the pressed forms sit on a filled round ground.
+std::unique_ptr<graphics::Bitmap> memberMark(const IconFont& icons, const std::string& base) {
+    const bool blocked = contains(base, "_blocked");
+    const bool pressed = endsWith(base, "_p");
+    const Ink ink = blocked ? 0xFFD93025u : kAccent;
+    const int s = kMemberMarkSide;
+    auto bmp = clearBitmap(s, s);
+    const float r = static_cast<float>(s - 2) / 2.0f;
+    if (pressed) box(*bmp, 1, 1, s - 2, s - 2, {r, r, r, r}, darker(ink, 10), darker(ink, 30));
+    const int g = s * 2 / 3;
+    icons.draw(*bmp, (s - g) / 2, (s - g) / 2, g, blocked ? "block" : "lock_open", pressed ? kWhite : ink);
+    return bmp;
+}
+
 }  // namespace
 
 bool isFriendsPicture(const std::string& name) { return entryOf(name) != nullptr; }
 
 bool isFriendsFrame(const std::string& name) {
     const Entry* e = entryOf(name);
-    return e != nullptr && e->kind != Kind::Avatar && e->kind != Kind::Location;
+    return e != nullptr && e->kind != Kind::Avatar && e->kind != Kind::Location &&
+           e->kind != Kind::FormIcon && e->kind != Kind::MemberMark;
 }
 
 std::vector<std::string> friendsPictureNames() {
@@ -415,6 +445,10 @@ std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const st
         return chatButton(base, night);
     case Kind::Overlay:
         return overlay();
+    case Kind::FormIcon:
+        return formIcon(icons);
+    case Kind::MemberMark:
+        return memberMark(icons, base);
     }
     throw std::invalid_argument("not a friends picture: " + name);
 }

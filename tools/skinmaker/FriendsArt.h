@@ -19,7 +19,10 @@
 //   ("np_chat_*"), the location icon ("np_chat_location"), the faces of the
 //   buttons under the input row ("sm_chat_button" with its pressed, on and
 //   disabled forms) and the counter's overlay ("sm_chat_msg_length_warning",
-//   which carries the normal and the excess text colours).
+//   which carries the normal and the excess text colours);
+// - the group forms' intro picture ("np_friends_registration") and the ban
+//   markers of the groupmates' rows ("np_groups_member_blocked" and
+//   "np_groups_member_unblocked", with their pressed forms).
 // Frames carry the marker border of the skin's nine-part pictures; the other
 // pictures keep their outermost pixels clear.
 #pragma once
@@ -41,6 +44,10 @@ inline constexpr int kChatLocationSide = 24;
 // The clear part at the right end of a cut row, where the privacy button
 // (a menu icon) stands.
 inline constexpr int kCutRowGap = 52;
+// The group forms' intro picture, and a groupmate row's ban marker, which
+// fits the cut row's clear end.
+inline constexpr int kFormIconSide = 64;
+inline constexpr int kMemberMarkSide = 40;
 
 // Whether the name (state suffixes and extension allowed) is one of these
 // pictures, and whether it is drawn as a frame.

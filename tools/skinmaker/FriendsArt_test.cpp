@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/streams/MemoryStreams.h"
@@ -95,7 +96,7 @@ TEST(FriendsArt, EveryPictureIsARegisteredSkinImageDrawnAsItsKind) {
     for (const graphics::ImageSpec* image : graphics::ImageSpec::ms_registeredImages)
         if (image->named.name) registered.insert(image->named.name);
     const std::vector<std::string> names = friendsPictureNames();
-    ASSERT_EQ(names.size(), 40u);
+    ASSERT_EQ(names.size(), 45u);
     for (const std::string& name : names) {
         EXPECT_TRUE(registered.count(std::u16string(name.begin(), name.end())) == 1)
             << name << " is not a registered image";
@@ -105,7 +106,8 @@ TEST(FriendsArt, EveryPictureIsARegisteredSkinImageDrawnAsItsKind) {
     // Pictures that stand for an avatar or a kind, and the location icon,
     // are laid out at their own size; the rest stretch around a content.
     for (const char* name : {"np_avatar_no_online.png", "np_avatar_no_offline_small.png", "np_avatar_sms.png",
-                             "np_avatar_groups_no.png", "np_chat_location.png"})
+                             "np_avatar_groups_no.png", "np_chat_location.png", "np_friends_registration.png",
+                             "np_groups_member_blocked.png", "np_groups_member_unblocked_p.png"})
         EXPECT_FALSE(isFrame(name)) << name;
     for (const char* name :
          {"np_avatar_online.png", "np_chat_single_incoming.png", "sm_chat_button_active.png",
@@ -129,7 +131,12 @@ TEST(FriendsArt, PicturesHaveTheirSizesAndAClearBorder) {
                           {"np_avatar_no_offline_small.png", kSmallAvatarSide},
                           {"np_avatar_groups_no.png", kAvatarSide},
                           {"np_avatar_sms.png", kAvatarSide},
-                          {"np_chat_location.png", kChatLocationSide}};
+                          {"np_chat_location.png", kChatLocationSide},
+                          {"np_friends_registration.png", kFormIconSide},
+                          {"np_groups_member_blocked.png", kMemberMarkSide},
+                          {"np_groups_member_blocked_p.png", kMemberMarkSide},
+                          {"np_groups_member_unblocked.png", kMemberMarkSide},
+                          {"np_groups_member_unblocked_p.png", kMemberMarkSide}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto p = written(c.name);
@@ -147,6 +154,13 @@ TEST(FriendsArt, PicturesHaveTheirSizesAndAClearBorder) {
         << "online and offline look apart";
     EXPECT_GT(differingPixels(*written("np_avatar_sms.png"), *written("np_avatar_groups_no.png")), 200)
         << "the kinds look apart";
+    // A banned member's marker, the other one's and their pressed forms.
+    for (const auto& pair : {std::pair{"np_groups_member_blocked.png", "np_groups_member_unblocked.png"},
+                             std::pair{"np_groups_member_blocked.png", "np_groups_member_blocked_p.png"},
+                             std::pair{"np_groups_member_unblocked.png", "np_groups_member_unblocked_p.png"}})
+        EXPECT_GT(differingPixels(*written(pair.first), *written(pair.second)), 100)
+            << pair.first << " and " << pair.second << " look apart";
+    EXPECT_GT(alphaAt(*written("np_friends_registration.png"), kFormIconSide / 2, kFormIconSide / 2), 0u);
 }
 
 TEST(FriendsArt, FramesGiveTheirContentMarginsAndTextColours) {
@@ -310,8 +324,10 @@ TEST(FriendsArt, PrivacyAndBanIconsHaveAGlyphEach) {
     }
 }
 
-TEST(FriendsArt, TheSheetOfFriendsPictures) {
-    const std::vector<std::string> names = friendsPictureNames();
+// The pictures laid out tallest first on one sheet, kept as the golden of
+// that name.
+void checkSheet(const std::vector<std::string>& names, const char* golden) {
+    SCOPED_TRACE(golden);
     std::vector<std::unique_ptr<graphics::Painter>> pictures;
     const int width = 320, gap = 2;
     int x = gap, y = gap, rowHeight = 0;
@@ -355,8 +371,20 @@ TEST(FriendsArt, TheSheetOfFriendsPictures) {
                 sheet.setPixel(places[i].x + px, places[i].y + py, out);
             }
     }
-    graphics::testing::saveForLooking(sheet, "friends_pictures");
-    EXPECT_EQ(graphics::testing::compareWithGolden(sheet, __FILE__, "friends_pictures"), "");
+    graphics::testing::saveForLooking(sheet, golden);
+    EXPECT_EQ(graphics::testing::compareWithGolden(sheet, __FILE__, golden), "");
+}
+
+// The chat's and the friends lists' pictures on one sheet, the group
+// forms' and the groupmates' on another.
+TEST(FriendsArt, TheSheetsOfFriendsPictures) {
+    std::vector<std::string> friends, groups;
+    for (const std::string& name : friendsPictureNames())
+        (name.rfind("np_groups_member", 0) == 0 || name == "np_friends_registration.png" ? groups : friends)
+            .push_back(name);
+    EXPECT_EQ(groups.size(), 5u);
+    checkSheet(friends, "friends_pictures");
+    checkSheet(groups, "groups_pictures");
 }
 
 }  // namespace
