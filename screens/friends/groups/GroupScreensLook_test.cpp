@@ -10,6 +10,7 @@
 
 #include "base/text/Encoding.h"
 #include "graphics/raster/core/Painter.h"
+#include "graphics/skin/NamedImages.h"
 #include "screens/friends/common/BanDecisionHelper.h"
 #include "screens/friends/common/FriendsWidgets.h"
 #include "screens/friends/groups/GroupEditDlgs.h"
