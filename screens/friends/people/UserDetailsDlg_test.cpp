@@ -19,8 +19,10 @@
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/testing/FakeChatFriends.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/KeyboardEntryDlg.h"
 #include "ui/dialogs/PasswordEdit.h"
+#include "ui/dialogs/StdDlg.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/TextLabel.h"
 #include "ui/menus/MenuDlg.h"
@@ -408,9 +410,11 @@ TEST_F(UserDetailsTest, ThreeDevicesAreNumberedAndManyUnreadMessagesShortenTheBa
         one.userId = kAnna;
         messages.push_back(one);
     }
-    chat_.receiveUserMessages(messages);
-
+    chat_.getOrCreate(services::ChatKey::user(kAnna), u"Anna");
     UserDetailsDlg dialog(friends_, kAnna, true);
+    EXPECT_EQ(utf8(dialog.messagesButton()->badgeText()), "") << "a conversation without messages";
+    // The messages arrive while the screen is open.
+    chat_.receiveUserMessages(messages);
     EXPECT_EQ(utf8(dialog.devicesButton()->secondText()), "1. phone\n2. car\n3. tablet");
     EXPECT_EQ(utf8(dialog.devicesButton()->badgeText()), "3");
     EXPECT_EQ(utf8(dialog.messagesButton()->badgeText()), "1..");
@@ -504,6 +508,41 @@ TEST_F(UserDetailsTest, TheButtonsCloseAsTheirFlagSaysAndMapClosesTheChain) {
     const FriendsClose closed = plain.showUserDetails(kAnna);
     EXPECT_EQ(app_.runs.back(), "UserDetailsDlg");
     EXPECT_EQ(closed.code, FriendsDlg::kCloseToMap);
+}
+
+TEST_F(UserDetailsTest, EveryButtonDoesItsOwnWork) {
+    anna(services::kLocationExact);
+    UserDetailsDlg own(friends_, kOwnUser, true);
+    std::vector<std::string> windows;
+    app_.script = [&](app::Window& window) {
+        windows.push_back(utf8(window.sourceCaption()));
+        if (auto* dialog = dynamic_cast<ui::StdDlg*>(&window)) dialog->reject();
+        if (auto* menu = dynamic_cast<ui::PopupMenuDlg*>(&window)) menu->dispatchCommand(0);
+    };
+    const auto click = [](UserDetailsDlg& dialog, ui::Widget* widget) {
+        ui::Command command(ui::ClickableImage::kClickCommand, widget);
+        dialog.onWidgetCommand(widget, command);
+    };
+    click(own, own.editProfileButton());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0], "Profile") << "the profile page";
+    click(own, own.uploadButton());
+    EXPECT_EQ(windows.size(), 2u) << "the upload's menu";
+    click(own, own.devicesButton());
+    EXPECT_EQ(friends_.visits, std::vector<std::string>{"devices 10 Me own"});
+
+    UserDetailsDlg dialog(friends_, kAnna, true);
+    ASSERT_TRUE(dialog.isCollapsed());
+    click(dialog, dialog.expandButton());
+    EXPECT_FALSE(dialog.isCollapsed());
+    click(dialog, dialog.avatar());
+    EXPECT_TRUE(dialog.isCollapsed());
+    sent();
+    typeInEntry(u"Annie");
+    click(dialog, dialog.renameButton());
+    EXPECT_EQ(sentNow(), std::vector<std::string>{"rename 501 'Annie'"});
+    click(dialog, dialog.rightButton());
+    EXPECT_EQ(dialog.closeCode(), FriendsDlg::kCloseToMap);
 }
 
 TEST(UserDetailsValues, ProfileValuesAndRequestStates) {
