@@ -62,8 +62,9 @@ const char16_t* const kRequestText =
 graphics::Color textColour() { return ui::skinColour(kTextColour); }
 
 // A label as high as its text; as wide as it too unless it fills the width.
-ui::TextLabel* plainLabel(const os::String& text, std::int32_t font, std::int32_t flags) {
-    auto* label = new ui::TextLabel(nullptr, text, 0, flags, font, textColour(), false);
+ui::TextLabel* plainLabel(const os::String& text, std::int32_t font, std::int32_t flags,
+                          bool singleLine = false) {
+    auto* label = new ui::TextLabel(nullptr, text, 0, flags, font, textColour(), singleLine);
     label->setFlags(flags);
     label->autoHeight = 1;
     label->autoWidth = (flags & ui::Widget::kFillWidth) != 0 ? 0 : 1;
@@ -200,11 +201,11 @@ void UserDetailsDlg::build() {
     // The header: the avatar between its two texts, beside it the name and
     // its rename button.
     auto* header = new ui::GridLayout(content, 8, 2, ui::Widget::kFillWidth);
-    unknownLabel_ = plainLabel(os::tr(u"unknown"), kHeaderFont, ui::Widget::kAlignLeft);
+    unknownLabel_ = plainLabel(os::tr(u"unknown"), kHeaderFont, ui::Widget::kAlignLeft, true);
     header->addWidget(unknownLabel_, 0, 0, 1, 1, 1);
     avatar_ = new TappableAvatar(nullptr, avatarPicture_, 0);
     header->addWidget(avatar_, 0, 1);
-    statusLabel_ = plainLabel(os::String(), kHeaderFont, ui::Widget::kAlignLeft);
+    statusLabel_ = plainLabel(os::String(), kHeaderFont, ui::Widget::kAlignLeft, true);
     header->addWidget(statusLabel_, 0, 2, 1, 1, 1);
     nameLabel_ = plainLabel(name_, kNameFont, ui::Widget::kAlignLeft | ui::Widget::kFillWidth);
     header->addWidget(nameLabel_, 1, 0, 1, 3);
