@@ -13,16 +13,21 @@
 #include "base/text/String.h"
 #include "services/friends/service/UserProfile.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/Widget.h"
 #include "ui/dialogs/StdDlg.h"
 
 namespace services {
 class FriendsService;
 }
 
+namespace graphics {
+class Canvas;
+}
+
 namespace ui {
 class ChoiceButton;
+class TextLabel;
 class TitleBar;
-class Widget;
 }  // namespace ui
 
 namespace screens {
@@ -53,6 +58,30 @@ private:
     std::uint8_t month_ = 1;
     std::int32_t year_ = 2000;
     std::int32_t style_ = 0;
+};
+
+// A row of the page whose control is not a text field: the caption box of
+// the text rows on the left, the control taking the rest of the width.
+class ProfileControlRow : public ui::Widget {
+public:
+    // The row takes the control as its child.
+    ProfileControlRow(ui::Widget* parent, const os::String& caption, ui::Widget* control);
+
+    void layout() override;
+    void paint(graphics::Canvas& canvas) override;
+
+    // As the text rows': w > 0 fixes the caption box's width, frame
+    // included; w <= 0 fits it to the caption on one line.
+    void setCaptionWidth(std::int32_t w);
+    std::int32_t captionWidth() const { return captionWidth_; }
+    ui::TextLabel* caption() const { return caption_; }
+    ui::Widget* control() const { return control_; }
+
+private:
+    ui::TextLabel* caption_ = nullptr;
+    ui::Widget* control_ = nullptr;
+    ui::Rect captionRect_{0, 0, 0, 0};
+    std::int32_t captionWidth_ = 0;
 };
 
 class ProfileDlg : public ui::OkCancelDlg {
@@ -86,6 +115,8 @@ public:
     DateButton* birthdate() const { return birthdate_; }
     // The 21 rows in display order.
     const std::vector<ui::Widget*>& rows() const { return rows_; }
+    // The caption width every row has; its own caption's for a row.
+    static std::int32_t captionWidthOf(ui::Widget* row);
     // The copy the page edits.
     const services::UserProfile& profile() const { return profile_; }
 
@@ -97,6 +128,7 @@ private:
 
     void buildRows(ui::Widget* page);
     void fill();
+    static void setCaptionWidthOf(ui::Widget* row, std::int32_t w);
 
     services::FriendsService& service_;
     services::UserProfile profile_;
