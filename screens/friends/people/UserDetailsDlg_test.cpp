@@ -447,6 +447,23 @@ TEST_F(UserDetailsTest, APositionIsShownOnTheMapAndItsAgeKeptCurrentByTheTimer) 
     EXPECT_EQ(utf8(dialog.locationButton()->secondText()).rfind("Location: Harbour Street\nUpdated: ", 0), 0u)
         << "the tick writes the text again";
     const std::int32_t timer = dialog.timerId();
+
+    // A plain position with a speed tells it; a flagged one tells only the
+    // place and the age.  Without an own position there is no distance.
+    const struct {
+        std::uint8_t flag;
+        bool speed;
+    } reports[] = {{0, true}, {1, false}};
+    for (const auto& c : reports) {
+        SCOPED_TRACE(c.flag);
+        report.flag = c.flag;
+        report.speed = 50;
+        service_->friendsList()->onFriendPositions({report});
+        pump();
+        const std::string moving = utf8(dialog.locationButton()->secondText());
+        EXPECT_EQ(moving.find("\nSpeed: 50 ") != std::string::npos, c.speed) << moving;
+        EXPECT_EQ(moving.find("Distance"), std::string::npos) << moving;
+    }
     {
         UserDetailsDlg other(friends_, kAnna, false);
         EXPECT_NE(other.timerId(), timer);
