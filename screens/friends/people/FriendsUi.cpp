@@ -6,6 +6,8 @@
 #include "app/base/ApplicationBase.h"
 #include "screens/friends/account/RegisterDlg.h"
 #include "screens/friends/people/FriendsLists.h"
+#include "screens/friends/people/FriendshipRequestsDlg.h"
+#include "screens/friends/people/UserDetailsDlg.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/FriendsService.h"
@@ -18,7 +20,7 @@ namespace screens {
 
 namespace {
 
-FriendsClose runList(FriendsListDlg& dialog) {
+FriendsClose runFriendsDlg(FriendsDlg& dialog) {
     if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&dialog);
     return {dialog.answer, dialog.closeCode()};
 }
@@ -30,7 +32,7 @@ FriendsUi::FriendsUi(services::FriendsService& service, services::AvatarStore* a
 
 FriendsClose FriendsUi::showFriends(bool* toMap) {
     FriendsListDlg dialog(*this, FriendsListDlg::Mode::kBrowse);
-    const FriendsClose closed = runList(dialog);
+    const FriendsClose closed = runFriendsDlg(dialog);
     if (toMap != nullptr && closed.code != 0) *toMap = true;
     return closed;
 }
@@ -39,7 +41,7 @@ bool FriendsUi::pickFriend(os::String& name, std::int32_t& userId) {
     std::int32_t chosen = 0;
     {
         FriendsListDlg dialog(*this, FriendsListDlg::Mode::kPick);
-        runList(dialog);
+        runFriendsDlg(dialog);
         if (dialog.answer != 1 || dialog.nothingChosen()) return false;
         chosen = dialog.chosenUserId();
     }
@@ -56,7 +58,7 @@ bool FriendsUi::pickFriend(os::String& name, std::int32_t& userId) {
 
 FriendsClose FriendsUi::locateFriend(bool* toMap) {
     FriendsListDlg dialog(*this, FriendsListDlg::Mode::kLocate);
-    const FriendsClose closed = runList(dialog);
+    const FriendsClose closed = runFriendsDlg(dialog);
     if (toMap != nullptr && closed.code != 0) *toMap = true;
     return closed;
 }
@@ -64,7 +66,7 @@ FriendsClose FriendsUi::locateFriend(bool* toMap) {
 bool FriendsUi::selectFriends(std::vector<std::int32_t>& userIds) {
     userIds.clear();
     FriendsListDlg dialog(*this, FriendsListDlg::Mode::kSelect);
-    runList(dialog);
+    runFriendsDlg(dialog);
     if (dialog.answer != 1) return false;
     userIds = dialog.adapter().checkedUsers();
     return true;
@@ -81,9 +83,9 @@ FriendsClose FriendsUi::showUserInfo(const os::String& caption, std::int32_t use
     return loadUserInfo(caption, userId);
 }
 
-FriendsClose FriendsUi::showUserDetails(std::int32_t /*userId*/) {
-    // The user details screen is not built yet: nothing opens.
-    return {};
+FriendsClose FriendsUi::showUserDetails(std::int32_t userId) {
+    UserDetailsDlg dialog(*this, userId, true);
+    return runFriendsDlg(dialog);
 }
 
 FriendsClose FriendsUi::showOwnInfo() {
@@ -101,8 +103,8 @@ FriendsClose FriendsUi::showOwnDevices() {
 }
 
 FriendsClose FriendsUi::showFriendshipRequests() {
-    // The friendship requests screen is not built yet: nothing opens.
-    return {};
+    FriendshipRequestsDlg dialog(*this);
+    return runFriendsDlg(dialog);
 }
 
 FriendsClose FriendsUi::findFriendByLogin() {

@@ -6,11 +6,10 @@
 // so the whole chain closes down to the map.
 //
 // The user details, the friendship requests, finding users and loading a
-// user's profile, the device lists and the friends-in-place list are
-// screens of their own that are not built yet: the operations that open
-// them open nothing and end as "nothing chosen" until those screens exist
-// (each says so where it stands).  They are virtual so that the screens
-// built here reach them through this object only.
+// user's profile, the device lists, the friends-in-place list and the
+// register dialog are screens of their own.  The operations that open them
+// are virtual so that the screens reach one another through this object
+// only.
 //
 // Application thread only.
 #pragma once
@@ -27,6 +26,7 @@
 
 namespace services {
 class AvatarStore;
+class ChatService;
 class FriendsService;
 struct AccountCredentials;
 }  // namespace services
@@ -93,6 +93,11 @@ public:
 
     services::FriendsService& service() const { return service_; }
     services::AvatarStore* avatars() const { return avatars_; }
+    // The chat of the user details' "Messages"; null (the default) leaves
+    // the button without a conversation.  The chat outlives this object or
+    // is taken away first.
+    void setChat(services::ChatService* chat) { chat_ = chat; }
+    services::ChatService* chat() const { return chat_; }
     // The device card for the locator; nothing without a card.
     void showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const;
 
@@ -105,11 +110,13 @@ protected:
 
 private:
     friend class FriendsListDlg;
+    friend class UserDetailsDlg;
 
     services::FriendsService& service_;
     services::AvatarStore* avatars_;
     DeviceCard deviceCard_;
     RegistrationClients registrationClients_;
+    services::ChatService* chat_ = nullptr;
 };
 
 // The map screen's friend selection (the main menu's "Friends") through
