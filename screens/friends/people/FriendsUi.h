@@ -5,12 +5,11 @@
 // went back to the map (answer 1, code -2) closes its parent the same way,
 // so the whole chain closes down to the map.
 //
-// The user details, the friendship requests, finding users and loading a
-// user's profile, the device lists, the friends-in-place list and the
-// register dialog are screens of their own that are not built yet: the
-// operations that open them open nothing and end as "nothing chosen" until
-// those screens exist (each says so where it stands).  They are virtual so
-// that the screens built here reach them through this object only.
+// The user details, the friendship requests and the register dialog are
+// screens of their own that are not built yet: the operations that open
+// them open nothing and end as "nothing chosen" until those screens exist
+// (each says so where it stands).  The operations that open screens are
+// virtual so that the screens reach one another through this object only.
 //
 // Application thread only.
 #pragma once
@@ -26,6 +25,7 @@
 namespace services {
 class AvatarStore;
 class FriendsService;
+class UserProfile;
 struct AccountCredentials;
 }  // namespace services
 
@@ -71,10 +71,15 @@ public:
     virtual FriendsClose showUserInfo(const os::String& caption, std::int32_t userId);
     // The user details screen, opened with its "Map" button.
     virtual FriendsClose showUserDetails(std::int32_t userId);
+    // The same for a user the friends service does not hold, over the
+    // profile just loaded from the server.
+    virtual FriendsClose showLoadedUserDetails(std::int32_t userId, const services::UserProfile& profile);
     FriendsClose showOwnInfo();
     // The own devices, titled with the own nickname.
     virtual FriendsClose showOwnDevices();
     virtual FriendsClose showFriendshipRequests();
+    // Asks for a login and shows the users the server finds for it; nothing
+    // while the friends service is switched off.
     virtual FriendsClose findFriendByLogin();
     // The friends' devices under one map marker.
     FriendsClose showFriendsInPlace(const std::vector<std::uint64_t>& deviceIds);
@@ -92,8 +97,9 @@ public:
     void showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const;
 
 protected:
-    // The screens of their own that are not built yet, each reached from
-    // the operations above.
+    // The screens reached from the operations above: the loading of an
+    // unknown user's profile, one user's devices and the people under one
+    // map marker.
     virtual FriendsClose loadUserInfo(const os::String& caption, std::int32_t userId);
     virtual FriendsClose showDevices(std::int32_t userId, const os::String& caption, bool own);
     virtual FriendsClose showFriendsInPlaceList(const std::vector<std::uint64_t>& deviceIds);
@@ -104,6 +110,8 @@ private:
     services::FriendsService& service_;
     services::AvatarStore* avatars_;
     DeviceCard deviceCard_;
+    // The last login asked for, offered again the next time.
+    os::String lastQuery_;
 };
 
 // The map screen's friend selection (the main menu's "Friends") through
