@@ -236,8 +236,9 @@ UserInfoMessage::UserInfoMessage(ui::Widget* parent, const os::String& text,
                                  const graphics::ImageSpec& picture)
     : ui::GridLayout(parent, 8, 0, ui::Widget::kFillBoth), shown_(&picture) {
     picture_ = new ui::ImageWidget(nullptr, picture, 0, 1);
-    label_ = new ui::TextLabel(nullptr, text, 0, ui::Widget::kAlignLeft, ui::kDefaultTextFont, kMessageColour,
-                               false);
+    label_ = new ui::TextLabel(nullptr, text, 0, ui::Widget::kFillWidth | ui::Widget::kAlignLeft,
+                               ui::kDefaultTextFont, kMessageColour, false);
+    label_->autoHeight = 1;
     addWidget(picture_, 0, 0);
     addWidget(label_, 1, 0);
 }

@@ -1,8 +1,9 @@
 // The users found for a login, a friend's devices and the people under one
 // map marker, drawn with the default skin at 800 x 480 and saved for
 // looking (friends_find_users.png, friends_devices.png,
-// friends_in_place.png): the rows with their pictures, titles and second
-// lines, and the group headers of the friends in place.
+// friends_in_place.png, friends_user_info_load.png): the rows with their
+// pictures, titles and second lines, the group headers of the friends in
+// place, and the profile loading screen after a failure.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -124,6 +125,21 @@ TEST_F(FinderLook, FoundUsersDevicesAndFriendsInPlaceShowTheirRows) {
     const std::int32_t plain = adapter.measureRow(width, 0);
     adapter.endIteration();
     EXPECT_GT(withHeader, plain);
+}
+
+TEST_F(FinderLook, TheLoadingScreenShowsItsFailureBesideItsPicture) {
+    UserInfoLoadDlg loading(*friends_, u"anton", 777, true);
+    loading.setScreenSize(kLookWidth, kLookHeight);
+    const graphics::Rect waiting = loading.message()->bounds();
+    ASSERT_GT(waiting.width(), 0) << "the message is laid out";
+    // No answer in time.
+    rig_->service().onRequestResult(loading.requestId(), 255);
+    app::testing::pumpAll(app_.host().pump());
+    ASSERT_FALSE(loading.isWaiting());
+    loading.setScreenSize(kLookWidth, kLookHeight);
+    const std::unique_ptr<graphics::Painter> picture = draw(loading, "friends_user_info_load");
+    const graphics::Rect shown = loading.message()->bounds();
+    EXPECT_GT(pixelsOtherThan(*picture, shown, kLookBlank), 0);
 }
 
 }  // namespace
