@@ -17,6 +17,8 @@
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/service/UserDirectory.h"
+#include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/KeyboardEntryDlg.h"
 #include "ui/dialogs/PasswordEdit.h"
 
@@ -288,7 +290,38 @@ TEST_F(FindUsersTest, TheLoadingScreenIgnoresOtherAnswersAndAfterAFailureATapGoe
     EXPECT_TRUE(dialog.closed);
     EXPECT_EQ(dialog.answer, 0);
 
+    // Taps reach the screen as its widgets' click commands.
+    const struct {
+        const char* what;
+        bool failFirst;
+        bool right;  // else the message
+        bool closes;
+        std::int32_t answer;
+    } taps[] = {
+        {"the message while loading", false, false, false, 0},
+        {"the message after a failure", true, false, true, 0},
+        {"the right button", false, true, true, 1},
+    };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.what);
+        UserInfoLoadDlg tapped(friends_, u"Somebody", static_cast<std::int32_t>(kStranger), false);
+        if (tap.failFirst) {
+            service_->onRequestResult(tapped.requestId(), 255);
+            pump();
+        }
+        ui::Widget* widget = tap.right ? static_cast<ui::Widget*>(tapped.rightButton()) : tapped.message();
+        ui::UIEvent event(ui::UIEvent::kClick);
+        event.target = widget;
+        event.postCommand(new ui::Command(ui::ClickableImage::kClickCommand, widget));
+        tapped.dispatchEvent(event);
+        EXPECT_EQ(tapped.closed, tap.closes);
+        if (tap.closes) {
+            EXPECT_EQ(tapped.answer, tap.answer);
+        }
+    }
+
     // An answer about nobody is no answer.
+    sent();
     UserInfoLoadDlg empty(friends_, u"Somebody", static_cast<std::int32_t>(kStranger), false);
     service_->userDirectory()->onUsersInfo(static_cast<std::int32_t>(lastRequest<t::GetUsersInfoRequest>()),
                                            {}, {});
