@@ -466,6 +466,9 @@ const IconGlyph kIconGlyphs[] = {
     {"request", "person_add", 0},
     {"registration", "how_to_reg", 0},
     {"friendship", "person_remove", 0},
+    // A device of the device lists, online or not.
+    {"device_online", "smartphone", 0},
+    {"device_offline", "mobile_off", 0},
     {"devices", "devices", 0},
     {"device", "smartphone", 0},
     {"groups", "groups", 0},

@@ -626,6 +626,9 @@ TEST_F(SkinArtTest, EveryIconIsAGlyphOfTheIconFontThatMeansWhatItsNameSays) {
         // The exit services bubble's pictograms, not "a POI".
         {"exit_to_poi_fuel.png", "local_gas_station"},
         {"exit_to_poi_food.png", "restaurant"},
+        // A friend's device says whether it is online, not "friends".
+        {"pm_friends_device_online.png", "smartphone"},
+        {"pm_friends_device_offline.png", "mobile_off"},
     };
     for (const Case& c : cases) EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
     EXPECT_EQ(iconGlyph("xx_nothing_known"), "");

@@ -5,6 +5,9 @@
 
 #include "app/base/ApplicationBase.h"
 #include "screens/friends/account/RegisterDlg.h"
+#include "screens/friends/people/DevicesDlg.h"
+#include "screens/friends/people/FindUsersDlg.h"
+#include "screens/friends/people/FriendsInPlaceDlg.h"
 #include "screens/friends/people/FriendsLists.h"
 #include "screens/friends/people/FriendshipRequestsDlg.h"
 #include "screens/friends/people/UserDetailsDlg.h"
@@ -15,15 +18,27 @@
 #include "services/friends/service/OwnAccountManager.h"
 #include "services/friends/service/UserDirectory.h"
 #include "services/friends/service/UserLookup.h"
+#include "settings/Settings.h"
+#include "ui/dialogs/KeyboardEntryDlg.h"
 
 namespace screens {
 
 namespace {
 
+// Logins are 2 to 256 characters long.
+constexpr std::int32_t kLoginMinLength = 2;
+constexpr std::int32_t kLoginMaxLength = 256;
+
+void runModal(app::Window& window) {
+    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&window);
+}
+
 FriendsClose runFriendsDlg(FriendsDlg& dialog) {
-    if (app::ApplicationBase* application = app::ApplicationBase::instance()) application->runModal(&dialog);
+    runModal(dialog);
     return {dialog.answer, dialog.closeCode()};
 }
+
+FriendsClose runList(FriendsListDlg& dialog) { return runFriendsDlg(dialog); }
 
 }  // namespace
 
@@ -108,8 +123,24 @@ FriendsClose FriendsUi::showFriendshipRequests() {
 }
 
 FriendsClose FriendsUi::findFriendByLogin() {
-    // The screen that finds users by login is not built yet: nothing opens.
-    return {};
+    if (!settings::Settings::instance().FriendsServiceEnabled.get()) return {};
+    for (;;) {
+        os::String query;
+        {
+            // A fresh entry dialog opens its keyboard on the first layout.
+            ui::TextEntryDlg entry(os::TrText{u"Find friend by login", nullptr}, lastQuery_, kLoginMaxLength,
+                                   0, false);
+            entry.setMinLength(kLoginMinLength);
+            runModal(entry);
+            if (entry.answer != ui::StdDlg::kAccepted) return {};
+            query = entry.text();
+        }
+        lastQuery_ = query;
+        FindUsersDlg found(*this, query, true);
+        const FriendsClose closed = runFriendsDlg(found);
+        // Only "Back" asks for the login again.
+        if (closed.code == FriendsDlg::kCloseToMap || closed.answer == FriendsDlg::kAccepted) return closed;
+    }
 }
 
 FriendsClose FriendsUi::showFriendsInPlace(const std::vector<std::uint64_t>& deviceIds) {
@@ -162,19 +193,24 @@ void FriendsUi::showDeviceCard(std::uint64_t deviceId, const os::String& caption
     if (deviceCard_) deviceCard_(deviceId, caption, at);
 }
 
-FriendsClose FriendsUi::loadUserInfo(const os::String& /*caption*/, std::int32_t /*userId*/) {
-    // The screen that loads a user's profile is not built yet: nothing opens.
-    return {};
+FriendsClose FriendsUi::showLoadedUserDetails(std::int32_t userId, const services::UserProfile& profile) {
+    UserDetailsDlg dialog(*this, userId, true, profile);
+    return runFriendsDlg(dialog);
 }
 
-FriendsClose FriendsUi::showDevices(std::int32_t /*userId*/, const os::String& /*caption*/, bool /*own*/) {
-    // The device list screens are not built yet: nothing opens.
-    return {};
+FriendsClose FriendsUi::loadUserInfo(const os::String& caption, std::int32_t userId) {
+    UserInfoLoadDlg dialog(*this, caption, userId, true);
+    return runFriendsDlg(dialog);
 }
 
-FriendsClose FriendsUi::showFriendsInPlaceList(const std::vector<std::uint64_t>& /*deviceIds*/) {
-    // The friends-in-place list is not built yet: nothing opens.
-    return {};
+FriendsClose FriendsUi::showDevices(std::int32_t userId, const os::String& caption, bool own) {
+    DevicesDlg dialog(*this, userId, caption, own);
+    return runFriendsDlg(dialog);
+}
+
+FriendsClose FriendsUi::showFriendsInPlaceList(const std::vector<std::uint64_t>& deviceIds) {
+    FriendsInPlaceDlg dialog(*this, deviceIds);
+    return runFriendsDlg(dialog);
 }
 
 FriendsUiScreens::FriendsUiScreens(FriendsUi& friends) : friends_(friends) { FriendScreens::install(this); }

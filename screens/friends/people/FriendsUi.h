@@ -28,6 +28,7 @@ namespace services {
 class AvatarStore;
 class ChatService;
 class FriendsService;
+class UserProfile;
 struct AccountCredentials;
 }  // namespace services
 
@@ -73,10 +74,15 @@ public:
     virtual FriendsClose showUserInfo(const os::String& caption, std::int32_t userId);
     // The user details screen, opened with its "Map" button.
     virtual FriendsClose showUserDetails(std::int32_t userId);
+    // The same for a user the friends service does not hold, over the
+    // profile just loaded from the server.
+    virtual FriendsClose showLoadedUserDetails(std::int32_t userId, const services::UserProfile& profile);
     FriendsClose showOwnInfo();
     // The own devices, titled with the own nickname.
     virtual FriendsClose showOwnDevices();
     virtual FriendsClose showFriendshipRequests();
+    // Asks for a login and shows the users the server finds for it; nothing
+    // while the friends service is switched off.
     virtual FriendsClose findFriendByLogin();
     // The friends' devices under one map marker.
     FriendsClose showFriendsInPlace(const std::vector<std::uint64_t>& deviceIds);
@@ -102,8 +108,9 @@ public:
     void showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const;
 
 protected:
-    // The screens of their own that are not built yet, each reached from
-    // the operations above.
+    // The screens reached from the operations above: the loading of an
+    // unknown user's profile, one user's devices and the people under one
+    // map marker.
     virtual FriendsClose loadUserInfo(const os::String& caption, std::int32_t userId);
     virtual FriendsClose showDevices(std::int32_t userId, const os::String& caption, bool own);
     virtual FriendsClose showFriendsInPlaceList(const std::vector<std::uint64_t>& deviceIds);
@@ -117,6 +124,8 @@ private:
     DeviceCard deviceCard_;
     RegistrationClients registrationClients_;
     services::ChatService* chat_ = nullptr;
+    // The last login asked for, offered again the next time.
+    os::String lastQuery_;
 };
 
 // The map screen's friend selection (the main menu's "Friends") through

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Services.h"
 #include "app/testing/FreshSettings.h"
 #include "app/testing/HostFakes.h"
 #include "app/testing/QuietApplication.h"
@@ -43,9 +44,12 @@ public:
         runs.push_back(os::toUtf8String(window->sourceCaption()));
         if (script) script(*window);
     }
+    app::LastPositionAccess* lastPositionAccess() const override { return lastPosition; }
     std::function<void(app::Window&)> script;
     // The source caption of each window run, in order.
     std::vector<std::string> runs;
+    // Where the screens find the own last known position; none when null.
+    app::LastPositionAccess* lastPosition = nullptr;
 };
 
 // What the managers would show the user: nothing.
