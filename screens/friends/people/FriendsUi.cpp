@@ -38,8 +38,6 @@ FriendsClose runFriendsDlg(FriendsDlg& dialog) {
     return {dialog.answer, dialog.closeCode()};
 }
 
-FriendsClose runList(FriendsListDlg& dialog) { return runFriendsDlg(dialog); }
-
 }  // namespace
 
 FriendsUi::FriendsUi(services::FriendsService& service, services::AvatarStore* avatars, DeviceCard deviceCard)

@@ -10,6 +10,7 @@
 #include "services/friends/service/FriendsService.h"
 #include "services/friends/service/FriendsUsers.h"
 #include "ui/controls/ImageButtons.h"
+#include "ui/core/UIEvent.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/lists/ListView.h"
 
