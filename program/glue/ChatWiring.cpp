@@ -52,13 +52,17 @@ private:
 }  // namespace
 
 ChatServiceHolder::ChatServiceHolder(Navigator& navigator, std::unique_ptr<services::ChatService> service)
-    : service_(std::move(service)),
+    : navigator_(navigator),
+      service_(std::move(service)),
       notices_(std::make_unique<screens::ChatNotices>(*service_)),
       screens_(std::make_unique<ProgramChatScreens>(navigator, *service_)) {
     NavigatorSettingsReset::setChatDrop([this] { service_->removeAll(); });
+    // The friends screens, built before the chat, open conversations in it.
+    if (screens::FriendsUi* friends = friendsUiOf(navigator_)) friends->setChat(service_.get());
 }
 
 ChatServiceHolder::~ChatServiceHolder() {
+    if (screens::FriendsUi* friends = friendsUiOf(navigator_)) friends->setChat(nullptr);
     NavigatorSettingsReset::setChatDrop({});
     screens_.reset();
     notices_.reset();

@@ -33,6 +33,7 @@ public:
     services::ChatService& service() { return *service_; }
 
 private:
+    Navigator& navigator_;
     std::unique_ptr<services::ChatService> service_;
     std::unique_ptr<screens::ChatNotices> notices_;
     std::unique_ptr<screens::ChatScreens> screens_;

@@ -437,10 +437,15 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
 TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDropsThem) {
     EXPECT_EQ(subsystems.service(ServiceId::ChatService, *navigator).object, nullptr) << "no friends service";
     build();
+    Access::friendsOnMap(*navigator) = subsystems.service(ServiceId::FriendsOnMap, *navigator);
+    auto* onMap = dynamic_cast<FriendsOnMapHolder*>(navigator->friendsOnMap());
+    ASSERT_NE(onMap, nullptr);
     const screens::ChatScreens* plainScreens = &screens::ChatScreens::current();
     const auto chat = [&] { return subsystems.service(ServiceId::ChatService, *navigator); };
     Access::chatService(*navigator) = chat();
     ASSERT_NE(currentChatService(), nullptr);
+    EXPECT_EQ(onMap->friendsUi().chat(), currentChatService())
+        << "the friends screens open its conversations";
     EXPECT_NE(&screens::ChatScreens::current(), plainScreens) << "the chat button opens the chats screen";
     subsystems.runWith(Step::ShowChatDialog, 0);  // no conversation: nothing opens
     EXPECT_TRUE(NavigatorMapServices::instance().hasChatService());
@@ -460,6 +465,7 @@ TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDr
     screens::NoticeServices::current().forgetUnreadMessages();
     EXPECT_FALSE(screens::NoticeServices::current().newestUnreadMessage());
     Access::chatService(*navigator).reset();
+    EXPECT_EQ(onMap->friendsUi().chat(), nullptr);
     EXPECT_FALSE(NavigatorMapServices::instance().hasChatService());
     EXPECT_FALSE(screens::NoticeServices::current().newestUnreadMessage()) << "the plain notices are back";
     EXPECT_EQ(&screens::ChatScreens::current(), plainScreens);
@@ -476,6 +482,7 @@ TEST_F(FriendsWiringTest, TheChatKeepsItsConversationsForTheNextRunAndTheResetDr
     EXPECT_EQ(NavigatorMapServices::instance().unreadChatCount(), 0);
     Access::chatService(*navigator).reset();
     reset.dropChats();
+    Access::friendsOnMap(*navigator).reset();
 }
 
 }  // namespace
