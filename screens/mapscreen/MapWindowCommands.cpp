@@ -31,6 +31,8 @@
 #include "screens/mapscreen/controls/RouteGauge.h"
 #include "screens/mapscreen/menus/MainMenu.h"
 #include "screens/mapscreen/route/PlannedRoute.h"
+#include "screens/mapscreen/services/ChatScreens.h"
+#include "screens/mapscreen/services/FriendScreens.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/DialogServices.h"
@@ -378,6 +380,24 @@ void MapWindow::runCommand(std::uint16_t id, bool& closeMenu) {
         break;
     case MenuCommand::kToggleFriends:
         invert(s.FriendsServiceEnabled);
+        break;
+    case MenuCommand::kFindFriends:
+        FriendScreens::current().findFriends();
+        break;
+    case MenuCommand::kFriendshipRequests:
+        FriendScreens::current().showFriendshipRequests();
+        break;
+    case MenuCommand::kFriendsList:
+        FriendScreens::current().showFriends();
+        break;
+    case MenuCommand::kGroups:
+        FriendScreens::current().showGroups();
+        break;
+    case MenuCommand::kFriendsInformation:
+        postApplicationMessage(UiCommand::kFriendsFlag, 0);
+        break;
+    case MenuCommand::kChats:
+        ChatScreens::current().openChats();
         break;
     case MenuCommand::kToggleCloud:
         invert(s.CloudServiceEnabled);

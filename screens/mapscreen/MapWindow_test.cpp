@@ -51,6 +51,8 @@
 #include "screens/mapscreen/UpcomingWarnings.h"
 #include "screens/mapscreen/controls/OnMapControlFactory.h"
 #include "screens/mapscreen/pages/PageDlg.h"
+#include "screens/mapscreen/services/ChatScreens.h"
+#include "screens/mapscreen/services/FriendScreens.h"
 #include "screens/settings/SettingsPageRegistry.h"
 #include "screens/testing/FakeCardServices.h"
 #include "screens/testing/TownMapWindow.h"
@@ -437,6 +439,45 @@ TEST_F(MapWindowOnTown, MenuCommandsRefreshAndInvertTheirSettings) {
     EXPECT_EQ(s.MapView.get(), 0);
     window_->runCommand(MenuCommand::kPanoramicView, close);
     EXPECT_EQ(s.MapView.get(), 1);
+}
+
+// The friends button's menu opens the friends screens and the chats
+// screen; its "Information" posts the message that has the friends button
+// tell the service's state.
+class RecordingFriendScreens final : public FriendScreens, public ChatScreens {
+public:
+    RecordingFriendScreens() {
+        FriendScreens::install(this);
+        ChatScreens::install(this);
+    }
+    ~RecordingFriendScreens() override {
+        FriendScreens::install(nullptr);
+        ChatScreens::install(nullptr);
+    }
+    void showFriends() override { opened.push_back("friends"); }
+    void findFriends() override { opened.push_back("find"); }
+    void showFriendshipRequests() override { opened.push_back("requests"); }
+    void showGroups() override { opened.push_back("groups"); }
+    void openChats() override { opened.push_back("chats"); }
+    std::vector<std::string> opened;
+};
+
+TEST_F(MapWindowOnTown, TheFriendsMenusCommandsOpenTheFriendsScreens) {
+    app::testing::TestApplication application;
+    application.host().start();
+    RecordingFriendScreens screens;
+    bool close = false;
+    for (const std::uint16_t command :
+         {MenuCommand::kFriendsList, MenuCommand::kFindFriends, MenuCommand::kFriendshipRequests,
+          MenuCommand::kGroups, MenuCommand::kChats})
+        window_->runCommand(command, close);
+    EXPECT_EQ(screens.opened, (std::vector<std::string>{"friends", "find", "requests", "groups", "chats"}));
+
+    application.takeLog();
+    window_->runCommand(MenuCommand::kFriendsInformation, close);
+    EXPECT_TRUE(close);
+    app::testing::pumpAll(application.host().pump());
+    EXPECT_EQ(application.takeLog(), std::vector<std::string>{"handleCommand 47 0"});
 }
 
 // The traffic menu's "Update now" asks the traffic, and then the road

@@ -223,4 +223,10 @@ bool FriendsUiScreens::selectFriend() {
     return friends_.pickFriend(name, userId);
 }
 
+void FriendsUiScreens::showFriends() { friends_.showFriends(); }
+
+void FriendsUiScreens::findFriends() { friends_.findFriendByLogin(); }
+
+void FriendsUiScreens::showFriendshipRequests() { friends_.showFriendshipRequests(); }
+
 }  // namespace screens

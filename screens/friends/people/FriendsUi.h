@@ -129,7 +129,8 @@ private:
 };
 
 // The map screen's friend selection (the main menu's "Friends") through
-// the friends screens' pick mode, installed while it lives.
+// the friends screens' pick mode, and the friends button menu's lists,
+// installed while it lives.
 class FriendsUiScreens final : public FriendScreens {
 public:
     explicit FriendsUiScreens(FriendsUi& friends);
@@ -138,6 +139,9 @@ public:
     FriendsUiScreens& operator=(const FriendsUiScreens&) = delete;
 
     bool selectFriend() override;
+    void showFriends() override;
+    void findFriends() override;
+    void showFriendshipRequests() override;
 
 private:
     FriendsUi& friends_;

@@ -413,6 +413,14 @@ TEST_F(FriendsUiTest, SelectingFriendsTogglesChecksThatSurviveRefillsAndOnlyOkAn
     }
 }
 
+TEST_F(FriendsUiTest, TheMapScreensFriendsMenuOpensTheListsThroughTheInstalledScreens) {
+    FriendsUiScreens screens(friends_);
+    EXPECT_EQ(&FriendScreens::current(), &screens);
+    screens.showFriends();
+    screens.showFriendshipRequests();
+    EXPECT_EQ(app_.runs, (std::vector<std::string>{"Orvalis.Friends", "Friendship requests"}));
+}
+
 TEST_F(FriendsUiTest, FriendsInPlaceAndUserInfoOpenWhatTheServiceKnows) {
     fiveFriends();
     // A device seen around, whose owner nobody has told yet.
