@@ -113,6 +113,9 @@ void GroupSearchModel::onGroupsFound(std::uint32_t requestId,
 void GroupSearchModel::onGroupSearchFailed(std::uint32_t requestId, std::uint8_t) {
     if (!takePending(requestId)) return;
     loading_ = false;
+    // The page did not come: the next try asks for it again rather than
+    // for the one after it.
+    --page_;
 }
 
 void GroupSearchModel::onChanged() {
