@@ -84,6 +84,44 @@ PrivacyIcons privacyIcons(std::int32_t privacy) {
     }
 }
 
+// The items as tiles, as many to a row as the width allows; hidden items
+// leave no gap.
+class ItemTiles final : public ui::Widget {
+public:
+    static constexpr std::int32_t kMinTileWidth = 240;
+
+    explicit ItemTiles(ui::Widget* parent) : ui::Widget(parent, kFillWidth) {}
+
+    void setSize(const ui::Size& size) override {
+        width_ = size.width;
+        layout();
+    }
+    void layout() override {
+        const std::int32_t columns = std::max(1, width_ / kMinTileWidth);
+        const std::int32_t tileWidth = width_ / columns;
+        std::int32_t column = 0;
+        std::int32_t y = y_;
+        std::int32_t rowHeight = 0;
+        for (std::uint32_t i = 0; i < children_.count(); ++i) {
+            ui::Widget* child = children_[i];
+            if (child->isHidden()) continue;
+            child->setPosition({x_ + column * tileWidth, y});
+            child->setSize(ui::Size{tileWidth, 0});
+            rowHeight = std::max(rowHeight, child->height());
+            if (++column == columns) {
+                column = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+        }
+        y += rowHeight;
+        if (y - y_ != height_) {
+            height_ = y - y_;
+            dirty_ = 1;
+        }
+    }
+};
+
 }  // namespace
 
 os::String groupPrivacyText(std::int32_t privacy, const os::String& groupName) {
@@ -227,6 +265,7 @@ GroupInfoDlg::GroupInfoDlg(GroupsUi& groups, std::int32_t groupId, const os::Str
     scroll_->setFlags(ui::Widget::kFillBoth);
     auto* column = new ui::ScrollContent(scroll_, true);
     header_ = new GroupInfoHeader(column);
+    auto* tiles = new ItemTiles(column);
 
     struct ItemLook {
         const char16_t* caption;
@@ -250,7 +289,7 @@ GroupInfoDlg::GroupInfoDlg(GroupsUi& groups, std::int32_t groupId, const os::Str
     for (std::int32_t i = 0; i < kItemCount; ++i) {
         const ItemLook& look = looks[i];
         items_[static_cast<std::size_t>(i)] =
-            new CaptionedImageButton(column, os::tr(look.caption), *look.normal, *look.pressed, *look.normal);
+            new CaptionedImageButton(tiles, os::tr(look.caption), *look.normal, *look.pressed, *look.normal);
     }
 
     setButtonBar(false, false);

@@ -333,14 +333,32 @@ TEST_F(GroupInfoDlgTest, TheInvitersProfileAndTheMapButton) {
     EXPECT_EQ(info->closeCode(), FriendsDlg::kCloseToMap);
 }
 
-TEST_F(GroupInfoDlgTest, AGroupThatWentClosesTheScreen) {
+struct Boxes {
+    static inline std::vector<std::string> seen;
+    static bool tell(const os::String&, const os::String& text) {
+        seen.push_back(os::toUtf8String(text));
+        return true;
+    }
+};
+
+TEST_F(GroupInfoDlgTest, AGroupThatWentClosesTheScreenAndOnlyTheTopOneSaysSo) {
+    Boxes::seen.clear();
+    ui::setUnseenMessages(&Boxes::tell);
     feed({group(services::kGroupMember, services::kGroupOpen, kOtherOwner)});
-    std::unique_ptr<Info> info = known();
-    EXPECT_FALSE(info->closed);
+    std::unique_ptr<Info> beneath = known();
+    std::unique_ptr<Info> top = known();
+    app_.windowStack().push(beneath.get());
+    app_.windowStack().push(top.get());
     feed({}, {kGroup});
-    EXPECT_TRUE(info->closed);
-    EXPECT_EQ(info->answer, 1);
-    EXPECT_EQ(info->closeCode(), FriendsDlg::kCloseAccepted);
+    app_.windowStack().clear();
+    ui::setUnseenMessages(nullptr);
+    for (const Info* info : {beneath.get(), top.get()}) {
+        EXPECT_TRUE(info->closed);
+        EXPECT_EQ(info->answer, 1);
+        EXPECT_EQ(info->closeCode(), FriendsDlg::kCloseAccepted);
+    }
+    EXPECT_EQ(Boxes::seen,
+              std::vector<std::string>{"Group doesn't exist or you're not a member of this group."});
 
     // Opened by id for a group the user has lost: closed before it runs.
     const FriendsClose shown = GroupInfoDlg::showGroupInfo(groups_, 404);

@@ -199,7 +199,7 @@ GroupSearchDlg::GroupSearchDlg(GroupsUi& groups)
 
     list_ = new ui::ListView(nullptr, model_.get(), false, false);
     list_->setFlags(ui::Widget::kFillBoth);
-    grid->addWidget(list_, 1, 0);
+    grid->addWidget(list_, 0, 1);
 
     setButtonBar(false, false);
     leftButton_ = addLeftButton(kBackButtonKind, os::tr(u"Back"));
