@@ -15,8 +15,10 @@
 #include "screens/friends/people/FriendsLists.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "screens/friends/testing/RecordingGroupsUi.h"
+#include "services/friends/chat/ChatService.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
+#include "services/friends/testing/FakeChatFriends.h"
 #include "ui/controls/ImageButtons.h"
 #include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
@@ -364,6 +366,26 @@ TEST_F(GroupInfoDlgTest, AGroupThatWentClosesTheScreenAndOnlyTheTopOneSaysSo) {
     const FriendsClose shown = GroupInfoDlg::showGroupInfo(groups_, 404);
     EXPECT_EQ(shown.answer, 0) << "a group met by id only is shown, not closed";
     EXPECT_EQ(app_.runs, std::vector<std::string>{"Group info"});
+}
+
+TEST_F(GroupInfoDlgTest, ChatOpensTheGroupsConversation) {
+    feed({group(services::kGroupMember, services::kGroupOpen, kOtherOwner)});
+    services::testing::FakeChatFriends chatFriends;
+    services::ChatService chat{chatFriends, os::String(), services::ChatHooks()};
+    testing::RecordingGroupsUi withChat{friends_, &chat};
+    Info info(withChat, kGroup, os::String(), os::String(), os::String(), services::kGroupOpen,
+              services::kNoMembership);
+    std::string caption;
+    app_.script = [&](app::Window& window) { caption = utf8(window.caption()); };
+    info.runItem(Info::kChatItem);
+    EXPECT_EQ(app_.runs, std::vector<std::string>{"Talk with"});
+    EXPECT_EQ(caption, "Chat with Riders");
+
+    // Without a chat service the item opens nothing.
+    app_.runs.clear();
+    std::unique_ptr<Info> without = known();
+    without->runItem(Info::kChatItem);
+    EXPECT_TRUE(app_.runs.empty());
 }
 
 }  // namespace

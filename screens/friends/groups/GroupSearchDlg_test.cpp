@@ -180,6 +180,16 @@ TEST_F(GroupSearchDlgTest, TheQuerysEntryStartsASearchWhenAccepted) {
     dialog.onWidgetCommand(dialog.keyButton(), click);
     EXPECT_EQ(requests(), std::vector<std::string>{"find 1 'riders' 20 0"});
     EXPECT_EQ(utf8(dialog.queryField()->text()), "riders");
+
+    // An activation nothing took opens the entry too; one a widget took not.
+    caption.clear();
+    ui::UIEvent taken(ui::UIEvent::kActivate);
+    taken.handled = 1;
+    dialog.afterEvent(taken);
+    EXPECT_EQ(caption, "");
+    ui::UIEvent activate(ui::UIEvent::kActivate);
+    dialog.afterEvent(activate);
+    EXPECT_EQ(caption, "Search groups");
 }
 
 TEST_F(GroupSearchDlgTest, AFoundGroupOpensItsInfoAndAChangedRelationSearchesAgain) {
