@@ -453,4 +453,55 @@ std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const st
     throw std::invalid_argument("not a friends picture: " + name);
 }
 
+// --- The groups screens' icons ------------------------------------------------------
+
+namespace {
+
+struct GroupsIcon {
+    const char* base;
+    const char* glyph;
+};
+
+// The pictures of the groups list, the group info and the group search that
+// the words of their names would give a glyph they share with their
+// neighbours: the three group types must be told apart at a glance, and the
+// actions of the info screen each need their own.
+const GroupsIcon kGroupsIcons[] = {
+    {"ds_groups_type_open", "public"},
+    {"ds_groups_type_closed", "lock"},
+    {"ds_groups_type_hidden", "visibility_off"},
+    {"pm_groups_chat", "forum"},
+    {"pm_groups_edit", "edit"},
+    {"pm_groups_leave", "logout"},
+    {"pm_groups_message_notice", "notifications_active"},
+    {"pm_groups_message_notice_none", "notifications_off"},
+    {"pm_friends_wait", "hourglass_empty"},
+    {"pm_friends_upload_avatar", "add_a_photo"},
+    {"bm_groups_find", "search"},
+    {"bm_groups_create", "group_add"},
+    {"bm_groups_enter", "login"},
+    {"bm_groups_enter_by_invite", "how_to_reg"},
+    {"bm_groups_reject_invite", "person_off"},
+    {"bm_groups_cancel_request", "cancel"},
+};
+
+}  // namespace
+
+bool isGroupsBarButton(const std::string& base) {
+    return base.compare(0, 10, "bm_groups_") == 0 && groupsScreenGlyph(base) != nullptr;
+}
+
+const char* groupsScreenGlyph(const std::string& name) {
+    std::string base = name.substr(name.find_last_of("/\\") + 1);
+    if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    for (const char* suffix : {"_p", "_d"})
+        if (endsWith(base, suffix) && base.size() > 2) {
+            base.erase(base.size() - 2);
+            break;
+        }
+    for (const GroupsIcon& icon : kGroupsIcons)
+        if (base == icon.base) return icon.glyph;
+    return nullptr;
+}
+
 }  // namespace skin::maker

@@ -60,4 +60,12 @@ std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const st
 // Every name of the table, with its ".png".
 std::vector<std::string> friendsPictureNames();
 
+// The glyph of a groups screen's icon whose name alone would not tell it
+// from its neighbours (state suffixes and extension allowed); null for
+// every other name.
+const char* groupsScreenGlyph(const std::string& name);
+// The groups screens' bottom-bar buttons ("bm_groups_*" of that table,
+// without state suffix): the icon with its caption beside it on the face.
+bool isGroupsBarButton(const std::string& base);
+
 }  // namespace skin::maker

@@ -387,5 +387,34 @@ TEST(FriendsArt, TheSheetsOfFriendsPictures) {
     checkSheet(groups, "groups_pictures");
 }
 
+TEST(FriendsArt, TheGroupsScreensIconsAreToldApart) {
+    struct Case {
+        const char* name;
+        const char* glyph;
+    };
+    const Case cases[] = {
+        {"ds_groups_type_open.png", "public"},
+        {"ds_groups_type_closed.png", "lock"},
+        {"ds_groups_type_hidden.png", "visibility_off"},
+        {"pm_groups_message_notice_p.png", "notifications_active"},
+        {"pm_groups_message_notice_none.png", "notifications_off"},
+        {"pm_groups_leave_p.png", "logout"},
+        {"pm_friends_wait.png", "hourglass_empty"},
+        {"bm_groups_enter_by_invite_p.png", "how_to_reg"},
+        {"bm_groups_reject_invite.png", "person_off"},
+        // Names their words already tell apart keep their glyphs.
+        {"pm_groups_members.png", "group"},
+        {"pm_groups_banlist.png", "block"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(iconGlyph(c.name), c.glyph) << c.name;
+        EXPECT_TRUE(friendsIcons().has(c.glyph)) << c.glyph;
+    }
+    EXPECT_EQ(groupsScreenGlyph("pm_groups_members.png"), nullptr);
+    EXPECT_TRUE(isGroupsBarButton("bm_groups_find"));
+    EXPECT_FALSE(isGroupsBarButton("pm_groups_leave"));
+    EXPECT_FALSE(isGroupsBarButton("bm_groups_show_on_map")) << "the chat's buttons keep their look";
+}
+
 }  // namespace
 }  // namespace skin::maker

@@ -595,6 +595,10 @@ const IconGlyph* glyphEntryOf(const std::string& base) {
     static const IconGlyph kClearList{"delete_all_wp", "delete_sweep", 0};
     if (searchMenuGlyph(base) == kClearList.glyph) return &kClearList;
     // The settings pages choose the glyphs of their own buttons.
+    if (const char* glyph = groupsScreenGlyph(base)) {
+        static std::map<std::string, IconGlyph> groups;
+        return &groups.try_emplace(glyph, IconGlyph{glyph, glyph, 0}).first->second;
+    }
     if (const char* glyph = settingsPageGlyph(base)) {
         static std::map<std::string, IconGlyph> own;
         return &own.try_emplace(glyph, IconGlyph{glyph, glyph, 0}).first->second;
@@ -923,7 +927,7 @@ bool isCaptionIcon(const std::string& base) {
 // dialog's light ground where the white caption would not read.
 bool isBarCaptionButton(const std::string& base) {
     return base == "bm_folder_create" || base == "bm_folder_up" || base == "bm_wp_add" ||
-           base == "bm_wp_export" || base == "bm_wp_import";
+           base == "bm_wp_export" || base == "bm_wp_import" || isGroupsBarButton(base);
 }
 
 void drawCaptionIcon(graphics::Bitmap& bmp, const IconFont& font, const std::string& name, bool onFace,

@@ -11,17 +11,24 @@
 #include "base/text/String.h"
 #include "screens/friends/people/FriendsUi.h"
 
+namespace services {
+class ChatService;
+}
+
 namespace screens {
 
 class GroupsUi {
 public:
-    // friends outlives this object.
-    explicit GroupsUi(FriendsUi& friends) : friends_(friends) {}
+    // friends and chat outlive this object; without a chat service the
+    // group info screen's "Chat" opens nothing.
+    explicit GroupsUi(FriendsUi& friends, services::ChatService* chat = nullptr)
+        : friends_(friends), chat_(chat) {}
     virtual ~GroupsUi() = default;
     GroupsUi(const GroupsUi&) = delete;
     GroupsUi& operator=(const GroupsUi&) = delete;
 
     FriendsUi& friends() const { return friends_; }
+    services::ChatService* chat() const { return chat_; }
 
     // The groups list ("Orvalis.Groups").
     virtual FriendsClose showGroups() = 0;
@@ -48,6 +55,7 @@ public:
 
 private:
     FriendsUi& friends_;
+    services::ChatService* chat_;
 };
 
 }  // namespace screens
