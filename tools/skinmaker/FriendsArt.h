@@ -20,6 +20,12 @@
 //   buttons under the input row ("sm_chat_button" with its pressed, on and
 //   disabled forms) and the counter's overlay ("sm_chat_msg_length_warning",
 //   which carries the normal and the excess text colours).
+// The friend markers on the map have a table of their own: the boxes
+// ("np_friend_on_map_frame_*", and "np_friend_on_map_multiframe_*" for a
+// place of several devices) in the online and offline colours, the shadow
+// under a box of the tilted map, the fade over a name too long for its box
+// ("np_friend_on_map_excess_hider") and the badges of old positions
+// ("pm_friends_position_age_*", which the friend balloons show too).
 // Frames carry the marker border of the skin's nine-part pictures; the other
 // pictures keep their outermost pixels clear.
 #pragma once
@@ -42,6 +48,18 @@ inline constexpr int kChatLocationSide = 24;
 // (a menu icon) stands.
 inline constexpr int kCutRowGap = 52;
 
+// The friend markers' pictures: a box's size (border not counted) holds the
+// small avatar in its frame and a name, and its tip below; a group's box is
+// as wide and two stack steps taller.
+inline constexpr int kMarkerFrameWidth = 132;
+inline constexpr int kMarkerFrameHeight = 54;
+inline constexpr int kMarkerTipHeight = 8;
+inline constexpr int kMarkerStackStep = 3;
+inline constexpr int kMarkerShadowWidth = 96;
+inline constexpr int kMarkerShadowHeight = 18;
+inline constexpr int kMarkerFadeWidth = 18;
+inline constexpr int kAgeBadgeSide = 22;
+
 // Whether the name (state suffixes and extension allowed) is one of these
 // pictures, and whether it is drawn as a frame.
 bool isFriendsPicture(const std::string& name);
@@ -52,5 +70,7 @@ std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const st
 
 // Every name of the table, with its ".png".
 std::vector<std::string> friendsPictureNames();
+// Every name of the friend markers' table, with its ".png".
+std::vector<std::string> friendMarkerPictureNames();
 
 }  // namespace skin::maker
