@@ -293,7 +293,7 @@ void FriendMarkers::drawMarker(graphics::Canvas& canvas, const render::MapViewpo
         style.colours.text = picture.colours[0];
         style.colours.outline = picture.colours[1];
         style.colours.shadow = picture.colours[2];
-        style.alignment = graphics::kTextMiddle;
+        style.alignment = graphics::kTextMiddle | graphics::kTextSingleLine;
         const graphics::Rect clip = canvas.getClip();
         canvas.setClip(os::Rect::intersection(text, clip));
         ui::drawStyledText(canvas, text, marker.name, style, kNameFont, 0);
