@@ -343,6 +343,11 @@ public:
     void hideCursorCard();
     bool cursorPoint(os::Point& out) const;
     // --- What the map point dialogs ask (mapcontrol/MapWindowPointDialogs.cpp) -----------
+    // The card of a friend's device on a small live map, run modally: the
+    // device id, the caption (its user's name) and where the device is.
+    // Unless a route was started from it, the main map then shows the place
+    // the card ended on.
+    static void showPointWithMessage(std::uint64_t deviceId, const os::String& caption, const os::Point& at);
     // The cursor card at the point (radius 0: the tap radius there) with the
     // card (may be null) as the user's pick; the map comes up to date.
     void showObjectAt(const os::Point& point, float radius, const ObjectCard* card);

@@ -93,6 +93,40 @@ const Entry kPictures[] = {
     {"np_groups_member_unblocked_p", Kind::MemberMark},
 };
 
+// --- The friend markers on the map -------------------------------------------------
+
+enum class MarkerKind {
+    Frame,   // a marker's box: the avatar and the name inside, the tip on the device's point
+    Shadow,  // under a marker of the tilted map
+    Fade,    // over the end of a name too long for its box
+    Age,     // the badge of an old position
+};
+
+struct MarkerEntry {
+    const char* name;
+    MarkerKind kind;
+};
+
+const MarkerEntry kMarkerPictures[] = {
+    {"np_friend_on_map_frame_online", MarkerKind::Frame},
+    {"np_friend_on_map_frame_offline", MarkerKind::Frame},
+    {"np_friend_on_map_multiframe_online", MarkerKind::Frame},
+    {"np_friend_on_map_multiframe_offline", MarkerKind::Frame},
+    {"np_friend_on_map_shadow", MarkerKind::Shadow},
+    {"np_friend_on_map_excess_hider", MarkerKind::Fade},
+    {"pm_friends_position_age_old", MarkerKind::Age},
+    {"pm_friends_position_age_older", MarkerKind::Age},
+    {"pm_friends_position_age_oldest", MarkerKind::Age},
+    {"pm_friends_position_age_gray", MarkerKind::Age},
+};
+
+const MarkerEntry* markerEntryOf(const std::string& name) {
+    const std::string base = name.substr(0, name.find('.'));
+    for (const MarkerEntry& e : kMarkerPictures)
+        if (base == e.name) return &e;
+    return nullptr;
+}
+
 const Entry* entryOf(const std::string& name) {
     const std::string base = name.substr(0, name.find('.'));
     for (const Entry& e : kPictures)
@@ -402,14 +436,118 @@ std::unique_ptr<graphics::Bitmap> memberMark(const IconFont& icons, const std::s
     return bmp;
 }
 
+// --- The friend markers on the map -------------------------------------------------
+
+// A light face the name reads on in dark, and a rim in the online or the
+// offline colour; the tip under the box's middle stands on the device.
+constexpr Ink kMarkerFace = 0xFFF7F7F5u;
+
+std::unique_ptr<graphics::Bitmap> markerFrame(const std::string& base) {
+    const bool group = contains(base, "multiframe");
+    const bool online = !contains(base, "offline");
+    const Ink rim = online ? kOnline : kOffline;
+    const int w = kMarkerFrameWidth, faceH = kMarkerFrameHeight - kMarkerTipHeight;
+    // A group's box has the edges of two more behind it, above its top.
+    const int behind = group ? kMarkerStackStep * 2 : 0;
+    const int h = kMarkerFrameHeight + behind;
+    auto bmp = clearBitmap(w + 2, h + 2);
+    for (int i = 2; i >= 1 && group; --i) {
+        const int inset = kMarkerStackStep * 2 * i;
+        box(*bmp, 1 + inset, 1 + behind - kMarkerStackStep * i, w - 2 * inset, faceH, {6, 6, 6, 6},
+            darker(kMarkerFace, 8 * i), darker(rim, 10 * i), 2.0f);
+    }
+    const int top = 1 + behind;
+    box(*bmp, 1, top, w, faceH, {6, 6, 6, 6}, kMarkerFace, rim, 2.0f);
+    // The tip: a triangle in the rim's colour under the middle.
+    const float cx = 1.0f + w / 2.0f;
+    for (int v = 0; v < kMarkerTipHeight; ++v) {
+        const float half = (kMarkerTipHeight - v) * 0.75f;
+        for (int x = static_cast<int>(cx - half); x <= static_cast<int>(cx + half); ++x)
+            put(*bmp, x, top + faceH - 1 + v, rim);
+    }
+    const int margin = 4;
+    markers(*bmp, {16, 16 + w / 2, 6 + behind, 6 + kMarkerTipHeight, margin, margin + behind, margin,
+                   margin + kMarkerTipHeight, online ? kDarkText : 0xFF606468u});
+    return bmp;
+}
+
+// A soft dark ellipse, half clear at its middle and fading out to its rim.
+std::unique_ptr<graphics::Bitmap> markerShadow() {
+    const int w = kMarkerShadowWidth, h = kMarkerShadowHeight;
+    auto bmp = clearBitmap(w + 2, h + 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y + 0.5f - h / 2.0f) / (h / 2.0f);
+            const float d = dx * dx + dy * dy;
+            if (d >= 1.0f) continue;
+            const auto alpha = static_cast<Ink>(120.0f * (1.0f - d));
+            if (alpha > 0) put(*bmp, x + 1, y + 1, alpha << 24);
+        }
+    markers(*bmp, {w / 3, w / 3, h / 3, h / 3, 0, 0, 0, 0});
+    return bmp;
+}
+
+// The marker's face colour from clear to whole, left to right; only its
+// rows stretch, to the height of the name.
+std::unique_ptr<graphics::Bitmap> markerFade() {
+    const int w = kMarkerFadeWidth, h = 20;
+    auto bmp = clearBitmap(w + 2, h + 2);
+    for (int x = 0; x < w; ++x) {
+        const auto alpha = static_cast<Ink>(255 * (x + 1) / w);
+        for (int y = 0; y < h; ++y) put(*bmp, x + 1, y + 1, (alpha << 24) | (kMarkerFace & 0xFFFFFFu));
+    }
+    // No column stretches: a marker on the top row past the last column.
+    for (int y = 2; y <= h - 1; ++y) put(*bmp, 0, y, kMarker);
+    return bmp;
+}
+
+// A clock on a disc: amber under an hour, orange under a day, red for
+// older, grey for a device that is offline.
+std::unique_ptr<graphics::Bitmap> ageBadge(const IconFont& icons, const std::string& base) {
+    const Ink face = endsWith(base, "_gray")     ? kOffline
+                     : endsWith(base, "_oldest") ? 0xFFD93025u
+                     : endsWith(base, "_older")  ? 0xFFE8710Au
+                                                 : 0xFFF2B01Eu;
+    const int s = kAgeBadgeSide;
+    auto bmp = clearBitmap(s, s);
+    disc(*bmp, s / 2.0f, s / 2.0f, s / 2.0f - 1.0f, kWhite);
+    disc(*bmp, s / 2.0f, s / 2.0f, s / 2.0f - 2.5f, face);
+    const int g = s - 8;
+    icons.draw(*bmp, (s - g) / 2, (s - g) / 2, g, "schedule", kWhite);
+    return bmp;
+}
+
+std::unique_ptr<graphics::Bitmap> markerPicture(const IconFont& icons, const MarkerEntry& e) {
+    switch (e.kind) {
+    case MarkerKind::Frame:
+        return markerFrame(e.name);
+    case MarkerKind::Shadow:
+        return markerShadow();
+    case MarkerKind::Fade:
+        return markerFade();
+    case MarkerKind::Age:
+        return ageBadge(icons, e.name);
+    }
+    throw std::invalid_argument(std::string("not a marker picture: ") + e.name);
+}
+
 }  // namespace
 
-bool isFriendsPicture(const std::string& name) { return entryOf(name) != nullptr; }
+bool isFriendsPicture(const std::string& name) {
+    return entryOf(name) != nullptr || markerEntryOf(name) != nullptr;
+}
 
 bool isFriendsFrame(const std::string& name) {
+    if (const MarkerEntry* m = markerEntryOf(name)) return m->kind != MarkerKind::Age;
     const Entry* e = entryOf(name);
     return e != nullptr && e->kind != Kind::Avatar && e->kind != Kind::Location &&
            e->kind != Kind::FormIcon && e->kind != Kind::MemberMark;
+}
+
+std::vector<std::string> friendMarkerPictureNames() {
+    std::vector<std::string> names;
+    for (const MarkerEntry& e : kMarkerPictures) names.push_back(std::string(e.name) + ".png");
+    return names;
 }
 
 std::vector<std::string> friendsPictureNames() {
@@ -419,6 +557,7 @@ std::vector<std::string> friendsPictureNames() {
 }
 
 std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const std::string& name, bool night) {
+    if (const MarkerEntry* m = markerEntryOf(name)) return markerPicture(icons, *m);
     const Entry* e = entryOf(name);
     if (e == nullptr) throw std::invalid_argument("not a friends picture: " + name);
     const std::string base = e->name;

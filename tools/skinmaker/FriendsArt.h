@@ -23,6 +23,12 @@
 // - the group forms' intro picture ("np_friends_registration") and the ban
 //   markers of the groupmates' rows ("np_groups_member_blocked" and
 //   "np_groups_member_unblocked", with their pressed forms).
+// The friend markers on the map have a table of their own: the boxes
+// ("np_friend_on_map_frame_*", and "np_friend_on_map_multiframe_*" for a
+// place of several devices) in the online and offline colours, the shadow
+// under a box of the tilted map, the fade over a name too long for its box
+// ("np_friend_on_map_excess_hider") and the badges of old positions
+// ("pm_friends_position_age_*", which the friend balloons show too).
 // Frames carry the marker border of the skin's nine-part pictures; the other
 // pictures keep their outermost pixels clear.
 #pragma once
@@ -49,6 +55,18 @@ inline constexpr int kCutRowGap = 52;
 inline constexpr int kFormIconSide = 64;
 inline constexpr int kMemberMarkSide = 40;
 
+// The friend markers' pictures: a box's size (border not counted) holds the
+// small avatar in its frame and a name, and its tip below; a group's box is
+// as wide and two stack steps taller.
+inline constexpr int kMarkerFrameWidth = 132;
+inline constexpr int kMarkerFrameHeight = 54;
+inline constexpr int kMarkerTipHeight = 8;
+inline constexpr int kMarkerStackStep = 3;
+inline constexpr int kMarkerShadowWidth = 96;
+inline constexpr int kMarkerShadowHeight = 18;
+inline constexpr int kMarkerFadeWidth = 18;
+inline constexpr int kAgeBadgeSide = 22;
+
 // Whether the name (state suffixes and extension allowed) is one of these
 // pictures, and whether it is drawn as a frame.
 bool isFriendsPicture(const std::string& name);
@@ -59,6 +77,8 @@ std::unique_ptr<graphics::Bitmap> friendsPicture(const IconFont& icons, const st
 
 // Every name of the table, with its ".png".
 std::vector<std::string> friendsPictureNames();
+// Every name of the friend markers' table, with its ".png".
+std::vector<std::string> friendMarkerPictureNames();
 
 // The glyph of a groups screen's icon whose name alone would not tell it
 // from its neighbours (state suffixes and extension allowed); null for

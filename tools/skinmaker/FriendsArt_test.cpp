@@ -416,5 +416,116 @@ TEST(FriendsArt, TheGroupsScreensIconsAreToldApart) {
     EXPECT_FALSE(isGroupsBarButton("bm_groups_show_on_map")) << "the chat's buttons keep their look";
 }
 
+// The friend markers' pictures: registered, the boxes hold the small avatar
+// in its frame beside a name and keep their tip out of the content, the
+// group's box stands two steps taller over the same content, the badges
+// keep a clear border and their classes look apart.  A sheet of them is
+// kept as a golden.
+TEST(FriendsArt, TheFriendMarkersPicturesHoldTheAvatarAndTellOnlineGroupsAndAges) {
+    std::set<std::u16string> registered;
+    for (const graphics::ImageSpec* image : graphics::ImageSpec::ms_registeredImages)
+        if (image->named.name) registered.insert(image->named.name);
+    const std::vector<std::string> names = friendMarkerPictureNames();
+    ASSERT_EQ(names.size(), 10u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(registered.count(std::u16string(name.begin(), name.end())), 1u) << name;
+        EXPECT_TRUE(isFriendsPicture(name)) << name;
+        EXPECT_EQ(isFrame(name), isFriendsFrame(name)) << name;
+    }
+
+    const int avatarFrame = kSmallAvatarSide + 2 * 3;
+    const int behind = 2 * kMarkerStackStep;
+    const struct {
+        const char* name;
+        int height;
+        Margins margins;
+    } boxes[] = {
+        {"np_friend_on_map_frame_online.png", kMarkerFrameHeight, {4, 4, 4, 4 + kMarkerTipHeight}},
+        {"np_friend_on_map_frame_offline.png", kMarkerFrameHeight, {4, 4, 4, 4 + kMarkerTipHeight}},
+        {"np_friend_on_map_multiframe_online.png",
+         kMarkerFrameHeight + behind,
+         {4, 4 + behind, 4, 4 + kMarkerTipHeight}},
+        {"np_friend_on_map_multiframe_offline.png",
+         kMarkerFrameHeight + behind,
+         {4, 4 + behind, 4, 4 + kMarkerTipHeight}},
+    };
+    for (const auto& c : boxes) {
+        SCOPED_TRACE(c.name);
+        const auto p = written(c.name);
+        ASSERT_EQ(p->width(), kMarkerFrameWidth + 2);
+        ASSERT_EQ(p->height(), c.height + 2);
+        const Margins m = contentMargins(*p);
+        EXPECT_EQ(m, c.margins);
+        EXPECT_EQ(c.height - m.top - m.bottom, avatarFrame) << "the content is the avatar's height";
+        EXPECT_GT(kMarkerFrameWidth - m.left - m.right - avatarFrame, 60) << "room for a name";
+        // The tip's end stands under the middle, below the face.
+        EXPECT_GT(alphaAt(*p, 1 + kMarkerFrameWidth / 2, c.height - 1), 0u);
+        EXPECT_EQ(alphaAt(*p, 8, c.height - 1), 0u);
+    }
+    EXPECT_GT(differingPixels(*written("np_friend_on_map_frame_online.png"),
+                              *written("np_friend_on_map_frame_offline.png")),
+              200)
+        << "online and offline look apart";
+
+    const std::vector<std::string> ages = {"pm_friends_position_age_old.png",
+                                           "pm_friends_position_age_older.png",
+                                           "pm_friends_position_age_oldest.png",
+                                           "pm_friends_position_age_gray.png"};
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        SCOPED_TRACE(ages[i]);
+        const auto p = written(ages[i]);
+        ASSERT_EQ(p->width(), kAgeBadgeSide);
+        ASSERT_EQ(p->height(), kAgeBadgeSide);
+        for (int k = 0; k < kAgeBadgeSide; ++k) {
+            EXPECT_EQ(alphaAt(*p, k, 0), 0u);
+            EXPECT_EQ(alphaAt(*p, 0, k), 0u);
+        }
+        for (std::size_t j = 0; j < i; ++j) EXPECT_GT(differingPixels(*p, *written(ages[j])), 100) << ages[j];
+    }
+
+    // The shadow is clearest at its rim; the fade is clear on its left and
+    // the face's colour on its right.
+    const auto shadow = written("np_friend_on_map_shadow.png");
+    EXPECT_EQ(shadow->width(), kMarkerShadowWidth + 2);
+    EXPECT_GT(alphaAt(*shadow, shadow->width() / 2, shadow->height() / 2),
+              alphaAt(*shadow, 8, shadow->height() / 2));
+    const auto fade = written("np_friend_on_map_excess_hider.png");
+    EXPECT_EQ(fade->width(), kMarkerFadeWidth + 2);
+    EXPECT_LT(alphaAt(*fade, 1, fade->height() / 2), 40u);
+    EXPECT_EQ(alphaAt(*fade, fade->width() - 2, fade->height() / 2), 255u);
+
+    const int width = 320, gap = 4;
+    graphics::Painter sheet(graphics::Argb32, width, 2 * (kMarkerFrameHeight + behind + 2) + 3 * gap + 40);
+    sheet.fillRect(graphics::Rect(0, 0, sheet.width(), sheet.height()), 0xFFE6E9ECu);
+    int x = gap, y = gap, rowHeight = 0;
+    for (const std::string& name : names) {
+        const auto p = written(name);
+        if (x + p->width() + gap > width) {
+            x = gap;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        for (int py = 0; py < p->height(); ++py)
+            for (int px = 0; px < p->width(); ++px) {
+                const graphics::Color c = pixel(*p, px, py);
+                const std::uint32_t a = graphics::color::alpha(c);
+                if (a == 0) continue;
+                graphics::Color under = 0;
+                sheet.getPixel(under, x + px, y + py);
+                std::uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const std::uint32_t sc = (c >> shift) & 0xFF, d = (under >> shift) & 0xFF;
+                    out |= ((sc * a + d * (255 - a) + 127) / 255) << shift;
+                }
+                sheet.setPixel(x + px, y + py, out);
+            }
+        x += p->width() + gap;
+        rowHeight = std::max(rowHeight, p->height());
+    }
+    ASSERT_LE(y + rowHeight, sheet.height());
+    graphics::testing::saveForLooking(sheet, "friend_marker_pictures");
+    EXPECT_EQ(graphics::testing::compareWithGolden(sheet, __FILE__, "friend_marker_pictures"), "");
+}
+
 }  // namespace
 }  // namespace skin::maker

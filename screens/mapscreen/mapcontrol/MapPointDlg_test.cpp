@@ -16,6 +16,7 @@
 #include "graphics/raster/core/Painter.h"
 #include "graphics/raster/core/PixelFormat.h"
 #include "map/formats/indexes/ObjectTypeSet.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
 #include "screens/mapscreen/balloons/OverlayManager.h"
@@ -484,6 +485,39 @@ TEST_F(MapPointDlgTest, TheVehicleDialogFollowsItsVehicle) {
     dispatch_.vehicles.clear();
     dialog.onVehiclesChanged();
     EXPECT_EQ(map.view().center, moved);
+}
+
+TEST_F(MapPointDlgTest, AFriendsDeviceCardNamesTheDeviceByItsHalvesAndShowsWhereItEnded) {
+    const struct {
+        const char* what;
+        bool routeStarted;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"closed",
+         false,
+         {"pending 1000,2000 1", "closed", "center " + at(centre_), "scale 4", "object at " + at(centre_),
+          "friend balloon 7,8", "stop following", "sync views", "redraw"}},
+        {"route started",
+         true,
+         {"pending 1000,2000 1", "object at " + at(centre_) + " with card", "command 18",
+          "center " + at(centre_), "closed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main_.log.clear();
+        main_.commandCarriedOut = c.routeStarted;
+        std::string caption;
+        main_.script = [&](MapPointDlg& dialog) {
+            caption = screens::testing::utf8(dialog.caption());
+            if (c.routeStarted)
+                click(dialog, dialog.goButton());
+            else
+                click(dialog, dialog.rightButton);
+        };
+        MapWindow::showPointWithMessage((std::uint64_t{8} << 32) | 7u, u"Ann", centre_);
+        EXPECT_EQ(caption, "Ann");
+        EXPECT_EQ(main_.log, c.log);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/cards/ObjectCard.h"
+#include "screens/mapscreen/mapcontrol/MapPointDlg.h"
 #include "ui/dialogs/DialogServices.h"
 
 namespace screens {
@@ -18,6 +19,13 @@ void MapWindow::showObjectAt(const os::Point& point, float radius, const ObjectC
 }
 
 void MapWindow::centerView(const os::Point& point) { view_->setCenter(&positionStore_, point); }
+
+void MapWindow::showPointWithMessage(std::uint64_t deviceId, const os::String& caption, const os::Point& at) {
+    // The friend dialogs name a device by its two halves, low first.
+    mapcontrol::showFriendOnMap(static_cast<std::int32_t>(static_cast<std::uint32_t>(deviceId)),
+                                static_cast<std::int32_t>(static_cast<std::uint32_t>(deviceId >> 32)),
+                                caption, at);
+}
 
 void MapWindow::syncViews() {
     frameView_.setScale(screenSize(), units_, nullptr, view_->scale);
