@@ -11,8 +11,10 @@
 #include "screens/friends/account/FriendsSettingsDlg.h"
 #include "screens/friends/account/RegisterClient.h"
 #include "screens/friends/account/RegisterDlg.h"
+#include "screens/friends/groups/GroupsScreens.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "services/account/AccountSession.h"
 #include "services/friends/avatars/AvatarStoreService.h"
 #include "services/friends/service/FriendsListManager.h"
@@ -68,14 +70,18 @@ FriendsOnMapHolder::FriendsOnMapHolder(services::FriendsService& service, servic
     : onMap_(std::make_unique<services::FriendsOnMap>(*service.friendsList(), *service.devicesAround(),
                                                       *service.ownAccount(), *service.userDirectory())),
       access_(std::make_unique<screens::FriendsMapAccess>(service, *onMap_, avatars)),
-      // The map screen's card of a friend's device is not built yet: the
-      // locator shows none.
-      friendsUi_(std::make_unique<screens::FriendsUi>(service, avatars)),
+      friendsUi_(
+          std::make_unique<screens::FriendsUi>(service, avatars, &screens::MapWindow::showPointWithMessage)),
+      groups_(std::make_unique<screens::GroupsScreens>(*friendsUi_)),
       screens_(std::make_unique<screens::FriendsUiScreens>(*friendsUi_)),
-      registration_(std::make_unique<screens::FriendsRegistration>(*friendsUi_)) {}
+      registration_(std::make_unique<screens::FriendsRegistration>(*friendsUi_)) {
+    friendsUi_->setGroups(groups_.get());
+}
 
 FriendsOnMapHolder::~FriendsOnMapHolder() {
     registration_.reset();
+    friendsUi_->setGroups(nullptr);
+    groups_.reset();
     screens_.reset();
     friendsUi_.reset();
     access_.reset();

@@ -21,6 +21,7 @@ class PlaceNamesSeam;
 namespace screens {
 class FriendsMapAccess;
 class FriendsRegistration;
+class GroupsScreens;
 class FriendsStatus;
 class FriendsUi;
 class FriendsUiScreens;
@@ -53,8 +54,9 @@ private:
 };
 
 // The friends on the map over the service's managers, what the map screen
-// reads of them, and the friends screens the map screen opens (with the
-// login dialog's registration), installed while it lives.
+// reads of them and its friends' markers, and the friends and groups
+// screens the map screen opens (with the login dialog's registration and a
+// friend's device card on the map), installed while it lives.
 class FriendsOnMapHolder final : public app::Service {
 public:
     FriendsOnMapHolder(services::FriendsService& service, services::AvatarStore* avatars);
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<services::FriendsOnMap> onMap_;
     std::unique_ptr<screens::FriendsMapAccess> access_;
     std::unique_ptr<screens::FriendsUi> friendsUi_;
+    std::unique_ptr<screens::GroupsScreens> groups_;
     std::unique_ptr<screens::FriendsUiScreens> screens_;
     std::unique_ptr<screens::FriendsRegistration> registration_;
 };

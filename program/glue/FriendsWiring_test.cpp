@@ -40,6 +40,8 @@
 #include "program/root/ProgramSubsystems.h"
 #include "program/testing/ServicesAccess.h"
 #include "screens/friends/FriendsStatus.h"
+#include "screens/friends/groups/GroupsScreens.h"
+#include "screens/friends/people/FriendMarkers.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/mapscreen/MapServices.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
@@ -339,6 +341,17 @@ TEST_F(FriendsWiringTest, TheMapFindsAFriendsDeviceWhereTheServerPutsItAndItsAva
     ASSERT_NE(navigator->friendsOnMap(), nullptr);
     EXPECT_NE(dynamic_cast<screens::FriendsUiScreens*>(&screens::FriendScreens::current()), nullptr)
         << "the main menu's Friends picks through the friends screens";
+    auto* onMap = dynamic_cast<FriendsOnMapHolder*>(navigator->friendsOnMap());
+    ASSERT_NE(onMap, nullptr);
+    EXPECT_NE(dynamic_cast<screens::GroupsScreens*>(onMap->friendsUi().groups()), nullptr)
+        << "the friends button's Groups and the chat's group selection run the groups screens";
+    EXPECT_NE(dynamic_cast<screens::people::FriendMarkers*>(screens::FriendsAccess::current().markers()),
+              nullptr)
+        << "the main map draws the friends' markers";
+    EXPECT_NE(dynamic_cast<screens::people::FriendMarkers*>(
+                  screens::ControlFriends::current().createMarkers().get()),
+              nullptr)
+        << "so does every map control";
     class Told final : public screens::FriendsListener, public screens::FriendPositionsListener {
     public:
         void onFriendChanged(std::int32_t, std::int32_t) override { ++changed; }

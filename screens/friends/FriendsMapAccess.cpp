@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/files/File.h"
+#include "screens/friends/people/FriendMarkers.h"
 #include "services/friends/avatars/AvatarImages.h"
 #include "services/friends/avatars/AvatarStore.h"
 #include "services/friends/service/FriendsOnMap.h"
@@ -41,7 +42,10 @@ void removeFrom(std::vector<Listener*>& listeners, Listener* listener) {
 
 FriendsMapAccess::FriendsMapAccess(services::FriendsService& service, services::FriendsOnMap& onMap,
                                    services::AvatarStore* avatars)
-    : service_(service), onMap_(onMap), avatars_(avatars) {
+    : service_(service),
+      onMap_(onMap),
+      avatars_(avatars),
+      markers_(std::make_unique<people::FriendMarkers>(service, onMap)) {
     // After the friends on the map, which listens first: its copies are
     // fresh when the map screen is told.
     if (services::FriendsListManager* friends = service_.friendsList()) friends->addListener(&friendsSide_);
@@ -62,6 +66,16 @@ FriendsMapAccess::~FriendsMapAccess() {
         around->removeListener(&aroundSide_);
     if (services::FriendsListManager* friends = service_.friendsList())
         friends->removeListener(&friendsSide_);
+}
+
+FriendMarkers* FriendsMapAccess::markers() { return markers_.get(); }
+
+bool FriendsMapAccess::friendAt(const os::Point& screen, std::int32_t& idA, std::int32_t& idB) const {
+    return markers_->friendAt(screen, idA, idB);
+}
+
+std::unique_ptr<ControlFriendMarkers> FriendsMapAccess::createMarkers() {
+    return std::make_unique<people::FriendMarkers>(service_, onMap_);
 }
 
 std::int32_t FriendsMapAccess::pendingFriendshipRequests() const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "screens/mapscreen/balloons/BalloonServices.h"
@@ -26,6 +27,10 @@ class Device;
 }  // namespace services
 
 namespace screens {
+
+namespace people {
+class FriendMarkers;
+}  // namespace people
 
 class FriendsMapAccess final : public FriendsAccess, public ControlFriends, public NoticeServices {
 public:
@@ -52,8 +57,12 @@ public:
     void removeDevicesListener(DevicesListener* listener) override;
     void requestAvatar(std::int32_t avatarId) override;
     bool avatarImage(std::int32_t avatarId, graphics::ImageSpec& out) const override;
+    // The main map's markers, and the friend whose marker is at a point of it.
+    FriendMarkers* markers() override;
+    bool friendAt(const os::Point& screen, std::int32_t& idA, std::int32_t& idB) const override;
 
     // --- ControlFriends ---
+    std::unique_ptr<ControlFriendMarkers> createMarkers() override;
     bool positionOf(std::int32_t idA, std::int32_t idB, os::Point& out) const override;
     os::String friendText(std::int32_t idA, std::int32_t idB) const override;
     void addPositionsListener(FriendPositionsListener* listener) override;
@@ -115,6 +124,7 @@ private:
     std::vector<FriendsListener*> friendsListeners_;
     std::vector<DevicesListener*> devicesListeners_;
     std::vector<FriendPositionsListener*> positionsListeners_;
+    std::unique_ptr<people::FriendMarkers> markers_;
 };
 
 }  // namespace screens

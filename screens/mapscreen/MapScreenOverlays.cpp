@@ -1,12 +1,14 @@
 #include "screens/mapscreen/MapScreenOverlays.h"
 
 #include "app/core/Application.h"
+#include "graphics/raster/core/Canvas.h"
 #include "render/context/MapRenderContext.h"
 #include "render/view/MapViewport.h"
 #include "screens/mapscreen/MapWindow.h"
 #include "screens/mapscreen/balloons/BalloonKinds.h"
 #include "screens/mapscreen/balloons/BalloonServices.h"
 #include "screens/mapscreen/balloons/ObjectPanel.h"
+#include "screens/mapscreen/mapcontrol/MapControlServices.h"
 #include "settings/Settings.h"
 #include "ui/core/Widget.h"
 #include "ui/dialogs/DialogServices.h"
@@ -114,6 +116,18 @@ void MapScreenOverlays::followView(const render::MapViewport& view) {
 void MapScreenOverlays::drawMarkers(render::MapRenderContext& ctx) {
     // The warning objects come first in the overlays' order.
     holder_.drawWarnings(ctx);
+}
+
+void MapScreenOverlays::drawFriends(render::MapRenderContext& ctx, bool serviceEnabled) {
+    auto* markers = dynamic_cast<ControlFriendMarkers*>(FriendsAccess::current().markers());
+    graphics::Painter* painter = ctx.framePainter();
+    if (markers == nullptr) return;
+    if (!serviceEnabled || painter == nullptr) {
+        markers->clear();
+        return;
+    }
+    graphics::PainterCanvas canvas(painter);
+    markers->draw(canvas, ctx, !ctx.interactive());
 }
 
 void MapScreenOverlays::drawPostPass(render::MapRenderContext& ctx) {

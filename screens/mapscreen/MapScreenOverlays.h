@@ -36,6 +36,9 @@ public:
 
     // --- The overlay pass ----------------------------------------------------------------
     void drawMarkers(render::MapRenderContext& ctx) override;
+    // The friends' markers while the friends service is on; otherwise what
+    // they placed is forgotten.
+    void drawFriends(render::MapRenderContext& ctx, bool serviceEnabled) override;
     void drawPostPass(render::MapRenderContext& ctx) override;
     void drawRoadEvents(render::MapRenderContext& ctx, const CursorCard& card) override;
 

@@ -129,6 +129,20 @@ TEST_F(BalloonsOnTown, ATappedFriendGetsABalloonWhosePartsReachTheService) {
     EXPECT_NE(markers_.log.find("clear"), std::string::npos);
 }
 
+TEST_F(BalloonsOnTown, TheFramesDrawTheFriendsMarkersWhileTheServiceIsOn) {
+    settings::Settings& s = settings::Settings::instance();
+    s.FriendsServiceEnabled.set(true);
+    frame();
+    EXPECT_GE(markers_.draws, 1);
+    EXPECT_EQ(markers_.clears, 0);
+    s.FriendsServiceEnabled.set(false);
+    const std::int32_t drawn = markers_.draws;
+    window_->markMapDirty();
+    frame();
+    EXPECT_EQ(markers_.draws, drawn);
+    EXPECT_GE(markers_.clears, 1) << "what they placed no longer answers a tap";
+}
+
 TEST_F(BalloonsOnTown, ARoadEventsButtonsVote) {
     frame();
     events_.picks = true;

@@ -67,13 +67,18 @@ public:
     std::int64_t now = 1'700'000'000;
 };
 
-class RecordingMarkers final : public FriendMarkers {
+class RecordingMarkers final : public ControlFriendMarkers {
 public:
     void highlight(std::int32_t idA, std::int32_t idB) override {
         log += "highlight " + std::to_string(idA) + "," + std::to_string(idB) + " ";
     }
     void clearHighlight() override { log += "clear "; }
+    // The frames that drew the markers and those that had them forget.
+    void draw(graphics::Canvas&, render::MapRenderContext&, bool) override { ++draws; }
+    void clear() override { ++clears; }
     std::string log;
+    std::int32_t draws = 0;
+    std::int32_t clears = 0;
 };
 
 class FakeDispatch final : public DispatchAccess {

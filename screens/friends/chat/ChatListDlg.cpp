@@ -11,6 +11,7 @@
 #include "graphics/skin/SkinServices.h"
 #include "graphics/text/Font.h"
 #include "screens/friends/common/AvatarDrawing.h"
+#include "screens/friends/groups/GroupsUi.h"
 #include "screens/search/ContactsSearchDlg.h"
 #include "search/textindex/IndexItems.h"
 #include "services/friends/avatars/AvatarImages.h"
@@ -459,10 +460,9 @@ bool ChatListDlg::pickFriend(os::String& name, std::int32_t& userId) {
     return context_.friends.pickFriend(name, userId);
 }
 
-bool ChatListDlg::pickGroup(os::String&, std::int32_t&) {
-    // The group selection is a screen of the groups screens, not built yet:
-    // until it is, no group is chosen.
-    return false;
+bool ChatListDlg::pickGroup(os::String& name, std::int32_t& groupId) {
+    GroupsUi* groups = context_.friends.groups();
+    return groups != nullptr && groups->selectGroup(name, groupId);
 }
 
 void ChatListDlg::createChat() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text/Encoding.h"
+#include "screens/friends/groups/GroupsUi.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "screens/search/ContactsSearchDlg.h"
 #include "services/friends/chat/ChatService.h"
@@ -68,6 +69,8 @@ public:
     os::String contactPhone;
     bool friendChosen = false;
     std::int32_t friendId = 0;
+    // The groups screens the friends screens hold choose the group.
+    bool groupsScreens = false;
 
 protected:
     std::int32_t chooseCreateItem(const std::vector<std::int32_t>& items) override {
@@ -87,10 +90,29 @@ protected:
         userId = friendId;
         return friendChosen;
     }
-    bool pickGroup(os::String&, std::int32_t&) override {
+    bool pickGroup(os::String& name, std::int32_t& groupId) override {
         calls.push_back("groups");
-        return false;
+        return groupsScreens && ChatListDlg::pickGroup(name, groupId);
     }
+};
+
+// The groups screens of a user with one group, which the selection picks.
+class OneGroupScreens final : public GroupsUi {
+public:
+    using GroupsUi::GroupsUi;
+    FriendsClose showGroups() override { return {}; }
+    bool selectGroup(os::String& name, std::int32_t& groupId) override {
+        name = u"Riders";
+        groupId = 3;
+        return true;
+    }
+    FriendsClose showGroupInfo(std::int32_t) override { return {}; }
+    FriendsClose showGroupSearch() override { return {}; }
+    FriendsClose createGroupScreen() override { return {}; }
+    FriendsClose editGroupScreen(std::int32_t) override { return {}; }
+    FriendsClose showGroupmates(std::int32_t, const os::String&, bool) override { return {}; }
+    FriendsClose showBannedUsers(std::int32_t, const os::String&) override { return {}; }
+    void uploadGroupAvatar(std::int32_t) override {}
 };
 
 class ChatListDlgTest : public testing::FriendsScreensFixture {
@@ -296,6 +318,22 @@ TEST_F(ChatListDlgTest, TheChosenItemRunsItsPickerAndOpensTheNewConversation) {
         EXPECT_EQ(opened_.size(), 1u);
     }
     {
+        // The group selection of the groups screens: none given picks
+        // nothing, and the group picked opens its conversation.
+        TestChatListDlg dialog(context(), false);
+        dialog.groupsScreens = true;
+        dialog.menuAnswer = ChatListDlg::kCreateGroups;
+        dialog.createChat();
+        EXPECT_EQ(chat_->find(ChatKey::group(3)), nullptr);
+        OneGroupScreens groups(friends_);
+        friends_.setGroups(&groups);
+        dialog.createChat();
+        friends_.setGroups(nullptr);
+        ASSERT_NE(chat_->find(ChatKey::group(3)), nullptr);
+        EXPECT_EQ(opened_.back(), "Riders");
+        chat_->remove(ChatKey::group(3));
+    }
+    {
         TestChatListDlg dialog(context(), false);
         dialog.menuAnswer = ChatListDlg::kCreateSms;
         dialog.contactChosen = true;
@@ -303,7 +341,7 @@ TEST_F(ChatListDlgTest, TheChosenItemRunsItsPickerAndOpensTheNewConversation) {
         dialog.contactPhone = u"+15550001";
         dialog.createChat();
         EXPECT_NE(chat_->find(ChatKey::sms(u"+15550001")), nullptr);
-        EXPECT_EQ(opened_, (std::vector<std::string>{"Anna", "Mum"}));
+        EXPECT_EQ(opened_, (std::vector<std::string>{"Anna", "Riders", "Mum"}));
     }
 }
 

@@ -28,7 +28,9 @@ public:
     GroupsUi& operator=(const GroupsUi&) = delete;
 
     FriendsUi& friends() const { return friends_; }
-    services::ChatService* chat() const { return chat_; }
+    // The chat given here, else the one the friends screens open
+    // conversations in.
+    services::ChatService* chat() const { return chat_ != nullptr ? chat_ : friends_.chat(); }
 
     // The groups list ("Orvalis.Groups").
     virtual FriendsClose showGroups() = 0;

@@ -5,6 +5,7 @@
 
 #include "app/base/ApplicationBase.h"
 #include "screens/friends/account/RegisterDlg.h"
+#include "screens/friends/groups/GroupsUi.h"
 #include "screens/friends/people/DevicesDlg.h"
 #include "screens/friends/people/FindUsersDlg.h"
 #include "screens/friends/people/FriendsInPlaceDlg.h"
@@ -228,5 +229,9 @@ void FriendsUiScreens::showFriends() { friends_.showFriends(); }
 void FriendsUiScreens::findFriends() { friends_.findFriendByLogin(); }
 
 void FriendsUiScreens::showFriendshipRequests() { friends_.showFriendshipRequests(); }
+
+void FriendsUiScreens::showGroups() {
+    if (GroupsUi* groups = friends_.groups()) groups->showGroups();
+}
 
 }  // namespace screens

@@ -34,6 +34,8 @@ struct AccountCredentials;
 
 namespace screens {
 
+class GroupsUi;
+
 // How a friends screen ended: its answer (1 accepted, 0 cancelled) and its
 // close code (0 accepted, -1 ordinary, -2 back to the map).
 struct FriendsClose {
@@ -104,6 +106,10 @@ public:
     // is taken away first.
     void setChat(services::ChatService* chat) { chat_ = chat; }
     services::ChatService* chat() const { return chat_; }
+    // The groups screens, which the friends button's menu and the chat's
+    // group selection open; null (nothing opens) until they are given.
+    void setGroups(GroupsUi* groups) { groups_ = groups; }
+    GroupsUi* groups() const { return groups_; }
     // The device card for the locator; nothing without a card.
     void showDeviceCard(std::uint64_t deviceId, const os::String& caption, const os::Point& at) const;
 
@@ -124,6 +130,7 @@ private:
     DeviceCard deviceCard_;
     RegistrationClients registrationClients_;
     services::ChatService* chat_ = nullptr;
+    GroupsUi* groups_ = nullptr;
     // The last login asked for, offered again the next time.
     os::String lastQuery_;
 };
@@ -142,6 +149,7 @@ public:
     void showFriends() override;
     void findFriends() override;
     void showFriendshipRequests() override;
+    void showGroups() override;
 
 private:
     FriendsUi& friends_;
