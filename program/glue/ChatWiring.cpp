@@ -54,7 +54,7 @@ private:
 ChatServiceHolder::ChatServiceHolder(Navigator& navigator, std::unique_ptr<services::ChatService> service)
     : navigator_(navigator),
       service_(std::move(service)),
-      notices_(std::make_unique<screens::ChatNotices>(*service_)),
+      notices_(std::make_unique<screens::ChatNotices>(*service_, friendsUiOf(navigator))),
       screens_(std::make_unique<ProgramChatScreens>(navigator, *service_)) {
     NavigatorSettingsReset::setChatDrop([this] { service_->removeAll(); });
     // The friends screens, built before the chat, open conversations in it.

@@ -76,9 +76,11 @@ FriendsOnMapHolder::FriendsOnMapHolder(services::FriendsService& service, servic
       screens_(std::make_unique<screens::FriendsUiScreens>(*friendsUi_)),
       registration_(std::make_unique<screens::FriendsRegistration>(*friendsUi_)) {
     friendsUi_->setGroups(groups_.get());
+    access_->setScreens(friendsUi_.get());
 }
 
 FriendsOnMapHolder::~FriendsOnMapHolder() {
+    access_->setScreens(nullptr);
     registration_.reset();
     friendsUi_->setGroups(nullptr);
     groups_.reset();

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "base/files/File.h"
+#include "screens/friends/groups/GroupsUi.h"
 #include "screens/friends/people/FriendMarkers.h"
+#include "screens/friends/people/FriendsUi.h"
+#include "screens/mapscreen/MapWindow.h"
 #include "services/friends/avatars/AvatarImages.h"
 #include "services/friends/avatars/AvatarStore.h"
 #include "services/friends/service/FriendsOnMap.h"
@@ -69,6 +72,22 @@ FriendsMapAccess::~FriendsMapAccess() {
 }
 
 FriendMarkers* FriendsMapAccess::markers() { return markers_.get(); }
+
+void FriendsMapAccess::showUserInfo(const os::String& nickName, std::int32_t userId) {
+    if (friends_ != nullptr) friends_->showUserInfo(nickName, userId);
+}
+
+void FriendsMapAccess::showGroupInfo(std::int32_t groupId) {
+    GroupsUi* groups = friends_ != nullptr ? friends_->groups() : nullptr;
+    if (groups != nullptr) groups->showGroupInfo(groupId);
+}
+
+void FriendsMapAccess::showPointWithMessage(std::int32_t x, std::int32_t y, const os::String& name,
+                                            std::int32_t info1, std::int32_t info2) {
+    const std::uint64_t deviceId = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(info2)) << 32) |
+                                   static_cast<std::uint32_t>(info1);
+    MapWindow::showPointWithMessage(deviceId, name, os::Point{x, y});
+}
 
 bool FriendsMapAccess::friendAt(const os::Point& screen, std::int32_t& idA, std::int32_t& idB) const {
     return markers_->friendAt(screen, idA, idB);

@@ -31,6 +31,7 @@ namespace screens {
 namespace people {
 class FriendMarkers;
 }  // namespace people
+class FriendsUi;
 
 class FriendsMapAccess final : public FriendsAccess, public ControlFriends, public NoticeServices {
 public:
@@ -75,6 +76,17 @@ public:
     std::unique_ptr<GroupEvent> nextGroupEvent() override;
     void dropGroupNotices() override;
     os::String knownUserNick(std::int32_t userId) override;
+    // The balloons' ways into the friends screens, once they are given.
+    void showUserInfo(const os::String& nickName, std::int32_t userId) override;
+    void showGroupInfo(std::int32_t groupId) override;
+    // A friend's device (info1 its id's low half, info2 its high half) on
+    // the map with its card.
+    void showPointWithMessage(std::int32_t x, std::int32_t y, const os::String& name, std::int32_t info1,
+                              std::int32_t info2) override;
+
+    // The friends screens the balloons open; null (nothing opens) until
+    // they exist.  They outlive this object or are taken back first.
+    void setScreens(FriendsUi* friends) { friends_ = friends; }
 
 private:
     class FriendsSide final : public services::FriendsListListener {
@@ -125,6 +137,7 @@ private:
     std::vector<DevicesListener*> devicesListeners_;
     std::vector<FriendPositionsListener*> positionsListeners_;
     std::unique_ptr<people::FriendMarkers> markers_;
+    FriendsUi* friends_ = nullptr;
 };
 
 }  // namespace screens

@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "screens/friends/chat/TalkWithDlg.h"
+#include "services/friends/chat/ChatKey.h"
 #include "services/friends/chat/ChatService.h"
 
 namespace screens {
 
-ChatNotices::ChatNotices(services::ChatService& chat) : chat_(chat), previous_(&NoticeServices::current()) {
+ChatNotices::ChatNotices(services::ChatService& chat, FriendsUi* friends)
+    : chat_(chat), friends_(friends), previous_(&NoticeServices::current()) {
     NoticeServices::install(this);
 }
 
@@ -34,7 +37,23 @@ os::RefPtr<ChatMessage> ChatNotices::newestUnreadMessage() {
 void ChatNotices::forgetUnreadMessages() { chat_.clearNotifications(); }
 
 void ChatNotices::talkWith(const os::String& name, const ChatMessage& sender) {
-    previous_->talkWith(name, sender);
+    if (friends_ == nullptr) return;
+    // The balloon's kinds are the chat's: 0 a phone, 2 a friend, 3 a group.
+    services::ChatKey key;
+    switch (sender.senderKind) {
+    case ChatMessage::kFromPhone:
+        key = services::ChatKey::sms(sender.senderPhone);
+        break;
+    case ChatMessage::kFromFriend:
+        key = services::ChatKey::user(sender.senderId);
+        break;
+    case static_cast<std::int32_t>(services::ChatKey::kGroup):
+        key = services::ChatKey::group(sender.senderId);
+        break;
+    default:
+        return;
+    }
+    TalkWithDlg::show(chat_, *friends_, key, name);
 }
 
 bool ChatNotices::friendPosition(std::int32_t userId, FriendDevicePosition& out) {

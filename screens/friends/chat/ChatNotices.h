@@ -1,6 +1,7 @@
 // The chat's part of the map screen's notices: the newest unread message
-// that the chat button's balloon shows (message 58), and forgetting them
-// when the balloon is dismissed.  Everything else is still answered by the
+// that the chat button's balloon shows (message 58), its "Open" into the
+// sender's conversation, and forgetting them when the balloon is
+// dismissed.  Everything else is still answered by the
 // notices installed before it (the friends' part), which it puts back when
 // it goes.
 //
@@ -17,11 +18,13 @@ class ChatService;
 
 namespace screens {
 
+class FriendsUi;
+
 class ChatNotices final : public NoticeServices {
 public:
-    // Installed until destroyed; chat and the notices installed now outlive
-    // it.
-    explicit ChatNotices(services::ChatService& chat);
+    // Installed until destroyed; chat, friends (when given: without it no
+    // conversation opens) and the notices installed now outlive it.
+    explicit ChatNotices(services::ChatService& chat, FriendsUi* friends = nullptr);
     ~ChatNotices() override;
     ChatNotices(const ChatNotices&) = delete;
     ChatNotices& operator=(const ChatNotices&) = delete;
@@ -29,9 +32,10 @@ public:
     // --- the chat's ---
     os::RefPtr<ChatMessage> newestUnreadMessage() override;
     void forgetUnreadMessages() override;
+    // The sender's conversation, titled with the name.
+    void talkWith(const os::String& name, const ChatMessage& sender) override;
 
     // --- the others', passed on ---
-    void talkWith(const os::String& name, const ChatMessage& sender) override;
     bool friendPosition(std::int32_t userId, FriendDevicePosition& out) override;
     bool nextFriendshipEvent(FriendshipEvent& out) override;
     void dropFriendshipNotices() override;
@@ -51,6 +55,7 @@ public:
 
 private:
     services::ChatService& chat_;
+    FriendsUi* friends_;
     NoticeServices* previous_;
 };
 
