@@ -72,17 +72,24 @@ os::RefPtr<graphics::Bitmap> fitImage(const os::RefPtr<graphics::Bitmap>& pictur
                                       std::int32_t height) {
     if (!isValidPicture(picture) || (width <= 0 && height <= 0)) return picture;
     const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
-    std::int32_t fw, fh;
+    // Each side follows from the other given side alone: a common scale
+    // factor, rounded in floating point, can leave the limiting side a
+    // pixel short of what was asked for.
+    const auto heightFor = [&](std::int32_t wanted) {
+        return static_cast<std::int32_t>(h * static_cast<float>(wanted) / w);
+    };
+    const auto widthFor = [&](std::int32_t wanted) {
+        return static_cast<std::int32_t>(w * static_cast<float>(wanted) / h);
+    };
+    std::int32_t fw = width, fh = height;
     if (height <= 0) {
-        fw = width;
-        fh = static_cast<std::int32_t>(h * static_cast<float>(width) / w);
+        fh = heightFor(width);
     } else if (width <= 0) {
-        fh = height;
-        fw = static_cast<std::int32_t>(w * static_cast<float>(height) / h);
+        fw = widthFor(height);
+    } else if (height < heightFor(width)) {
+        fw = widthFor(height);
     } else {
-        const float scale = std::min(static_cast<float>(width) / w, static_cast<float>(height) / h);
-        fw = static_cast<std::int32_t>(w * scale);
-        fh = static_cast<std::int32_t>(h * scale);
+        fh = heightFor(width);
     }
     if (fw <= 0 || fh <= 0) return nullptr;
     if (fw == picture->width() && fh == picture->height()) return picture;

@@ -167,10 +167,18 @@ TEST(FitImage, ScalesInFloatingPointAndTruncates) {
     const struct Case {
         std::int32_t width, height, wantW, wantH, gotW, gotH;
     } cases[] = {
-        {400, 300, 100, 0, 100, 75},  {400, 300, 100, 100, 100, 75},
-        {400, 300, 0, 150, 200, 150}, {400, 300, 0, 0, 400, 300},
-        {3, 7, 2, 0, 2, 4},           {300, 400, 100, 100, 75, 100},
+        {400, 300, 100, 0, 100, 75},
+        {400, 300, 100, 100, 100, 75},
+        {400, 300, 0, 150, 200, 150},
+        {400, 300, 0, 0, 400, 300},
+        {3, 7, 2, 0, 2, 4},
+        {300, 400, 100, 100, 75, 100},
         {10, 10, 40, 30, 30, 30},
+        // The limiting side keeps the length asked for: one scale factor
+        // for both sides left it a pixel short.
+        {100, 198, 100, 100, 50, 100},
+        {100, 171, 100, 100, 58, 100},
+        {1, 7, 8, 31, 4, 31},
     };
     for (const Case& c : cases) {
         const os::RefPtr<graphics::Bitmap> fitted = fitImage(pictureOf(c.width, c.height), c.wantW, c.wantH);
