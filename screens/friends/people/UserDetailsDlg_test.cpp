@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/datetime/DateTime.h"
 #include "base/text/Encoding.h"
+#include "base/text/Locale.h"
 #include "screens/friends/common/FriendsWidgets.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
@@ -580,6 +582,28 @@ TEST(UserDetailsValues, ProfileValuesAndRequestStates) {
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kOwnUser, &accepted), 4);
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kKnownUser, &accepted), 4);
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kNoLongerFound, nullptr), 0);
+}
+
+// The profile page stores a birth date as signed seconds at 00:00 UTC, so
+// every date before 1970 is a negative count.
+TEST(UserDetailsValues, BirthdatesBeforeAndAfter1970ShowTheirOwnDay) {
+    const struct {
+        std::int32_t seconds;
+        int year, month, day;
+    } cases[] = {
+        {320716800, 1980, 3, 1},  {0, 1970, 1, 1},           {-86400, 1969, 12, 31},
+        {-309830400, 1960, 3, 8}, {-2145916800, 1902, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        services::UserProfile profile;
+        profile.setInt(services::kTimeField, c.seconds);
+        const os::DateTime day = os::DateTime::fromFields(c.year, c.month, c.day, 0, 0, 0, 0, true);
+        EXPECT_EQ(utf8(profileValueText(profile, services::kTimeField)),
+                  utf8(os::Locale::instance().formatDate(day, 2)));
+        EXPECT_NE(utf8(profileValueText(profile, services::kTimeField)).find(std::to_string(c.year)),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
