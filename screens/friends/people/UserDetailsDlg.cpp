@@ -182,7 +182,7 @@ UserDetailsDlg::UserDetailsDlg(FriendsUi& friends, std::int32_t userId, bool goT
 
 UserDetailsDlg::~UserDetailsDlg() {
     ui::Toolkit::killTimer(timerId_);
-    if (conversation_ != nullptr) conversation_->removeListener(this);
+    if (conversation_ != nullptr && conversation_ == liveConversation()) conversation_->removeListener(this);
     services::FriendsService& service = friends_.service();
     if (listening_) {
         if (services::OwnAccountManager* own = service.ownAccount()) own->removeListener(this);
@@ -372,11 +372,17 @@ void UserDetailsDlg::requestAvatar() {
     if (avatar_ != nullptr) avatar_->setPicture(avatarPicture_, avatar_->value());
 }
 
-void UserDetailsDlg::listenToConversation() {
+services::Conversation* UserDetailsDlg::liveConversation() const {
     services::ChatService* chat = friends_.chat();
-    services::Conversation* conversation =
-        chat != nullptr ? chat->find(services::ChatKey::user(userId_)) : nullptr;
-    if (conversation_ != nullptr) conversation_->removeListener(this);
+    return chat != nullptr ? chat->find(services::ChatKey::user(userId_)) : nullptr;
+}
+
+void UserDetailsDlg::listenToConversation() {
+    services::Conversation* conversation = liveConversation();
+    // The chat can delete the conversation while the screen is open; one
+    // key has one conversation, so the old one is alive only when it is
+    // still the one found.
+    if (conversation_ != nullptr && conversation_ == conversation) conversation_->removeListener(this);
     conversation_ = conversation;
     if (conversation_ != nullptr) conversation_->addListener(this);
 }

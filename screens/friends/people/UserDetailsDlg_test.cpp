@@ -428,6 +428,23 @@ TEST_F(UserDetailsTest, ThreeDevicesAreNumberedAndManyUnreadMessagesShortenTheBa
     EXPECT_EQ(friends_.visits, std::vector<std::string>{"devices 501 Anna"});
 }
 
+TEST_F(UserDetailsTest, AConversationDeletedWhileTheScreenIsOpenIsLetGo) {
+    anna(services::kLocationExact);
+    chat_.getOrCreate(services::ChatKey::user(kAnna), u"Anna");
+    {
+        UserDetailsDlg dialog(friends_, kAnna, true);
+        chat_.remove(services::ChatKey::user(kAnna));
+        // Any event reads the user again, and the screen's destruction
+        // lets its listeners go: neither may touch the deleted conversation.
+        anna(services::kLocationRough);
+        EXPECT_EQ(utf8(dialog.messagesButton()->secondText()), "No messages");
+        chat_.getOrCreate(services::ChatKey::user(kAnna), u"Anna");
+        dialog.resume();
+        chat_.remove(services::ChatKey::user(kAnna));
+    }
+    EXPECT_EQ(chat_.count(), 0u);
+}
+
 TEST_F(UserDetailsTest, APositionIsShownOnTheMapAndItsAgeKeptCurrentByTheTimer) {
     anna(services::kLocationExact, {device(kAnnaPhone, u"phone")});
     services::PositionReport report;
