@@ -91,6 +91,33 @@ void setShown(ui::Widget* widget, bool shown) {
     if (widget != nullptr) widget->setHidden(!shown);
 }
 
+// A birth date is signed seconds since 1970 (UTC), so most of them are
+// negative, which DateTime's unsigned count cannot hold: the calendar day
+// is worked out from the day number here.
+os::DateTime dateOfSeconds(std::int64_t seconds) {
+    constexpr std::int64_t kDay = 86400;
+    std::int64_t days = seconds / kDay;
+    std::int64_t rest = seconds % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    // Days since 1970-01-01 to the proleptic Gregorian date, counted in
+    // 400-year eras that start on 1 March.
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const std::int64_t month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return os::DateTime::fromFields(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                                    static_cast<int>(rest / 3600), static_cast<int>(rest % 3600 / 60),
+                                    static_cast<int>(rest % 60), 0, true);
+}
+
 }  // namespace
 
 const std::vector<ProfileRowSpec>& profileRowSpecs() {
@@ -125,9 +152,7 @@ os::String profileValueText(const services::UserProfile& profile, std::uint32_t 
     case services::kNumberField:
         return os::String::format(u"%d", profile.intOf(field));
     case services::kTimeField: {
-        const os::DateTime date =
-            os::DateTime::fromUnixTime(static_cast<std::uint32_t>(profile.intOf(field)));
-        return os::Locale::instance().formatDate(date, 2);
+        return os::Locale::instance().formatDate(dateOfSeconds(profile.intOf(field)), 2);
     }
     default:
         return profile.field(field).text;
@@ -157,7 +182,7 @@ UserDetailsDlg::UserDetailsDlg(FriendsUi& friends, std::int32_t userId, bool goT
 
 UserDetailsDlg::~UserDetailsDlg() {
     ui::Toolkit::killTimer(timerId_);
-    if (conversation_ != nullptr) conversation_->removeListener(this);
+    if (conversation_ != nullptr && conversation_ == liveConversation()) conversation_->removeListener(this);
     services::FriendsService& service = friends_.service();
     if (listening_) {
         if (services::OwnAccountManager* own = service.ownAccount()) own->removeListener(this);
@@ -347,11 +372,17 @@ void UserDetailsDlg::requestAvatar() {
     if (avatar_ != nullptr) avatar_->setPicture(avatarPicture_, avatar_->value());
 }
 
-void UserDetailsDlg::listenToConversation() {
+services::Conversation* UserDetailsDlg::liveConversation() const {
     services::ChatService* chat = friends_.chat();
-    services::Conversation* conversation =
-        chat != nullptr ? chat->find(services::ChatKey::user(userId_)) : nullptr;
-    if (conversation_ != nullptr) conversation_->removeListener(this);
+    return chat != nullptr ? chat->find(services::ChatKey::user(userId_)) : nullptr;
+}
+
+void UserDetailsDlg::listenToConversation() {
+    services::Conversation* conversation = liveConversation();
+    // The chat can delete the conversation while the screen is open; one
+    // key has one conversation, so the old one is alive only when it is
+    // still the one found.
+    if (conversation_ != nullptr && conversation_ == conversation) conversation_->removeListener(this);
     conversation_ = conversation;
     if (conversation_ != nullptr) conversation_->addListener(this);
 }

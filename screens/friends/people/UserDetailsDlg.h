@@ -177,6 +177,8 @@ private:
     void relayout();
     void requestAvatar();
     void listenToConversation();
+    // The user's conversation as the chat holds it now, or null.
+    services::Conversation* liveConversation() const;
     void styleLabels();
     // A child that went back to the map closes this screen too.
     bool followed(const FriendsClose& child);

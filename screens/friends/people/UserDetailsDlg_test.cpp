@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/datetime/DateTime.h"
 #include "base/text/Encoding.h"
+#include "base/text/Locale.h"
 #include "screens/friends/common/FriendsWidgets.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
@@ -426,6 +428,23 @@ TEST_F(UserDetailsTest, ThreeDevicesAreNumberedAndManyUnreadMessagesShortenTheBa
     EXPECT_EQ(friends_.visits, std::vector<std::string>{"devices 501 Anna"});
 }
 
+TEST_F(UserDetailsTest, AConversationDeletedWhileTheScreenIsOpenIsLetGo) {
+    anna(services::kLocationExact);
+    chat_.getOrCreate(services::ChatKey::user(kAnna), u"Anna");
+    {
+        UserDetailsDlg dialog(friends_, kAnna, true);
+        chat_.remove(services::ChatKey::user(kAnna));
+        // Any event reads the user again, and the screen's destruction
+        // lets its listeners go: neither may touch the deleted conversation.
+        anna(services::kLocationRough);
+        EXPECT_EQ(utf8(dialog.messagesButton()->secondText()), "No messages");
+        chat_.getOrCreate(services::ChatKey::user(kAnna), u"Anna");
+        dialog.resume();
+        chat_.remove(services::ChatKey::user(kAnna));
+    }
+    EXPECT_EQ(chat_.count(), 0u);
+}
+
 TEST_F(UserDetailsTest, APositionIsShownOnTheMapAndItsAgeKeptCurrentByTheTimer) {
     anna(services::kLocationExact, {device(kAnnaPhone, u"phone")});
     services::PositionReport report;
@@ -580,6 +599,28 @@ TEST(UserDetailsValues, ProfileValuesAndRequestStates) {
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kOwnUser, &accepted), 4);
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kKnownUser, &accepted), 4);
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kNoLongerFound, nullptr), 0);
+}
+
+// The profile page stores a birth date as signed seconds at 00:00 UTC, so
+// every date before 1970 is a negative count.
+TEST(UserDetailsValues, BirthdatesBeforeAndAfter1970ShowTheirOwnDay) {
+    const struct {
+        std::int32_t seconds;
+        int year, month, day;
+    } cases[] = {
+        {320716800, 1980, 3, 1},  {0, 1970, 1, 1},           {-86400, 1969, 12, 31},
+        {-309830400, 1960, 3, 8}, {-2145916800, 1902, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        services::UserProfile profile;
+        profile.setInt(services::kTimeField, c.seconds);
+        const os::DateTime day = os::DateTime::fromFields(c.year, c.month, c.day, 0, 0, 0, 0, true);
+        EXPECT_EQ(utf8(profileValueText(profile, services::kTimeField)),
+                  utf8(os::Locale::instance().formatDate(day, 2)));
+        EXPECT_NE(utf8(profileValueText(profile, services::kTimeField)).find(std::to_string(c.year)),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
