@@ -364,10 +364,11 @@ void GroupsDlg::afterChild(const FriendsClose& child) {
 void GroupsDlg::choosePrivacy(std::int32_t index) {
     GroupListRow* chosen = model_->row(index);
     if (chosen == nullptr || !isGroupMember(chosen->membership)) return;
+    // The menu runs modally: the rows may be rebuilt meanwhile, and the row
+    // with them, so the group is known by its id from here on.
+    const std::int32_t groupId = chosen->groupId;
     PrivacyChoice choice(chosen->name);
     if (!PrivacySelector::run(choice)) return;
-    // The menu ran modally: the rows may have been rebuilt meanwhile.
-    const std::int32_t groupId = chosen->groupId;
     for (std::int32_t i = 0; i < model_->count(); ++i)
         if (GroupListRow* row = model_->row(i); row->groupId == groupId) row->privacy = choice.privacy();
     if (services::GroupsManager* groups = friendsService().groups()) {

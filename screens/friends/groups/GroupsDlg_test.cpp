@@ -238,6 +238,28 @@ TEST_F(GroupsDlgTest, APickedPrivacyShowsAtOnceAndGoesToTheServer) {
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(GroupsDlgTest, GroupsThatChangeWhileThePrivacyMenuIsOpenLeaveThePickToItsGroup) {
+    fiveGroups();
+    GroupsDlg dialog(groups_, false);
+    sent();
+    ASSERT_EQ(utf8(dialog.model().row(2)->name), "alpha");
+    // New invitations sort before alpha and outgrow the rows the menu was
+    // opened over.
+    app_.script = [&](app::Window& window) {
+        std::vector<services::GroupRecord> more;
+        for (std::int32_t i = 0; i < 40; ++i)
+            more.push_back(group(100 + i, u"aaa", services::kGroupInvited, kAnna));
+        feed(more);
+        dynamic_cast<ui::PopupMenuDlg&>(window).dispatchCommand(PrivacyChoice::kRoughEntry);
+    };
+    dialog.choosePrivacy(2);
+    EXPECT_EQ(requests(), std::vector<std::string>{"privacy 11=3"});
+    for (std::int32_t i = 0; i < dialog.model().count(); ++i) {
+        const GroupListRow& row = *dialog.model().row(i);
+        EXPECT_EQ(row.privacy == services::kLocationRough, row.groupId == 11) << "group " << row.groupId;
+    }
+}
+
 TEST_F(GroupsDlgTest, TheButtonsAndRowsLeadToTheOtherScreensAndMapClosesTheChain) {
     fiveGroups();
     const struct {
