@@ -48,6 +48,7 @@
 #include "screens/dialogs/atlasscreens/AtlasesDlg.h"
 #include "screens/dialogs/route/AtlasCountries.h"
 #include "screens/friends/account/FriendsSettingsDlg.h"
+#include "screens/friends/account/FriendsSwitchRow.h"
 #include "screens/gauges/SunCalculation.h"
 #include "screens/mapscreen/MapControls.h"
 #include "screens/mapscreen/MapServices.h"
@@ -172,6 +173,8 @@ void addSettingsRows(screens::SettingsRowRegistry& rows) {
         ui::makeSectionFrame(&column, row);
         return row;
     });
+    rows.add(screens::SettingsRowPage::kOnlineServices, screens::OnlineServicesDlg::kFriendsSwitchPlace,
+             &screens::makeFriendsSwitchRow);
     rows.add(screens::SettingsRowPage::kOnlineServices, screens::OnlineServicesDlg::kFriendsSettingsPlace,
              [](ui::Widget& column) -> ui::Widget* {
                  return screens::makeFriendsSettingsButton(column, [] { openFriendsSettings(); });

@@ -433,7 +433,9 @@ void checkEverySeam(Verdict& verdict) {
                           "cloud page");
             verdict.check(pages.has(screens::MenuCommand::kFriendsSettings) &&
                               rows.has(screens::SettingsRowPage::kOnlineServices,
-                                       screens::OnlineServicesDlg::kFriendsSettingsPlace),
+                                       screens::OnlineServicesDlg::kFriendsSettingsPlace) &&
+                              rows.has(screens::SettingsRowPage::kOnlineServices,
+                                       screens::OnlineServicesDlg::kFriendsSwitchPlace),
                           "the friends menu's Settings and the online services page's friends row open the "
                           "friends settings page");
             {

@@ -84,8 +84,7 @@ OnlineServicesDlg::OnlineServicesDlg() : SettingsPageDlg({u"Online services", nu
 
     updates_ = flagSwitch(u"Enable auto updates", s.EnableOrvalisUpdates);
     addRow(updates_);
-    friends_ = flagSwitch(u"Turn on Orvalis.Friends", s.FriendsServiceEnabled);
-    addRow(friends_);
+    friends_ = rows.make(kPage, kFriendsSwitchPlace, column);
     friendsSettings_ = rows.make(kPage, kFriendsSettingsPlace, column);
     cloud_ = flagSwitch(u"Turn on Orvalis.Cloud", s.CloudServiceEnabled);
     addRow(cloud_);
@@ -100,8 +99,8 @@ OnlineServicesDlg::OnlineServicesDlg() : SettingsPageDlg({u"Online services", nu
     for (ui::Widget* row :
          {static_cast<ui::Widget*>(internet_->item()), traffic_, weather_, static_cast<ui::Widget*>(news_),
           static_cast<ui::Widget*>(events_), static_cast<ui::Widget*>(onlinePoi_), hotel_,
-          static_cast<ui::Widget*>(updates_), static_cast<ui::Widget*>(friends_), friendsSettings_,
-          static_cast<ui::Widget*>(cloud_), cloudSettings_, static_cast<ui::Widget*>(speedcams_)})
+          static_cast<ui::Widget*>(updates_), friends_, friendsSettings_, static_cast<ui::Widget*>(cloud_),
+          cloudSettings_, static_cast<ui::Widget*>(speedcams_)})
         position = ui::orderRowFocus(top, row, position);
     addButtonsToFocusOrder(position);
 }

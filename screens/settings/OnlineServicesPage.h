@@ -43,6 +43,7 @@ public:
     static constexpr std::int32_t kTrafficPlace = 2;
     static constexpr std::int32_t kWeatherPlace = 3;
     static constexpr std::int32_t kHotelPlace = 7;
+    static constexpr std::int32_t kFriendsSwitchPlace = 9;
     static constexpr std::int32_t kFriendsSettingsPlace = 10;
     static constexpr std::int32_t kCloudSettingsPlace = 12;
 
@@ -59,7 +60,9 @@ public:
     ui::SwitchRow* onlinePoiSwitch() const { return onlinePoi_; }
     ui::Widget* hotelRow() const { return hotel_; }
     ui::SwitchRow* updatesSwitch() const { return updates_; }
-    ui::SwitchRow* friendsSwitch() const { return friends_; }
+    // The friends screens' "Turn on Orvalis.Friends"; null for an empty
+    // place.
+    ui::Widget* friendsSwitch() const { return friends_; }
     ui::Widget* friendsSettings() const { return friendsSettings_; }
     ui::SwitchRow* cloudSwitch() const { return cloud_; }
     ui::Widget* cloudSettings() const { return cloudSettings_; }
@@ -75,7 +78,7 @@ private:
     ui::SwitchRow* onlinePoi_ = nullptr;
     ui::Widget* hotel_ = nullptr;
     ui::SwitchRow* updates_ = nullptr;
-    ui::SwitchRow* friends_ = nullptr;
+    ui::Widget* friends_ = nullptr;
     ui::Widget* friendsSettings_ = nullptr;
     ui::SwitchRow* cloud_ = nullptr;
     ui::Widget* cloudSettings_ = nullptr;

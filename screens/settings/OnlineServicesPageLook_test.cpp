@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/raster/core/Painter.h"
+#include "screens/friends/account/FriendsSwitchRow.h"
 #include "screens/settings/InternetPermission.h"
 #include "screens/settings/OnlineServicesPage.h"
 #include "screens/settings/SettingsRowRegistry.h"
@@ -24,6 +25,8 @@ protected:
     void SetUp() override {
         SettingsPageLook::SetUp();
         showNight(GetParam());
+        SettingsRowRegistry::instance().add(SettingsRowPage::kOnlineServices,
+                                            OnlineServicesDlg::kFriendsSwitchPlace, &makeFriendsSwitchRow);
         SettingsRowRegistry::instance().add(SettingsRowPage::kOnlineServices,
                                             OnlineServicesDlg::kTrafficPlace,
                                             [](ui::Widget& column) -> ui::Widget* {

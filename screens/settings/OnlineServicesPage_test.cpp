@@ -17,6 +17,7 @@
 #include "base/settingsfile/SettingsStorage.h"
 #include "base/testing/Printers.h"
 #include "base/testing/TempDeviceRoot.h"
+#include "screens/friends/account/FriendsSwitchRow.h"
 #include "screens/settings/InternetPermission.h"
 #include "screens/settings/SettingsRowRegistry.h"
 #include "screens/settings/SwitchRows.h"
@@ -41,6 +42,10 @@ protected:
         os::SettingsRegistry::instance().open(os::Path(u"\\cfg"), 8);
         settings::Settings::instance();
         SettingsRowRegistry::instance().clear();
+        // The friends switch is the friends screens' row, lent as the
+        // program lends it.
+        SettingsRowRegistry::instance().add(SettingsRowPage::kOnlineServices,
+                                            OnlineServicesDlg::kFriendsSwitchPlace, &makeFriendsSwitchRow);
     }
     ~OnlineServicesTest() override {
         SettingsRowRegistry::instance().clear();
@@ -70,7 +75,8 @@ TEST_F(OnlineServicesTest, TheOwnSwitchesWriteTheirFlagsOnceAndFollowChangesMade
          [](OnlineServicesDlg& p) { return p.onlinePoiSwitch(); }, &settings::Settings::ShowOnlinePOI},
         {"Enable auto updates", [](OnlineServicesDlg& p) { return p.updatesSwitch(); },
          &settings::Settings::EnableOrvalisUpdates},
-        {"Turn on Orvalis.Friends", [](OnlineServicesDlg& p) { return p.friendsSwitch(); },
+        {"Turn on Orvalis.Friends",
+         [](OnlineServicesDlg& p) { return dynamic_cast<ui::SwitchRow*>(p.friendsSwitch()); },
          &settings::Settings::FriendsServiceEnabled},
         {"Turn on Orvalis.Cloud", [](OnlineServicesDlg& p) { return p.cloudSwitch(); },
          &settings::Settings::CloudServiceEnabled},
@@ -202,13 +208,13 @@ TEST_F(OnlineServicesTest, TheLentRowsTakeTheirPlacesAndTheFocusFollowsTheRows) 
         if (lent) {
             for (const std::int32_t place :
                  {OnlineServicesDlg::kTrafficPlace, OnlineServicesDlg::kWeatherPlace,
-                  OnlineServicesDlg::kHotelPlace, OnlineServicesDlg::kFriendsSettingsPlace,
-                  OnlineServicesDlg::kCloudSettingsPlace})
+                  OnlineServicesDlg::kHotelPlace, OnlineServicesDlg::kFriendsSwitchPlace,
+                  OnlineServicesDlg::kFriendsSettingsPlace, OnlineServicesDlg::kCloudSettingsPlace})
                 rows.add(SettingsRowPage::kOnlineServices, place, &lentSwitch);
         }
         OnlineServicesDlg page;
-        for (ui::Widget* row : {page.trafficRow(), page.weatherRow(), page.hotelRow(), page.friendsSettings(),
-                                page.cloudSettings()})
+        for (ui::Widget* row : {page.trafficRow(), page.weatherRow(), page.hotelRow(), page.friendsSwitch(),
+                                page.friendsSettings(), page.cloudSettings()})
             EXPECT_EQ(row != nullptr, lent);
 
         std::vector<ui::Widget*> order;
@@ -217,8 +223,8 @@ TEST_F(OnlineServicesTest, TheLentRowsTakeTheirPlacesAndTheFocusFollowsTheRows) 
         if (lent) order.insert(order.end(), {page.trafficRow(), page.weatherRow()});
         order.insert(order.end(), {page.newsSwitch(), page.eventsSwitch(), page.onlinePoiSwitch()});
         if (lent) order.push_back(page.hotelRow());
-        order.insert(order.end(), {page.updatesSwitch(), page.friendsSwitch()});
-        if (lent) order.push_back(page.friendsSettings());
+        order.push_back(page.updatesSwitch());
+        if (lent) order.insert(order.end(), {page.friendsSwitch(), page.friendsSettings()});
         order.push_back(page.cloudSwitch());
         if (lent) order.push_back(page.cloudSettings());
         order.insert(order.end(), {page.speedcamsSwitch(), page.leftButton, page.rightButton});
@@ -230,9 +236,8 @@ TEST_F(OnlineServicesTest, TheLentRowsTakeTheirPlacesAndTheFocusFollowsTheRows) 
         // The rows go down the column in their order, the block after the news.
         std::vector<ui::Widget*> expected{page.internetPermission()};
         if (lent) expected.insert(expected.end(), {page.trafficRow(), page.weatherRow()});
-        expected.insert(expected.end(), {page.newsSwitch(), page.servicesBlock(), page.updatesSwitch(),
-                                         page.friendsSwitch()});
-        if (lent) expected.push_back(page.friendsSettings());
+        expected.insert(expected.end(), {page.newsSwitch(), page.servicesBlock(), page.updatesSwitch()});
+        if (lent) expected.insert(expected.end(), {page.friendsSwitch(), page.friendsSettings()});
         expected.push_back(page.cloudSwitch());
         if (lent) expected.push_back(page.cloudSettings());
         expected.push_back(page.speedcamsSwitch());

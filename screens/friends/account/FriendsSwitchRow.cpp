@@ -14,4 +14,10 @@ ui::SwitchRow* createFriendsSwitchRow(ui::Widget* parent) {
     return row;
 }
 
+ui::Widget* makeFriendsSwitchRow(ui::Widget& column) {
+    ui::SwitchRow* row = createFriendsSwitchRow(nullptr);
+    ui::makeSectionFrame(&column, row);
+    return row;
+}
+
 }  // namespace screens

@@ -15,5 +15,8 @@ namespace screens {
 
 // The row over "FriendsServiceEnabled" on parent (null: for a frame to adopt).
 ui::SwitchRow* createFriendsSwitchRow(ui::Widget* parent);
+// The same row in a section frame on a settings page's column, as the
+// online services page lends it; the row.
+ui::Widget* makeFriendsSwitchRow(ui::Widget& column);
 
 }  // namespace screens
