@@ -259,7 +259,9 @@ TEST_F(FriendsSettingsDlgTest, TheSwitchesStoreTheirFlagsAndFollowChangesMadeEls
         FriendsSettingsDlg page(friends_, account_, picker());
         ui::Widget column(nullptr, ui::Widget::kFillWidth);
         ui::SwitchRow* row = c.row ? (page.*c.row)() : createFriendsSwitchRow(&column);
-        if (!c.row) EXPECT_EQ(row->parent(), &column);
+        if (!c.row) {
+            EXPECT_EQ(row->parent(), &column);
+        }
         EXPECT_EQ(utf8(row->text()), c.text);
         EXPECT_FALSE(row->isChecked());
         row->setChecked(1);
@@ -429,8 +431,9 @@ TEST_F(FriendsSettingsDlgTest, ForgetPasswordAsksAndThenStaysDisabled) {
         EXPECT_EQ(page.forgetPasswordButton()->isDisabled(), !c.remembered);
         click(page, page.forgetPasswordButton());
         ASSERT_EQ(gPrompts.size(), c.prompts);
-        if (c.prompts > 0)
+        if (c.prompts > 0) {
             EXPECT_EQ(gPrompts.front(), "You will need to enter password on next login. / Forget password");
+        }
         EXPECT_EQ(account_.forgets, c.forgets);
         EXPECT_EQ(page.forgetPasswordButton()->isDisabled(), c.disabledAfter);
         page.onStateChanged(services::FriendsService::kAuthorized);

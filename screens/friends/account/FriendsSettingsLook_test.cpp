@@ -55,7 +55,9 @@ TEST_F(FriendsSettingsLook, ThePageShowsItsRowsInOrder) {
         const ui::Rect b = row->bounds();
         EXPECT_GE(b.y0, above) << "below the row before";
         above = b.y1;
-        if (b.y1 <= kLookHeight) EXPECT_GT(pixelsOtherThan(*picture, b, kLookBlank), 0);
+        if (b.y1 <= kLookHeight) {
+            EXPECT_GT(pixelsOtherThan(*picture, b, kLookBlank), 0);
+        }
     }
     EXPECT_FALSE(page.profileButton()->isDisabled());
     EXPECT_FALSE(page.forgetPasswordButton()->isDisabled());

@@ -1,5 +1,6 @@
 #include "screens/friends/account/FriendsSwitchRow.h"
 
+#include "base/settingsfile/SettingsRegistry.h"
 #include "base/text/Translate.h"
 #include "settings/Settings.h"
 #include "ui/settings/PageRows.h"

@@ -179,7 +179,9 @@ TEST_F(RegisterDlgTest, TheRowsCarryTheirCaptionsHintsAndChoices) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
         EXPECT_EQ(toUtf8(row.bar->caption()->text()), row.caption);
-        if (row.bar != dialog.sexRow()) EXPECT_EQ(toUtf8(row.bar->field()->hint()), row.hint);
+        if (row.bar != dialog.sexRow()) {
+            EXPECT_EQ(toUtf8(row.bar->field()->hint()), row.hint);
+        }
     }
     ui::OptionList* modes = dialog.modeList();
     ASSERT_EQ(modes->optionCount(), 2u);

@@ -19,6 +19,7 @@
 #include "ui/core/PictureTools.h"
 #include "ui/core/SkinMetrics.h"
 #include "ui/core/Toolkit.h"
+#include "ui/core/UIEvent.h"
 #include "ui/dialogs/msgbox/MsgBoxFunctions.h"
 #include "ui/layouts/GridLayout.h"
 #include "ui/layouts/TextLabel.h"

@@ -236,7 +236,9 @@ TEST_F(GroupEditDlgsTest, AnEditSendsOnlyWhatChanged) {
         EXPECT_EQ(body.groupId, static_cast<std::uint32_t>(kGroupId));
         EXPECT_EQ(body.mask, c.mask);
         EXPECT_EQ(body.groupType.has_value(), (c.mask & 1) != 0);
-        if (body.groupType) EXPECT_EQ(*body.groupType, c.type);
+        if (body.groupType) {
+            EXPECT_EQ(*body.groupType, c.type);
+        }
         EXPECT_EQ(body.name.value_or("-"), (c.mask & 2) != 0 ? utf8(c.name) : "-");
         EXPECT_EQ(body.description.value_or("-"), (c.mask & 4) != 0 ? utf8(c.description) : "-");
         EXPECT_TRUE(dialog.isBusy());

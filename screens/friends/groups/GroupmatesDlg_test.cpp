@@ -351,7 +351,9 @@ TEST_F(GroupmatesTest, TheOwnerBansAndUnbansThroughTheMarkersOfOtherRows) {
         EXPECT_EQ(requests(),
                   pick.request ? std::vector<std::string>{pick.request} : std::vector<std::string>{});
         ASSERT_EQ(owner.model().visibleCount(), pick.rows);
-        if (pick.text != nullptr) EXPECT_EQ(utf8(owner.model().rowText(1)), pick.text);
+        if (pick.text != nullptr) {
+            EXPECT_EQ(utf8(owner.model().rowText(1)), pick.text);
+        }
     }
     EXPECT_EQ(owner.model().markerOf(1, false), nullptr);
     owner.tapMarker(0);

@@ -96,7 +96,9 @@ TEST_F(FriendshipRequestsTest, RequestsAreGroupedByStateAndNameUnderTheirHeaders
         SCOPED_TRACE(i);
         EXPECT_EQ(utf8(adapter.row(i)->title), rows[i].title);
         EXPECT_EQ(adapter.hasHeader(i), rows[i].header != nullptr);
-        if (rows[i].header != nullptr) EXPECT_EQ(utf8(adapter.headerText(i)), rows[i].header);
+        if (rows[i].header != nullptr) {
+            EXPECT_EQ(utf8(adapter.headerText(i)), rows[i].header);
+        }
     }
     EXPECT_EQ(utf8(adapter.row(1)->subtitle), "hi, it's zoe");
     EXPECT_EQ(utf8(requestGroupHeader(2)), "Accepted requests");
