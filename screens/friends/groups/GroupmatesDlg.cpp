@@ -493,57 +493,31 @@ void GroupmatesDlg::tapMarker(std::int32_t row) {
     }
 }
 
-void GroupmatesDlg::onPaintStart(std::int32_t row) {
-    firstDrawnRow_ = row;
-    markers_.clear();
-}
+void GroupmatesDlg::onPaintStart(std::int32_t row) { markers_.startDrawing(row); }
 
 void GroupmatesDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const std::int32_t row = model_->currentIndex();
-    const graphics::ImageSpec* image = model_->markerOf(row, row == pressedMarker_);
+    const graphics::ImageSpec* image = model_->markerOf(row, row == markers_.pressed());
     if (image == nullptr) return;
-    const graphics::Picture picture = ui::loadPicture(*image);
-    const std::int32_t left = rect.x1 - picture.naturalWidth;
-    const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
-    const graphics::Rect at(left, top, rect.x1, top + picture.naturalHeight);
-    rect.x1 = left;
-    if (measureOnly || canvas == nullptr) return;
-    ui::drawFrameBox(*canvas, at, *image);
-    const std::int32_t slot = row - firstDrawnRow_;
-    if (slot < 0) return;
-    if (markers_.size() <= static_cast<std::size_t>(slot))
-        markers_.resize(static_cast<std::size_t>(slot) + 1, graphics::Rect(0, 0, 0, 0));
-    markers_[static_cast<std::size_t>(slot)] = at;
+    markers_.drawAtEnd(canvas, rect, *image, row, measureOnly);
 }
 
-graphics::Rect GroupmatesDlg::markerOf(std::int32_t row) const {
-    const std::int32_t slot = row - firstDrawnRow_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= markers_.size()) return graphics::Rect(0, 0, 0, 0);
-    return markers_[static_cast<std::size_t>(slot)];
-}
-
-bool GroupmatesDlg::onMarker(std::int32_t row, const graphics::Point& point) const {
-    const graphics::Rect at = markerOf(row);
-    return at.width() > 0 && at.contains(point);
-}
+graphics::Rect GroupmatesDlg::markerOf(std::int32_t row) const { return markers_.of(row); }
 
 bool GroupmatesDlg::onPress(std::int32_t row, ui::UIEvent& event) {
-    if (!onMarker(row, event.position())) return false;
     // The marker is pressed, not the row.
-    pressedMarker_ = row;
+    if (!markers_.press(row, event.position())) return false;
     model_->postChanged();
     return true;
 }
 
 bool GroupmatesDlg::onRelease(std::int32_t, ui::UIEvent&) {
-    if (pressedMarker_ < 0) return false;
-    pressedMarker_ = -1;
-    model_->postChanged();
+    if (markers_.release()) model_->postChanged();
     return false;
 }
 
 bool GroupmatesDlg::onClick(std::int32_t row, ui::UIEvent& event) {
-    if (!onMarker(row, event.position())) return false;
+    if (!markers_.hit(row, event.position())) return false;
     tapMarker(row);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/RowButtons.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "services/friends/service/GroupsManager.h"
 #include "services/friends/service/UserDirectory.h"
@@ -253,13 +254,9 @@ private:
     bool onPress(std::int32_t row, ui::UIEvent& event) override;
     bool onRelease(std::int32_t row, ui::UIEvent& event) override;
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
-    bool onMarker(std::int32_t row, const graphics::Point& point) const;
 
     std::int32_t groupId_;
-    std::int32_t firstDrawnRow_ = 0;
-    std::vector<graphics::Rect> markers_;
-    // The row whose marker is held down; -1 for none.
-    std::int32_t pressedMarker_ = -1;
+    RowButtons markers_;
 };
 
 class BlockedUsersDlg final : public GroupMembersDlg {

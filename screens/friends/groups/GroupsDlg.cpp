@@ -382,57 +382,31 @@ void GroupsDlg::choosePrivacy(std::int32_t index) {
 
 // --- the privacy icons -------------------------------------------------------------------------
 
-void GroupsDlg::onPaintStart(std::int32_t row) {
-    firstDrawnRow_ = row;
-    buttons_.clear();
-}
+void GroupsDlg::onPaintStart(std::int32_t row) { buttons_.startDrawing(row); }
 
 void GroupsDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const std::int32_t index = model_->currentIndex();
     const GroupListRow* shown = model_->row(index);
     if (shown == nullptr || !isGroupMember(shown->membership)) return;
-    const graphics::ImageSpec& image = privacyButtonImage(shown->privacy, index == pressedButton_);
-    const graphics::Picture picture = ui::loadPicture(image);
-    const std::int32_t left = rect.x1 - picture.naturalWidth;
-    const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
-    const graphics::Rect at(left, top, rect.x1, top + picture.naturalHeight);
-    rect.x1 = left;
-    if (measureOnly || canvas == nullptr) return;
-    ui::drawFrameBox(*canvas, at, image);
-    const std::int32_t slot = index - firstDrawnRow_;
-    if (slot < 0) return;
-    if (buttons_.size() <= static_cast<std::size_t>(slot))
-        buttons_.resize(static_cast<std::size_t>(slot) + 1, graphics::Rect(0, 0, 0, 0));
-    buttons_[static_cast<std::size_t>(slot)] = at;
+    buttons_.drawAtEnd(canvas, rect, privacyButtonImage(shown->privacy, index == buttons_.pressed()), index,
+                       measureOnly);
 }
 
-graphics::Rect GroupsDlg::privacyButtonOf(std::int32_t row) const {
-    const std::int32_t slot = row - firstDrawnRow_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return graphics::Rect(0, 0, 0, 0);
-    return buttons_[static_cast<std::size_t>(slot)];
-}
-
-bool GroupsDlg::onButton(std::int32_t row, const graphics::Point& point) const {
-    const graphics::Rect at = privacyButtonOf(row);
-    return at.width() > 0 && at.contains(point);
-}
+graphics::Rect GroupsDlg::privacyButtonOf(std::int32_t row) const { return buttons_.of(row); }
 
 bool GroupsDlg::onPress(std::int32_t row, ui::UIEvent& event) {
-    if (!onButton(row, event.position())) return false;
-    pressedButton_ = row;
+    if (!buttons_.press(row, event.position())) return false;
     model_->postChanged();
     return true;
 }
 
 bool GroupsDlg::onRelease(std::int32_t, ui::UIEvent&) {
-    if (pressedButton_ < 0) return false;
-    pressedButton_ = -1;
-    model_->postChanged();
+    if (buttons_.release()) model_->postChanged();
     return false;
 }
 
 bool GroupsDlg::onClick(std::int32_t row, ui::UIEvent& event) {
-    if (!onButton(row, event.position())) return false;
+    if (!buttons_.hit(row, event.position())) return false;
     choosePrivacy(row);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "graphics/skin/ImageSpec.h"
 #include "screens/friends/common/AvatarDrawing.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/RowButtons.h"
 #include "screens/friends/people/FriendsUi.h"
 #include "services/friends/service/GroupsManager.h"
 #include "ui/lists/ListAdapters.h"
@@ -171,7 +172,6 @@ private:
     bool onPress(std::int32_t row, ui::UIEvent& event) override;
     bool onRelease(std::int32_t row, ui::UIEvent& event) override;
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
-    bool onButton(std::int32_t row, const graphics::Point& point) const;
     // After a child screen: follows its way back to the map, else rebuilds.
     void afterChild(const FriendsClose& child);
 
@@ -184,9 +184,8 @@ private:
     ui::ImageButton* findButton_ = nullptr;
     ui::ImageButton* createButton_ = nullptr;
     std::int32_t chosenGroupId_ = -1;
-    std::int32_t firstDrawnRow_ = 0;
-    std::vector<graphics::Rect> buttons_;
-    std::int32_t pressedButton_ = -1;
+    // The privacy icons of the member rows.
+    RowButtons buttons_;
 };
 
 }  // namespace screens

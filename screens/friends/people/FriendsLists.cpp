@@ -371,59 +371,32 @@ void FriendsListDlg::locate(std::int32_t index) {
 
 // --- the privacy buttons ------------------------------------------------------------------------
 
-void FriendsListDlg::onPaintStart(std::int32_t row) {
-    firstDrawnRow_ = row;
-    buttons_.clear();
-}
+void FriendsListDlg::onPaintStart(std::int32_t row) { buttons_.startDrawing(row); }
 
 void FriendsListDlg::drawTrailing(graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly) {
     const FriendRow* shown = adapter_->row(adapter_->currentIndex());
     if (shown == nullptr) return;
-    const graphics::ImageSpec& image =
-        privacyButtonImage(shown->privacy, adapter_->currentIndex() == pressedButton_);
-    const graphics::Picture picture = ui::loadPicture(image);
-    const std::int32_t left = rect.x1 - picture.naturalWidth;
-    const std::int32_t top = rect.y0 + (rect.height() - picture.naturalHeight) / 2;
-    const graphics::Rect at(left, top, rect.x1, top + picture.naturalHeight);
-    rect.x1 = left;
-    if (measureOnly || canvas == nullptr) return;
-    ui::drawFrameBox(*canvas, at, image);
-    const std::int32_t slot = adapter_->currentIndex() - firstDrawnRow_;
-    if (slot < 0) return;
-    if (buttons_.size() <= static_cast<std::size_t>(slot))
-        buttons_.resize(static_cast<std::size_t>(slot) + 1, graphics::Rect(0, 0, 0, 0));
-    buttons_[static_cast<std::size_t>(slot)] = at;
+    const std::int32_t index = adapter_->currentIndex();
+    buttons_.drawAtEnd(canvas, rect, privacyButtonImage(shown->privacy, index == buttons_.pressed()), index,
+                       measureOnly);
 }
 
-graphics::Rect FriendsListDlg::privacyButtonOf(std::int32_t row) const {
-    const std::int32_t slot = row - firstDrawnRow_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return graphics::Rect(0, 0, 0, 0);
-    return buttons_[static_cast<std::size_t>(slot)];
-}
-
-bool FriendsListDlg::onButton(std::int32_t row, const graphics::Point& point) const {
-    const std::int32_t slot = row - firstDrawnRow_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= buttons_.size()) return false;
-    return buttons_[static_cast<std::size_t>(slot)].contains(point);
-}
+graphics::Rect FriendsListDlg::privacyButtonOf(std::int32_t row) const { return buttons_.of(row); }
 
 bool FriendsListDlg::onPress(std::int32_t row, ui::UIEvent& event) {
-    if (!onButton(row, event.position())) return false;
     // The button is pressed, not the row: the row stays as it was.
-    pressedButton_ = row;
+    if (!buttons_.press(row, event.position())) return false;
     adapter_->postChanged();
     return true;
 }
 
 bool FriendsListDlg::onRelease(std::int32_t, ui::UIEvent&) {
-    if (pressedButton_ < 0) return false;
-    pressedButton_ = -1;
-    adapter_->postChanged();
+    if (buttons_.release()) adapter_->postChanged();
     return false;
 }
 
 bool FriendsListDlg::onClick(std::int32_t row, ui::UIEvent& event) {
-    if (!onButton(row, event.position())) return false;
+    if (!buttons_.hit(row, event.position())) return false;
     choosePrivacy(row);
     return true;
 }

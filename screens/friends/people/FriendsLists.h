@@ -17,6 +17,7 @@
 #include "base/text/SearchPattern.h"
 #include "base/text/String.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/RowButtons.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/FriendsUsers.h"
 #include "services/friends/service/OwnAccountManager.h"
@@ -138,7 +139,6 @@ private:
     bool onRelease(std::int32_t row, ui::UIEvent& event) override;
     bool onClick(std::int32_t row, ui::UIEvent& event) override;
     // Whether the point is on the privacy button drawn for the row.
-    bool onButton(std::int32_t row, const graphics::Point& point) const;
 
     void locate(std::int32_t row);
     std::int32_t currentRow() const;
@@ -151,11 +151,7 @@ private:
     ui::ImageButton* rightButton_ = nullptr;
     std::int32_t chosenUserId_ = 0;
     bool nothingChosen_ = true;
-    // The privacy buttons drawn in the last pass, from its first row on.
-    std::int32_t firstDrawnRow_ = 0;
-    std::vector<graphics::Rect> buttons_;
-    // The row whose privacy button is held down; -1 for none.
-    std::int32_t pressedButton_ = -1;
+    RowButtons buttons_;
 };
 
 // Whether the locator may show the device: it has a position and passes
