@@ -20,12 +20,7 @@ namespace screens {
 
 namespace img = graphics::img;
 
-namespace {
-
-constexpr std::int32_t kBackButtonKind = 1;
-constexpr std::int32_t kOkButtonKind = 2;
-
-}  // namespace
+namespace {}  // namespace
 
 os::String DeviceRow::subtitle() const {
     if (current) return os::tr(u"Your current device.");
@@ -110,44 +105,18 @@ void DevicesListAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& r
 // --- DevicesDlg --------------------------------------------------------------------------------
 
 DevicesDlg::DevicesDlg(FriendsUi& friends, std::int32_t userId, const os::String& name, bool own)
-    : FriendsDlg(friends.service(), os::TrText{own ? u"Your devices" : u"Friend devices", nullptr}),
+    : OneListFriendsDlg(friends.service(), os::TrText{own ? u"Your devices" : u"Friend devices", nullptr}),
       friends_(friends),
       name_(name),
       adapter_(std::make_unique<DevicesListAdapter>(friends, userId)) {
-    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
-    list_ = new ui::ListView(nullptr, adapter_.get(), true, false);
-    list_->setFlags(ui::Widget::kFillBoth);
-    grid->addWidget(list_, 0, 0);
-    leftButton_ = addLeftButton(kBackButtonKind, os::tr(u"Back"));
-    rightButton_ = addRightButton(kOkButtonKind, os::tr(u"Ok"));
-    setFocusOrder(list_, 0);
-    setFocusOrder(leftButton_, 1);
-    setFocusOrder(rightButton_, 2);
-    setFocus(rightButton_);
+    buildList(*adapter_);
 }
 
 DevicesDlg::~DevicesDlg() {
     // The list draws from the adapter, which goes before the dialog's tree.
-    delete list_;
-    list_ = nullptr;
+    dropList();
     adapter_.reset();
 }
-
-void DevicesDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
-    FriendsDlg::onWidgetCommand(widget, command);
-    if (closed) return;
-    if (command.id == ui::ClickableImage::kClickCommand && widget != nullptr) {
-        if (widget == leftButton_) {
-            reject();
-        } else if (widget == rightButton_) {
-            pressRight();
-        }
-        return;
-    }
-    if (command.id == ui::ListView::kActivateCommand) activateRow(static_cast<std::int32_t>(command.value));
-}
-
-void DevicesDlg::pressRight() { closeWith(kAccepted, kCloseAccepted); }
 
 void DevicesDlg::activateRow(std::int32_t index) {
     const DeviceRow* chosen = adapter_->row(index);

@@ -12,6 +12,7 @@
 
 #include "base/text/String.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/OneListFriendsDlg.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/FriendsUsers.h"
 #include "services/friends/service/OwnAccountManager.h"
@@ -73,31 +74,22 @@ private:
     std::vector<DeviceRow> rows_;
 };
 
-class DevicesDlg final : public FriendsDlg {
+class DevicesDlg final : public OneListFriendsDlg {
 public:
     // name captions the device cards; own picks the caption.
     DevicesDlg(FriendsUi& friends, std::int32_t userId, const os::String& name, bool own);
     ~DevicesDlg() override;
 
-    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
-
     // The device's card on the map when the device has a position and is
     // not the one in hand; nothing otherwise.
-    void activateRow(std::int32_t row);
-    // "Ok": answer 1, close code 0.
-    void pressRight();
+    void activateRow(std::int32_t row) override;
 
     DevicesListAdapter& adapter() const { return *adapter_; }
-    ui::ImageButton* leftButton() const { return leftButton_; }
-    ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
     FriendsUi& friends_;
     os::String name_;
     std::unique_ptr<DevicesListAdapter> adapter_;
-    ui::ListView* list_ = nullptr;
-    ui::ImageButton* leftButton_ = nullptr;
-    ui::ImageButton* rightButton_ = nullptr;
 };
 
 }  // namespace screens

@@ -130,23 +130,14 @@ void FoundUsersAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& re
 // --- FindUsersDlg ------------------------------------------------------------------------------
 
 FindUsersDlg::FindUsersDlg(FriendsUi& friends, const os::String& query, bool goToMap)
-    : FriendsDlg(friends.service(), os::TrText{nullptr, nullptr}),
+    : OneListFriendsDlg(friends.service(), os::TrText{nullptr, nullptr}),
       friends_(friends),
       query_(query),
       goToMap_(goToMap),
       adapter_(std::make_unique<FoundUsersAdapter>(friends)) {
     setCaption(query_);
     adapter_->setEmptyText(os::tr(u"Searching, please wait..."));
-    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
-    list_ = new ui::ListView(nullptr, adapter_.get(), true, false);
-    list_->setFlags(ui::Widget::kFillBoth);
-    grid->addWidget(list_, 0, 0);
-    leftButton_ = addLeftButton(kBackButtonKind, os::tr(u"Back"));
-    rightButton_ = addRight(*this, goToMap_);
-    setFocusOrder(list_, 0);
-    setFocusOrder(leftButton_, 1);
-    setFocusOrder(rightButton_, 2);
-    setFocus(rightButton_);
+    buildList(*adapter_, goToMap_);
     if (services::UserDirectory* directory = friends_.service().userDirectory()) {
         directory->addListener(this);
         directory->searchUsers(kSearchMode, query_, kSearchLimit, kSearchOffset);
@@ -157,26 +148,9 @@ FindUsersDlg::~FindUsersDlg() {
     if (services::UserDirectory* directory = friends_.service().userDirectory())
         directory->removeListener(this);
     // The list draws from the adapter, which goes before the dialog's tree.
-    delete list_;
-    list_ = nullptr;
+    dropList();
     adapter_.reset();
 }
-
-void FindUsersDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
-    FriendsDlg::onWidgetCommand(widget, command);
-    if (closed) return;
-    if (command.id == ui::ClickableImage::kClickCommand && widget != nullptr) {
-        if (widget == leftButton_) {
-            reject();
-        } else if (widget == rightButton_) {
-            pressRight();
-        }
-        return;
-    }
-    if (command.id == ui::ListView::kActivateCommand) activateRow(static_cast<std::int32_t>(command.value));
-}
-
-void FindUsersDlg::pressRight() { closeWith(kAccepted, kCloseAccepted); }
 
 void FindUsersDlg::activateRow(std::int32_t index) {
     const FoundUserRow* chosen = adapter_->row(index);

@@ -13,6 +13,7 @@
 #include "base/text/String.h"
 #include "graphics/skin/ImageSpec.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/OneListFriendsDlg.h"
 #include "services/friends/service/FriendsRecords.h"
 #include "services/friends/service/UserDirectory.h"
 #include "ui/layouts/GridLayout.h"
@@ -65,23 +66,17 @@ private:
     std::vector<FoundUserRow> rows_;
 };
 
-class FindUsersDlg final : public FriendsDlg, private services::UserDirectoryListener {
+class FindUsersDlg final : public OneListFriendsDlg, private services::UserDirectoryListener {
 public:
     // Sends the search at once; goToMap names the right button "Map".
     FindUsersDlg(FriendsUi& friends, const os::String& query, bool goToMap);
     ~FindUsersDlg() override;
 
-    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
-
     // What tapping a found user does.
-    void activateRow(std::int32_t row);
-    // "Map" or "Ok": answer 1, close code 0.
-    void pressRight();
+    void activateRow(std::int32_t row) override;
 
     const os::String& query() const { return query_; }
     FoundUsersAdapter& adapter() const { return *adapter_; }
-    ui::ImageButton* leftButton() const { return leftButton_; }
-    ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
     void onUsersFound(const std::vector<services::FoundUser>& users) override;
@@ -94,9 +89,6 @@ private:
     os::String query_;
     bool goToMap_;
     std::unique_ptr<FoundUsersAdapter> adapter_;
-    ui::ListView* list_ = nullptr;
-    ui::ImageButton* leftButton_ = nullptr;
-    ui::ImageButton* rightButton_ = nullptr;
 };
 
 // The picture and the text of the loading screen; a tap posts the click

@@ -26,8 +26,6 @@ namespace img = graphics::img;
 namespace {
 
 constexpr std::int32_t kRowAvatarSizeClass = 1;
-constexpr std::int32_t kBackButtonKind = 1;
-constexpr std::int32_t kOkButtonKind = 2;
 constexpr std::uint32_t kRowBuckets = 16;
 
 // Own row first, then friends before other people, each group by name.
@@ -220,40 +218,16 @@ void FriendsAroundAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect&
 // --- FriendsInPlaceDlg -------------------------------------------------------------------------
 
 FriendsInPlaceDlg::FriendsInPlaceDlg(FriendsUi& friends, const std::vector<std::uint64_t>& deviceIds)
-    : FriendsDlg(friends.service(), os::TrText{u"Friends in place", nullptr}),
+    : OneListFriendsDlg(friends.service(), os::TrText{u"Friends in place", nullptr}),
       friends_(friends),
       adapter_(std::make_unique<FriendsAroundAdapter>(friends, deviceIds)) {
-    auto* grid = new ui::GridLayout(contentWidget(), 0, 0, ui::Widget::kFillBoth);
-    list_ = new ui::ListView(nullptr, adapter_.get(), true, false);
-    list_->setFlags(ui::Widget::kFillBoth);
-    grid->addWidget(list_, 0, 0);
-    leftButton_ = addLeftButton(kBackButtonKind, os::tr(u"Back"));
-    rightButton_ = addRightButton(kOkButtonKind, os::tr(u"Ok"));
-    setFocusOrder(list_, 0);
-    setFocusOrder(leftButton_, 1);
-    setFocusOrder(rightButton_, 2);
-    setFocus(rightButton_);
+    buildList(*adapter_);
 }
 
 FriendsInPlaceDlg::~FriendsInPlaceDlg() {
     // The list draws from the adapter, which goes before the dialog's tree.
-    delete list_;
-    list_ = nullptr;
+    dropList();
     adapter_.reset();
-}
-
-void FriendsInPlaceDlg::onWidgetCommand(ui::Widget* widget, ui::Command& command) {
-    FriendsDlg::onWidgetCommand(widget, command);
-    if (closed) return;
-    if (command.id == ui::ClickableImage::kClickCommand && widget != nullptr) {
-        if (widget == leftButton_) {
-            reject();
-        } else if (widget == rightButton_) {
-            closeWith(kAccepted, kCloseAccepted);
-        }
-        return;
-    }
-    if (command.id == ui::ListView::kActivateCommand) activateRow(static_cast<std::int32_t>(command.value));
 }
 
 void FriendsInPlaceDlg::activateRow(std::int32_t index) {

@@ -13,6 +13,7 @@
 
 #include "base/text/String.h"
 #include "screens/friends/common/FriendsDlg.h"
+#include "screens/friends/common/OneListFriendsDlg.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/FriendsUsers.h"
@@ -119,27 +120,20 @@ private:
     AroundWatch aroundWatch_{*this};
 };
 
-class FriendsInPlaceDlg final : public FriendsDlg {
+class FriendsInPlaceDlg final : public OneListFriendsDlg {
 public:
     FriendsInPlaceDlg(FriendsUi& friends, const std::vector<std::uint64_t>& deviceIds);
     ~FriendsInPlaceDlg() override;
 
-    void onWidgetCommand(ui::Widget* widget, ui::Command& command) override;
-
     // The user's details (or the loading of the user's profile first).
-    void activateRow(std::int32_t row);
+    void activateRow(std::int32_t row) override;
 
     FriendsAroundAdapter& adapter() const { return *adapter_; }
     ui::ListView* list() const { return list_; }
-    ui::ImageButton* leftButton() const { return leftButton_; }
-    ui::ImageButton* rightButton() const { return rightButton_; }
 
 private:
     FriendsUi& friends_;
     std::unique_ptr<FriendsAroundAdapter> adapter_;
-    ui::ListView* list_ = nullptr;
-    ui::ImageButton* leftButton_ = nullptr;
-    ui::ImageButton* rightButton_ = nullptr;
 };
 
 }  // namespace screens
