@@ -120,8 +120,8 @@ os::DateTime dateOfSeconds(std::int64_t seconds) {
 
 }  // namespace
 
-const std::vector<ProfileRowSpec>& profileRowSpecs() {
-    static const std::vector<ProfileRowSpec> rows = {
+const std::vector<ProfileRowEntry>& profileRowEntries() {
+    static const std::vector<ProfileRowEntry> rows = {
         {u"Nickname", 0},   {u"Sex", 5},          {u"Birthdate", 18}, {u"Email", 4},     {u"City", 2},
         {u"Country", 1},    {u"Occupation", 6},   {u"Education", 7},  {u"Phone", 10},    {u"Icq", 8},
         {u"Skype", 9},      {u"Www", 11},         {u"Twitter", 12},   {u"BlogSite", 13}, {u"Journal", 14},
@@ -242,8 +242,8 @@ void UserDetailsDlg::build() {
     // rows take no room.
     rowsGrid_ = new ui::GridLayout(content, 8, 2, ui::Widget::kFillWidth);
     std::uint32_t line = 0;
-    for (const ProfileRowSpec& spec : profileRowSpecs()) {
-        ProfileRow row{spec.field, plainLabel(os::tr(spec.caption), kProfileFont, ui::Widget::kAlignLeft),
+    for (const ProfileRowEntry& entry : profileRowEntries()) {
+        ProfileRow row{entry.field, plainLabel(os::tr(entry.caption), kProfileFont, ui::Widget::kAlignLeft),
                        plainLabel(os::String(), kProfileFont,
                                   ui::Widget::kAlignLeft | ui::Widget::kFillWidth)};
         rowsGrid_->addWidget(row.caption, 0, line, 1, 1, 1);

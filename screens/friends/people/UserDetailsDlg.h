@@ -44,12 +44,12 @@ class FriendsUi;
 struct FriendsClose;
 
 // One profile row: its caption and the profile field it shows.
-struct ProfileRowSpec {
+struct ProfileRowEntry {
     const char16_t* caption;
     std::uint32_t field;
 };
 // The rows in display order (every field but the avatar).
-const std::vector<ProfileRowSpec>& profileRowSpecs();
+const std::vector<ProfileRowEntry>& profileRowEntries();
 
 // What the request button offers: 0 send a request, 1 withdraw the
 // outgoing one, 2 the outgoing one was rejected, 3 answer the incoming one,

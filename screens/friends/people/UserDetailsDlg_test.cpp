@@ -591,8 +591,8 @@ TEST(UserDetailsValues, ProfileValuesAndRequestStates) {
     EXPECT_EQ(utf8(profileValueText(profile, 8)), "123456789");
     profile.setText(13, u"blog.example.org");
     EXPECT_EQ(utf8(profileValueText(profile, 13)), "blog.example.org");
-    EXPECT_EQ(profileRowSpecs().size(), 22u);
-    for (const ProfileRowSpec& row : profileRowSpecs()) EXPECT_NE(row.field, services::kAvatarUrlField);
+    EXPECT_EQ(profileRowEntries().size(), 22u);
+    for (const ProfileRowEntry& row : profileRowEntries()) EXPECT_NE(row.field, services::kAvatarUrlField);
 
     services::FriendshipRequest accepted = request(1, 1);
     EXPECT_EQ(friendshipRequestState(UserDetailsDlg::kFriend, nullptr), 4);
