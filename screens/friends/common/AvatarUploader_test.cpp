@@ -340,7 +340,7 @@ TEST_F(AvatarUploaderTest, TheUploadCarriesTheCroppedJpegWhichDjpegReads) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8u);
     EXPECT_TRUE(tracksFiles().empty()) << "the writer deletes the picture once sent";
 
-    if (!os::testing::programInstalled("djpeg")) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is missing";
+    ASSERT_TRUE(os::testing::programInstalled("djpeg")) << "djpeg is missing: run scripts/setup.sh";
     const std::string jpeg = root_.hostOf("sent.jpg"), pnm = root_.hostOf("sent.pnm");
     std::ofstream(jpeg, std::ios::binary) << bytes;
     ASSERT_EQ(0, std::system(("djpeg -pnm -outfile '" + pnm + "' '" + jpeg + "'").c_str()));
