@@ -1,5 +1,8 @@
 #include "screens/friends/common/AvatarDrawing.h"
 
+#include <algorithm>
+
+#include "base/text/String.h"
 #include "graphics/imagecache/ImageCache.h"
 #include "graphics/raster/core/Canvas.h"
 #include "graphics/raster/core/Image.h"
@@ -8,6 +11,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/PictureTools.h"
 #include "ui/core/Toolkit.h"
+#include "ui/lists/ListAdapter.h"
 
 namespace screens {
 
@@ -70,6 +74,24 @@ void drawGroupAvatar(graphics::Canvas* canvas, Rect& box, const ImageSpec& pictu
                      AvatarDecoration* decoration) {
     drawAvatar(canvas, box, picture, graphics::img::kNpAvatarGroupsNo, graphics::img::kNpAvatarGroupsFrame,
                decoration);
+}
+
+void drawAvatarRow(ui::ListAdapter& adapter, graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly,
+                   bool shown, const graphics::ImageSpec& picture, bool online, AvatarDecoration* decoration,
+                   const os::String& title, const os::String& subtitle) {
+    graphics::Rect box(rect.x0, rect.y0, rect.x0, rect.y0);
+    drawUserAvatar(nullptr, box, picture, online, decoration, kAvatarRowLook);
+    const std::int32_t height = std::max(adapter.minContentHeight(), box.height());
+    if (measureOnly || canvas == nullptr) {
+        rect.y1 = rect.y0 + height;
+        return;
+    }
+    if (!shown) return;
+    const std::int32_t top = rect.y0 + (rect.height() - box.height()) / 2;
+    graphics::Rect at(rect.x0, top, rect.x0 + box.width(), top + box.height());
+    drawUserAvatar(canvas, at, picture, online, decoration, kAvatarRowLook);
+    adapter.drawTexts(*canvas, graphics::Rect(at.x1, rect.y0, rect.x1, rect.y1), title, subtitle,
+                      os::String());
 }
 
 }  // namespace screens

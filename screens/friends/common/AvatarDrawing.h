@@ -15,6 +15,12 @@ namespace graphics {
 class Canvas;
 struct ImageSpec;
 }  // namespace graphics
+namespace os {
+class String;
+}  // namespace os
+namespace ui {
+class ListAdapter;
+}  // namespace ui
 
 namespace screens {
 
@@ -38,5 +44,13 @@ void drawUserAvatar(graphics::Canvas* canvas, graphics::Rect& box, const graphic
 // The same for a group's avatar.
 void drawGroupAvatar(graphics::Canvas* canvas, graphics::Rect& box, const graphics::ImageSpec& picture,
                      AvatarDecoration* decoration);
+
+// A row of one of adapter's lists: the user's avatar in the row look at
+// its left, centred, and the title and subtitle beside it.  Measuring
+// (or without a canvas) sets rect's bottom to the row's height; without a
+// row (shown false) it is measured but nothing is drawn.
+void drawAvatarRow(ui::ListAdapter& adapter, graphics::Canvas* canvas, graphics::Rect& rect, bool measureOnly,
+                   bool shown, const graphics::ImageSpec& picture, bool online, AvatarDecoration* decoration,
+                   const os::String& title, const os::String& subtitle);
 
 }  // namespace screens

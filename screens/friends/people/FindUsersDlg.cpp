@@ -112,19 +112,11 @@ void FoundUsersAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& re
     const graphics::ImageSpec picture =
         shown != nullptr && shown->hasAvatar ? shown->avatar : graphics::ImageSpec();
     // Found users are drawn in the online look whatever their state.
-    graphics::Rect box(rect.x0, rect.y0, rect.x0, rect.y0);
-    drawUserAvatar(nullptr, box, picture, true, nullptr, kAvatarRowLook);
-    const std::int32_t height = std::max(minContentHeight(), box.height());
-    if (measureOnly || canvas == nullptr) {
-        rect.y1 = rect.y0 + height;
-        return;
-    }
-    if (shown == nullptr) return;
-    const std::int32_t top = rect.y0 + (rect.height() - box.height()) / 2;
-    graphics::Rect at(rect.x0, top, rect.x0 + box.width(), top + box.height());
-    drawUserAvatar(canvas, at, picture, true, nullptr, kAvatarRowLook);
-    drawTexts(*canvas, graphics::Rect(at.x1, rect.y0, rect.x1, rect.y1), shown->user.firstText,
-              foundUserRelationText(shown->relation), os::String());
+    // The subtitle is made only for a row that is drawn, not measured.
+    const bool drawn = shown != nullptr && !measureOnly && canvas != nullptr;
+    drawAvatarRow(*this, canvas, rect, measureOnly, shown != nullptr, picture, true, nullptr,
+                  shown != nullptr ? shown->user.firstText : os::String(),
+                  drawn ? foundUserRelationText(shown->relation) : os::String());
 }
 
 // --- FindUsersDlg ------------------------------------------------------------------------------

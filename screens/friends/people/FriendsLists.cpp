@@ -205,20 +205,11 @@ void FriendsListAdapter::drawContent(graphics::Canvas* canvas, graphics::Rect& r
     CheckMark check;
     AvatarDecoration* decoration =
         shown != nullptr && withChecks_ && isChecked(shown->userId) ? &check : nullptr;
-    const bool online = shown != nullptr && shown->online;
-    graphics::Rect box(rect.x0, rect.y0, rect.x0, rect.y0);
-    drawUserAvatar(nullptr, box, picture, online, decoration, kAvatarRowLook);
-    const std::int32_t height = std::max(minContentHeight(), box.height());
-    if (measureOnly || canvas == nullptr) {
-        rect.y1 = rect.y0 + height;
-        return;
-    }
-    if (shown == nullptr) return;
-    const std::int32_t top = rect.y0 + (rect.height() - box.height()) / 2;
-    graphics::Rect at(rect.x0, top, rect.x0 + box.width(), top + box.height());
-    drawUserAvatar(canvas, at, picture, online, decoration, kAvatarRowLook);
-    drawTexts(*canvas, graphics::Rect(at.x1, rect.y0, rect.x1, rect.y1), shown->name, shown->subtitle(),
-              os::String());
+    // The subtitle is made only for a row that is drawn, not measured.
+    const bool drawn = shown != nullptr && !measureOnly && canvas != nullptr;
+    drawAvatarRow(*this, canvas, rect, measureOnly, shown != nullptr, picture,
+                  shown != nullptr && shown->online, decoration,
+                  shown != nullptr ? shown->name : os::String(), drawn ? shown->subtitle() : os::String());
 }
 
 // --- FriendsListDlg ----------------------------------------------------------------------------
