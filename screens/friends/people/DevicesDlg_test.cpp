@@ -12,6 +12,7 @@
 #include "app/core/Services.h"
 #include "base/text/Encoding.h"
 #include "screens/friends/people/FriendsUi.h"
+#include "screens/friends/testing/FriendRecords.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/service/FriendsListManager.h"
 #include "services/friends/service/OwnAccountManager.h"
@@ -31,27 +32,6 @@ constexpr std::uint64_t kNever = 0x0000000700000005ull;
 constexpr std::int32_t kDay = 24 * 3600;
 
 std::string utf8(const os::String& text) { return os::toUtf8String(text); }
-
-services::DeviceRecord namedDevice(std::uint64_t id, const char16_t* name) {
-    services::DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
-services::UserRecord userWith(std::int32_t id, const char16_t* nickname,
-                              std::vector<services::DeviceRecord> devices) {
-    services::UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {services::ProfileChange{0, services::ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = devices.empty() ? 0 : 1;
-    record.devices = std::move(devices);
-    return record;
-}
 
 services::PositionReport reportAt(std::uint64_t id, std::int32_t x, std::int32_t time) {
     services::PositionReport report;
@@ -77,20 +57,22 @@ protected:
     DevicesTest() {
         app_.lastPosition = &here_;
         now_ = static_cast<std::int32_t>(std::time(nullptr));
-        service_->ownAccount()->setOwnUser(userWith(kOwnUser, u"Me",
-                                                    {namedDevice(kOwnDevice, u"this phone"),
-                                                     namedDevice(kOwnTablet, u"tablet")}),
-                                           kOwnDevice, u"this phone");
+        service_->ownAccount()->setOwnUser(
+            testing::userRecord(kOwnUser, u"Me",
+                                {testing::listedDevice(kOwnDevice, u"this phone"),
+                                 testing::listedDevice(kOwnTablet, u"tablet")}),
+            kOwnDevice, u"this phone");
         service_->ownAccount()->onOwnDevicePositions({reportAt(kOwnTablet, 400000, now_ - 60)});
         service_->friendsList()->setOwnDeviceId(kOwnDevice);
         // "north" and "south" online and current, the others offline.
-        service_->friendsList()->onFriends(
-            true,
-            {userWith(kFriend, u"Anna",
-                      {namedDevice(kNever, u"old"), namedDevice(kLastWeek, u"boat"),
-                       namedDevice(kYesterday, u"car"), namedDevice(kSouth, u"south"),
-                       namedDevice(kNorth, u"north")})},
-            {});
+        service_->friendsList()->onFriends(true,
+                                           {testing::userRecord(kFriend, u"Anna",
+                                                                {testing::listedDevice(kNever, u"old"),
+                                                                 testing::listedDevice(kLastWeek, u"boat"),
+                                                                 testing::listedDevice(kYesterday, u"car"),
+                                                                 testing::listedDevice(kSouth, u"south"),
+                                                                 testing::listedDevice(kNorth, u"north")})},
+                                           {});
         service_->friendsList()->onPresence({}, {kNorth, kSouth}, {}, {kFriend});
         service_->friendsList()->onFriendPositions(
             {reportAt(kNorth, 300000, now_ - 5), reportAt(kSouth, 100000, now_ - 5),
@@ -177,7 +159,7 @@ TEST_F(DevicesTest, TheOwnListMarksTheDeviceInHandAndATapOnItDoesNothing) {
 }
 
 TEST_F(DevicesTest, AnUnknownUserOrOneWithoutDevicesGivesTheEmptyText) {
-    service_->friendsList()->onFriends(false, {userWith(502, u"Boris", {})}, {});
+    service_->friendsList()->onFriends(false, {testing::userRecord(502, u"Boris", {})}, {});
     pump();
     for (const std::int32_t user : {502, 999}) {
         SCOPED_TRACE(user);

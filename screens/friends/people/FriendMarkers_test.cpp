@@ -17,6 +17,7 @@
 #include "render/context/MapRenderContext.h"
 #include "render/testing/ViewFixtures.h"
 #include "render/view/MapViewport.h"
+#include "screens/friends/testing/FriendRecords.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsOnMap.h"
@@ -46,27 +47,11 @@ constexpr std::int32_t kMarkerHeight = 30;
 constexpr std::int32_t kShadowWidth = 40;
 constexpr std::int32_t kBadgeSide = 9;
 
-services::DeviceRecord device(std::uint64_t id) {
-    services::DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = u"phone";
-    return record;
-}
+services::DeviceRecord device(std::uint64_t id) { return testing::listedDevice(id); }
 
 services::UserRecord user(std::int32_t id, const char16_t* nickname,
                           std::vector<services::DeviceRecord> devices) {
-    services::UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {services::ProfileChange{0, services::ProfileValue{nickname, 0, -1}, 1}};
-    record.hasPrivacy = 1;
-    record.privacy = services::kLocationExact;
-    record.hasDevices = devices.empty() ? 0 : 1;
-    record.devices = std::move(devices);
-    return record;
+    return testing::userRecord(id, nickname, std::move(devices), services::kLocationExact);
 }
 
 // The clock the ages count from; no avatars.

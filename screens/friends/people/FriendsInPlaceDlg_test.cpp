@@ -12,6 +12,7 @@
 
 #include "base/text/Encoding.h"
 #include "screens/friends/people/FriendsUi.h"
+#include "screens/friends/testing/FriendRecords.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/FriendsListManager.h"
@@ -37,27 +38,6 @@ constexpr std::int32_t kSeen = 1600000000;
 
 std::string utf8(const os::String& text) { return os::toUtf8String(text); }
 
-services::DeviceRecord deviceNamed(std::uint64_t id, const char16_t* name) {
-    services::DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
-}
-
-services::UserRecord person(std::int32_t id, const char16_t* nickname,
-                            std::vector<services::DeviceRecord> devices) {
-    services::UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {services::ProfileChange{0, services::ProfileValue{nickname, 0, -1}, 1}};
-    record.hasDevices = devices.empty() ? 0 : 1;
-    record.devices = std::move(devices);
-    return record;
-}
-
 services::PositionReport seenAt(std::uint64_t id, std::int32_t time = kSeen) {
     services::PositionReport report;
     report.deviceId = id;
@@ -79,13 +59,16 @@ public:
 class FriendsInPlaceTest : public testing::FriendsScreensFixture {
 protected:
     FriendsInPlaceTest() {
-        service_->ownAccount()->setOwnUser(person(kOwnUser, u"Me", {deviceNamed(kOwnDevice, u"this phone")}),
-                                           kOwnDevice, u"this phone");
+        service_->ownAccount()->setOwnUser(
+            testing::userRecord(kOwnUser, u"Me", {testing::listedDevice(kOwnDevice, u"this phone")}),
+            kOwnDevice, u"this phone");
         service_->friendsList()->setOwnDeviceId(kOwnDevice);
         service_->friendsList()->onFriends(
             true,
-            {person(kBoris, u"Boris", {deviceNamed(kBorisPhone, u"phone")}),
-             person(kAnna, u"Anna", {deviceNamed(kAnnaPhone, u"phone"), deviceNamed(kAnnaCar, u"car")})},
+            {testing::userRecord(kBoris, u"Boris", {testing::listedDevice(kBorisPhone, u"phone")}),
+             testing::userRecord(kAnna, u"Anna",
+                                 {testing::listedDevice(kAnnaPhone, u"phone"),
+                                  testing::listedDevice(kAnnaCar, u"car")})},
             {});
         // Anna seen last: offline friends are ordered by the newest position.
         service_->friendsList()->onFriendPositions(
@@ -97,7 +80,8 @@ protected:
         // Olga's device is known with its owner.
         sent();
         service_->devicesAround()->requestOwners({kOlgaDevice});
-        answerOwners(ownersRequest(), {person(kOlga, u"Olga", {deviceNamed(kOlgaDevice, u"")})});
+        answerOwners(ownersRequest(),
+                     {testing::userRecord(kOlga, u"Olga", {testing::listedDevice(kOlgaDevice, u"")})});
     }
 
     // The owners request the screen sent last; empty ids when none went.
@@ -205,7 +189,8 @@ TEST_F(FriendsInPlaceTest, TwentyUnknownOwnersAreAskedTenAtATimeEachAfterTheLast
     for (std::int32_t i = 0; i < 10; ++i) {
         const std::u16string name = u"person " + std::u16string(1, static_cast<char16_t>(u'a' + i));
         owners.push_back(
-            person(700 + i, name.c_str(), {deviceNamed(strangers[static_cast<std::size_t>(i)], u"")}));
+            testing::userRecord(700 + i, name.c_str(),
+                                {testing::listedDevice(strangers[static_cast<std::size_t>(i)], u"")}));
     }
     answerOwners(first, owners);
     EXPECT_FALSE(adapter.ownersRequested());

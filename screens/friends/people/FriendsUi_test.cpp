@@ -15,6 +15,7 @@
 #include "graphics/skin/NamedImages.h"
 #include "screens/friends/common/PrivacySelector.h"
 #include "screens/friends/people/FriendsLists.h"
+#include "screens/friends/testing/FriendRecords.h"
 #include "screens/friends/testing/FriendsScreensFixture.h"
 #include "services/friends/service/DevicesAroundDirectory.h"
 #include "services/friends/service/OwnAccountManager.h"
@@ -45,26 +46,12 @@ constexpr std::int32_t kOld = 1600000000;
 std::string utf8(const os::String& text) { return os::toUtf8String(text); }
 
 services::DeviceRecord device(std::uint64_t id, const char16_t* name = u"phone") {
-    services::DeviceRecord record;
-    record.id = id;
-    record.hasListed = 1;
-    record.listed = 1;
-    record.hasServerName = 1;
-    record.serverName = name;
-    return record;
+    return testing::listedDevice(id, name);
 }
 
 services::UserRecord user(std::int32_t id, const char16_t* nickname,
                           std::vector<services::DeviceRecord> devices) {
-    services::UserRecord record;
-    record.id = id;
-    record.hasProfile = 1;
-    record.profile = {services::ProfileChange{0, services::ProfileValue{nickname, 0, -1}, 1}};
-    record.hasPrivacy = 1;
-    record.privacy = services::kLocationExact;
-    record.hasDevices = devices.empty() ? 0 : 1;
-    record.devices = std::move(devices);
-    return record;
+    return testing::userRecord(id, nickname, std::move(devices), services::kLocationExact);
 }
 
 services::PositionReport at(std::uint64_t id, std::int32_t time) {
